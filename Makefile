@@ -1,0 +1,42 @@
+# The two commands: `make run` and `make test`. Both install what is missing first.
+BUILD_DIR ?= build
+TEST_DIR  ?= build-test
+JOBS      ?= $(shell nproc)
+CTEST_ARGS ?=
+
+# Without a display, programs and GUI tests run under a virtual X server.
+ifeq ($(strip $(DISPLAY)$(WAYLAND_DISPLAY)),)
+  WITH_DISPLAY = xvfb-run -a -s "-screen 0 1920x1080x24"
+else
+  WITH_DISPLAY =
+endif
+
+.PHONY: all deps build run test bench format clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELORA_TESTS=OFF
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target velora
+
+run: build
+	$(WITH_DISPLAY) $(BUILD_DIR)/bin/velora
+
+test: deps
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELORA_SANITIZE=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	cd $(TEST_DIR) && $(WITH_DISPLAY) ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
+bench: deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELORA_TESTS=OFF -DVELORA_BENCH=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	@for b in $(BUILD_DIR)/bin/bench/*; do [ -x "$$b" ] && "$$b"; done
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD_DIR) $(TEST_DIR)

@@ -1,0 +1,7 @@
+#include "VLApplicationMain.h"
+#include "YKDebug.h"
+
+int main(int argc, char** argv) {
+    YKDebugInitialize(argc, argv);
+    return VLApplicationMain(argc, argv);
+}

@@ -1,0 +1,3 @@
+#include "YKDebug.h"
+
+void YKDebugInitialize(int /*argc*/, char** /*argv*/) {}

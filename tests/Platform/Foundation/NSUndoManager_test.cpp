@@ -1,0 +1,201 @@
+#include "NSUndoManager.h"
+
+#include "NSException.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+// A tiny model whose setter registers its own inverse, the way every model edit does.
+struct Counter {
+    NSUndoManager& undoManager;
+    int value = 0;
+
+    void setValue(int newValue) {
+        const int old = value;
+        undoManager.registerUndoWithTarget(this, [this, old] { setValue(old); });
+        value = newValue;
+    }
+};
+} // namespace
+
+TEST(NSUndoManager, UndoAndRedoWalkBackAndForth) {
+    NSUndoManager undo;
+    Counter counter{undo};
+    EXPECT_FALSE(undo.canUndo());
+    counter.setValue(1);
+    counter.setValue(2);
+    ASSERT_TRUE(undo.canUndo());
+
+    undo.undo();
+    EXPECT_EQ(counter.value, 1);
+    EXPECT_TRUE(undo.canRedo());
+    undo.undo();
+    EXPECT_EQ(counter.value, 0);
+    EXPECT_FALSE(undo.canUndo());
+
+    // What the undo registered became the redo, and redoing registers the undo again.
+    undo.redo();
+    EXPECT_EQ(counter.value, 1);
+    undo.redo();
+    EXPECT_EQ(counter.value, 2);
+    EXPECT_FALSE(undo.canRedo());
+    undo.undo();
+    EXPECT_EQ(counter.value, 1);
+
+    // A fresh edit forgets what was undone.
+    counter.setValue(7);
+    EXPECT_FALSE(undo.canRedo());
+    undo.undo();
+    EXPECT_EQ(counter.value, 1);
+}
+
+TEST(NSUndoManager, NestedGroupsFoldIntoOneStepUndoneInReverse) {
+    NSUndoManager undo;
+    std::vector<int> order;
+    undo.beginUndoGrouping();
+    undo.registerUndo([&] { order.push_back(1); });
+    undo.beginUndoGrouping();
+    EXPECT_EQ(undo.groupingLevel(), 2);
+    undo.registerUndo([&] { order.push_back(2); });
+    undo.endUndoGrouping();
+    undo.registerUndo([&] { order.push_back(3); });
+    undo.endUndoGrouping();
+    EXPECT_EQ(undo.groupingLevel(), 0);
+
+    undo.undo();
+    EXPECT_EQ(order, (std::vector<int>{3, 2, 1}));
+    EXPECT_FALSE(undo.canUndo());
+}
+
+TEST(NSUndoManager, GestureGroupIsOneStepForRedoToo) {
+    NSUndoManager undo;
+    Counter counter{undo};
+    undo.beginUndoGrouping(); // mouse press
+    for (int step = 1; step <= 5; ++step)
+        counter.setValue(step * 10); // drag steps
+    undo.setActionName("Move Points");
+    undo.endUndoGrouping(); // mouse release
+
+    EXPECT_EQ(undo.undoActionName(), "Move Points");
+    undo.undo();
+    EXPECT_EQ(counter.value, 0);
+    EXPECT_EQ(undo.redoActionName(), "Move Points");
+    EXPECT_EQ(undo.undoActionName(), "");
+    undo.redo();
+    EXPECT_EQ(counter.value, 50);
+    EXPECT_EQ(undo.undoActionName(), "Move Points");
+    undo.undo();
+    EXPECT_EQ(counter.value, 0);
+}
+
+TEST(NSUndoManager, UndoClosesASingleOpenGroupButRefusesNestedOnes) {
+    NSUndoManager undo;
+    Counter counter{undo};
+    undo.beginUndoGrouping();
+    counter.setValue(3);
+    undo.undo();
+    EXPECT_EQ(counter.value, 0);
+    EXPECT_EQ(undo.groupingLevel(), 0);
+
+    undo.beginUndoGrouping();
+    undo.beginUndoGrouping();
+    EXPECT_THROW(undo.undo(), NSException);
+    EXPECT_THROW(undo.redo(), NSException);
+}
+
+TEST(NSUndoManager, MismatchedGroupingRaises) {
+    NSUndoManager undo;
+    try {
+        undo.endUndoGrouping();
+        FAIL() << "no exception";
+    } catch (const NSException& e) {
+        EXPECT_EQ(e.name(), NSInternalInconsistencyException);
+    }
+    EXPECT_THROW(undo.enableUndoRegistration(), NSException);
+}
+
+TEST(NSUndoManager, EmptyGroupLeavesNoStep) {
+    NSUndoManager undo;
+    undo.beginUndoGrouping();
+    undo.setActionName("Nothing");
+    undo.endUndoGrouping();
+    EXPECT_FALSE(undo.canUndo());
+    EXPECT_EQ(undo.undoActionName(), "");
+}
+
+TEST(NSUndoManager, DisabledRegistrationNestsAndRecordsNothing) {
+    NSUndoManager undo;
+    Counter counter{undo};
+    undo.disableUndoRegistration();
+    undo.disableUndoRegistration();
+    counter.setValue(1);
+    undo.enableUndoRegistration();
+    EXPECT_FALSE(undo.isUndoRegistrationEnabled());
+    counter.setValue(2);
+    undo.enableUndoRegistration();
+    EXPECT_TRUE(undo.isUndoRegistrationEnabled());
+    EXPECT_FALSE(undo.canUndo());
+    counter.setValue(3);
+    undo.undo();
+    EXPECT_EQ(counter.value, 2);
+}
+
+TEST(NSUndoManager, StatesAreVisibleFromInsideActions) {
+    NSUndoManager undo;
+    bool sawUndoing = false, sawRedoing = false;
+    undo.registerUndo([&] {
+        sawUndoing = undo.isUndoing() && !undo.isRedoing();
+        undo.registerUndo([&] { sawRedoing = undo.isRedoing() && !undo.isUndoing(); });
+    });
+    undo.undo();
+    undo.redo();
+    EXPECT_TRUE(sawUndoing);
+    EXPECT_TRUE(sawRedoing);
+    EXPECT_FALSE(undo.isUndoing());
+    EXPECT_FALSE(undo.isRedoing());
+}
+
+TEST(NSUndoManager, ClearingDropsStepsAndReleasesWhatTheyHeld) {
+    NSUndoManager undo;
+    auto removed = std::make_shared<int>(42);
+    std::weak_ptr<int> watch = removed;
+    undo.registerUndo([removed] { (void)*removed; });
+    removed.reset();
+    EXPECT_FALSE(watch.expired()); // the undo action keeps the removed object alive
+    undo.removeAllActions();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_FALSE(undo.canUndo());
+    EXPECT_FALSE(undo.canRedo());
+}
+
+TEST(NSUndoManager, RemovingATargetsActionsKeepsTheOthers) {
+    NSUndoManager undo;
+    Counter first{undo}, second{undo};
+    undo.beginUndoGrouping();
+    first.setValue(1);
+    second.setValue(1);
+    undo.endUndoGrouping();
+    first.setValue(2); // a step of its own, left empty below
+
+    undo.removeAllActionsWithTarget(&first);
+    ASSERT_TRUE(undo.canUndo());
+    undo.undo();
+    EXPECT_EQ(second.value, 0);
+    EXPECT_EQ(first.value, 2);
+    EXPECT_FALSE(undo.canUndo());
+}
+
+TEST(NSUndoManager, FailingActionLeavesManagerUsable) {
+    NSUndoManager undo;
+    Counter counter{undo};
+    counter.setValue(1);
+    undo.registerUndo([] { throw NSException("broken"); });
+    EXPECT_THROW(undo.undo(), NSException);
+    EXPECT_FALSE(undo.isUndoing());
+    EXPECT_EQ(undo.groupingLevel(), 0);
+    undo.undo();
+    EXPECT_EQ(counter.value, 0);
+}

@@ -1,0 +1,56 @@
+#include "YKAlgebricInterpreter.h"
+
+#include "YKX_TSubstitution.h"
+
+#include <spdlog/spdlog.h>
+
+namespace {
+// Text lengths are 16-bit counts in the parser.
+constexpr size_t YKExprMaximumLength = 32767;
+} // namespace
+
+YKAlgebricInterpreter::YKAlgebricInterpreter(const YKAlgebricInterpreter& other) { *this = other; }
+
+YKAlgebricInterpreter& YKAlgebricInterpreter::operator=(const YKAlgebricInterpreter& other) {
+    if (this == &other)
+        return *this;
+    mode_ = other.mode_;
+    lastError_ = 0;
+    node_.reset();
+    algebricString_ = other.algebricString_;
+    node_ = other.node_ ? YKExprNodeCopy(*other.node_) : nullptr;
+    return *this;
+}
+
+bool YKAlgebricInterpreter::setExpression(const std::string& text, int32_t mode) {
+    if (mode != 0 && mode != 1)
+        return false;
+    mode_ = mode;
+    const std::string prepared = mode == 1 ? cleanedXStringFromTString(text) : cleanedAlgebricString(text);
+    algebricString_.reset();
+    node_.reset();
+
+    auto root = YKExprNodeNew();
+    int16_t error = 0;
+    if (prepared.size() > YKExprMaximumLength)
+        error = 3; // a longer text would wrap the 16-bit count and be read in part
+    else
+        YKExprParse(*root, prepared.c_str(), static_cast<int16_t>(prepared.size()), error);
+    lastError_ = error;
+    if (error != 0) {
+        spdlog::error("set err = {}", error);
+        return false;
+    }
+    std::string canonical;
+    YKExprPrint(*root, canonical);
+    algebricString_ = mode == 1 ? tStringFromXString(canonical) : canonical;
+    node_ = std::move(root);
+    return true;
+}
+
+float YKAlgebricInterpreter::evalXYExpression(float x, float y) const {
+    if (!node_)
+        return 0.0f;
+    int16_t error = 0;
+    return YKExprEvaluate(*node_, error, x, y);
+}

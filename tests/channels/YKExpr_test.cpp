@@ -1,0 +1,204 @@
+#include "YKExpr.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+
+namespace {
+struct Parsed {
+    std::unique_ptr<YKExprNode> tree = YKExprNodeNew();
+    int16_t error = 0;
+};
+
+Parsed parse(const std::string& text) {
+    Parsed p;
+    YKExprParse(*p.tree, text.c_str(), static_cast<int16_t>(text.size()), p.error);
+    return p;
+}
+
+std::string printed(const YKExprNode& node) {
+    std::string out;
+    YKExprPrint(node, out);
+    return out;
+}
+
+struct EvalCase {
+    const char* text;
+    float x;
+    float expected;
+    const char* canonical;
+};
+
+class ExprEvaluation : public testing::TestWithParam<EvalCase> {};
+
+TEST_P(ExprEvaluation, ParsesEvaluatesAndPrintsCanonically) {
+    const EvalCase& c = GetParam();
+    Parsed p = parse(c.text);
+    ASSERT_EQ(p.error, 0) << c.text;
+    int16_t error = 0;
+    EXPECT_FLOAT_EQ(YKExprEvaluate(*p.tree, error, c.x, 0.0f), c.expected) << c.text;
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(printed(*p.tree), c.canonical) << c.text;
+
+    // The canonical text is a fixed point: it parses to a tree that prints the same.
+    Parsed again = parse(c.canonical);
+    ASSERT_EQ(again.error, 0);
+    EXPECT_EQ(printed(*again.tree), c.canonical);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PrecedenceAndAssociativity, ExprEvaluation,
+    testing::Values(EvalCase{"1+2*3", 0, 7, "1+2*3"}, EvalCase{"2^3^2", 0, 64, "2^3^2"},
+                    EvalCase{"8/4/2", 0, 1, "8/4/2"}, EvalCase{"1-2-3", 0, -4, "1-2-3"},
+                    EvalCase{"1-(2-3)", 0, 2, "1-(2-3)"}, EvalCase{"2/(3*4)", 0, 2.0f / 12.0f, "2/(3*4)"},
+                    EvalCase{"(1+2)*3", 0, 9, "(1+2)*3"}, EvalCase{"(2*3)^2", 0, 36, "(2*3)^2"},
+                    EvalCase{"-x^2", 3, -9, "-x^2"}, EvalCase{"(-x)*2", 3, -6, "(-x)*2"},
+                    EvalCase{"x-1", 5, 4, "x-1"}, EvalCase{"(x+1)*(x-1)", 3, 8, "(x+1)*(x-1)"},
+                    EvalCase{"((x+1))", 1, 2, "x+1"}, EvalCase{"0-x", 2, -2, "-x"}, EvalCase{"()", 0, 0, "0"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    FunctionsAndWords, ExprEvaluation,
+    testing::Values(EvalCase{"exp(x)", 1, std::exp(1.0f), "exp(x)"}, EvalCase{"ln(x)", 1, 0, "ln(x)"},
+                    EvalCase{"log(x)", 100, 2, "log(x)"}, EvalCase{"sqrt(x)", 4, 2, "sqrt(x)"},
+                    EvalCase{"abs(x)", -2, 2, "abs(x)"}, EvalCase{"sin(x)", 0.5f, std::sin(0.5f), "sin(x)"},
+                    EvalCase{"cos(x)", 0.5f, std::cos(0.5f), "cos(x)"}, EvalCase{"tan(x)", 0.5f, std::tan(0.5f), "tan(x)"},
+                    EvalCase{"asin(x)", 0.5f, std::asin(0.5f), "asin(x)"},
+                    EvalCase{"acos(x)", 0.5f, std::acos(0.5f), "acos(x)"},
+                    EvalCase{"atan(x)", 0.5f, std::atan(0.5f), "atan(x)"},
+                    EvalCase{"sinh(x)", 0.5f, std::sinh(0.5f), "sinh(x)"},
+                    EvalCase{"cosh(x)", 0.5f, std::cosh(0.5f), "cosh(x)"},
+                    EvalCase{"tanh(x)", 0.5f, std::tanh(0.5f), "tanh(x)"},
+                    // Names are recognised by their first letters and need no parentheses.
+                    EvalCase{"sinx", 0.5f, std::sin(0.5f), "sin(x)"}, EvalCase{"shx", 0.5f, std::sinh(0.5f), "sinh(x)"},
+                    EvalCase{"chx", 0.5f, std::cosh(0.5f), "cosh(x)"}, EvalCase{"thx", 0.5f, std::tanh(0.5f), "tanh(x)"},
+                    EvalCase{"sqrtx", 9, 3, "sqrt(x)"}, EvalCase{"sin(x)^2", 0.5f, std::pow(std::sin(0.5f), 2.0f), "sin(x)^2"},
+                    // n and t read as x, p and r as y (0 here).
+                    EvalCase{"n+t", 2, 4, "x+x"}, EvalCase{"p+r", 2, 0, "y+y"}));
+
+INSTANTIATE_TEST_SUITE_P(Numbers, ExprEvaluation,
+                         testing::Values(EvalCase{"2x", 7, 2, "2"}, EvalCase{".5", 0, 5, "5"},
+                                         EvalCase{"1.25", 0, 1.25f, "1.25"}, EvalCase{"x2", 7, 2, "2"},
+                                         EvalCase{"0.1", 0, 0.1f, "0.1"}));
+
+TEST(ExprParse, ReportsEachErrorCode) {
+    const struct {
+        const char* text;
+        int16_t error;
+    } cases[] = {
+        {"(x", 1},  {"x)", 1},  {"x)-(y", 1}, // a closing parenthesis before its opening one
+        {"x,y", 2}, {"2#", 2},  {"a", 2},     {"cot", 2}, {"e", 2}, {"2 + 1", 2}, {"X", 2}, {"z", 2},
+        {"", 3},    {"ln", 3},  {"2+", 3},    {"*2", 3},  {"(-)", 3}, {"sin", 3}, {"(*2)", 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parse(c.text).error, c.error) << c.text;
+}
+
+TEST(ExprParse, ReadsVariablesSeparately) {
+    Parsed p = parse("x*y");
+    ASSERT_EQ(p.error, 0);
+    int16_t error = 0;
+    EXPECT_FLOAT_EQ(YKExprEvaluate(*p.tree, error, 3, 4), 12);
+}
+
+TEST(ExprEvaluate, ReportsDomainErrorsAndAnswersZero) {
+    const struct {
+        const char* text;
+        float x;
+        int16_t error;
+        float value;
+    } cases[] = {
+        {"1/x", 0, 1, 0},       {"sqrt(x)", -1, 2, 0}, {"x^0.5", -4, 2, 0}, {"x^2", -4, 0, 16},
+        {"ln(x)", 0, 1, 0},     {"ln(x)", -1, 2, 0},   {"log(x)", 0, 1, 0}, {"log(x)", -2, 2, 0},
+        {"1+1/x", 0, 1, 0},     {"(-8)^(1/3)", 0, 2, 0}, {"x^3", -2, 0, -8},
+    };
+    for (const auto& c : cases) {
+        Parsed p = parse(c.text);
+        ASSERT_EQ(p.error, 0) << c.text;
+        int16_t error = 0;
+        EXPECT_FLOAT_EQ(YKExprEvaluate(*p.tree, error, c.x, 0), c.value) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+    // Out of a function's domain but not listed as an error: the library's answer.
+    Parsed p = parse("asin(x)");
+    int16_t error = 0;
+    EXPECT_TRUE(std::isnan(YKExprEvaluate(*p.tree, error, 2, 0)));
+    EXPECT_EQ(error, 0);
+}
+
+TEST(ExprNumbers, ReadsDigitsAndFraction) {
+    const std::string text = "-12.5x";
+    EXPECT_FLOAT_EQ(YKExprReadNumber(text.c_str(), 6, 0), -12.5f);
+    EXPECT_FLOAT_EQ(YKExprReadNumber(text.c_str(), 3, 1), 12.0f); // stops at the end it is given
+    EXPECT_FLOAT_EQ(YKExprReadNumber("3.", 2, 0), 3.0f);
+}
+
+TEST(ExprPrint, LongExpressionsPrintCompletely) {
+    // Far beyond the 511 characters a fixed print buffer held.
+    std::string text = "x";
+    for (int i = 0; i < 400; ++i)
+        text += "+sin(x)";
+    Parsed p = parse(text);
+    ASSERT_EQ(p.error, 0);
+    const std::string out = printed(*p.tree);
+    EXPECT_EQ(out, text.substr(0, 1) + std::string(text.begin() + 1, text.end()));
+    EXPECT_GT(out.size(), 2000u);
+}
+
+TEST(ExprParse, DeepestTextsOfMaximumLength) {
+    // The longest text the 16-bit count allows, as a left-deep chain and as nested unary minus.
+    std::string chain = "x";
+    while (chain.size() + 2 <= 32767)
+        chain += "+x";
+    Parsed p = parse(chain);
+    ASSERT_EQ(p.error, 0);
+    int16_t error = 0;
+    EXPECT_FLOAT_EQ(YKExprEvaluate(*p.tree, error, 1, 0), static_cast<float>((chain.size() + 1) / 2));
+    EXPECT_EQ(printed(*p.tree), chain);
+    auto copy = YKExprNodeCopy(*p.tree);
+    YKExprNodeFree(std::move(copy));
+
+    std::string nested;
+    const int levels = (32767 - 1) / 3;
+    for (int i = 0; i < levels; ++i)
+        nested += "-(";
+    nested += "x" + std::string(levels, ')');
+    Parsed q = parse(nested);
+    ASSERT_EQ(q.error, 0);
+    error = 0;
+    EXPECT_FLOAT_EQ(YKExprEvaluate(*q.tree, error, 1, 0), levels % 2 ? -1.0f : 1.0f);
+}
+
+TEST(ExprParse, RandomTextsNeverCrashOrHang) {
+    // Texts over the language's own characters plus a few foreign ones; every outcome must be an error code or a
+    // tree that evaluates and prints.
+    const std::string alphabet = "0123456789.()+-*/^xyntprsqcoaelbhi,# ";
+    std::mt19937 random(20261212);
+    std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+    std::uniform_int_distribution<int> length(0, 60);
+    int parsedCount = 0;
+    for (int round = 0; round < 30000; ++round) {
+        std::string text;
+        for (int n = length(random); n > 0; --n)
+            text += alphabet[pick(random)];
+        Parsed p = parse(text);
+        ASSERT_GE(p.error, 0);
+        ASSERT_LE(p.error, 3);
+        if (p.error != 0)
+            continue;
+        ++parsedCount;
+        int16_t error = 0;
+        const float value = YKExprEvaluate(*p.tree, error, 0.7f, -1.3f);
+        if (error != 0) {
+            ASSERT_EQ(value, 0.0f);
+        }
+        const std::string canonical = printed(*p.tree);
+        Parsed again = parse(canonical);
+        if (again.error == 0) {
+            ASSERT_EQ(printed(*again.tree), canonical) << text;
+        }
+    }
+    EXPECT_GT(parsedCount, 200); // the evaluation and printing paths were reached
+}
+} // namespace

@@ -1,0 +1,51 @@
+#pragma once
+#include "NSObject.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+/// Key-value pairs in insertion order. Keys are objects: strings (NSString, compared by value) for most
+/// dictionaries, any object (compared by identity) for map tables such as layer -> channel. Keyed form:
+/// "NS.keys" and "NS.objects", two reference arrays of equal length; "NSMutableDictionary" reads as
+/// NSDictionary.
+class NSDictionary : public NSObject {
+public:
+    NS_OBJECT_CLASS(NSDictionary, NSObject)
+
+    using Entry = std::pair<NSObjectPtr, NSObjectPtr>;
+
+    NSDictionary() = default;
+    static std::shared_ptr<NSDictionary> make() { return std::make_shared<NSDictionary>(); }
+
+    const std::vector<Entry>& entries() const { return entries_; }
+    std::size_t count() const { return entries_.size(); }
+
+    /// The value under a string key, nullptr when absent.
+    NSObjectPtr objectForKey(const std::string& key) const;
+    /// The value under an object key (strings by value, other objects by identity), nullptr when absent.
+    NSObjectPtr objectForKey(const NSObjectPtr& key) const;
+    /// Sets or replaces; a nullptr value removes the key.
+    void setObject(NSObjectPtr value, const std::string& key);
+    void setObject(NSObjectPtr value, NSObjectPtr key);
+    void removeObjectForKey(const NSObjectPtr& key);
+
+    template <class T> std::shared_ptr<T> objectOfClassForKey(const std::string& key) const {
+        return std::dynamic_pointer_cast<T>(objectForKey(key));
+    }
+
+    bool isCollection() const override { return true; }
+    void encodeWithCoder(NSCoder& coder) const override;
+    void initWithCoder(NSCoder& coder) override;
+
+private:
+    std::vector<Entry> entries_;
+};
+
+/// A dictionary whose keys are objects compared by identity (the layer -> motion channel table). Archived
+/// under its own class name in the dictionary form.
+class NSMapTable : public NSDictionary {
+public:
+    NS_OBJECT_CLASS(NSMapTable, NSDictionary)
+    static std::shared_ptr<NSMapTable> make() { return std::make_shared<NSMapTable>(); }
+};

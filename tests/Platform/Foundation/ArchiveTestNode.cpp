@@ -1,0 +1,3 @@
+#include "ArchiveTestNode.h"
+
+void registerArchiveTestNode() { NSClassRegistry::registerClass<ArchiveTestNode>("ArchiveTestNode"); }

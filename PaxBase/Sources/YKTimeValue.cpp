@@ -1,4 +1,5 @@
 #include "YKTimeValue.h"
+#include "YKTimeValueSaturation.h"
 
 #include <cmath>
 #include <cstdio>
@@ -16,28 +17,6 @@ bool isOrdinary(_YKTimeValue a) { return a.special == YKTimeSpecialNone; }
 /// Comparison, minimum, maximum and ratio treat every zero as the ordinary zero in milliseconds.
 _YKTimeValue normalizedZero(_YKTimeValue a) {
     return YKTimeValueIsZero(a) ? _YKTimeValue{0, 1000, YKTimeSpecialNone} : a;
-}
-
-/// A value computed in 128 bits that no longer fits 64 bits saturates to the infinity of its sign, rather
-/// than wrapping into an unrelated time.
-_YKTimeValue fromWide(Wide value, int32_t scale) {
-    if (value > kInt64Max)
-        return YKTimeValuePositiveInfinity;
-    if (value < kInt64Min)
-        return YKTimeValueNegativeInfinity;
-    return {static_cast<int64_t>(value), scale, YKTimeSpecialNone};
-}
-
-/// trunc(units) at the scale; NaN has no time, and what lies beyond the 64-bit range is an infinity.
-_YKTimeValue fromDoubleUnits(double units, int32_t scale) {
-    if (std::isnan(units))
-        return YKTimeValueUndefined;
-    constexpr double limit = 9223372036854775808.0; // 2^63
-    if (units >= limit)
-        return YKTimeValuePositiveInfinity;
-    if (units < -limit)
-        return YKTimeValueNegativeInfinity;
-    return {static_cast<int64_t>(std::trunc(units)), scale, YKTimeSpecialNone};
 }
 
 /// b's value in a scale, truncated toward zero; false when b's scale is 0 (outside the model: no division).
@@ -62,10 +41,29 @@ _YKTimeValue negateInfinity(_YKTimeValue a) {
 
 } // namespace
 
+_YKTimeValue YKTimeValueFromWide(Wide value, int32_t scale) {
+    if (value > kInt64Max)
+        return YKTimeValuePositiveInfinity;
+    if (value < kInt64Min)
+        return YKTimeValueNegativeInfinity;
+    return {static_cast<int64_t>(value), scale, YKTimeSpecialNone};
+}
+
+_YKTimeValue YKTimeValueFromDoubleUnits(double units, int32_t scale) {
+    if (std::isnan(units))
+        return YKTimeValueUndefined;
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (units >= limit)
+        return YKTimeValuePositiveInfinity;
+    if (units < -limit)
+        return YKTimeValueNegativeInfinity;
+    return {static_cast<int64_t>(std::trunc(units)), scale, YKTimeSpecialNone};
+}
+
 _YKTimeValue YKTimeValueMake(int32_t timeScale, int64_t timeValue) { return {timeValue, timeScale, 0}; }
 
 _YKTimeValue YKTimeValueMakeWithSeconds(int32_t timeScale, double seconds) {
-    return fromDoubleUnits(double(timeScale) * seconds, timeScale);
+    return YKTimeValueFromDoubleUnits(double(timeScale) * seconds, timeScale);
 }
 
 _YKTimeValue YKTimeValueZeroWithScale(int32_t timeScale) { return {0, timeScale, 0}; }
@@ -83,7 +81,7 @@ _YKTimeValue YKTimeValueAdd(_YKTimeValue a, _YKTimeValue b) {
         Wide converted;
         if (!valueInScale(a.timeScale, b, converted))
             return YKTimeValueUndefined;
-        return fromWide(Wide(a.timeValue) + converted, a.timeScale);
+        return YKTimeValueFromWide(Wide(a.timeValue) + converted, a.timeScale);
     }
     if (YKTimeValueIsZero(a))
         return b;
@@ -101,11 +99,11 @@ _YKTimeValue YKTimeValueSubtract(_YKTimeValue a, _YKTimeValue b) {
         Wide converted;
         if (!valueInScale(a.timeScale, b, converted))
             return YKTimeValueUndefined;
-        return fromWide(Wide(a.timeValue) - converted, a.timeScale);
+        return YKTimeValueFromWide(Wide(a.timeValue) - converted, a.timeScale);
     }
     if (YKTimeValueIsZero(a)) {
         if (isOrdinary(b))
-            return fromWide(-Wide(b.timeValue), b.timeScale);
+            return YKTimeValueFromWide(-Wide(b.timeValue), b.timeScale);
         if (b.special == YKTimeSpecialZero)
             return b;
         return negateInfinity(b);
@@ -119,7 +117,7 @@ _YKTimeValue YKTimeValueSubtract(_YKTimeValue a, _YKTimeValue b) {
 
 _YKTimeValue YKTimeValueNegate(_YKTimeValue a) {
     if (isOrdinary(a))
-        return fromWide(-Wide(a.timeValue), a.timeScale);
+        return YKTimeValueFromWide(-Wide(a.timeValue), a.timeScale);
     if (a.special == YKTimeSpecialZero)
         return a;
     return negateInfinity(a);
@@ -127,7 +125,7 @@ _YKTimeValue YKTimeValueNegate(_YKTimeValue a) {
 
 _YKTimeValue YKTimeValueMultiply(_YKTimeValue a, double factor) {
     if (isOrdinary(a))
-        return fromDoubleUnits(double(a.timeValue) * factor, a.timeScale);
+        return YKTimeValueFromDoubleUnits(double(a.timeValue) * factor, a.timeScale);
     if (factor >= 0)
         return a;
     if (a.special == YKTimeSpecialZero)

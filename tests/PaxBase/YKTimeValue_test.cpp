@@ -1,5 +1,7 @@
 #include "YKTimeValue.h"
 
+#include "TimeAssertions.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,18 +11,10 @@
 
 namespace {
 
-_YKTimeValue tv(int64_t value, int32_t scale) { return YKTimeValueMake(scale, value); }
-
 constexpr _YKTimeValue Z = YKTimeValueZero;
 constexpr _YKTimeValue U = YKTimeValueUndefined;
 constexpr _YKTimeValue NI = YKTimeValueNegativeInfinity;
 constexpr _YKTimeValue PI = YKTimeValuePositiveInfinity;
-
-void expectSame(_YKTimeValue got, _YKTimeValue want, const char* what) {
-    EXPECT_EQ(got.timeValue, want.timeValue) << what;
-    EXPECT_EQ(got.timeScale, want.timeScale) << what;
-    EXPECT_EQ(got.special, want.special) << what;
-}
 
 struct BinaryCase {
     const char* what;
@@ -85,39 +79,39 @@ TEST(YKTimeValue, ArithmeticTable) {
         {"min(undefined, undefined)", YKTimeValueMin, U, U, U},
     };
     for (const BinaryCase& c : cases)
-        expectSame(c.op(c.a, c.b), c.want, c.what);
+        EXPECT_TIME(c.op(c.a, c.b), c.want) << c.what;
 }
 
 TEST(YKTimeValue, NegateMultiplyAndSecondsConversions) {
-    expectSame(YKTimeValueNegate(tv(3, 24)), tv(-3, 24), "negate ordinary");
-    expectSame(YKTimeValueNegate(Z), Z, "negate zero");
-    expectSame(YKTimeValueNegate(PI), NI, "negate +inf");
-    expectSame(YKTimeValueNegate(NI), PI, "negate -inf");
-    expectSame(YKTimeValueNegate(U), U, "negate undefined");
-    expectSame(YKTimeValueNegate(tv(kMin, 1)), PI, "negate the most negative value");
+    EXPECT_TIME(YKTimeValueNegate(tv(3, 24)), tv(-3, 24)) << "negate ordinary";
+    EXPECT_TIME(YKTimeValueNegate(Z), Z) << "negate zero";
+    EXPECT_TIME(YKTimeValueNegate(PI), NI) << "negate +inf";
+    EXPECT_TIME(YKTimeValueNegate(NI), PI) << "negate -inf";
+    EXPECT_TIME(YKTimeValueNegate(U), U) << "negate undefined";
+    EXPECT_TIME(YKTimeValueNegate(tv(kMin, 1)), PI) << "negate the most negative value";
 
-    expectSame(YKTimeValueMultiply(tv(3, 1000), 0.5), tv(1, 1000), "3 ms x 0.5 truncates");
-    expectSame(YKTimeValueMultiply(tv(-3, 1000), 0.5), tv(-1, 1000), "truncation toward zero");
-    expectSame(YKTimeValueMultiply(PI, -2), NI, "+inf x -2");
-    expectSame(YKTimeValueMultiply(PI, 2), PI, "+inf x 2");
-    expectSame(YKTimeValueMultiply(Z, -1), Z, "zero x -1");
-    expectSame(YKTimeValueMultiply(U, 2), U, "undefined x 2");
-    expectSame(YKTimeValueMultiply(U, -2), U, "undefined x -2");
-    expectSame(YKTimeValueMultiply(NI, std::nan("")), PI, "-inf x NaN swaps like a negative factor");
-    expectSame(YKTimeValueMultiply(tv(1, 1000), std::nan("")), U, "ordinary x NaN");
-    expectSame(YKTimeValueMultiply(tv(1, 1000), 1e300), PI, "huge product");
-    expectSame(YKTimeValueMultiply(tv(1, 1000), -1e300), NI, "huge negative product");
-    expectSame(YKTimeValueMultiply(tv(1, 1000), INFINITY), PI, "infinite factor");
+    EXPECT_TIME(YKTimeValueMultiply(tv(3, 1000), 0.5), tv(1, 1000)) << "3 ms x 0.5 truncates";
+    EXPECT_TIME(YKTimeValueMultiply(tv(-3, 1000), 0.5), tv(-1, 1000)) << "truncation toward zero";
+    EXPECT_TIME(YKTimeValueMultiply(PI, -2), NI) << "+inf x -2";
+    EXPECT_TIME(YKTimeValueMultiply(PI, 2), PI) << "+inf x 2";
+    EXPECT_TIME(YKTimeValueMultiply(Z, -1), Z) << "zero x -1";
+    EXPECT_TIME(YKTimeValueMultiply(U, 2), U) << "undefined x 2";
+    EXPECT_TIME(YKTimeValueMultiply(U, -2), U) << "undefined x -2";
+    EXPECT_TIME(YKTimeValueMultiply(NI, std::nan("")), PI) << "-inf x NaN swaps like a negative factor";
+    EXPECT_TIME(YKTimeValueMultiply(tv(1, 1000), std::nan("")), U) << "ordinary x NaN";
+    EXPECT_TIME(YKTimeValueMultiply(tv(1, 1000), 1e300), PI) << "huge product";
+    EXPECT_TIME(YKTimeValueMultiply(tv(1, 1000), -1e300), NI) << "huge negative product";
+    EXPECT_TIME(YKTimeValueMultiply(tv(1, 1000), INFINITY), PI) << "infinite factor";
 
-    expectSame(YKTimeValueMakeWithSeconds(1000, -0.0015), tv(-1, 1000), "-1.5 ms truncates toward zero");
-    expectSame(YKTimeValueMakeWithSeconds(1000, 0.0019), tv(1, 1000), "1.9 ms");
-    expectSame(YKTimeValueMakeWithSeconds(30000, 1001.0 / 30000), tv(1001, 30000), "one ntsc frame");
-    expectSame(YKTimeValueMakeWithSeconds(1000, std::nan("")), U, "NaN seconds");
-    expectSame(YKTimeValueMakeWithSeconds(1000, INFINITY), PI, "infinite seconds");
-    expectSame(YKTimeValueMakeWithSeconds(1000, -INFINITY), NI, "minus infinite seconds");
-    expectSame(YKTimeValueMakeWithSeconds(1000, 1e17), PI, "seconds beyond 64 bits of milliseconds");
-    expectSame(YKTimeValueMakeWithSeconds(1, -9223372036854775808.0), tv(kMin, 1), "lowest representable");
-    expectSame(YKTimeValueZeroWithScale(600), tv(0, 600), "ordinary zero");
+    EXPECT_TIME(YKTimeValueMakeWithSeconds(1000, -0.0015), tv(-1, 1000)) << "-1.5 ms truncates toward zero";
+    EXPECT_TIME(YKTimeValueMakeWithSeconds(1000, 0.0019), tv(1, 1000)) << "1.9 ms";
+    EXPECT_TIME(YKTimeValueMakeWithSeconds(30000, 1001.0 / 30000), tv(1001, 30000)) << "one ntsc frame";
+    EXPECT_TIME(YKTimeValueMakeWithSeconds(1000, std::nan("")), U) << "NaN seconds";
+    EXPECT_TIME(YKTimeValueMakeWithSeconds(1000, INFINITY), PI) << "infinite seconds";
+    EXPECT_TIME(YKTimeValueMakeWithSeconds(1000, -INFINITY), NI) << "minus infinite seconds";
+    EXPECT_TIME(YKTimeValueMakeWithSeconds(1000, 1e17), PI) << "seconds beyond 64 bits of milliseconds";
+    EXPECT_TIME(YKTimeValueMakeWithSeconds(1, -9223372036854775808.0), tv(kMin, 1)) << "lowest representable";
+    EXPECT_TIME(YKTimeValueZeroWithScale(600), tv(0, 600)) << "ordinary zero";
 
     EXPECT_DOUBLE_EQ(YKTimeValueGetSeconds(tv(1001, 30000)), 1001.0 / 30000);
     EXPECT_EQ(YKTimeValueGetSeconds(Z), 0.0);
@@ -207,8 +201,8 @@ TEST(YKTimeValue, SwappedFormIsLittleEndianFields) {
     const uint8_t want[16] = {0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01,
                               0x44, 0x33, 0x22, 0x11, 0x04, 0x00, 0x00, 0x00};
     EXPECT_EQ(std::memcmp(s.bytes, want, 16), 0);
-    expectSame(YKTimeValueFromSwapped(s), t, "round trip");
-    expectSame(YKTimeValueFromSwapped(YKTimeValueToSwapped(tv(-2, 1000))), tv(-2, 1000), "negative round trip");
+    EXPECT_TIME(YKTimeValueFromSwapped(s), t) << "round trip";
+    EXPECT_TIME(YKTimeValueFromSwapped(YKTimeValueToSwapped(tv(-2, 1000))), tv(-2, 1000)) << "negative round trip";
 }
 
 TEST(YKTimeValue, PrintWritesOneLine) {

@@ -12,7 +12,9 @@ using Wide = __int128;
 constexpr Wide kInt64Max = std::numeric_limits<int64_t>::max();
 constexpr Wide kInt64Min = std::numeric_limits<int64_t>::min();
 
-bool isOrdinary(_YKTimeValue a) { return a.special == YKTimeSpecialNone; }
+bool isOrdinary(_YKTimeValue a) {
+    return a.special == YKTimeSpecialNone;
+}
 
 /// Comparison, minimum, maximum and ratio treat every zero as the ordinary zero in milliseconds.
 _YKTimeValue normalizedZero(_YKTimeValue a) {
@@ -60,13 +62,17 @@ _YKTimeValue YKTimeValueFromDoubleUnits(double units, int32_t scale) {
     return {static_cast<int64_t>(std::trunc(units)), scale, YKTimeSpecialNone};
 }
 
-_YKTimeValue YKTimeValueMake(int32_t timeScale, int64_t timeValue) { return {timeValue, timeScale, 0}; }
+_YKTimeValue YKTimeValueMake(int32_t timeScale, int64_t timeValue) {
+    return {timeValue, timeScale, 0};
+}
 
 _YKTimeValue YKTimeValueMakeWithSeconds(int32_t timeScale, double seconds) {
     return YKTimeValueFromDoubleUnits(double(timeScale) * seconds, timeScale);
 }
 
-_YKTimeValue YKTimeValueZeroWithScale(int32_t timeScale) { return {0, timeScale, 0}; }
+_YKTimeValue YKTimeValueZeroWithScale(int32_t timeScale) {
+    return {0, timeScale, 0};
+}
 
 bool YKTimeValueIsZero(_YKTimeValue a) {
     return a.special == YKTimeSpecialZero || (a.special == YKTimeSpecialNone && a.timeValue == 0);

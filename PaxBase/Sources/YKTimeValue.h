@@ -60,14 +60,22 @@ _YKTimeValue YKTimeValueMin(_YKTimeValue a, _YKTimeValue b);
 
 /// -1 (a < b), 0 (equal), 1 (a > b) or 2 (unordered: undefined against an ordinary value).
 int32_t YKTimeValueCompare(_YKTimeValue a, _YKTimeValue b);
-inline bool YKT_LT(_YKTimeValue a, _YKTimeValue b) { return YKTimeValueCompare(a, b) == -1; }
+inline bool YKT_LT(_YKTimeValue a, _YKTimeValue b) {
+    return YKTimeValueCompare(a, b) == -1;
+}
 inline bool YKT_LTE(_YKTimeValue a, _YKTimeValue b) {
     int32_t c = YKTimeValueCompare(a, b);
     return c == -1 || c == 0;
 }
-inline bool YKT_EQ(_YKTimeValue a, _YKTimeValue b) { return YKTimeValueCompare(a, b) == 0; }
-inline bool YKT_NE(_YKTimeValue a, _YKTimeValue b) { return YKTimeValueCompare(a, b) != 0; }
-inline bool YKT_GT(_YKTimeValue a, _YKTimeValue b) { return YKTimeValueCompare(a, b) == 1; }
+inline bool YKT_EQ(_YKTimeValue a, _YKTimeValue b) {
+    return YKTimeValueCompare(a, b) == 0;
+}
+inline bool YKT_NE(_YKTimeValue a, _YKTimeValue b) {
+    return YKTimeValueCompare(a, b) != 0;
+}
+inline bool YKT_GT(_YKTimeValue a, _YKTimeValue b) {
+    return YKTimeValueCompare(a, b) == 1;
+}
 inline bool YKT_GTE(_YKTimeValue a, _YKTimeValue b) {
     int32_t c = YKTimeValueCompare(a, b);
     return c == 0 || c == 1;

@@ -8,7 +8,9 @@
 namespace {
 
 /// Compares a snapping argument with a stored time: times by value, seconds by double seconds.
-int32_t compareArgument(_YKTimeValue argument, _YKTimeValue stored) { return YKTimeValueCompare(argument, stored); }
+int32_t compareArgument(_YKTimeValue argument, _YKTimeValue stored) {
+    return YKTimeValueCompare(argument, stored);
+}
 int32_t compareArgument(double argument, _YKTimeValue stored) {
     double s = YKTimeValueGetSeconds(stored);
     if (std::isnan(argument) || std::isnan(s))
@@ -16,19 +18,27 @@ int32_t compareArgument(double argument, _YKTimeValue stored) {
     return argument < s ? -1 : (argument > s ? 1 : 0);
 }
 
-template <class Arg> bool argumentLT(Arg a, _YKTimeValue s) { return compareArgument(a, s) == -1; }
+template <class Arg> bool argumentLT(Arg a, _YKTimeValue s) {
+    return compareArgument(a, s) == -1;
+}
 template <class Arg> bool argumentLTE(Arg a, _YKTimeValue s) {
     int32_t c = compareArgument(a, s);
     return c == -1 || c == 0;
 }
-template <class Arg> bool argumentGT(Arg a, _YKTimeValue s) { return compareArgument(a, s) == 1; }
+template <class Arg> bool argumentGT(Arg a, _YKTimeValue s) {
+    return compareArgument(a, s) == 1;
+}
 template <class Arg> bool argumentGTE(Arg a, _YKTimeValue s) {
     int32_t c = compareArgument(a, s);
     return c == 0 || c == 1;
 }
 
-double argumentSeconds(_YKTimeValue t) { return YKTimeValueGetSeconds(t); }
-double argumentSeconds(double seconds) { return seconds; }
+double argumentSeconds(_YKTimeValue t) {
+    return YKTimeValueGetSeconds(t);
+}
+double argumentSeconds(double seconds) {
+    return seconds;
+}
 
 } // namespace
 
@@ -48,7 +58,9 @@ std::shared_ptr<YKTimebase> YKTimebase::zeroTimebase() {
     return timebase;
 }
 
-std::shared_ptr<YKTimebase> YKTimebase::emptyTimebase() { return std::make_shared<YKTimebase>(); }
+std::shared_ptr<YKTimebase> YKTimebase::emptyTimebase() {
+    return std::make_shared<YKTimebase>();
+}
 
 std::shared_ptr<YKTimebase> YKTimebase::timebaseWithPeriod(_YKTimeValue period) {
     return std::make_shared<YKTimebase>(period);
@@ -128,11 +140,21 @@ template <class Arg> _YKTimeValue YKTimebase::snapList(Arg argument, Snap direct
     return times_.back();
 }
 
-_YKTimeValue YKTimebase::timeNearestToTime(_YKTimeValue t) const { return snap(t, Snap::nearest); }
-_YKTimeValue YKTimebase::timeLowerThanOrEqualToTime(_YKTimeValue t) const { return snap(t, Snap::lower); }
-_YKTimeValue YKTimebase::timeGreaterThanOrEqualToTime(_YKTimeValue t) const { return snap(t, Snap::greater); }
-_YKTimeValue YKTimebase::timeNearestToSeconds(double seconds) const { return snap(seconds, Snap::nearest); }
-_YKTimeValue YKTimebase::timeLowerThanOrEqualToSeconds(double seconds) const { return snap(seconds, Snap::lower); }
+_YKTimeValue YKTimebase::timeNearestToTime(_YKTimeValue t) const {
+    return snap(t, Snap::nearest);
+}
+_YKTimeValue YKTimebase::timeLowerThanOrEqualToTime(_YKTimeValue t) const {
+    return snap(t, Snap::lower);
+}
+_YKTimeValue YKTimebase::timeGreaterThanOrEqualToTime(_YKTimeValue t) const {
+    return snap(t, Snap::greater);
+}
+_YKTimeValue YKTimebase::timeNearestToSeconds(double seconds) const {
+    return snap(seconds, Snap::nearest);
+}
+_YKTimeValue YKTimebase::timeLowerThanOrEqualToSeconds(double seconds) const {
+    return snap(seconds, Snap::lower);
+}
 _YKTimeValue YKTimebase::timeGreaterThanOrEqualToSeconds(double seconds) const {
     return snap(seconds, Snap::greater);
 }
@@ -174,8 +196,12 @@ bool YKTimebase::step(_YKTimeValue& out, _YKTimeValue t, int direction) const {
     return true;
 }
 
-bool YKTimebase::getTimeAfter(_YKTimeValue& out, _YKTimeValue t) const { return step(out, t, +1); }
-bool YKTimebase::getTimeBefore(_YKTimeValue& out, _YKTimeValue t) const { return step(out, t, -1); }
+bool YKTimebase::getTimeAfter(_YKTimeValue& out, _YKTimeValue t) const {
+    return step(out, t, +1);
+}
+bool YKTimebase::getTimeBefore(_YKTimeValue& out, _YKTimeValue t) const {
+    return step(out, t, -1);
+}
 
 bool YKTimebase::getDuration(_YKTimeValue& out, _YKTimeValue t) const {
     _YKTimeValue next;

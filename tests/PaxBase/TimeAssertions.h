@@ -9,10 +9,12 @@ inline testing::AssertionResult SameTimeValue(const char* gotText, const char* w
     if (got.timeValue == want.timeValue && got.timeScale == want.timeScale && got.special == want.special)
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << gotText << " = {" << got.timeValue << ", " << got.timeScale << ", "
-                                       << got.special << "}, expected " << wantText << " = {" << want.timeValue
-                                       << ", " << want.timeScale << ", " << want.special << "}";
+                                       << got.special << "}, expected " << wantText << " = {" << want.timeValue << ", "
+                                       << want.timeScale << ", " << want.special << "}";
 }
 
 #define EXPECT_TIME(got, want) EXPECT_PRED_FORMAT2(SameTimeValue, got, want)
 
-inline _YKTimeValue tv(int64_t value, int32_t scale) { return YKTimeValueMake(scale, value); }
+inline _YKTimeValue tv(int64_t value, int32_t scale) {
+    return YKTimeValueMake(scale, value);
+}

@@ -154,8 +154,8 @@ TEST(YKTimeValue, ComparisonTable) {
     };
     for (const Case& c : cases) {
         int32_t got = YKTimeValueCompare(c.a, c.b);
-        EXPECT_EQ(got, c.want) << c.a.timeValue << "/" << c.a.timeScale << "#" << c.a.special << " vs "
-                               << c.b.timeValue << "/" << c.b.timeScale << "#" << c.b.special;
+        EXPECT_EQ(got, c.want) << c.a.timeValue << "/" << c.a.timeScale << "#" << c.a.special << " vs " << c.b.timeValue
+                               << "/" << c.b.timeScale << "#" << c.b.special;
         EXPECT_EQ(YKT_LT(c.a, c.b), got == -1);
         EXPECT_EQ(YKT_LTE(c.a, c.b), got == -1 || got == 0);
         EXPECT_EQ(YKT_EQ(c.a, c.b), got == 0);

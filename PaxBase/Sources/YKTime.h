@@ -1,0 +1,43 @@
+#pragma once
+#include "YKTimeValue.h"
+
+#include <memory>
+#include <string>
+
+/// One time as an object: keyframe times of channels, the range ends of timed booleans. Equality and hashing
+/// are by value, whatever the scale ({1, 2} equals {500, 1000}). Times made from float seconds are whole
+/// milliseconds, truncated toward zero (0.7 s becomes 699 ms).
+class YKTime {
+public:
+    /// Seconds 0.0: the ordinary zero {0, 1000} (not the zero constant, though equal to it).
+    YKTime();
+    explicit YKTime(_YKTimeValue timeValue);
+    virtual ~YKTime();
+
+    static std::shared_ptr<YKTime> timeWithTimeValue(_YKTimeValue timeValue);
+    /// At scale 1000: trunc(1000 x seconds), the float widened to double first.
+    static std::shared_ptr<YKTime> timeWithSeconds(float seconds);
+    static std::shared_ptr<YKTime> timeWithReal(float seconds) { return timeWithSeconds(seconds); }
+    /// Holds the zero constant.
+    static std::shared_ptr<YKTime> zeroTime();
+
+    _YKTimeValue timeValue() const { return timeValue_; }
+    void setTimeValue(_YKTimeValue timeValue) { timeValue_ = timeValue; }
+    /// Seconds narrowed to float.
+    float seconds() const;
+    float time() const { return seconds(); }
+    void setSeconds(float seconds);
+    void setTime(float seconds) { setSeconds(seconds); }
+
+    /// False for null, else YKT_EQ of the two values.
+    bool isEqualTo(const YKTime* other) const;
+    uint64_t hash() const { return YKTimeValueHash(timeValue_); }
+    /// YKTimeValueCompare: -1, 0, 1, or 2 when unordered.
+    int64_t compare(const YKTime& other) const { return YKTimeValueCompare(timeValue_, other.timeValue_); }
+    std::shared_ptr<YKTime> copy() const;
+    /// "-Inf", "+Inf", "Undef", "0", or the float seconds as "%fs" ("1.500000s").
+    std::string description() const;
+
+private:
+    _YKTimeValue timeValue_;
+};

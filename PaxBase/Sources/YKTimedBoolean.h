@@ -1,0 +1,66 @@
+#pragma once
+#include "YKTimeRange.h"
+#include "YKTimedBooleanMerge.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+/// A yes/no value that changes over time, kept as ascending, non-overlapping half-open pieces in which
+/// neighbours never share a value. Made with a value it covers (-inf, +inf) and keeps that coverage: later
+/// changes only rewrite values inside existing pieces. A time in no piece (possible only in a list read from
+/// an archive) reads as NO.
+class YKTimedBoolean {
+public:
+    /// NO everywhere.
+    YKTimedBoolean();
+    /// The value over (-inf, +inf).
+    explicit YKTimedBoolean(bool value);
+    virtual ~YKTimedBoolean();
+
+    static std::shared_ptr<YKTimedBoolean> timedBooleanWithValue(bool value);
+    /// NO everywhere, then every piece of every element merged in OR mode, in order. Null elements raise.
+    static std::shared_ptr<YKTimedBoolean> orCombinationOf(const std::vector<std::shared_ptr<YKTimedBoolean>>& all);
+    /// YES everywhere, then every piece of every element merged in AND mode.
+    static std::shared_ptr<YKTimedBoolean> andCombinationOf(const std::vector<std::shared_ptr<YKTimedBoolean>>& all);
+
+    /// The value over (-inf, +inf): one piece.
+    void setValue(bool value);
+    /// The value over [from, to).
+    void setValue(bool value, _YKTimeValue from, _YKTimeValue to);
+    /// The value over [from, +inf).
+    void setValueFrom(bool value, _YKTimeValue from);
+    /// The value over (-inf, to).
+    void setValueTo(bool value, _YKTimeValue to);
+    /// `setValue(value, start, end)` for each range in order.
+    void setValue(bool value, const std::vector<std::shared_ptr<YKTimeRange>>& ranges);
+
+    /// The value of the piece with start <= t < end; NO when no piece holds t.
+    bool valueAtTime(_YKTimeValue t) const;
+    /// One range per piece holding the value, in order.
+    std::vector<std::shared_ptr<YKTimeRange>> timeRangesForValue(bool value) const;
+
+    /// AND with another (not null: NSInvalidArgumentException "another == nil").
+    void intersectWith(const YKTimedBoolean* another);
+    /// OR with another (not null: NSInvalidArgumentException "another == nil").
+    void unionWith(const YKTimedBoolean* another);
+    /// A copy that is NO wherever `tb` is YES; the receiver is unchanged. Null raises "tb==nil".
+    std::shared_ptr<YKTimedBoolean> timeBooleanBySubtracting(const YKTimedBoolean* tb) const;
+
+    std::shared_ptr<YKTimedBoolean> copy() const;
+    /// "YKTimedBool 0x..: NO [-Inf, 1.000000s], YES [...]".
+    std::string description() const;
+
+    /// The pieces, in order.
+    const std::vector<_range>& ranges() const { return ranges_; }
+
+protected:
+    /// Replaces the pieces (archive reading). Raises NSInternalInconsistencyException unless every piece is
+    /// non-empty and starts at or after the end of the one before.
+    void setStoredRanges(std::vector<_range> ranges);
+
+private:
+    void mergeAll(const YKTimedBoolean& other, YKTimedBooleanMergeMode mode);
+
+    std::vector<_range> ranges_;
+};

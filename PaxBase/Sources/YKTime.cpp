@@ -1,5 +1,7 @@
 #include "YKTime.h"
 
+#include "NSCoder+PaxBase.h"
+
 #include <cstdio>
 
 namespace {
@@ -7,6 +9,8 @@ _YKTimeValue millisecondsFromSeconds(float seconds) {
     return YKTimeValueMakeWithSeconds(1000, double(seconds));
 }
 } // namespace
+
+static const NSClassRegistration<YKTime> registration("YKTime");
 
 YKTime::YKTime() : timeValue_(YKTimeValueZeroWithScale(1000)) {}
 YKTime::YKTime(_YKTimeValue timeValue) : timeValue_(timeValue) {}
@@ -36,6 +40,10 @@ bool YKTime::isEqualTo(const YKTime* other) const {
     return other && YKT_EQ(timeValue_, other->timeValue_);
 }
 
+bool YKTime::isEqual(const NSObject* object) const {
+    return isEqualTo(dynamic_cast<const YKTime*>(object));
+}
+
 std::shared_ptr<YKTime> YKTime::copy() const {
     return std::make_shared<YKTime>(timeValue_);
 }
@@ -57,4 +65,20 @@ std::string YKTime::description() const {
     char text[64];
     std::snprintf(text, sizeof text, "%fs", double(seconds()));
     return text;
+}
+
+void YKTime::encodeWithCoder(NSCoder& coder) const {
+    yk_requireKeyedCoding(coder);
+    yk_encodeTimeValue(coder, timeValue_, "YKTimeValue");
+}
+
+void YKTime::initWithCoder(NSCoder& coder) {
+    yk_requireKeyedCoding(coder);
+    timeValue_ = {0, 0, YKTimeSpecialNone}; // what an archive without any time key reads as: zero
+    if (coder.containsValueForKey("YKTimeValue"))
+        timeValue_ = yk_decodeTimeValueForKey(coder, "YKTimeValue");
+    else if (coder.containsValueForKey("time"))
+        timeValue_ = millisecondsFromSeconds(float(coder.decodeDouble("time")));
+    else if (coder.containsValueForKey("YKTime_timeScale"))
+        timeValue_ = YKTimeValueMake(coder.decodeInt32("YKTime_timeScale"), coder.decodeInt64("YKTime_timeValue"));
 }

@@ -1,6 +1,12 @@
 #include "YKTimeRange.h"
 
+#include "NSCoder+PaxBase.h"
+
 #include <cstdio>
+
+static const NSClassRegistration<YKTimeRange> registration("YKTimeRange");
+
+YKTimeRange::YKTimeRange() : YKTimeRange(YKTimeValueZero, YKTimeValueZero) {}
 
 YKTimeRange::YKTimeRange(_YKTimeValue start, _YKTimeValue end) : start_(start), end_(end) {}
 YKTimeRange::~YKTimeRange() = default;
@@ -43,4 +49,18 @@ std::string YKTimeRange::description() const {
     char text[128];
     std::snprintf(text, sizeof text, "[%fs, %fs]", YKTimeValueGetSeconds(start_), YKTimeValueGetSeconds(end_));
     return text;
+}
+
+void YKTimeRange::encodeWithCoder(NSCoder& coder) const {
+    yk_requireKeyedCoding(coder);
+    yk_encodeTimeValue(coder, start(), "YKTimeRange_start");
+    yk_encodeTimeValue(coder, end(), "YKTimeRange_end");
+}
+
+void YKTimeRange::initWithCoder(NSCoder& coder) {
+    yk_requireKeyedCoding(coder);
+    _YKTimeValue start = yk_decodeTimeValueForKey(coder, "YKTimeRange_start");
+    _YKTimeValue end = yk_decodeTimeValueForKey(coder, "YKTimeRange_end");
+    setStart(start);
+    setEnd(end);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "NSObject.h"
 #include "YKTimeValue.h"
 
 #include <memory>
@@ -7,8 +8,13 @@
 
 /// The half-open interval [start, end) of two time values. `start()` and `end()` read and write the 16-byte
 /// bounds indivisibly; the bounds are stored as given, unordered ones included.
-class YKTimeRange {
+/// Keyed archives hold "YKTimeRange_start" and "YKTimeRange_end" as 16-byte time values, both required.
+class YKTimeRange : public NSObject {
 public:
+    NS_OBJECT_CLASS(YKTimeRange, NSObject)
+
+    /// [0, 0): what the archive reader starts from.
+    YKTimeRange();
     YKTimeRange(_YKTimeValue start, _YKTimeValue end);
     virtual ~YKTimeRange();
 
@@ -32,6 +38,9 @@ public:
     bool intersectsTimeRange(const YKTimeRange* other) const;
     /// "[%fs, %fs]" with the double seconds of the bounds.
     std::string description() const;
+
+    void encodeWithCoder(NSCoder& coder) const override;
+    void initWithCoder(NSCoder& coder) override;
 
 private:
     mutable std::mutex lock_;

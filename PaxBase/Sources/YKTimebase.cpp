@@ -1,6 +1,8 @@
 #include "YKTimebase.h"
 
+#include "NSCoder+PaxBase.h"
 #include "NSException.h"
+#include "NSString.h"
 #include "YKTimeValueSaturation.h"
 
 #include <cmath>
@@ -41,6 +43,8 @@ double argumentSeconds(double seconds) {
 }
 
 } // namespace
+
+static const NSClassRegistration<YKTimebase> registration("YKTimebase");
 
 YKTimebase::YKTimebase(_YKTimeValue period, _YKTimeValue beginning, _YKTimeValue end)
     : hasBeginning_(beginning.special != YKTimeSpecialNegativeInfinity),
@@ -313,9 +317,66 @@ void YKTimebase::appendTime(_YKTimeValue t) {
 void YKTimebase::setStoredTimes(std::vector<_YKTimeValue> times) {
     for (size_t i = 1; i < times.size(); ++i)
         if (!YKT_LT(times[i - 1], times[i]))
-            NSException::raise(NSInternalInconsistencyException, "timebase times are not strictly ascending");
+            NSException::raise(NSInvalidUnarchiveOperationException, "timebase times are not strictly ascending");
     times_ = std::move(times);
     index_.clear();
     for (size_t i = 0; i < times_.size(); ++i)
         index_[times_[i]] = uint32_t(i);
+}
+
+// ---- archive form -----------------------------------------------------------------------------------------------
+
+void YKTimebase::encodeWithCoder(NSCoder& coder) const {
+    yk_requireKeyedCoding(coder);
+    std::string currentName = name();
+    coder.encodeObject(currentName.empty() ? nullptr : NSString::make(currentName), "YKTimebase_name");
+    coder.encodeBool(hasBeginning_, "YKTimebase_hasBeginning");
+    coder.encodeBool(hasEnd_, "YKTimebase_hasEnd");
+    coder.encodeInt32(int32_t(type_), "YKTimebase_type");
+    yk_encodeTimeValue(coder, beginning_, "YKTimebase_beginning");
+    yk_encodeTimeValue(coder, end_, "YKTimebase_end");
+    yk_encodeTimeValue(coder, period_, "YKTimebase_period");
+    if (type_ != YKTimebaseTypeList)
+        return;
+    coder.encodeInt64(int64_t(times_.size()), "YKTimebase_timeCount");
+    if (times_.empty())
+        return;
+    std::vector<uint8_t> block;
+    block.reserve(times_.size() * sizeof(_YKSwappedTimeValue));
+    for (const _YKTimeValue& t : times_) {
+        _YKSwappedTimeValue swapped = YKTimeValueToSwapped(t);
+        block.insert(block.end(), swapped.bytes, swapped.bytes + sizeof swapped.bytes);
+    }
+    coder.encodeBytes(block, "YKTimebase_times");
+}
+
+void YKTimebase::initWithCoder(NSCoder& coder) {
+    yk_requireKeyedCoding(coder);
+    setName(coder.decodeString("YKTimebase_name"));
+    hasBeginning_ = coder.decodeBool("YKTimebase_hasBeginning");
+    hasEnd_ = coder.decodeBool("YKTimebase_hasEnd");
+    int32_t type = coder.decodeInt32("YKTimebase_type");
+    if (type != YKTimebaseTypePeriodic && type != YKTimebaseTypeList)
+        NSException::raise(NSInvalidUnarchiveOperationException, "unknown timebase type");
+    type_ = uint32_t(type);
+    beginning_ = yk_decodeTimeValueForKey(coder, "YKTimebase_beginning");
+    end_ = yk_decodeTimeValueForKey(coder, "YKTimebase_end");
+    period_ = yk_decodeTimeValueForKey(coder, "YKTimebase_period");
+    std::vector<_YKTimeValue> times;
+    if (type_ == YKTimebaseTypeList) {
+        int64_t count = coder.decodeInt64("YKTimebase_timeCount");
+        if (count > 0) {
+            std::vector<uint8_t> block = coder.decodeBytes("YKTimebase_times");
+            const size_t recordSize = sizeof(_YKSwappedTimeValue);
+            if (uint64_t(count) > block.size() / recordSize || block.size() != uint64_t(count) * recordSize)
+                NSException::raise(NSInternalInconsistencyException, "l != c * sizeof(struct _YKSwappedTimeValue)");
+            times.reserve(size_t(count));
+            for (size_t offset = 0; offset < block.size(); offset += recordSize) {
+                _YKSwappedTimeValue swapped;
+                std::copy(block.begin() + offset, block.begin() + offset + recordSize, swapped.bytes);
+                times.push_back(YKTimeValueFromSwapped(swapped));
+            }
+        }
+    }
+    setStoredTimes(std::move(times));
 }

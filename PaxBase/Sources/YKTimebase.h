@@ -1,4 +1,5 @@
 #pragma once
+#include "NSObject.h"
 #include "YKTimeValue.h"
 
 #include <cstdint>
@@ -15,8 +16,13 @@
 ///
 /// The periodic grid is anchored at time 0 and its answers carry the period's scale. A list timebase finds a
 /// stored time at any scale (its index hashes and compares times by value).
-class YKTimebase {
+///
+/// Keyed archives only (a sequential coder raises "Keyed coding required"). The reader refuses a times block
+/// whose length is not 16 bytes per time, and times that are not strictly ascending.
+class YKTimebase : public NSObject {
 public:
+    NS_OBJECT_CLASS(YKTimebase, NSObject)
+
     enum : uint32_t { YKTimebaseTypePeriodic = 0, YKTimebaseTypeList = 1 };
 
     /// The answer of `indexOfTime` when the time is not stored (the largest signed integer).
@@ -84,8 +90,12 @@ public:
     std::string name() const;
     void setName(const std::string& name);
 
-protected:
-    /// Replaces the list (archive reading); the times must be strictly ascending.
+    void encodeWithCoder(NSCoder& coder) const override;
+    void initWithCoder(NSCoder& coder) override;
+
+private:
+    /// Replaces the list (archive reading); raises NSInvalidUnarchiveOperationException unless the times are
+    /// strictly ascending.
     void setStoredTimes(std::vector<_YKTimeValue> times);
 
     uint32_t type_ = YKTimebaseTypePeriodic;
@@ -95,7 +105,6 @@ protected:
     _YKTimeValue beginning_ = YKTimeValueZero;
     _YKTimeValue end_ = YKTimeValueZero;
 
-private:
     enum class Snap { nearest, lower, greater };
     template <class Arg> _YKTimeValue snap(Arg argument, Snap direction) const;
     _YKTimeValue snapPeriodic(double seconds, Snap direction) const;

@@ -1,9 +1,14 @@
 #include "YKTimedBoolean.h"
 
+#include "NSCoder+PaxBase.h"
+#include "NSDictionary.h"
 #include "NSException.h"
+#include "NSNumber.h"
 #include "YKTime.h"
 
 #include <cstdio>
+
+static const NSClassRegistration<YKTimedBoolean> registration("YKTimedBoolean");
 
 YKTimedBoolean::YKTimedBoolean() : YKTimedBoolean(false) {}
 
@@ -128,9 +133,38 @@ std::string YKTimedBoolean::description() const {
 void YKTimedBoolean::setStoredRanges(std::vector<_range> ranges) {
     for (size_t i = 0; i < ranges.size(); ++i) {
         if (!YKT_LT(ranges[i].start, ranges[i].end))
-            NSException::raise(NSInternalInconsistencyException, "timed boolean piece is empty or unordered");
+            NSException::raise(NSInvalidUnarchiveOperationException, "timed boolean piece is empty or unordered");
         if (i > 0 && !YKT_LTE(ranges[i - 1].end, ranges[i].start))
-            NSException::raise(NSInternalInconsistencyException, "timed boolean pieces overlap or are unsorted");
+            NSException::raise(NSInvalidUnarchiveOperationException, "timed boolean pieces overlap or are unsorted");
     }
     ranges_ = std::move(ranges);
+}
+
+void YKTimedBoolean::encodeWithCoder(NSCoder& coder) const {
+    yk_requireKeyedCoding(coder);
+    std::vector<std::shared_ptr<NSDictionary>> pieces;
+    pieces.reserve(ranges_.size());
+    for (const _range& piece : ranges_) {
+        auto entry = NSDictionary::make();
+        entry->setObject(YKTime::timeWithTimeValue(piece.start), "start");
+        entry->setObject(YKTime::timeWithTimeValue(piece.end), "stop");
+        entry->setObject(NSNumber::numberWithBool(piece.value), "value");
+        pieces.push_back(std::move(entry));
+    }
+    coder.encodeArray(pieces, "YKTimedBoolean_ranges");
+}
+
+void YKTimedBoolean::initWithCoder(NSCoder& coder) {
+    yk_requireKeyedCoding(coder);
+    std::vector<_range> pieces;
+    for (const auto& entry : coder.decodeArrayOfClass<NSDictionary>("YKTimedBoolean_ranges")) {
+        auto start = entry->objectOfClassForKey<YKTime>("start");
+        auto stop = entry->objectOfClassForKey<YKTime>("stop");
+        auto value = entry->objectOfClassForKey<NSNumber>("value");
+        if (!start || !stop || !value)
+            NSException::raise(NSInvalidUnarchiveOperationException,
+                               "timed boolean piece without start, stop or value");
+        pieces.push_back({start->timeValue(), stop->timeValue(), value->boolValue()});
+    }
+    setStoredRanges(std::move(pieces));
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "NSObject.h"
 #include "YKTimeRange.h"
 #include "YKTimedBooleanMerge.h"
 
@@ -10,8 +11,13 @@
 /// neighbours never share a value. Made with a value it covers (-inf, +inf) and keeps that coverage: later
 /// changes only rewrite values inside existing pieces. A time in no piece (possible only in a list read from
 /// an archive) reads as NO.
-class YKTimedBoolean {
+///
+/// Keyed archives hold "YKTimedBoolean_ranges", an array of {"start": YKTime, "stop": YKTime, "value": bool};
+/// the reader refuses empty, unsorted or overlapping pieces. A sequential coder raises "Keyed coding required".
+class YKTimedBoolean : public NSObject {
 public:
+    NS_OBJECT_CLASS(YKTimedBoolean, NSObject)
+
     /// NO everywhere.
     YKTimedBoolean();
     /// The value over (-inf, +inf).
@@ -54,12 +60,13 @@ public:
     /// The pieces, in order.
     const std::vector<_range>& ranges() const { return ranges_; }
 
-protected:
-    /// Replaces the pieces (archive reading). Raises NSInternalInconsistencyException unless every piece is
-    /// non-empty and starts at or after the end of the one before.
-    void setStoredRanges(std::vector<_range> ranges);
+    void encodeWithCoder(NSCoder& coder) const override;
+    void initWithCoder(NSCoder& coder) override;
 
 private:
+    /// Replaces the pieces (archive reading). Raises NSInvalidUnarchiveOperationException unless every piece
+    /// is non-empty and starts at or after the end of the one before.
+    void setStoredRanges(std::vector<_range> ranges);
     void mergeAll(const YKTimedBoolean& other, YKTimedBooleanMergeMode mode);
 
     std::vector<_range> ranges_;

@@ -1,6 +1,11 @@
 #include "YKTimedBoolean.h"
 
+#include "ArchiveForgery.h"
+#include "NSArray.h"
+#include "NSDictionary.h"
 #include "NSException.h"
+#include "NSNumber.h"
+#include "YKTime.h"
 #include "TimeAssertions.h"
 
 #include <gtest/gtest.h>
@@ -202,4 +207,77 @@ TEST(YKTimedBoolean, MergeLeavesUnorderedAndEmptyIntervalsAlone) {
     std::vector<_range> empty;
     YKTimedBooleanMergeRange(empty, {sec(0), sec(1), true}, YKTimedBooleanMergeOr);
     EXPECT_TRUE(empty.empty()) << "a merge never adds pieces where there were none";
+}
+
+namespace {
+
+/// A timed-boolean archive with the given pieces written as stored dictionaries.
+std::vector<uint8_t> piecesArchive(const std::vector<_range>& pieces) {
+    return forgeArchive("YKTimedBoolean", [=](NSCoder& c) {
+        std::vector<std::shared_ptr<NSDictionary>> entries;
+        for (const _range& piece : pieces) {
+            auto entry = NSDictionary::make();
+            entry->setObject(YKTime::timeWithTimeValue(piece.start), "start");
+            entry->setObject(YKTime::timeWithTimeValue(piece.end), "stop");
+            entry->setObject(NSNumber::numberWithBool(piece.value), "value");
+            entries.push_back(entry);
+        }
+        c.encodeArray(entries, "YKTimedBoolean_ranges");
+    });
+}
+
+std::shared_ptr<YKTimedBoolean> readPieces(const std::vector<_range>& pieces) {
+    return NSKeyedUnarchiver::unarchiveObjectOfClassWithData<YKTimedBoolean>(piecesArchive(pieces));
+}
+
+} // namespace
+
+TEST(YKTimedBoolean, ArchiveRoundTripAndStrictReader) {
+    auto tb = YKTimedBoolean::timedBooleanWithValue(false);
+    tb->setValue(true, sec(1), tv(7, 2));
+    auto back = roundTrip(tb);
+    ASSERT_EQ(back->ranges().size(), 3u);
+    EXPECT_TIME(back->ranges()[1].end, tv(7, 2));
+    EXPECT_TRUE(back->valueAtTime(sec(3)));
+    EXPECT_EQ(back->ranges()[0].start.special, YKTimeSpecialNegativeInfinity);
+
+    // Gaps are kept as stored: a time in no piece reads NO.
+    auto gappy = readPieces({{sec(0), sec(1), true}, {sec(2), sec(3), true}});
+    EXPECT_TRUE(gappy->valueAtTime(sec(2)));
+    EXPECT_FALSE(gappy->valueAtTime(tv(3, 2)));
+
+    auto empty = readPieces({});
+    EXPECT_TRUE(empty->ranges().empty());
+    EXPECT_FALSE(empty->valueAtTime(sec(0)));
+    empty->setValue(true, sec(1), sec(2));
+    ASSERT_EQ(empty->ranges().size(), 1u) << "the interval becomes the only piece";
+    EXPECT_TRUE(empty->valueAtTime(sec(1)));
+
+    const std::vector<std::vector<_range>> refused = {
+        {{sec(2), sec(3), true}, {sec(0), sec(1), false}}, // unsorted
+        {{sec(0), sec(2), true}, {sec(1), sec(3), false}}, // overlapping
+        {{sec(0), sec(2), true}, {sec(0), sec(2), true}},  // duplicate
+        {{sec(1), sec(1), true}},                          // empty
+        {{sec(2), sec(1), true}},                          // reversed
+        {{YKTimeValueUndefined, sec(1), true}},            // unordered bound
+    };
+    for (const auto& pieces : refused) {
+        try {
+            readPieces(pieces);
+            ADD_FAILURE() << "accepted " << pieces.size() << " bad pieces starting at "
+                          << YKTimeValueGetSeconds(pieces[0].start);
+        } catch (const NSException& e) {
+            EXPECT_EQ(e.name(), NSInvalidUnarchiveOperationException);
+        }
+    }
+    auto missingStop = forgeArchive("YKTimedBoolean", [](NSCoder& c) {
+        auto entry = NSDictionary::make();
+        entry->setObject(YKTime::timeWithTimeValue(sec(0)), "start");
+        entry->setObject(NSNumber::numberWithBool(true), "value");
+        c.encodeArray(std::vector<std::shared_ptr<NSDictionary>>{entry}, "YKTimedBoolean_ranges");
+    });
+    EXPECT_THROW(NSKeyedUnarchiver::unarchiveObjectWithData(missingStop), NSException);
+
+    SequentialCoderStub sequential;
+    EXPECT_THROW(tb->encodeWithCoder(sequential), NSException);
 }

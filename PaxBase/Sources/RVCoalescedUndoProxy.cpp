@@ -18,10 +18,11 @@ struct CoalescingState {
 };
 
 /// Keyed by manager address; an entry whose manager is gone is dropped the next time the table is touched, and
-/// until then its observer ignores what it receives. Main thread only, like the undo managers.
+/// until then its observer ignores what it receives. Main thread only, like the undo managers. Never destroyed,
+/// so nothing depends on the order of destruction at exit.
 std::map<const NSUndoManager*, std::unique_ptr<CoalescingState>>& coalescingStates() {
-    static std::map<const NSUndoManager*, std::unique_ptr<CoalescingState>> states;
-    return states;
+    static auto* states = new std::map<const NSUndoManager*, std::unique_ptr<CoalescingState>>;
+    return *states;
 }
 
 void dropStatesOfDeadManagers() {

@@ -3,10 +3,11 @@
 #include <algorithm>
 
 namespace {
-/// The live queues, so the idle pass reaches all of them. Main thread only, like the queues.
+/// The live queues, so the idle pass reaches all of them. Main thread only, like the queues. Never destroyed:
+/// queues held by other static objects may be destroyed after it would be.
 std::vector<NSNotificationQueue*>& liveQueues() {
-    static std::vector<NSNotificationQueue*> queues;
-    return queues;
+    static auto* queues = new std::vector<NSNotificationQueue*>;
+    return *queues;
 }
 } // namespace
 

@@ -1,0 +1,104 @@
+#include "NSData+YKBase.h"
+#include "NSString+PaxBase.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace {
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes randomBytes(std::size_t n, unsigned seed) {
+    std::mt19937 generator(seed);
+    Bytes out(n);
+    for (auto& b : out)
+        b = static_cast<std::uint8_t>(generator());
+    return out;
+}
+
+Bytes repetitiveText(std::size_t n) {
+    const std::string line = "VLMorphTarget transition blend 0.25 motion 0.75\n";
+    Bytes out;
+    while (out.size() < n)
+        out.insert(out.end(), line.begin(), line.end());
+    out.resize(n);
+    return out;
+}
+
+// What the gzip tool makes of our output.
+Bytes gunzipWithTheCommandLine(const Bytes& compressed) {
+    const auto path = std::filesystem::temp_directory_path() / ("gzip-" + yk_stringWithNewUUID() + ".gz");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(compressed.data()),
+                                                static_cast<std::streamsize>(compressed.size()));
+    Bytes result;
+    if (FILE* pipe = popen(("gzip -dc '" + path.string() + "'").c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            result.insert(result.end(), buffer, buffer + n);
+        EXPECT_EQ(pclose(pipe), 0);
+    }
+    std::filesystem::remove(path);
+    return result;
+}
+} // namespace
+
+TEST(NSDataGzip, roundTripsAndWritesRealGzipStreams) {
+    // Sizes on both sides of the 16 KiB output steps, compressible and not.
+    const Bytes cases[] = {Bytes{0x42}, repetitiveText(100), repetitiveText(200000), randomBytes(16384, 1),
+                           randomBytes(70000, 2)};
+    for (const auto& data : cases) {
+        const Bytes compressed = yk_gzipDeflate(data);
+        ASSERT_GE(compressed.size(), 18u);
+        EXPECT_EQ(compressed[0], 0x1F);
+        EXPECT_EQ(compressed[1], 0x8B);
+        EXPECT_EQ(yk_gzipInflate(compressed), data) << data.size();
+        EXPECT_EQ(gunzipWithTheCommandLine(compressed), data) << data.size();
+    }
+    EXPECT_EQ(yk_gzipDeflate(Bytes{}), Bytes{});
+    EXPECT_EQ(yk_gzipInflate(Bytes{}), Bytes{});
+}
+
+TEST(NSDataGzip, inflateAlsoReadsZlibStreams) {
+    const Bytes data = repetitiveText(50000);
+    uLongf size = compressBound(data.size());
+    Bytes zlibStream(size);
+    ASSERT_EQ(compress(zlibStream.data(), &size, data.data(), data.size()), Z_OK);
+    zlibStream.resize(size);
+    EXPECT_EQ(yk_gzipInflate(zlibStream), data);
+}
+
+TEST(NSDataGzip, damagedOrTruncatedInputGivesNoResult) {
+    const Bytes data = repetitiveText(30000);
+    const Bytes compressed = yk_gzipDeflate(data);
+
+    EXPECT_FALSE(yk_gzipInflate(data).has_value()) << "plain bytes are not a stream";
+    EXPECT_FALSE(yk_gzipInflate(randomBytes(500, 9)).has_value());
+    for (std::size_t keep : {std::size_t(1), std::size_t(10), compressed.size() / 2, compressed.size() - 1})
+        EXPECT_FALSE(yk_gzipInflate(std::span(compressed).first(keep)).has_value()) << "truncated to " << keep;
+
+    Bytes badChecksum = compressed;
+    badChecksum[badChecksum.size() - 6] ^= 0xFF; // inside the CRC-32 of the trailer
+    EXPECT_FALSE(yk_gzipInflate(badChecksum).has_value());
+
+    Bytes badBody = compressed;
+    badBody[20] ^= 0x55;
+    EXPECT_FALSE(yk_gzipInflate(badBody).has_value());
+}
+
+TEST(NSDataVCard, nameAndTitleLinesAreMarkedAsUtf8) {
+    const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:M\xC3\xBCller;J\xC3\xBCrgen;;;\r\nFN:J\xC3\xBCrgen "
+                             "M\xC3\xBCller\r\nORG:Morph & Co\r\nTITLE:Chef\r\nNOTE:N: stays\r\nEND:VCARD\r\n";
+    const std::string expected = "BEGIN:VCARD\r\nVERSION:3.0\r\nN;CHARSET=utf-8:M\xC3\xBCller;J\xC3\xBCrgen;;;\r\n"
+                                 "FN;CHARSET=utf-8:J\xC3\xBCrgen M\xC3\xBCller\r\nORG;CHARSET=utf-8:Morph & Co\r\n"
+                                 "TITLE;CHARSET=utf-8:Chef\r\nNOTE:N: stays\r\nEND:VCARD\r\n";
+    const auto result = yk_vCardDataWithFullySpecifiedUTF8Encoding(Bytes(card.begin(), card.end()));
+    EXPECT_EQ(std::string(result.begin(), result.end()), expected);
+
+    const Bytes notText = {'N', ':', 0xFF, 0xFE, '\n'};
+    EXPECT_EQ(yk_vCardDataWithFullySpecifiedUTF8Encoding(notText), notText);
+}

@@ -1,0 +1,234 @@
+#include "CIFilters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+const CIImageRef& orEmpty(const CIImageRef& image) {
+    static const CIImageRef empty = CIImage::emptyImage();
+    return image ? image : empty;
+}
+
+// Runs fn(float rgba[4]) on the straight colour of every pixel of a copy of the grid.
+template <class Fn> CIImageRef mapStraight(const CIImageRef& input, Fn fn) {
+    const CIImage& image = *orEmpty(input);
+    if (image.pixels().empty())
+        return orEmpty(input);
+    cv::Mat out = image.pixels().clone();
+    for (int y = 0; y < out.rows; ++y) {
+        float* p = out.ptr<float>(y);
+        for (int x = 0; x < out.cols; ++x, p += 4) {
+            const float a = p[3];
+            if (a > 0 && a != 1.0f) {
+                const float inv = 1.0f / a;
+                p[0] *= inv, p[1] *= inv, p[2] *= inv;
+            }
+            fn(p);
+            const float na = p[3];
+            if (na != 1.0f)
+                p[0] *= na, p[1] *= na, p[2] *= na;
+        }
+    }
+    return image.imageWithSameGeometry(std::move(out));
+}
+
+// Renders both images over a common grid and combines their premultiplied pixels with fn(out, a, b).
+template <class Fn> CIImageRef combine(const CIImageRef& first, const CIImageRef& second, Fn fn) {
+    const CIImage& a = *orEmpty(first);
+    const CIImage& b = *orEmpty(second);
+    const CGRect extent = CGRectUnion(a.extent(), b.extent());
+    if (!CGRectIsInfinite(extent) && CGRectIsEmpty(extent))
+        return CIImage::emptyImage();
+    CGRect grid;
+    const bool infinite = CGRectIsInfinite(extent);
+    if (infinite) {
+        // Everything that differs lies inside the finite parts; one more pixel all round holds the clamped
+        // background alone, so repeating the result's edge continues it correctly.
+        CGRect finite = CGRectZero;
+        for (const CIImage* image : {&a, &b}) {
+            finite = CGRectUnion(finite, image->isInfinite() ? image->gridRect() : CGRectIntegral(image->extent()));
+        }
+        grid = CGRectInset(CGRectIntegral(finite), -1, -1);
+    } else {
+        grid = CGRectIntegral(extent);
+    }
+    const cv::Mat pa = a.renderRegion(grid), pb = b.renderRegion(grid);
+    cv::Mat out(pa.size(), CV_32FC4);
+    for (int y = 0; y < out.rows; ++y) {
+        const float* sa = pa.ptr<float>(y);
+        const float* sb = pb.ptr<float>(y);
+        float* d = out.ptr<float>(y);
+        for (int x = 0; x < out.cols; ++x, sa += 4, sb += 4, d += 4)
+            fn(d, sa, sb);
+    }
+    return std::make_shared<CIImage>(std::move(out), grid.origin, infinite ? CGRectInfinite() : extent, infinite,
+                                     false);
+}
+
+} // namespace
+
+CIImageRef CIColorInvert(const CIImageRef& image) {
+    return mapStraight(image, [](float* p) { p[0] = 1 - p[0], p[1] = 1 - p[1], p[2] = 1 - p[2]; });
+}
+
+CIImageRef CIColorControls(const CIImageRef& image, double saturation, double brightness, double contrast) {
+    const float s = float(saturation), br = float(brightness), c = float(contrast);
+    return mapStraight(image, [=](float* p) {
+        const float luma = 0.2125f * p[0] + 0.7154f * p[1] + 0.0721f * p[2];
+        for (int i = 0; i < 3; ++i) {
+            float v = luma + (p[i] - luma) * s;
+            v += br;
+            p[i] = (v - 0.5f) * c + 0.5f;
+        }
+    });
+}
+
+CIImageRef CIExposureAdjust(const CIImageRef& image, double ev) {
+    const float k = float(std::pow(2.0, ev));
+    return mapStraight(image, [=](float* p) { p[0] *= k, p[1] *= k, p[2] *= k; });
+}
+
+CIImageRef CIGammaAdjust(const CIImageRef& image, double power) {
+    const float e = float(power);
+    return mapStraight(image, [=](float* p) {
+        for (int i = 0; i < 3; ++i)
+            p[i] = std::copysign(std::pow(std::fabs(p[i]), e), p[i]);
+    });
+}
+
+CIImageRef CIColorMatrix(const CIImageRef& image, const CIVector& r, const CIVector& g, const CIVector& b,
+                         const CIVector& a, const CIVector& bias) {
+    const CIVector rows[4] = {r, g, b, a};
+    const double biases[4] = {bias.x, bias.y, bias.z, bias.w};
+    return mapStraight(image, [&](float* p) {
+        float out[4];
+        for (int i = 0; i < 4; ++i)
+            out[i] = float(rows[i].x * p[0] + rows[i].y * p[1] + rows[i].z * p[2] + rows[i].w * p[3] + biases[i]);
+        std::copy(out, out + 4, p);
+    });
+}
+
+CIImageRef CIWhitePointAdjust(const CIImageRef& image, const CIColor& white) {
+    const float wr = float(white.red), wg = float(white.green), wb = float(white.blue);
+    return mapStraight(image, [=](float* p) { p[0] *= wr, p[1] *= wg, p[2] *= wb; });
+}
+
+CIImageRef CISourceOverCompositing(const CIImageRef& image, const CIImageRef& background) {
+    return combine(image, background, [](float* d, const float* s, const float* b) {
+        const float k = 1 - s[3];
+        for (int i = 0; i < 4; ++i)
+            d[i] = s[i] + b[i] * k;
+    });
+}
+
+CIImageRef CIMaximumCompositing(const CIImageRef& image, const CIImageRef& background) {
+    return combine(image, background, [](float* d, const float* s, const float* b) {
+        for (int i = 0; i < 4; ++i)
+            d[i] = std::max(s[i], b[i]);
+    });
+}
+
+CIImageRef CIMinimumCompositing(const CIImageRef& image, const CIImageRef& background) {
+    return combine(image, background, [](float* d, const float* s, const float* b) {
+        for (int i = 0; i < 4; ++i)
+            d[i] = std::min(s[i], b[i]);
+    });
+}
+
+CIImageRef CIMultiplyCompositing(const CIImageRef& image, const CIImageRef& background) {
+    return combine(image, background, [](float* d, const float* s, const float* b) {
+        for (int i = 0; i < 3; ++i)
+            d[i] = s[i] * b[i] + s[i] * (1 - b[3]) + b[i] * (1 - s[3]);
+        d[3] = s[3] + b[3] - s[3] * b[3];
+    });
+}
+
+CIImageRef CIGaussianBlur(const CIImageRef& input, double radius) {
+    const CIImage& image = *orEmpty(input);
+    if (radius <= 0 || image.pixels().empty())
+        return orEmpty(input);
+    const int margin = int(std::ceil(3 * radius));
+    if (image.isClamped()) {
+        cv::Mat out;
+        cv::GaussianBlur(image.pixels(), out, cv::Size(0, 0), radius, radius, cv::BORDER_REPLICATE);
+        return image.imageWithSameGeometry(std::move(out));
+    }
+    const CGRect grid = CGRectInset(image.gridRect(), -margin, -margin);
+    cv::Mat out;
+    cv::GaussianBlur(image.renderRegion(grid), out, cv::Size(0, 0), radius, radius, cv::BORDER_CONSTANT);
+    return std::make_shared<CIImage>(std::move(out), grid.origin, CGRectInset(image.extent(), -margin, -margin), false,
+                                     false);
+}
+
+CIImageRef CIGaussianGradient(const CGRect& extent, CGPoint center, double radius, const CIColor& color0,
+                              const CIColor& color1) {
+    return CIImage::imageWithExtent(extent, [&](cv::Mat& out, const CGRect& rect) {
+        const double sigma = radius / 3.0; // the fade is essentially complete at the radius
+        for (int y = 0; y < out.rows; ++y) {
+            float* p = out.ptr<float>(y);
+            const double wy = rect.origin.y + (out.rows - 1 - y) + 0.5 - center.y;
+            for (int x = 0; x < out.cols; ++x, p += 4) {
+                const double wx = rect.origin.x + x + 0.5 - center.x;
+                const double f = radius > 0 ? std::exp(-(wx * wx + wy * wy) / (2 * sigma * sigma)) : 0.0;
+                const double a = color1.alpha + (color0.alpha - color1.alpha) * f;
+                const double rgb[3] = {color1.red + (color0.red - color1.red) * f,
+                                       color1.green + (color0.green - color1.green) * f,
+                                       color1.blue + (color0.blue - color1.blue) * f};
+                for (int i = 0; i < 3; ++i)
+                    p[i] = float(rgb[i] * a);
+                p[3] = float(a);
+            }
+        }
+    });
+}
+
+namespace {
+CIImageRef areaReduce(const CIImageRef& input, const CGRect& extent, bool maximum) {
+    const CIImage& image = *orEmpty(input);
+    const CGRect area = CGRectIntegral(CGRectIntersection(extent, image.extent()));
+    cv::Mat one(1, 1, CV_32FC4, cv::Scalar::all(0));
+    if (!CGRectIsEmpty(area) && !CGRectIsInfinite(area)) {
+        const cv::Mat pixels = image.renderRegion(area);
+        std::vector<cv::Mat> planes;
+        cv::split(pixels, planes);
+        cv::Vec4f v;
+        for (int i = 0; i < 4; ++i) {
+            double lo, hi;
+            cv::minMaxLoc(planes[i], &lo, &hi);
+            v[i] = float(maximum ? hi : lo);
+        }
+        one.at<cv::Vec4f>(0, 0) = v;
+    }
+    return CIImage::imageWithPixels(one);
+}
+} // namespace
+
+CIImageRef CIAreaMaximum(const CIImageRef& image, const CGRect& extent) {
+    return areaReduce(image, extent, true);
+}
+CIImageRef CIAreaMinimum(const CIImageRef& image, const CGRect& extent) {
+    return areaReduce(image, extent, false);
+}
+
+CIImageRef CILanczosScaleTransform(const CIImageRef& image, double scale, double aspectRatio) {
+    return orEmpty(image)->imageByApplyingTransformLanczos(CGAffineTransformMakeScale(scale * aspectRatio, scale));
+}
+
+CIImageRef CIAffineClamp(const CIImageRef& image, const CGAffineTransform& transform) {
+    return orEmpty(image)->imageByApplyingTransform(transform)->imageByClampingToExtent();
+}
+
+CIImageRef CIConstantColorGenerator(const CIColor& color) {
+    return CIImage::imageWithColor(color);
+}
+
+CIImageRef CICrop(const CIImageRef& image, const CGRect& rectangle) {
+    return orEmpty(image)->imageByCroppingToRect(rectangle);
+}
+
+CIImageRef CIAffineTransform(const CIImageRef& image, const CGAffineTransform& transform) {
+    return orEmpty(image)->imageByApplyingTransform(transform);
+}

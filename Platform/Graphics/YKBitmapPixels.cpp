@@ -1,0 +1,136 @@
+#include "YKBitmapPixels.h"
+
+#include "NSException.h"
+
+#include <array>
+#include <opencv2/core.hpp>
+
+namespace {
+
+int matDepth(const NSBitmapImageRep& rep) {
+    if (rep.isFloat())
+        return CV_32F;
+    return rep.bitsPerSample() == 16 ? CV_16U : CV_8U;
+}
+
+// Division tables: the un-premultiply and premultiply of one 8-bit sample by one 8-bit alpha, so the whole-image
+// passes do no division per pixel. Index alpha × 256 + colour.
+struct ByteTables {
+    std::array<uint8_t, 65536> unpremultiply;
+    std::array<uint8_t, 65536> premultiply;
+    ByteTables() {
+        for (unsigned a = 0; a < 256; ++a)
+            for (unsigned c = 0; c < 256; ++c) {
+                const unsigned d = a ? a : 255;
+                const unsigned q = c * 255 / d;
+                unpremultiply[a * 256 + c] = uint8_t(a == 0 ? 0 : (q > 255 ? 255 : q));
+                premultiply[a * 256 + c] = uint8_t((c * a + 127) / 255);
+            }
+    }
+};
+const ByteTables& tables() {
+    static const ByteTables t;
+    return t;
+}
+
+void unpremultiplyInPlace(cv::Mat& rgba) {
+    const auto& lut = tables().unpremultiply;
+    for (int y = 0; y < rgba.rows; ++y) {
+        uint8_t* p = rgba.ptr<uint8_t>(y);
+        for (int x = 0; x < rgba.cols; ++x, p += 4) {
+            const unsigned base = unsigned(p[3]) << 8;
+            p[0] = lut[base + p[0]], p[1] = lut[base + p[1]], p[2] = lut[base + p[2]];
+        }
+    }
+}
+
+} // namespace
+
+cv::Mat YKBitmapAsMat(NSBitmapImageRep& rep) {
+    if (rep.bitsPerPixel() != rep.bitsPerSample() * rep.samplesPerPixel())
+        NSException::raise(NSInvalidArgumentException, "bitmap pixels are not packed samples");
+    return cv::Mat(rep.pixelsHigh(), rep.pixelsWide(), CV_MAKETYPE(matDepth(rep), rep.samplesPerPixel()),
+                   rep.bitmapData(), rep.bytesPerRow());
+}
+
+cv::Mat YKBitmapAsMat(const NSBitmapImageRep& rep) {
+    return YKBitmapAsMat(const_cast<NSBitmapImageRep&>(rep));
+}
+
+void YKBitmapToRGBA8(const NSBitmapImageRep& rep, cv::Mat& rgba, bool premultiplied) {
+    const cv::Mat src = YKBitmapAsMat(rep);
+    cv::Mat bytes;
+    if (src.depth() == CV_8U)
+        bytes = src;
+    else if (src.depth() == CV_16U)
+        src.convertTo(bytes, CV_8U, 1.0 / 257.0);
+    else
+        src.convertTo(bytes, CV_8U, 255.0);
+
+    rgba.create(rep.pixelsHigh(), rep.pixelsWide(), CV_8UC4);
+    const int n = rep.samplesPerPixel();
+    const bool alpha = rep.hasAlpha();
+    const int colourStart = alpha && rep.isAlphaFirst() ? 1 : 0;
+    const int alphaIndex = !alpha ? -1 : (rep.isAlphaFirst() ? 0 : n - 1);
+    const bool grey = (alpha ? n - 1 : n) < 3;
+    std::vector<int> pairs;
+    for (int c = 0; c < 3; ++c)
+        pairs.insert(pairs.end(), {colourStart + (grey ? 0 : c), c});
+    if (alphaIndex >= 0)
+        pairs.insert(pairs.end(), {alphaIndex, 3});
+    cv::mixChannels(&bytes, 1, &rgba, 1, pairs.data(), pairs.size() / 2);
+    if (alphaIndex < 0) {
+        cv::Mat a(rgba.rows, rgba.cols, CV_8U, cv::Scalar(255));
+        const int toAlpha[] = {0, 3};
+        cv::mixChannels(&a, 1, &rgba, 1, toAlpha, 1);
+        return;
+    }
+    if (rep.isPremultiplied() && !premultiplied)
+        unpremultiplyInPlace(rgba);
+    else if (!rep.isPremultiplied() && premultiplied)
+        YKPremultiplyRGBA8(rgba);
+}
+
+void YKUnpremultiplyRGBA8ToARGB(const cv::Mat& premultipliedRGBA, NSBitmapImageRep& dst) {
+    YK_PARAMETER_ASSERT(premultipliedRGBA.type() == CV_8UC4 && dst.bitsPerPixel() == 32 && dst.bitsPerSample() == 8 &&
+                        premultipliedRGBA.rows == dst.pixelsHigh() && premultipliedRGBA.cols == dst.pixelsWide());
+    const auto& lut = tables().unpremultiply;
+    for (int y = 0; y < premultipliedRGBA.rows; ++y) {
+        const uint8_t* s = premultipliedRGBA.ptr<uint8_t>(y);
+        uint8_t* d = dst.rowAt(y);
+        for (int x = 0; x < premultipliedRGBA.cols; ++x, s += 4, d += 4) {
+            const unsigned base = unsigned(s[3]) << 8;
+            d[0] = s[3], d[1] = lut[base + s[0]], d[2] = lut[base + s[1]], d[3] = lut[base + s[2]];
+        }
+    }
+}
+
+void YKReorderToARGB(const cv::Mat& rgbOrRGBA, NSBitmapImageRep& dst) {
+    YK_PARAMETER_ASSERT((rgbOrRGBA.type() == CV_8UC4 || rgbOrRGBA.type() == CV_8UC3) && dst.bitsPerPixel() == 32 &&
+                        dst.bitsPerSample() == 8 && rgbOrRGBA.rows == dst.pixelsHigh() &&
+                        rgbOrRGBA.cols == dst.pixelsWide());
+    cv::Mat out = YKBitmapAsMat(dst);
+    if (rgbOrRGBA.channels() == 4) {
+        const int pairs[] = {0, 1, 1, 2, 2, 3, 3, 0};
+        cv::mixChannels(&rgbOrRGBA, 1, &out, 1, pairs, 4);
+        return;
+    }
+    for (int y = 0; y < rgbOrRGBA.rows; ++y) {
+        const uint8_t* s = rgbOrRGBA.ptr<uint8_t>(y);
+        uint8_t* d = dst.rowAt(y);
+        for (int x = 0; x < rgbOrRGBA.cols; ++x, s += 3, d += 4)
+            d[0] = 255, d[1] = s[0], d[2] = s[1], d[3] = s[2];
+    }
+}
+
+void YKPremultiplyRGBA8(cv::Mat& rgba) {
+    YK_PARAMETER_ASSERT(rgba.type() == CV_8UC4);
+    const auto& lut = tables().premultiply;
+    for (int y = 0; y < rgba.rows; ++y) {
+        uint8_t* p = rgba.ptr<uint8_t>(y);
+        for (int x = 0; x < rgba.cols; ++x, p += 4) {
+            const unsigned base = unsigned(p[3]) << 8;
+            p[0] = lut[base + p[0]], p[1] = lut[base + p[1]], p[2] = lut[base + p[2]];
+        }
+    }
+}

@@ -1,0 +1,382 @@
+#include "YKPictureFile.h"
+
+#include "NSException.h"
+#include "YKBitmapPixels.h"
+
+#include <OpenImageIO/imageio.h>
+#include <opencv2/core.hpp>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <tiffio.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void setError(std::string* error, std::string text) {
+    if (error)
+        *error = std::move(text);
+}
+
+// EXIF orientation: how the stored pixels must be turned to show the picture upright.
+cv::Mat orientUpright(const cv::Mat& src, int orientation) {
+    cv::Mat out;
+    switch (orientation) {
+    case 2:
+        cv::flip(src, out, 1);
+        break;
+    case 3:
+        cv::flip(src, out, -1);
+        break;
+    case 4:
+        cv::flip(src, out, 0);
+        break;
+    case 5:
+        cv::transpose(src, out);
+        break;
+    case 6:
+        cv::rotate(src, out, cv::ROTATE_90_CLOCKWISE);
+        break;
+    case 7:
+        cv::transpose(src, out), cv::flip(out, out, -1);
+        break;
+    case 8:
+        cv::rotate(src, out, cv::ROTATE_90_COUNTERCLOCKWISE);
+        break;
+    default:
+        return src;
+    }
+    return out;
+}
+
+struct ReadLayout {
+    int samples, bitsPerSample;
+    bool alpha;
+    uint32_t format;
+    std::string colorSpace;
+};
+
+ReadLayout layoutFor(const OIIO::ImageSpec& spec) {
+    const bool floating = spec.format.basetype == OIIO::TypeDesc::FLOAT ||
+                          spec.format.basetype == OIIO::TypeDesc::HALF ||
+                          spec.format.basetype == OIIO::TypeDesc::DOUBLE;
+    if (floating)
+        return {4, 32, true, NSFloatingPointSamplesBitmapFormat, NSCalibratedRGBColorSpace};
+    const int n = std::min(spec.nchannels, 4);
+    const bool alpha = n == 2 || n == 4 || (spec.alpha_channel >= 0 && spec.alpha_channel < n);
+    return {n, 8, alpha && n > 1, alpha && n > 1 ? uint32_t(NSAlphaNonpremultipliedBitmapFormat) : 0u,
+            n < 3 ? NSCalibratedWhiteColorSpace : NSCalibratedRGBColorSpace};
+}
+
+std::shared_ptr<NSBitmapImageRep> readOpened(OIIO::ImageInput& in, std::shared_ptr<NSBitmapImageRep> reuse,
+                                             std::string* error) {
+    const OIIO::ImageSpec& spec = in.spec();
+    if (spec.width <= 0 || spec.height <= 0 || spec.nchannels <= 0 || spec.depth > 1) {
+        setError(error, "not a two-dimensional picture");
+        return nullptr;
+    }
+    const ReadLayout layout = layoutFor(spec);
+    std::shared_ptr<NSBitmapImageRep> rep;
+    const size_t packedRow = size_t(spec.width) * size_t(layout.samples * layout.bitsPerSample / 8);
+    if (reuse && reuse.use_count() <= 2 &&
+        reuse->hasLayout(spec.width, spec.height, layout.bitsPerSample, layout.samples, layout.format, packedRow))
+        rep = std::move(reuse);
+    else
+        rep = std::make_shared<NSBitmapImageRep>(spec.width, spec.height, layout.bitsPerSample, layout.samples,
+                                                 layout.alpha, false, layout.colorSpace, layout.format);
+
+    const int sourceChannels = std::min(spec.nchannels, 4);
+    const auto type = layout.bitsPerSample == 32 ? OIIO::TypeDesc::FLOAT : OIIO::TypeDesc::UINT8;
+    const OIIO::stride_t pixelStride = layout.samples * layout.bitsPerSample / 8;
+    if (!in.read_image(0, 0, 0, sourceChannels, type, rep->bitmapData(), pixelStride,
+                       OIIO::stride_t(rep->bytesPerRow()))) {
+        setError(error, in.geterror());
+        return nullptr;
+    }
+    if (layout.bitsPerSample == 32 && sourceChannels < 4) {
+        // Float pictures are always handed out as RGBA: spread grey, add an opaque alpha.
+        for (int y = 0; y < rep->pixelsHigh(); ++y) {
+            float* p = reinterpret_cast<float*>(rep->rowAt(y));
+            for (int x = 0; x < rep->pixelsWide(); ++x, p += 4) {
+                if (sourceChannels == 2)
+                    p[3] = p[1], p[1] = p[2] = p[0];
+                else if (sourceChannels == 1)
+                    p[1] = p[2] = p[0], p[3] = 1.0f;
+                else
+                    p[3] = 1.0f;
+            }
+        }
+    }
+    const int orientation = spec.get_int_attribute("Orientation", 1);
+    if (orientation > 1 && orientation <= 8) {
+        const cv::Mat upright = orientUpright(YKBitmapAsMat(*rep), orientation);
+        auto turned =
+            std::make_shared<NSBitmapImageRep>(upright.cols, upright.rows, rep->bitsPerSample(), rep->samplesPerPixel(),
+                                               rep->hasAlpha(), false, rep->colorSpaceName(), rep->bitmapFormat());
+        upright.copyTo(YKBitmapAsMat(*turned));
+        rep = std::move(turned);
+    }
+    return rep;
+}
+
+std::shared_ptr<NSBitmapImageRep> readPath(const fs::path& path, std::shared_ptr<NSBitmapImageRep> reuse,
+                                           std::string* error) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        setError(error, "no such file: " + path.string());
+        return nullptr;
+    }
+    OIIO::ImageSpec config;
+    config.attribute("oiio:UnassociatedAlpha", 1);
+    try {
+        auto in = OIIO::ImageInput::open(path.string(), &config);
+        if (!in) {
+            setError(error, OIIO::geterror());
+            return nullptr;
+        }
+        auto rep = readOpened(*in, std::move(reuse), error);
+        in->close();
+        return rep;
+    } catch (const NSException& e) {
+        setError(error, e.what());
+    } catch (const std::exception& e) {
+        setError(error, e.what());
+    }
+    return nullptr;
+}
+
+// A file beside `target` that no one else uses; renamed into place once complete.
+fs::path temporaryPathBeside(const fs::path& target) {
+    fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0)
+        return {};
+    close(fd);
+    return pattern;
+}
+
+std::string formatFromExtension(const fs::path& path) {
+    std::string ext = path.extension().string();
+    if (!ext.empty())
+        ext.erase(0, 1);
+    for (char& c : ext)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == "jpg" || ext == "jpe" || ext == "jpeg")
+        return "jpeg";
+    if (ext == "tif" || ext == "tiff")
+        return "tiff";
+    return ext;
+}
+
+bool formatHasAlpha(const std::string& format) {
+    return format != "jpeg" && format != "jpg";
+}
+
+bool writeGroup4Tiff(const NSBitmapImageRep& rep, const fs::path& path, double dpi, std::string* error) {
+    cv::Mat rgba;
+    YKBitmapToRGBA8(rep, rgba, true);
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif) {
+        setError(error, "cannot create " + path.string());
+        return false;
+    }
+    const uint32_t w = uint32_t(rgba.cols), h = uint32_t(rgba.rows);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
+    if (dpi > 0) {
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(dpi));
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(dpi));
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    }
+    std::vector<uint8_t> line((w + 7) / 8);
+    bool ok = true;
+    for (uint32_t y = 0; y < h && ok; ++y) {
+        std::fill(line.begin(), line.end(), 0);
+        const uint8_t* p = rgba.ptr<uint8_t>(int(y));
+        for (uint32_t x = 0; x < w; ++x, p += 4) {
+            const unsigned grey = (30u * p[0] + 59u * p[1] + 11u * p[2]) / 100u;
+            if (grey < 128)
+                line[x / 8] |= uint8_t(0x80 >> (x % 8)); // 1 is black in a min-is-white fax image
+        }
+        ok = TIFFWriteScanline(tif, line.data(), y, 0) == 1;
+    }
+    TIFFClose(tif);
+    if (!ok)
+        setError(error, "TIFF write failed");
+    return ok;
+}
+
+bool writeWithImageIO(const NSBitmapImageRep& rep, const fs::path& path, const std::string& format,
+                      const YKPictureWriteOptions& options, std::string* error) {
+    auto out = OIIO::ImageOutput::create(format);
+    if (!out) {
+        setError(error, "no writer for the format " + format + ": " + OIIO::geterror());
+        return false;
+    }
+    const bool floatOut = rep.isFloat() && (format == "exr" || format == "openexr");
+    cv::Mat pixels;
+    int channels;
+    OIIO::ImageSpec spec;
+    if (floatOut) {
+        cv::Mat src = YKBitmapAsMat(rep);
+        pixels = src;
+        channels = src.channels();
+        spec = OIIO::ImageSpec(rep.pixelsWide(), rep.pixelsHigh(), channels, OIIO::TypeDesc::HALF);
+        if (!rep.isPremultiplied())
+            spec.attribute("oiio:UnassociatedAlpha", 1);
+    } else {
+        const bool grey = rep.samplesPerPixel() == 1 && !rep.isFloat();
+        if (grey) {
+            cv::Mat src = YKBitmapAsMat(rep);
+            if (src.depth() != CV_8U)
+                src.convertTo(pixels, CV_8U, 1.0 / 257.0);
+            else
+                pixels = src;
+            channels = 1;
+        } else {
+            cv::Mat rgba;
+            YKBitmapToRGBA8(rep, rgba, false);
+            const bool keepAlpha = rep.hasAlpha() && formatHasAlpha(format);
+            if (keepAlpha)
+                pixels = rgba, channels = 4;
+            else {
+                pixels.create(rgba.rows, rgba.cols, CV_8UC3);
+                const int pairs[] = {0, 0, 1, 1, 2, 2};
+                cv::mixChannels(&rgba, 1, &pixels, 1, pairs, 3);
+                channels = 3;
+            }
+        }
+        spec = OIIO::ImageSpec(rep.pixelsWide(), rep.pixelsHigh(), channels, OIIO::TypeDesc::UINT8);
+        if (channels == 4 || channels == 2)
+            spec.attribute("oiio:UnassociatedAlpha", 1);
+    }
+    if (channels == 4)
+        spec.alpha_channel = 3;
+    if (format == "tiff") {
+        const std::string compression = options.compression.empty() ? "lzw" : options.compression;
+        spec.attribute("compression", compression);
+    }
+    if (options.quality >= 0) {
+        const int q = std::clamp(int(std::lround(options.quality * 100)), 1, 100);
+        spec.attribute("CompressionQuality", q);
+        spec.attribute("compression", format + ":" + std::to_string(q));
+    }
+    if (options.dpi > 0) {
+        spec.attribute("XResolution", float(options.dpi));
+        spec.attribute("YResolution", float(options.dpi));
+        spec.attribute("ResolutionUnit", "inch");
+    }
+    if (!out->open(path.string(), spec)) {
+        setError(error, out->geterror());
+        return false;
+    }
+    const auto type = pixels.depth() == CV_32F ? OIIO::TypeDesc::FLOAT : OIIO::TypeDesc::UINT8;
+    const bool ok =
+        out->write_image(type, pixels.data, OIIO::stride_t(pixels.elemSize()), OIIO::stride_t(pixels.step[0]));
+    if (!ok)
+        setError(error, out->geterror());
+    return out->close() && ok;
+}
+
+} // namespace
+
+std::shared_ptr<NSBitmapImageRep> YKReadPictureFile(const fs::path& path, std::string* error) {
+    return readPath(path, nullptr, error);
+}
+
+std::shared_ptr<NSBitmapImageRep> YKReadPictureFile(const fs::path& path, std::shared_ptr<NSBitmapImageRep> reuse,
+                                                    std::string* error) {
+    return readPath(path, std::move(reuse), error);
+}
+
+std::shared_ptr<NSBitmapImageRep> YKReadPictureData(const std::vector<uint8_t>& data, std::string_view typeHint,
+                                                    std::string* error) {
+    if (data.empty()) {
+        setError(error, "no data");
+        return nullptr;
+    }
+    // The readers pick their format by name first and by content second: a hinted name helps both.
+    fs::path tmp = temporaryPathBeside(fs::temp_directory_path() / "velora-picture");
+    if (tmp.empty()) {
+        setError(error, "cannot create a temporary file");
+        return nullptr;
+    }
+    fs::path named = tmp;
+    named += "." + std::string(typeHint.empty() ? "img" : typeHint);
+    std::error_code ec;
+    fs::rename(tmp, named, ec);
+    std::shared_ptr<NSBitmapImageRep> rep;
+    {
+        std::ofstream f(named, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    }
+    rep = readPath(named, nullptr, error);
+    fs::remove(named, ec);
+    fs::remove(tmp, ec);
+    return rep;
+}
+
+bool YKWritePictureFile(const NSBitmapImageRep& rep, const fs::path& path, const YKPictureWriteOptions& options,
+                        std::string* error) {
+    if (rep.pixelsWide() == 0 || rep.pixelsHigh() == 0) {
+        setError(error, "empty picture");
+        return false;
+    }
+    std::string format = options.format.empty() ? formatFromExtension(path) : options.format;
+    if (format == "jpg")
+        format = "jpeg";
+    if (format == "tif")
+        format = "tiff";
+    const fs::path tmp = temporaryPathBeside(path);
+    if (tmp.empty()) {
+        setError(error, "cannot write into the folder of " + path.string());
+        return false;
+    }
+    bool ok = false;
+    try {
+        ok = format == "tiff" && options.compression == "ccittfax4"
+                 ? writeGroup4Tiff(rep, tmp, options.dpi, error)
+                 : writeWithImageIO(rep, tmp, format, options, error);
+    } catch (const std::exception& e) {
+        setError(error, e.what());
+    }
+    std::error_code ec;
+    if (ok) {
+        fs::rename(tmp, path, ec);
+        if (ec) {
+            setError(error, ec.message());
+            ok = false;
+        }
+    }
+    if (!ok)
+        fs::remove(tmp, ec);
+    return ok;
+}
+
+std::vector<uint8_t> YKEncodePicture(const NSBitmapImageRep& rep, const YKPictureWriteOptions& options,
+                                     std::string* error) {
+    const fs::path tmp = temporaryPathBeside(fs::temp_directory_path() / "velora-encode");
+    if (tmp.empty()) {
+        setError(error, "cannot create a temporary file");
+        return {};
+    }
+    std::vector<uint8_t> bytes;
+    if (YKWritePictureFile(rep, tmp, options, error)) {
+        std::ifstream f(tmp, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    std::error_code ec;
+    fs::remove(tmp, ec);
+    return bytes;
+}

@@ -1,0 +1,50 @@
+#pragma once
+#include "NSBitmapImageRep.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// Picture files in and out. Every format a user may drop is read (JPEG, PNG, TIFF, WebP, HEIF, GIF, BMP,
+/// OpenEXR, ...); the orientation a file records is applied, so the bitmap shows the picture upright.
+///
+/// Read bitmaps are 8-bit grey (1 sample), grey and alpha (2), RGB (3) or RGBA (4, alpha not premultiplied),
+/// or, for floating-point files, RGBA floats with premultiplied alpha (128 bits per pixel).
+
+/// nullptr (and the reason in *error) when the file is missing, unreadable, damaged or not a picture.
+std::shared_ptr<NSBitmapImageRep> YKReadPictureFile(const std::filesystem::path& path, std::string* error = nullptr);
+
+/// The same, reading into `reuse` when it already has the layout the file needs (repeated loads of
+/// same-sized pictures then touch no fresh memory); otherwise a new bitmap is returned.
+std::shared_ptr<NSBitmapImageRep> YKReadPictureFile(const std::filesystem::path& path,
+                                                    std::shared_ptr<NSBitmapImageRep> reuse, std::string* error);
+
+/// The first picture held in memory. typeHint is a file extension ("jpg", "png", ...) or empty to guess.
+std::shared_ptr<NSBitmapImageRep> YKReadPictureData(const std::vector<uint8_t>& data, std::string_view typeHint = {},
+                                                    std::string* error = nullptr);
+
+/// How a picture is written.
+struct YKPictureWriteOptions {
+    /// "jpeg", "png", "tiff", "bmp", "webp", "exr", ...; empty: taken from the file extension.
+    std::string format;
+    /// TIFF compression: "lzw" (default), "none", "zip", "packbits", or "ccittfax4" (Group 4 fax: the picture is
+    /// reduced to grey and then to one bit per pixel, dark pixels black).
+    std::string compression;
+    /// 0 to 1 for lossy formats; negative leaves the quality to the encoder.
+    double quality = -1;
+    /// Resolution written as both horizontal and vertical dots per inch; 0 writes none.
+    double dpi = 0;
+};
+
+/// Writes the bitmap (any layout of NSBitmapImageRep, premultiplied or not; alpha is dropped for formats without
+/// it). Returns false, with the reason in *error, when the file cannot be written; never leaves a partial file
+/// under the path.
+bool YKWritePictureFile(const NSBitmapImageRep& rep, const std::filesystem::path& path,
+                        const YKPictureWriteOptions& options = {}, std::string* error = nullptr);
+
+/// The bytes of the file YKWritePictureFile would write; empty on failure. options.format must be set.
+std::vector<uint8_t> YKEncodePicture(const NSBitmapImageRep& rep, const YKPictureWriteOptions& options,
+                                     std::string* error = nullptr);

@@ -4,6 +4,7 @@
 #include "NSData.h"
 #include "NSException.h"
 #include "NSString.h"
+#include "NSString+PaxBase.h"
 #include "YKFileAlias.h"
 
 #include <cstdio>
@@ -19,10 +20,6 @@ namespace {
 
 void logResourceError(const std::string& message) {
     std::fprintf(stderr, "ERROR: %s\n", message.c_str());
-}
-
-fs::path relativePathFrom(const fs::path& path, const fs::path& base) {
-    return path.lexically_relative(base);
 }
 
 bool fileExists(const fs::path& path) {
@@ -185,7 +182,9 @@ bool YKResource::writeInternalResourceFileToDocument() {
 
 void YKResource::updateExternalReferences() {
     const fs::path source = sourceFilename(), package = documentPath();
-    externalRelativeFilename_ = package.empty() || source.empty() ? fs::path() : relativePathFrom(source, package);
+    externalRelativeFilename_ = package.empty() || source.empty()
+                                    ? fs::path()
+                                    : fs::path(yk_relativePathFrom(source.string(), package.string()));
     externalAbsoluteFilename_ = source;
     externalAlias_ = source.empty() ? nullptr : YKFileAlias::aliasWithPath(source);
 }

@@ -2,62 +2,49 @@
 
 #include "NSException.h"
 #include "NSNotificationQueue.h"
+#include "NSObject+PaxBase.h"
 #include "NSUndoManager+PaxBase.h"
-
-#include <map>
 
 namespace {
 
-/// What each undo manager gets on first use: a private centre it observes, and the queue that holds pending
-/// registrations for that centre.
-struct CoalescingState {
-    std::weak_ptr<NSUndoManager> manager;
-    std::unique_ptr<NSNotificationCenter> center;
-    std::unique_ptr<NSNotificationQueue> queue;
+/// The private centre an undo manager observes for pending registrations.
+class YKCoalescingCenter : public NSObject {
+public:
+    NS_OBJECT_CLASS(YKCoalescingCenter, NSObject)
+    NSNotificationCenter center;
     NSNotificationObserverToken observer;
 };
 
-/// Keyed by manager address; an entry whose manager is gone is dropped the next time the table is touched, and
-/// until then its observer ignores what it receives. Main thread only, like the undo managers. Never destroyed,
-/// so nothing depends on the order of destruction at exit.
-std::map<const NSUndoManager*, std::unique_ptr<CoalescingState>>& coalescingStates() {
-    static auto* states = new std::map<const NSUndoManager*, std::unique_ptr<CoalescingState>>;
-    return *states;
-}
+/// The queue that holds pending registrations for that centre until the run loop is idle.
+class YKCoalescingQueue : public NSObject {
+public:
+    NS_OBJECT_CLASS(YKCoalescingQueue, NSObject)
+    explicit YKCoalescingQueue(std::shared_ptr<YKCoalescingCenter> center)
+        : center(std::move(center)), queue(this->center->center) {}
+    std::shared_ptr<YKCoalescingCenter> center; // the queue posts to it, so it keeps it
+    NSNotificationQueue queue;
+};
 
-void dropStatesOfDeadManagers() {
-    std::erase_if(coalescingStates(), [](const auto& entry) { return entry.second->manager.expired(); });
-}
-
-CoalescingState* liveState(const NSUndoManager* manager) {
-    auto& states = coalescingStates();
-    auto found = states.find(manager);
-    if (found == states.end() || found->second->manager.expired())
-        return nullptr;
-    return found->second.get();
-}
-
+/// Both are attached to the undo manager, so they live as long as it does.
 void ensureCoalescingState(const std::shared_ptr<NSUndoManager>& manager) {
-    dropStatesOfDeadManagers();
-    if (liveState(manager.get()))
+    if (yk_associatedObjectForKey(manager, "coalescedQueue"))
         return;
-    auto state = std::make_unique<CoalescingState>();
-    state->manager = manager;
-    state->center = std::make_unique<NSNotificationCenter>();
-    state->queue = std::make_unique<NSNotificationQueue>(*state->center);
+    auto center = std::make_shared<YKCoalescingCenter>();
+    // Weak: the manager owns the centre, and a registration posted after the manager is gone is dropped.
     std::weak_ptr<NSUndoManager> weakManager = manager;
-    state->observer = state->center->addObserverForName("", nullptr, [weakManager](const NSNotification& n) {
+    center->observer = center->center.addObserverForName("", nullptr, [weakManager](const NSNotification& n) {
         if (auto alive = weakManager.lock())
             yk_processUndoRegistration(*alive, n);
     });
-    coalescingStates()[manager.get()] = std::move(state);
+    yk_setStrongAssociatedObject(manager, center, "coalescedCenter");
+    yk_setStrongAssociatedObject(manager, std::make_shared<YKCoalescingQueue>(center), "coalescedQueue");
 }
 
 } // namespace
 
-NSNotificationQueue* YKCoalescedUndoQueueForManager(const NSUndoManager* undoManager) {
-    CoalescingState* state = liveState(undoManager);
-    return state ? state->queue.get() : nullptr;
+NSNotificationQueue* YKCoalescedUndoQueueForManager(const std::shared_ptr<NSUndoManager>& undoManager) {
+    auto queue = std::dynamic_pointer_cast<YKCoalescingQueue>(yk_associatedObjectForKey(undoManager, "coalescedQueue"));
+    return queue ? &queue->queue : nullptr;
 }
 
 std::shared_ptr<RVCoalescedUndoProxy>
@@ -113,7 +100,7 @@ void RVCoalescedUndoProxy::setTarget(const void* target) {
 void RVCoalescedUndoProxy::forwardInvocation(const std::string& selector, NSUndoManager::Action anInvocation) {
     std::shared_ptr<NSUndoManager> manager = undoManager();
     const void* currentTarget = target();
-    NSNotificationQueue* queue = YKCoalescedUndoQueueForManager(manager.get());
+    NSNotificationQueue* queue = YKCoalescedUndoQueueForManager(manager);
     if (queue == nullptr)
         NSException::raise(NSInternalInconsistencyException, "queue == nil");
     if (anInvocation == nullptr)

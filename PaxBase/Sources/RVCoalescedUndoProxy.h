@@ -31,5 +31,5 @@ private:
     const void* target_;
 };
 
-/// The coalescing queue of an undo manager, or null when none was made for it yet.
-NSNotificationQueue* YKCoalescedUndoQueueForManager(const NSUndoManager* undoManager);
+/// The coalescing queue attached to an undo manager, or null when none was made for it yet.
+NSNotificationQueue* YKCoalescedUndoQueueForManager(const std::shared_ptr<NSUndoManager>& undoManager);

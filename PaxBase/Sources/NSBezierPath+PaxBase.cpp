@@ -1,7 +1,7 @@
 #include "NSBezierPath+PaxBase.h"
 
 namespace {
-NSPoint towards(const NSPoint& from, const NSPoint& to, double fraction) {
+CGPoint towards(const CGPoint& from, const CGPoint& to, double fraction) {
     return {from.x + fraction * (to.x - from.x), from.y + fraction * (to.y - from.y)};
 }
 } // namespace
@@ -9,7 +9,7 @@ NSPoint towards(const NSPoint& from, const NSPoint& to, double fraction) {
 YKPath yk_bezierPathWithCGPath(const YKPath& graphicsPath) {
     YKPath out;
     out.reserve(graphicsPath.size());
-    NSPoint current{}, subpathStart{};
+    CGPoint current{}, subpathStart{};
     for (const YKPathElement& element : graphicsPath) {
         switch (element.type) {
         case YKPathElementType::moveTo:
@@ -25,8 +25,8 @@ YKPath yk_bezierPathWithCGPath(const YKPath& graphicsPath) {
             out.push_back(element);
             break;
         case YKPathElementType::quadCurveTo: {
-            const NSPoint& control = element.points[0];
-            const NSPoint& end = element.points[1];
+            const CGPoint& control = element.points[0];
+            const CGPoint& end = element.points[1];
             out.push_back({YKPathElementType::curveTo,
                            {towards(current, control, 2.0 / 3.0), towards(end, control, 2.0 / 3.0), end}});
             current = end;

@@ -1,5 +1,5 @@
 #pragma once
-#include "NSGeometry.h"
+#include "CGGeometry.h"
 
 #include <array>
 #include <optional>
@@ -14,7 +14,7 @@ enum class YKPathElementType { moveTo, lineTo, quadCurveTo, curveTo, closePath }
 /// (control 1, control 2, end), closePath none.
 struct YKPathElement {
     YKPathElementType type = YKPathElementType::moveTo;
-    std::array<NSPoint, 3> points{};
+    std::array<CGPoint, 3> points{};
     bool operator==(const YKPathElement&) const = default;
 };
 

@@ -36,21 +36,21 @@ bool textAsBool(const std::string& text) {
 }
 } // namespace
 
-std::shared_ptr<NSDictionary> yk_dictionaryWithCGSize(const NSSize& size) {
+std::shared_ptr<NSDictionary> yk_dictionaryWithCGSize(const CGSize& size) {
     auto dictionary = NSDictionary::make();
     setNumber(*dictionary, "w", size.width);
     setNumber(*dictionary, "h", size.height);
     return dictionary;
 }
 
-std::shared_ptr<NSDictionary> yk_dictionaryWithCGPoint(const NSPoint& point) {
+std::shared_ptr<NSDictionary> yk_dictionaryWithCGPoint(const CGPoint& point) {
     auto dictionary = NSDictionary::make();
     setNumber(*dictionary, "x", point.x);
     setNumber(*dictionary, "y", point.y);
     return dictionary;
 }
 
-std::shared_ptr<NSDictionary> yk_dictionaryWithCGRect(const NSRect& rect) {
+std::shared_ptr<NSDictionary> yk_dictionaryWithCGRect(const CGRect& rect) {
     auto dictionary = NSDictionary::make();
     setNumber(*dictionary, "x", rect.origin.x);
     setNumber(*dictionary, "y", rect.origin.y);
@@ -59,19 +59,19 @@ std::shared_ptr<NSDictionary> yk_dictionaryWithCGRect(const NSRect& rect) {
     return dictionary;
 }
 
-NSSize yk_CGSize(const NSDictionary& dictionary) {
+CGSize yk_CGSize(const NSDictionary& dictionary) {
     const auto w = numberForKey(dictionary, "w"), h = numberForKey(dictionary, "h");
     YK_PARAMETER_ASSERT(w != nullptr && h != nullptr);
     return {w->doubleValue(), h->doubleValue()};
 }
 
-NSPoint yk_CGPoint(const NSDictionary& dictionary) {
+CGPoint yk_CGPoint(const NSDictionary& dictionary) {
     const auto x = numberForKey(dictionary, "x"), y = numberForKey(dictionary, "y");
     YK_PARAMETER_ASSERT(x != nullptr && y != nullptr);
     return {x->doubleValue(), y->doubleValue()};
 }
 
-NSRect yk_CGRect(const NSDictionary& dictionary) {
+CGRect yk_CGRect(const NSDictionary& dictionary) {
     const auto x = numberForKey(dictionary, "x"), y = numberForKey(dictionary, "y");
     const auto w = numberForKey(dictionary, "w"), h = numberForKey(dictionary, "h");
     YK_PARAMETER_ASSERT(x != nullptr && y != nullptr && w != nullptr && h != nullptr);
@@ -105,27 +105,30 @@ double yk_doubleForKey(const NSDictionary& dictionary, const std::string& key) {
     return 0;
 }
 
-NSSize yk_sizeForKey(const NSDictionary& dictionary, const std::string& key) {
+CGSize yk_sizeForKey(const NSDictionary& dictionary, const std::string& key) {
     const auto nested = dictionary.objectOfClassForKey<NSDictionary>(key);
-    return nested ? yk_CGSize(*nested) : NSSize{};
+    return nested ? yk_CGSize(*nested) : CGSize{};
 }
 
-NSPoint yk_pointForKey(const NSDictionary& dictionary, const std::string& key) {
+CGPoint yk_pointForKey(const NSDictionary& dictionary, const std::string& key) {
     const auto nested = dictionary.objectOfClassForKey<NSDictionary>(key);
-    return nested ? yk_CGPoint(*nested) : NSPoint{};
+    return nested ? yk_CGPoint(*nested) : CGPoint{};
 }
 
-NSRect yk_rectForKey(const NSDictionary& dictionary, const std::string& key) {
+CGRect yk_rectForKey(const NSDictionary& dictionary, const std::string& key) {
     const auto nested = dictionary.objectOfClassForKey<NSDictionary>(key);
-    return nested ? yk_CGRect(*nested) : NSRect{};
+    return nested ? yk_CGRect(*nested) : CGRect{};
 }
 
-NSRect yk_rectFromStringForKey(const NSDictionary& dictionary, const std::string& key) {
+CGRect yk_rectFromStringForKey(const NSDictionary& dictionary, const std::string& key) {
     const auto text = dictionary.objectOfClassForKey<NSString>(key);
-    return text ? NSRectFromString(text->value()).value_or(NSRect{}) : NSRect{};
+    if (!text)
+        return {};
+    const auto rect = NSRectFromString(text->value());
+    return rect ? YKCGRectFromNSRect(*rect) : CGRect{};
 }
 
-NSRect yk_rectFromValueForKey(const NSDictionary& dictionary, const std::string& key) {
+CGRect yk_rectFromValueForKey(const NSDictionary& dictionary, const std::string& key) {
     return yk_CGRectValue(dictionary.objectOfClassForKey<NSValue>(key));
 }
 
@@ -148,22 +151,22 @@ void yk_setDouble(NSDictionary& dictionary, double value, const std::string& key
     dictionary.setObject(NSNumber::numberWithDouble(value), key);
 }
 
-void yk_setSize(NSDictionary& dictionary, const NSSize& size, const std::string& key) {
+void yk_setSize(NSDictionary& dictionary, const CGSize& size, const std::string& key) {
     dictionary.setObject(yk_dictionaryWithCGSize(size), key);
 }
 
-void yk_setPoint(NSDictionary& dictionary, const NSPoint& point, const std::string& key) {
+void yk_setPoint(NSDictionary& dictionary, const CGPoint& point, const std::string& key) {
     dictionary.setObject(yk_dictionaryWithCGPoint(point), key);
 }
 
-void yk_setRect(NSDictionary& dictionary, const NSRect& rect, const std::string& key) {
+void yk_setRect(NSDictionary& dictionary, const CGRect& rect, const std::string& key) {
     dictionary.setObject(yk_dictionaryWithCGRect(rect), key);
 }
 
-void yk_setRectAsString(NSDictionary& dictionary, const NSRect& rect, const std::string& key) {
-    dictionary.setObject(NSString::make(NSStringFromRect(rect)), key);
+void yk_setRectAsString(NSDictionary& dictionary, const CGRect& rect, const std::string& key) {
+    dictionary.setObject(NSString::make(NSStringFromRect(YKNSRectFromCGRect(rect))), key);
 }
 
-void yk_setRectAsValue(NSDictionary& dictionary, const NSRect& rect, const std::string& key) {
+void yk_setRectAsValue(NSDictionary& dictionary, const CGRect& rect, const std::string& key) {
     dictionary.setObject(yk_valueWithCGRect(rect), key);
 }

@@ -1,5 +1,9 @@
 #include "NSValue+PaxBase.h"
 
-std::shared_ptr<NSValue> yk_valueWithCGRect(const NSRect& rect) { return NSValue::valueWithRect(rect); }
+std::shared_ptr<NSValue> yk_valueWithCGRect(const CGRect& rect) {
+    return NSValue::valueWithRect(YKNSRectFromCGRect(rect));
+}
 
-NSRect yk_CGRectValue(const std::shared_ptr<const NSValue>& value) { return value ? value->rectValue() : NSRect{}; }
+CGRect yk_CGRectValue(const std::shared_ptr<const NSValue>& value) {
+    return value ? YKCGRectFromNSRect(value->rectValue()) : CGRect{};
+}

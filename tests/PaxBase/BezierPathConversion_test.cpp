@@ -4,10 +4,10 @@
 
 namespace {
 using T = YKPathElementType;
-YKPathElement move(double x, double y) { return {T::moveTo, {NSPoint{x, y}}}; }
-YKPathElement line(double x, double y) { return {T::lineTo, {NSPoint{x, y}}}; }
-YKPathElement quad(NSPoint c, NSPoint e) { return {T::quadCurveTo, {c, e}}; }
-YKPathElement cubic(NSPoint c1, NSPoint c2, NSPoint e) { return {T::curveTo, {c1, c2, e}}; }
+YKPathElement move(double x, double y) { return {T::moveTo, {CGPoint{x, y}}}; }
+YKPathElement line(double x, double y) { return {T::lineTo, {CGPoint{x, y}}}; }
+YKPathElement quad(CGPoint c, CGPoint e) { return {T::quadCurveTo, {c, e}}; }
+YKPathElement cubic(CGPoint c1, CGPoint c2, CGPoint e) { return {T::curveTo, {c1, c2, e}}; }
 YKPathElement closePath() { return {T::closePath, {}}; }
 } // namespace
 

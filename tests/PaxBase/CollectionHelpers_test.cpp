@@ -44,10 +44,10 @@ TEST(CollectionHelpers, setDifferenceAndIntersectionGoByIdentity) {
 }
 
 TEST(CollectionHelpers, geometryDictionariesRoundTripAndRejectMissingKeys) {
-    const NSRect rect = NSMakeRect(1.5, -2, 3e10, 0.1);
+    const CGRect rect = CGRectMake(1.5, -2, 3e10, 0.1);
     EXPECT_EQ(yk_CGRect(*yk_dictionaryWithCGRect(rect)), rect);
-    EXPECT_EQ(yk_CGSize(*yk_dictionaryWithCGSize({4, 5})), (NSSize{4, 5}));
-    EXPECT_EQ(yk_CGPoint(*yk_dictionaryWithCGPoint({-1, 7})), (NSPoint{-1, 7}));
+    EXPECT_EQ(yk_CGSize(*yk_dictionaryWithCGSize({4, 5})), (CGSize{4, 5}));
+    EXPECT_EQ(yk_CGPoint(*yk_dictionaryWithCGPoint({-1, 7})), (CGPoint{-1, 7}));
 
     auto incomplete = NSDictionary::make();
     yk_setDouble(*incomplete, 1, "x");
@@ -60,7 +60,7 @@ TEST(CollectionHelpers, geometryDictionariesRoundTripAndRejectMissingKeys) {
         EXPECT_EQ(e.name(), NSInvalidArgumentException);
         EXPECT_NE(e.reason().find("h != nullptr"), std::string::npos) << e.reason();
     }
-    EXPECT_EQ(yk_CGPoint(*incomplete), (NSPoint{1, 2})); // enough for a point
+    EXPECT_EQ(yk_CGPoint(*incomplete), (CGPoint{1, 2})); // enough for a point
     incomplete->setObject(NSString::make("4"), "h");
     EXPECT_THROW(yk_CGRect(*incomplete), NSException); // a text is not a number
 }
@@ -75,9 +75,9 @@ TEST(CollectionHelpers, typedGettersReadNumbersAndTextsAndDefaultToZero) {
     dictionary->setObject(NSString::make("17 frames"), "textCount");
     yk_setSize(*dictionary, {640, 480}, "size");
     yk_setPoint(*dictionary, {3, 4}, "point");
-    yk_setRect(*dictionary, NSMakeRect(1, 2, 3, 4), "rect");
-    yk_setRectAsString(*dictionary, NSMakeRect(0.5, 1, 2, 8), "rectText");
-    yk_setRectAsValue(*dictionary, NSMakeRect(9, 8, 7, 6), "rectValue");
+    yk_setRect(*dictionary, CGRectMake(1, 2, 3, 4), "rect");
+    yk_setRectAsString(*dictionary, CGRectMake(0.5, 1, 2, 8), "rectText");
+    yk_setRectAsValue(*dictionary, CGRectMake(9, 8, 7, 6), "rectValue");
 
     EXPECT_TRUE(yk_boolForKey(*dictionary, "flag"));
     EXPECT_TRUE(yk_boolForKey(*dictionary, "textFlag"));
@@ -86,26 +86,26 @@ TEST(CollectionHelpers, typedGettersReadNumbersAndTextsAndDefaultToZero) {
     EXPECT_EQ(yk_integerForKey(*dictionary, "ratio"), 2);
     EXPECT_EQ(yk_integerForKey(*dictionary, "textCount"), 17);
     EXPECT_DOUBLE_EQ(yk_doubleForKey(*dictionary, "ratio"), 2.75);
-    EXPECT_EQ(yk_sizeForKey(*dictionary, "size"), (NSSize{640, 480}));
-    EXPECT_EQ(yk_pointForKey(*dictionary, "point"), (NSPoint{3, 4}));
-    EXPECT_EQ(yk_rectForKey(*dictionary, "rect"), NSMakeRect(1, 2, 3, 4));
-    EXPECT_EQ(yk_rectFromStringForKey(*dictionary, "rectText"), NSMakeRect(0.5, 1, 2, 8));
-    EXPECT_EQ(yk_rectFromValueForKey(*dictionary, "rectValue"), NSMakeRect(9, 8, 7, 6));
+    EXPECT_EQ(yk_sizeForKey(*dictionary, "size"), (CGSize{640, 480}));
+    EXPECT_EQ(yk_pointForKey(*dictionary, "point"), (CGPoint{3, 4}));
+    EXPECT_EQ(yk_rectForKey(*dictionary, "rect"), CGRectMake(1, 2, 3, 4));
+    EXPECT_EQ(yk_rectFromStringForKey(*dictionary, "rectText"), CGRectMake(0.5, 1, 2, 8));
+    EXPECT_EQ(yk_rectFromValueForKey(*dictionary, "rectValue"), CGRectMake(9, 8, 7, 6));
 
     EXPECT_FALSE(yk_boolForKey(*dictionary, "absent"));
     EXPECT_EQ(yk_integerForKey(*dictionary, "absent"), 0);
     EXPECT_EQ(yk_doubleForKey(*dictionary, "absent"), 0);
-    EXPECT_EQ(yk_rectForKey(*dictionary, "absent"), NSRect{});
-    EXPECT_EQ(yk_rectFromStringForKey(*dictionary, "absent"), NSRect{});
-    EXPECT_EQ(yk_rectFromValueForKey(*dictionary, "absent"), NSRect{});
+    EXPECT_EQ(yk_rectForKey(*dictionary, "absent"), CGRect{});
+    EXPECT_EQ(yk_rectFromStringForKey(*dictionary, "absent"), CGRect{});
+    EXPECT_EQ(yk_rectFromValueForKey(*dictionary, "absent"), CGRect{});
     EXPECT_EQ(yk_allKeysSet(*dictionary)->count(), dictionary->count());
 }
 
 TEST(CollectionHelpers, boxedRectanglesAndTheNullValue) {
-    const auto value = yk_valueWithCGRect(NSMakeRect(1, 2, 3, 4));
-    EXPECT_EQ(value->rectValue(), NSMakeRect(1, 2, 3, 4));
-    EXPECT_EQ(yk_CGRectValue(value), NSMakeRect(1, 2, 3, 4));
-    EXPECT_EQ(yk_CGRectValue(nullptr), NSRect{});
+    const auto value = yk_valueWithCGRect(CGRectMake(1, 2, 3, 4));
+    EXPECT_EQ(value->rectValue(), NSMakeRect(1, 2, 3, 4)); // readable by the platform accessor
+    EXPECT_EQ(yk_CGRectValue(value), CGRectMake(1, 2, 3, 4));
+    EXPECT_EQ(yk_CGRectValue(nullptr), CGRect{});
 }
 
 TEST(AssociatedObjects, equalKeyTextsReachTheSameAttachment) {

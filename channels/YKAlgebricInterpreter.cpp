@@ -1,10 +1,14 @@
 #include "YKAlgebricInterpreter.h"
 
+#include "NSCoder.h"
+#include "NSString.h"
 #include "YKX_TSubstitution.h"
 
 #include <spdlog/spdlog.h>
 
 namespace {
+const NSClassRegistration<YKAlgebricInterpreter> registration("YKAlgebricInterpreter");
+
 // Text lengths are 16-bit counts in the parser.
 constexpr size_t YKExprMaximumLength = 32767;
 } // namespace
@@ -53,4 +57,18 @@ float YKAlgebricInterpreter::evalXYExpression(float x, float y) const {
         return 0.0f;
     int16_t error = 0;
     return YKExprEvaluate(*node_, error, x, y);
+}
+
+void YKAlgebricInterpreter::encodeWithCoder(NSCoder& coder) const {
+    coder.encodeObject(algebricString_ ? NSString::make(*algebricString_) : nullptr, "algebricString");
+    coder.encodeInt32(mode_, "mode");
+}
+
+void YKAlgebricInterpreter::initWithCoder(NSCoder& coder) {
+    const auto text = coder.decodeObjectOfClass<NSString>("algebricString");
+    mode_ = coder.decodeInt32("mode");
+    node_.reset();
+    algebricString_.reset();
+    if (text)
+        setExpression(text->value(), mode_);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "NSObject.h"
 #include "YKExpr.h"
 
 #include <cstdint>
@@ -8,8 +9,10 @@
 
 /// Holds one algebraic expression: the parsed tree for evaluation and its canonical text.
 /// Mode 0: the text is in the variables x and y. Mode 1: the text is in the time t (y then reads as 0).
-class YKAlgebricInterpreter {
+class YKAlgebricInterpreter : public NSObject {
 public:
+    NS_OBJECT_CLASS(YKAlgebricInterpreter, NSObject)
+
     YKAlgebricInterpreter() = default;
     YKAlgebricInterpreter(const YKAlgebricInterpreter& other);
     YKAlgebricInterpreter& operator=(const YKAlgebricInterpreter& other);
@@ -27,6 +30,10 @@ public:
     float evalXYExpression(float x, float y) const;
     /// evalXYExpression(t, 0).
     float evalTExpression(float t) const { return evalXYExpression(t, 0.0f); }
+
+    /// Keyed form: "algebricString" and "mode". Reading parses the text again (when there is one).
+    void encodeWithCoder(NSCoder& coder) const override;
+    void initWithCoder(NSCoder& coder) override;
 
     /// The code of the last failed parse, 0 after a successful one.
     int16_t lastParseError() const { return lastError_; }

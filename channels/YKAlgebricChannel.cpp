@@ -1,0 +1,43 @@
+#include "YKAlgebricChannel.h"
+
+#include "NSCoder.h"
+
+namespace {
+const NSClassRegistration<YKAlgebricChannel> registration("YKAlgebricChannel");
+}
+
+YKAlgebricChannel::YKAlgebricChannel(std::string name)
+    : YKChannel(std::move(name)), interpreter_(std::make_shared<YKAlgebricInterpreter>()) {}
+
+bool YKAlgebricChannel::setExpression(const std::string& text) {
+    if (!interpreter_->setExpression(text, 1))
+        return false;
+    YKChannel::setValue(0, YKTime());
+    return true;
+}
+
+float YKAlgebricChannel::valueForTime(const YKTime& time) const { return interpreter_->evalTExpression(time.time()); }
+
+bool YKAlgebricChannel::initWithChannel(const YKChannel& other) {
+    if (!YKChannel::initWithChannel(other))
+        return false;
+    const auto& source = static_cast<const YKAlgebricChannel&>(other);
+    // A copy of the interpreter rather than a new parse: canonical texts in exponent notation ("1e-05") do
+    // not parse back.
+    interpreter_ = std::make_shared<YKAlgebricInterpreter>(*source.interpreter_);
+    return true;
+}
+
+std::shared_ptr<YKChannel> YKAlgebricChannel::copy() const { return channelWithChannel<YKAlgebricChannel>(*this); }
+
+void YKAlgebricChannel::encodeWithCoder(NSCoder& coder) const {
+    YKChannel::encodeWithCoder(coder);
+    coder.encodeObject(interpreter_, "interpreter");
+}
+
+void YKAlgebricChannel::initWithCoder(NSCoder& coder) {
+    YKChannel::initWithCoder(coder);
+    interpreter_ = coder.decodeObjectOfClass<YKAlgebricInterpreter>("interpreter");
+    if (!interpreter_)
+        interpreter_ = std::make_shared<YKAlgebricInterpreter>();
+}

@@ -1,0 +1,137 @@
+#include "YKChannel.h"
+
+#include "NSCoder.h"
+#include "NSNotificationCenter.h"
+#include "NSUndoManager.h"
+#include "YKChannelGroup.h"
+#include "YKUnitController.h"
+
+#include <typeinfo>
+
+namespace {
+const NSClassRegistration<YKChannel> registration("YKChannel", 2);
+
+/// The shared handle of an object known by plain pointer, for conditional archiving; nullptr when it is
+/// no archivable object held by a shared_ptr.
+NSObjectPtr archivableHandle(const void* object, NSObject* asObject) {
+    if (!object || !asObject)
+        return nullptr;
+    return asObject->weak_from_this().lock();
+}
+} // namespace
+
+YKChannel::YKChannel(std::string name) : name_(std::move(name)) {}
+
+YKChannel::~YKChannel() = default;
+
+YKChannelColor YKChannel::defaultChannelColor(int32_t index) {
+    switch (index) {
+    case 0:
+        return {1, 0, 1, 1};
+    case 1:
+        return {1, 1, 0, 1};
+    case 2:
+        return {0, 1, 1, 1};
+    case 3:
+        return {1, 0, 0, 1};
+    case 4:
+        return {0, 1, 0, 1};
+    case 5:
+        return {0, 0, 1, 1};
+    case 6:
+        return {0, 0, 0, 1};
+    default:
+        return {1, 1, 1, 1};
+    }
+}
+
+bool YKChannel::initWithChannel(const YKChannel& other) {
+    if (typeid(other) != typeid(*this))
+        return false;
+    name_ = other.name_;
+    colorIndex_ = other.colorIndex_;
+    unitType_ = other.unitType_;
+    return true;
+}
+
+void YKChannel::setValue(float /*value*/, const YKTime& /*time*/) {
+    invalidate();
+    if (owner_)
+        owner_->invalidate();
+    didChange();
+}
+
+float YKChannel::valueForTime(const YKTime& /*time*/) const { return 0.0f; }
+
+float YKChannel::value() const {
+    if (valid_)
+        return cachedValue_;
+    return valueForTime(YKTime(updateTime_.value_or(YKTimeValueZero)));
+}
+
+float YKChannel::valueInUserUnitForTime(const YKTime& time) const {
+    return convertValueToUserUnit(valueForTime(time));
+}
+
+float YKChannel::valueInUserUnit() const { return convertValueToUserUnit(value()); }
+
+float YKChannel::convertValueToUserUnit(float value) const {
+    const YKUnitController& units = YKUnitController::sharedUnitController();
+    if (unitType_ == YKChannelUnitAngle)
+        return static_cast<float>(units.convertAngleFromInternalUnit(value));
+    if (unitType_ == YKChannelUnitLength)
+        return static_cast<float>(units.convertLengthFromInternalUnit(value));
+    return value;
+}
+
+float YKChannel::convertValueFromUserUnit(float value) const {
+    const YKUnitController& units = YKUnitController::sharedUnitController();
+    if (unitType_ == YKChannelUnitAngle)
+        return static_cast<float>(units.convertAngleToInternalUnit(value));
+    if (unitType_ == YKChannelUnitLength)
+        return static_cast<float>(units.convertLengthToInternalUnit(value));
+    return value;
+}
+
+void YKChannel::updateForTime(const YKTime& time) {
+    if (valid_ && updateTime_ && YKT_EQ(time.timeValue(), *updateTime_))
+        return;
+    updateTime_ = time.timeValue();
+    cachedValue_ = valueForTime(time);
+    setValid(true);
+}
+
+void YKChannel::didChange() {
+    if (notifiesChanges_)
+        NSNotificationCenter::defaultCenter().postNotificationName(YKM_ChannelChanged, this);
+}
+
+NSUndoManager* YKChannel::undoManager() const { return owner_ ? owner_->undoManager() : nullptr; }
+
+void YKChannel::registerUndo(std::function<void()> action) {
+    if (NSUndoManager* manager = undoManager())
+        manager->registerUndoWithTarget(this, std::move(action));
+}
+
+std::shared_ptr<YKChannel> YKChannel::copy() const { return nullptr; }
+
+void YKChannel::encodeWithCoder(NSCoder& coder) const {
+    coder.encodeString(name_, "name");
+    coder.encodeInt32(colorIndex_, "colorIndex");
+    coder.encodeConditionalObject(archivableHandle(channelGroup_, channelGroup_), "channelGroup");
+    coder.encodeInt32(unitType_, "unitType");
+    coder.encodeConditionalObject(archivableHandle(owner_, dynamic_cast<NSObject*>(owner_)), "owner");
+}
+
+void YKChannel::initWithCoder(NSCoder& coder) {
+    notifiesChanges_ = true;
+    name_ = coder.decodeString("name");
+    colorIndex_ = coder.decodeInt32("colorIndex");
+    // Group and owner are back-references: the archive's other objects own them.
+    channelGroup_ = coder.decodeObjectOfClass<YKChannelGroup>("channelGroup").get();
+    unitType_ = coder.decodeInt32("unitType");
+    owner_ = dynamic_cast<YKChannelOwner*>(coder.decodeObject("owner").get());
+    updateTime_ = YKTimeValueZero;
+    valid_ = false;
+    manipulating_ = false;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+class NSUndoManager;
+
+/// The model object a channel animates. It lends the channel its undo manager and hears when the channel's
+/// value changes. The defaults stand for an owner that has no undo manager and keeps nothing to invalidate.
+class YKChannelOwner {
+public:
+    virtual ~YKChannelOwner() = default;
+    /// The undo manager the owner's edits go to; nullptr when there is none (the channel then registers nothing).
+    virtual NSUndoManager* undoManager() const { return nullptr; }
+    /// Called after a value of one of the owner's channels changed.
+    virtual void invalidate() {}
+};

@@ -1,0 +1,41 @@
+#pragma once
+#include "YKDebugFilterList.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+/// A log call's message with its call site, as the formatter sees it.
+struct YKDebugLogMessage {
+    std::string message;
+    int flag = 0;
+    int context = 0;
+    std::string file; ///< the call site's source path
+    std::string function;
+    int line = 0;
+    std::optional<std::string> tag;
+
+    /// The source file's name without folders and extension ("YKResource" for ".../YKResource.cpp").
+    std::string fileName() const;
+};
+
+/// Turns log messages into the lines every destination writes: "<FLAG>: <message> @ <file name>:<line>", with
+/// no flag name for verbose messages. Lines that do not pass the filters are dropped; errors and warnings
+/// always pass, whatever their flag names are translated to.
+class YKDebugFormatter {
+public:
+    explicit YKDebugFormatter(const YKDebugFilterList& filters) : filters_(filters) {}
+
+    /// The line to write, or nullopt when the message is to be dropped.
+    std::optional<std::string> formatLogMessage(const YKDebugLogMessage& message) const;
+
+    /// "ERROR", "WARNING" or "INFO" for flags 1, 2 and 4, translated through the main bundle's default
+    /// strings table when it has them; nullopt for other flags.
+    static std::optional<std::string> yk_localizedLogFlagForFlagValue(int flag);
+
+private:
+    const YKDebugFilterList& filters_;
+};
+
+/// The time of day in the local time zone as "HH:MM:SS.mmm", the prefix of timed messages.
+std::string YKDebugTimeOfDay(std::chrono::system_clock::time_point time);

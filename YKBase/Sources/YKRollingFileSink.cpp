@@ -1,0 +1,168 @@
+#include "YKRollingFileSink.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <optional>
+
+#include <fmt/format.h>
+
+namespace fs = std::filesystem;
+using TimePoint = std::chrono::system_clock::time_point;
+
+namespace {
+constexpr const char* extension = ".log";
+
+std::string stamp(TimePoint time) {
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+    const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    return fmt::format("{:04}-{:02}-{:02}--{:02}-{:02}-{:02}-{:03}", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                       utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis % 1000));
+}
+
+// The creation time written into a log file's name, or nullopt for files that are not ours.
+std::optional<TimePoint> creationTime(const std::string& fileName, const std::string& baseName) {
+    const std::string prefix = baseName + " ";
+    const std::string suffix = extension;
+    if (fileName.size() != prefix.size() + 24 + suffix.size() || fileName.compare(0, prefix.size(), prefix) != 0 ||
+        fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return std::nullopt;
+    std::tm utc{};
+    int millis = 0, consumed = 0;
+    const std::string middle = fileName.substr(prefix.size(), 24);
+    if (std::sscanf(middle.c_str(), "%4d-%2d-%2d--%2d-%2d-%2d-%3d%n", &utc.tm_year, &utc.tm_mon, &utc.tm_mday,
+                    &utc.tm_hour, &utc.tm_min, &utc.tm_sec, &millis, &consumed) != 7 ||
+        consumed != 24)
+        return std::nullopt;
+    utc.tm_year -= 1900;
+    utc.tm_mon -= 1;
+    const std::time_t seconds = timegm(&utc);
+    return std::chrono::system_clock::from_time_t(seconds) + std::chrono::milliseconds(millis);
+}
+} // namespace
+
+YKRollingFileSink::YKRollingFileSink(fs::path folder, std::string baseName, YKRollingFileLimits limits, Clock clock)
+    : folder_(std::move(folder)), baseName_(std::move(baseName)), limits_(limits), clock_(std::move(clock)) {
+    limits_.maximumNumberOfFiles = std::max<std::size_t>(limits_.maximumNumberOfFiles, 1);
+}
+
+YKRollingFileSink::~YKRollingFileSink() {
+    if (file_)
+        std::fclose(file_);
+}
+
+fs::path YKRollingFileSink::currentFile() {
+    std::lock_guard lock(mutex_);
+    return path_;
+}
+
+std::vector<fs::path> YKRollingFileSink::logFiles() const {
+    std::vector<std::pair<TimePoint, fs::path>> found;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder_, error), end; !error && entry != end; entry.increment(error)) {
+        if (auto time = creationTime(entry->path().filename().string(), baseName_))
+            found.emplace_back(*time, entry->path());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<fs::path> paths;
+    for (auto& [time, path] : found)
+        paths.push_back(std::move(path));
+    return paths;
+}
+
+void YKRollingFileSink::sink_it_(const spdlog::details::log_msg& message) {
+    spdlog::memory_buf_t formatted;
+    formatter_->format(message, formatted);
+    const std::uint64_t length = formatted.size();
+    if (!file_) {
+        openCurrentOrNewest(length);
+    } else {
+        const bool full = size_ > 0 && size_ + length > limits_.maximumFileSize;
+        const bool old = clock_() - created_ >= limits_.rollingFrequency;
+        if (full || old)
+            roll();
+    }
+    if (!file_)
+        return;
+    if (std::fwrite(formatted.data(), 1, formatted.size(), file_) != formatted.size() || std::fflush(file_) != 0) {
+        reportFailure("cannot write " + path_.string());
+        return;
+    }
+    size_ += length;
+}
+
+void YKRollingFileSink::flush_() {
+    if (file_)
+        std::fflush(file_);
+}
+
+void YKRollingFileSink::openCurrentOrNewest(std::size_t nextWrite) {
+    std::error_code error;
+    fs::create_directories(folder_, error);
+    const auto files = logFiles();
+    if (!files.empty()) {
+        const fs::path& newest = files.back();
+        const auto created = creationTime(newest.filename().string(), baseName_);
+        const std::uint64_t size = fs::file_size(newest, error);
+        const auto age = clock_() - *created;
+        if (!error && size + nextWrite <= limits_.maximumFileSize && age >= TimePoint::duration::zero() &&
+            age < limits_.rollingFrequency) {
+            if ((file_ = std::fopen(newest.c_str(), "ab"))) {
+                path_ = newest;
+                size_ = size;
+                created_ = *created;
+                return;
+            }
+        }
+    }
+    roll();
+}
+
+void YKRollingFileSink::roll() {
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    // Names carry the creation time to the millisecond and must sort in order of creation, so the oldest
+    // file is the one pruned: a new file is always named later than the newest one, even when files roll
+    // within one millisecond or the clock went back.
+    std::error_code error;
+    created_ = std::chrono::time_point_cast<std::chrono::milliseconds>(clock_());
+    if (const auto files = logFiles(); !files.empty()) {
+        if (auto newest = creationTime(files.back().filename().string(), baseName_))
+            created_ = std::max(created_, *newest + std::chrono::milliseconds(1));
+    }
+    fs::path candidate = folder_ / (baseName_ + " " + stamp(created_) + extension);
+    while (fs::exists(candidate, error)) {
+        created_ += std::chrono::milliseconds(1);
+        candidate = folder_ / (baseName_ + " " + stamp(created_) + extension);
+    }
+    file_ = std::fopen(candidate.c_str(), "wb");
+    if (!file_) {
+        reportFailure("cannot create " + candidate.string() + ": " + std::strerror(errno));
+        return;
+    }
+    path_ = candidate;
+    size_ = 0;
+    prune();
+}
+
+void YKRollingFileSink::prune() {
+    auto files = logFiles();
+    std::error_code error;
+    while (files.size() > limits_.maximumNumberOfFiles) {
+        if (files.front() != path_)
+            fs::remove(files.front(), error);
+        files.erase(files.begin());
+    }
+}
+
+void YKRollingFileSink::reportFailure(const std::string& what) {
+    if (failureReported_)
+        return;
+    failureReported_ = true;
+    std::fprintf(stderr, "YKDebug: %s\n", what.c_str());
+}

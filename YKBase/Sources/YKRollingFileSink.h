@@ -1,0 +1,55 @@
+#pragma once
+#include <spdlog/sinks/base_sink.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+
+/// Limits of the rolling log files.
+struct YKRollingFileLimits {
+    std::uint64_t maximumFileSize = 1048576;                  ///< bytes; a file is rolled before it would grow past this
+    std::size_t maximumNumberOfFiles = 3;                     ///< files kept in all, the current one included
+    std::chrono::seconds rollingFrequency{604800};            ///< a file older than this is rolled (7 days)
+};
+
+/// Writes log lines to files "<base name> <UTC creation time>.log" in one folder, starting a new file when the
+/// current one would exceed the size limit or has grown too old, and deleting the oldest files beyond the
+/// count limit. At start the newest file is continued when it is within both limits. Write errors are
+/// reported once on standard error and otherwise ignored: logging must never stop the program.
+class YKRollingFileSink final : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+    YKRollingFileSink(std::filesystem::path folder, std::string baseName, YKRollingFileLimits limits = {},
+                      Clock clock = [] { return std::chrono::system_clock::now(); });
+    ~YKRollingFileSink() override;
+
+    /// The file being written, empty before the first line.
+    std::filesystem::path currentFile();
+    /// The log files of the folder, oldest first.
+    std::vector<std::filesystem::path> logFiles() const;
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& message) override;
+    void flush_() override;
+
+private:
+    void openCurrentOrNewest(std::size_t nextWrite);
+    void roll();
+    void prune();
+    void reportFailure(const std::string& what);
+
+    std::filesystem::path folder_;
+    std::string baseName_;
+    YKRollingFileLimits limits_;
+    Clock clock_;
+    std::FILE* file_ = nullptr;
+    std::filesystem::path path_;
+    std::uint64_t size_ = 0;
+    std::chrono::system_clock::time_point created_;
+    bool failureReported_ = false;
+};

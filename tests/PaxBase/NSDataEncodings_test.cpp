@@ -1,22 +1,15 @@
 #include "NSData+PaxBase.h"
 #include "NSString+PaxBase.h"
 
+#include "YKTestBytes.h"
+
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
 #include <fstream>
-#include <random>
 
 namespace {
-std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
-std::vector<std::uint8_t> randomBytes(std::size_t n, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::vector<std::uint8_t> out(n);
-    for (auto& b : out)
-        b = static_cast<std::uint8_t>(generator());
-    return out;
-}
 
 struct EncodingCase {
     std::string input, base32, base64;
@@ -38,11 +31,11 @@ const EncodingCase kRfc4648[] = {
 TEST(NSDataEncodings, base32AndBase64MatchRfc4648Vectors) {
     for (const auto& c : kRfc4648) {
         SCOPED_TRACE(c.input);
-        EXPECT_EQ(yk_base64String(bytes(c.input)), c.base64);
+        EXPECT_EQ(yk_base64String(YKTestBytes(c.input)), c.base64);
         if (c.input.empty())
-            EXPECT_FALSE(yk_base32String(bytes(c.input)).has_value());
+            EXPECT_FALSE(yk_base32String(YKTestBytes(c.input)).has_value());
         else
-            EXPECT_EQ(yk_base32String(bytes(c.input)), c.base32);
+            EXPECT_EQ(yk_base32String(YKTestBytes(c.input)), c.base32);
     }
     EXPECT_EQ(yk_base32String(std::vector<std::uint8_t>{0x00}), "AA");
     EXPECT_EQ(yk_base32String(std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), "77777777");
@@ -55,12 +48,12 @@ TEST(NSDataEncodings, hexStringIsLowerCaseTwoDigitsPerByte) {
 
 TEST(NSDataEncodings, base32LengthIsCeilingOfEightFifthsForEveryRemainder) {
     for (std::size_t n = 1; n <= 12; ++n)
-        EXPECT_EQ(yk_base32String(randomBytes(n, 7))->size(), (8 * n + 4) / 5) << n;
+        EXPECT_EQ(yk_base32String(YKTestRandomBytes(n, 7))->size(), (8 * n + 4) / 5) << n;
 }
 
 TEST(NSDataEncodings, base64OfLargeDataDecodesBackAcrossEncoderSlices) {
     // Longer than one 3 MiB slice of the encoder, and not a multiple of 3.
-    const auto data = randomBytes(3 * (1u << 20) + 5, 11);
+    const auto data = YKTestRandomBytes(3 * (1u << 20) + 5, 11);
     const std::string text = yk_base64String(data);
     ASSERT_EQ(text.size(), (data.size() + 2) / 3 * 4);
     std::vector<std::uint8_t> decoded(text.size());
@@ -82,14 +75,14 @@ TEST(NSDataEncodings, md5MatchesRfc1321Vectors) {
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
     for (const auto& [input, digest] : cases) {
-        EXPECT_EQ(yk_hexMD5(bytes(input)), digest) << input;
+        EXPECT_EQ(yk_hexMD5(YKTestBytes(input)), digest) << input;
         EXPECT_EQ(yk_hexMD5(std::string_view(input)), digest) << "text form of " << input;
-        EXPECT_EQ(yk_MD5(bytes(input)).size(), 16u);
+        EXPECT_EQ(yk_MD5(YKTestBytes(input)).size(), 16u);
     }
     // Base-32 of the 16 digest bytes: 26 characters, whatever the text (UTF-8 included).
     for (std::string_view text : {"", "x", "Gr\xC3\xBC\xC3\x9F" "e", "a much longer text than the digest itself"})
         EXPECT_EQ(yk_base32MD5(text).size(), 26u) << text;
-    EXPECT_EQ(yk_base32MD5(std::string_view("abc")), *yk_base32String(yk_MD5(bytes("abc"))));
+    EXPECT_EQ(yk_base32MD5(std::string_view("abc")), *yk_base32String(yk_MD5(YKTestBytes("abc"))));
 }
 
 TEST(NSDataScrambling, keyByteIsAppendedAndEveryByteIsNibbleSwappedThenXored) {
@@ -99,7 +92,7 @@ TEST(NSDataScrambling, keyByteIsAppendedAndEveryByteIsNibbleSwappedThenXored) {
 
 TEST(NSDataScrambling, decryptionInvertsEncryptionIncludingEmptyData) {
     for (std::size_t n : {0u, 1u, 2u, 100u}) {
-        const auto data = randomBytes(n, static_cast<unsigned>(n));
+        const auto data = YKTestRandomBytes(n, static_cast<unsigned>(n));
         const auto scrambled = yk_encryptedData(data);
         ASSERT_EQ(scrambled.size(), n + 1);
         EXPECT_EQ(yk_decryptedData(scrambled), data) << n;
@@ -110,7 +103,7 @@ TEST(NSDataScrambling, decryptionInvertsEncryptionIncludingEmptyData) {
 TEST(NSDataMappedData, writesAFileThatStaysAndMapsItBack) {
     const auto folder = std::filesystem::temp_directory_path() / ("mapped-" + yk_stringWithNewUUID());
     std::filesystem::create_directories(folder);
-    const auto data = randomBytes(10000, 3);
+    const auto data = YKTestRandomBytes(10000, 3);
     const auto mapped = yk_mappedDataByWritingToDirectoryAtPath(data, folder);
     ASSERT_TRUE(mapped);
     EXPECT_TRUE(std::equal(data.begin(), data.end(), mapped->data(), mapped->data() + mapped->size()));

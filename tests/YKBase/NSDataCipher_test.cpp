@@ -1,21 +1,15 @@
 #include "NSData+YKBase.h"
 #include "NSString+PaxBase.h"
 
+#include "YKTestBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <random>
 
 namespace {
-std::vector<std::uint8_t> randomBytes(std::size_t n, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::vector<std::uint8_t> out(n);
-    for (auto& b : out)
-        b = static_cast<std::uint8_t>(generator());
-    return out;
-}
 
 // Runs the openssl command line on `input` and returns what it wrote.
 std::vector<std::uint8_t> opensslEnc(const std::vector<std::uint8_t>& input, const std::string& password,
@@ -47,7 +41,7 @@ TEST(NSDataCipher, matchesTheOpensslCommandLineBothWays) {
                           {17, "pass word"}, {1000, "\xC3\xA4\xC3\xB6\xC3\xBC-utf8"}, {4096, ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
-        const auto clear = randomBytes(c.size, static_cast<unsigned>(c.size) + 1);
+        const auto clear = YKTestRandomBytes(c.size, static_cast<unsigned>(c.size) + 1);
         const auto enciphered = yk_encryptedDataWithPassword(clear, c.password);
         ASSERT_TRUE(enciphered.has_value());
         EXPECT_EQ(enciphered->size(), (c.size / 16 + 1) * 16); // padding always adds 1 to 16 bytes
@@ -58,7 +52,7 @@ TEST(NSDataCipher, matchesTheOpensslCommandLineBothWays) {
 }
 
 TEST(NSDataCipher, damagedOrWronglyKeyedDataGivesNoResult) {
-    const auto clear = randomBytes(100, 5);
+    const auto clear = YKTestRandomBytes(100, 5);
     const auto enciphered = *yk_encryptedDataWithPassword(clear, "right");
     // Not a whole number of blocks.
     EXPECT_FALSE(yk_decryptedDataWithPassword(std::span(enciphered).first(enciphered.size() - 1), "right"));

@@ -1,24 +1,18 @@
 #include "NSData+YKBase.h"
 #include "NSString+PaxBase.h"
 
+#include "YKTestBytes.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <random>
 
 namespace {
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes randomBytes(std::size_t n, unsigned seed) {
-    std::mt19937 generator(seed);
-    Bytes out(n);
-    for (auto& b : out)
-        b = static_cast<std::uint8_t>(generator());
-    return out;
-}
 
 Bytes repetitiveText(std::size_t n) {
     const std::string line = "VLMorphTarget transition blend 0.25 motion 0.75\n";
@@ -49,8 +43,8 @@ Bytes gunzipWithTheCommandLine(const Bytes& compressed) {
 
 TEST(NSDataGzip, roundTripsAndWritesRealGzipStreams) {
     // Sizes on both sides of the 16 KiB output steps, compressible and not.
-    const Bytes cases[] = {Bytes{0x42}, repetitiveText(100), repetitiveText(200000), randomBytes(16384, 1),
-                           randomBytes(70000, 2)};
+    const Bytes cases[] = {Bytes{0x42}, repetitiveText(100), repetitiveText(200000), YKTestRandomBytes(16384, 1),
+                           YKTestRandomBytes(70000, 2)};
     for (const auto& data : cases) {
         const Bytes compressed = yk_gzipDeflate(data);
         ASSERT_GE(compressed.size(), 18u);
@@ -77,7 +71,7 @@ TEST(NSDataGzip, damagedOrTruncatedInputGivesNoResult) {
     const Bytes compressed = yk_gzipDeflate(data);
 
     EXPECT_FALSE(yk_gzipInflate(data).has_value()) << "plain bytes are not a stream";
-    EXPECT_FALSE(yk_gzipInflate(randomBytes(500, 9)).has_value());
+    EXPECT_FALSE(yk_gzipInflate(YKTestRandomBytes(500, 9)).has_value());
     for (std::size_t keep : {std::size_t(1), std::size_t(10), compressed.size() / 2, compressed.size() - 1})
         EXPECT_FALSE(yk_gzipInflate(std::span(compressed).first(keep)).has_value()) << "truncated to " << keep;
 

@@ -87,14 +87,15 @@ NSBundle::NSBundle(fs::path path, std::map<std::string, std::string> info)
 
 std::shared_ptr<NSBundle> NSBundle::mainBundle() {
     static const std::shared_ptr<NSBundle> bundle = [] {
-        auto main = std::make_shared<NSBundle>(mainResourceFolder(), std::map<std::string, std::string>{
-                                                                         {"CFBundleName", VELORA_BUNDLE_NAME},
-                                                                         {"CFBundleExecutable", VELORA_EXECUTABLE_NAME},
-                                                                         {"CFBundleIdentifier", VELORA_BUNDLE_IDENTIFIER},
-                                                                         {"CFBundleShortVersionString", VELORA_SHORT_VERSION},
-                                                                         {"CFBundleVersion", VELORA_BUNDLE_VERSION},
-                                                                         {"CFBundleDevelopmentRegion", "en"},
-                                                                     });
+        auto main =
+            std::make_shared<NSBundle>(mainResourceFolder(), std::map<std::string, std::string>{
+                                                                 {"CFBundleName", VELORA_BUNDLE_NAME},
+                                                                 {"CFBundleExecutable", VELORA_EXECUTABLE_NAME},
+                                                                 {"CFBundleIdentifier", VELORA_BUNDLE_IDENTIFIER},
+                                                                 {"CFBundleShortVersionString", VELORA_SHORT_VERSION},
+                                                                 {"CFBundleVersion", VELORA_BUNDLE_VERSION},
+                                                                 {"CFBundleDevelopmentRegion", "en"},
+                                                             });
         std::lock_guard lock(registryMutex);
         registry()[main->bundlePath()] = main;
         return main;
@@ -173,7 +174,8 @@ std::optional<fs::path> NSBundle::pathForResource(const std::string& name, const
     return std::nullopt;
 }
 
-std::vector<fs::path> NSBundle::pathsForResourcesOfType(const std::string& type, const std::string& subdirectory) const {
+std::vector<fs::path> NSBundle::pathsForResourcesOfType(const std::string& type,
+                                                        const std::string& subdirectory) const {
     std::vector<fs::path> paths;
     if (!staysInside(subdirectory))
         return paths;

@@ -51,8 +51,7 @@ public:
 
     /// The text for `key` in the table `table` ("Localizable" when empty) of the first preferred localization,
     /// or else of the bundle's own folder; `value` (or the key, when `value` is empty) when there is none.
-    std::string localizedStringForKey(const std::string& key, const std::string& value,
-                                      const std::string& table) const;
+    std::string localizedStringForKey(const std::string& key, const std::string& value, const std::string& table) const;
 
     /// Builds a bundle at `path` with the given information values; used for the main bundle.
     NSBundle(std::filesystem::path path, std::map<std::string, std::string> info);

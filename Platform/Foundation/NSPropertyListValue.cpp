@@ -32,9 +32,8 @@ struct NodeMaker {
         return plist_new_data(reinterpret_cast<const char*>(value.data()), value.size());
     }
     plist_t operator()(const NSPropertyListDate& value) const {
-        const auto micros =
-            std::chrono::duration_cast<std::chrono::microseconds>(value.time_since_epoch()).count() -
-            referenceDateOffset * 1000000;
+        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(value.time_since_epoch()).count() -
+                            referenceDateOffset * 1000000;
         auto seconds = micros / 1000000;
         auto rest = micros % 1000000;
         if (rest < 0) {
@@ -59,7 +58,9 @@ struct NodeMaker {
     }
 };
 
-plist_t makeNode(const NSPropertyListValue& value) { return std::visit(NodeMaker{}, value.storage()); }
+plist_t makeNode(const NSPropertyListValue& value) {
+    return std::visit(NodeMaker{}, value.storage());
+}
 
 NSPropertyListValue readNode(plist_t node, int depth) {
     if (depth > maximumDepth)
@@ -100,8 +101,8 @@ NSPropertyListValue readNode(plist_t node, int depth) {
     case PLIST_DATE: {
         std::int32_t seconds = 0, micros = 0;
         plist_get_date_val(node, &seconds, &micros);
-        const auto since1970 = std::chrono::microseconds((std::int64_t(seconds) + referenceDateOffset) * 1000000 +
-                                                         std::int64_t(micros));
+        const auto since1970 =
+            std::chrono::microseconds((std::int64_t(seconds) + referenceDateOffset) * 1000000 + std::int64_t(micros));
         return NSPropertyListValue(
             NSPropertyListDate(std::chrono::duration_cast<NSPropertyListDate::duration>(since1970)));
     }

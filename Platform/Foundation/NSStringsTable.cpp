@@ -95,13 +95,25 @@ private:
                 fail("unterminated string");
             const char escaped = text_[position_++];
             switch (escaped) {
-            case 'n': result += '\n'; break;
-            case 't': result += '\t'; break;
-            case 'r': result += '\r'; break;
-            case '0': result += '\0'; break;
+            case 'n':
+                result += '\n';
+                break;
+            case 't':
+                result += '\t';
+                break;
+            case 'r':
+                result += '\r';
+                break;
+            case '0':
+                result += '\0';
+                break;
             case 'U':
-            case 'u': appendUtf8(readCodePoint(), result); break;
-            default: result += escaped; break; // \" \\ \' and anything else stand for themselves
+            case 'u':
+                appendUtf8(readCodePoint(), result);
+                break;
+            default:
+                result += escaped;
+                break; // \" \\ \' and anything else stand for themselves
             }
         }
     }

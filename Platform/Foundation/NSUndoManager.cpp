@@ -20,7 +20,9 @@ void NSUndoManager::registerUndoWithTarget(const void* target, Action action) {
     undoStack_.push_back(std::move(group));
 }
 
-void NSUndoManager::beginUndoGrouping() { ++groupingLevel_; }
+void NSUndoManager::beginUndoGrouping() {
+    ++groupingLevel_;
+}
 
 void NSUndoManager::endUndoGrouping() {
     if (groupingLevel_ == 0)
@@ -81,9 +83,13 @@ void NSUndoManager::runGroup(std::vector<Group>& from, State state) {
     state_ = State::normal;
 }
 
-bool NSUndoManager::canUndo() const { return !undoStack_.empty() || !openGroup_.entries.empty(); }
+bool NSUndoManager::canUndo() const {
+    return !undoStack_.empty() || !openGroup_.entries.empty();
+}
 
-bool NSUndoManager::canRedo() const { return !redoStack_.empty(); }
+bool NSUndoManager::canRedo() const {
+    return !redoStack_.empty();
+}
 
 void NSUndoManager::setActionName(const std::string& name) {
     if (groupingLevel_ > 0)
@@ -102,7 +108,9 @@ std::string NSUndoManager::redoActionName() const {
     return redoStack_.empty() ? std::string() : redoStack_.back().actionName;
 }
 
-void NSUndoManager::disableUndoRegistration() { ++disableCount_; }
+void NSUndoManager::disableUndoRegistration() {
+    ++disableCount_;
+}
 
 void NSUndoManager::enableUndoRegistration() {
     if (disableCount_ == 0)

@@ -27,8 +27,14 @@ std::string yk_buildVersion(const NSBundle& bundle) {
     return bundle.objectForInfoDictionaryKey("CFBundleVersion").value_or("");
 }
 
-std::string yk_marketingVersion() { return yk_marketingVersion(*NSBundle::mainBundle()); }
+std::string yk_marketingVersion() {
+    return yk_marketingVersion(*NSBundle::mainBundle());
+}
 
-std::string yk_buildVersion() { return yk_buildVersion(*NSBundle::mainBundle()); }
+std::string yk_buildVersion() {
+    return yk_buildVersion(*NSBundle::mainBundle());
+}
 
-std::string yk_name() { return NSBundle::mainBundle()->objectForInfoDictionaryKey("CFBundleName").value_or(""); }
+std::string yk_name() {
+    return NSBundle::mainBundle()->objectForInfoDictionaryKey("CFBundleName").value_or("");
+}

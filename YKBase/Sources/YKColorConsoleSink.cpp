@@ -37,7 +37,9 @@ const NamedColor* find(std::string_view tag) {
     return nullptr;
 }
 
-int channel(float component) { return static_cast<int>(std::lround(std::clamp(component, 0.0f, 1.0f) * 255)); }
+int channel(float component) {
+    return static_cast<int>(std::lround(std::clamp(component, 0.0f, 1.0f) * 255));
+}
 } // namespace
 
 std::optional<YKDebugColor> YKDebugColorForTag(std::string_view tag) {
@@ -78,9 +80,11 @@ void YKColorConsoleSink::sink_it_(const spdlog::details::log_msg& message) {
         end = std::string_view(text.data() + text.size() - 1, end.size() + 1);
         text.remove_suffix(1);
     }
-    const std::string line = fmt::format("\x1b[38;2;{};{};{}m{}\x1b[0m{}", channel(color->red),
-                                         channel(color->green), channel(color->blue), text, end);
+    const std::string line = fmt::format("\x1b[38;2;{};{};{}m{}\x1b[0m{}", channel(color->red), channel(color->green),
+                                         channel(color->blue), text, end);
     std::fwrite(line.data(), 1, line.size(), stream_);
 }
 
-void YKColorConsoleSink::flush_() { std::fflush(stream_); }
+void YKColorConsoleSink::flush_() {
+    std::fflush(stream_);
+}

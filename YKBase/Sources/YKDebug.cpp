@@ -1,6 +1,7 @@
 #include "YKDebug.h"
 
 #include "NSBundle.h"
+#include "NSString+PaxBase.h"
 #include "NSUserDefaults.h"
 #include "YKColorConsoleSink.h"
 #include "YKDebugFilterList.h"
@@ -104,7 +105,9 @@ spdlog::level::level_enum levelForFlag(int flag) {
     return spdlog::level::debug;
 }
 
-bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 // Command-line settings "-Log<search> YES" filter as "-Log<search>" does; read once, before the first line is
 // tested, because the settings only exist once the process has started.
@@ -130,8 +133,8 @@ void installLoggers() {
     if (!state.fileSinkAdded) {
         state.fileSinkAdded = true;
         // Syslog keeps its own line ends: the sink gets the bare line.
-        destinations->add_sink(std::make_shared<spdlog::sinks::syslog_sink_mt>(executableName(), LOG_PID,
-                                                                               LOG_USER, false));
+        destinations->add_sink(
+            std::make_shared<spdlog::sinks::syslog_sink_mt>(executableName(), LOG_PID, LOG_USER, false));
         destinations->add_sink(std::make_shared<YKColorConsoleSink>(stderr));
         auto folder = YKDebugLogsDirectory();
         const std::filesystem::path fileFolder =
@@ -169,7 +172,8 @@ void YKDebugInitialize(int argc, char** argv) {
         const char* equals = std::strchr(*variable, '=');
         if (!equals)
             continue;
-        if (auto entry = YKDebugFilterFromEnvironment(std::string(*variable, static_cast<std::size_t>(equals - *variable)), equals + 1))
+        if (auto entry = YKDebugFilterFromEnvironment(
+                std::string(*variable, static_cast<std::size_t>(equals - *variable)), equals + 1))
             YKDebugAddFilter(entry->search, entry->tags);
     }
 
@@ -231,7 +235,9 @@ void YKDebugLog(bool asynchronous, int /*level*/, int flag, int context, const c
     logger->log(spdlog::source_loc{file, line, knownTag}, levelForFlag(flag), spdlog::string_view_t(*text));
 }
 
-bool YKDebugIsExtendedLoggingEnabled() { return extendedLogging; }
+bool YKDebugIsExtendedLoggingEnabled() {
+    return extendedLogging;
+}
 
 void YKDebugDisableExtendedLogging() {
     extendedLogging = false;
@@ -243,14 +249,10 @@ void YKDebugDisableExtendedLogging() {
 
 std::optional<std::filesystem::path> YKDebugLogsDirectory() {
     const std::string executable = executableName();
-    std::filesystem::path dataFolder;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
-        dataFolder = data;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        dataFolder = std::filesystem::path(home) / ".local" / "share";
-    if (executable.empty() || dataFolder.empty())
+    const auto dataFolder = yk_applicationSupportFolderPath();
+    if (executable.empty() || !dataFolder)
         return std::nullopt;
-    const std::filesystem::path folder = dataFolder / executable / "Log";
+    const std::filesystem::path folder = *dataFolder / executable / "Log";
     std::error_code error;
     if (!std::filesystem::exists(folder, error)) {
         std::filesystem::create_directories(folder, error);

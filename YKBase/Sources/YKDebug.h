@@ -45,8 +45,8 @@ void YKDebugInitialize(int argc, char** argv);
 /// colour for the terminal or is null. Asynchronous messages are queued; the others are written before the
 /// call returns. Messages the filters reject are dropped. Callable from any thread, before set-up too (the
 /// message then goes to standard error only).
-void YKDebugLog(bool asynchronous, int level, int flag, int context, const char* file, const char* function,
-                int line, const char* tag, const std::string& message);
+void YKDebugLog(bool asynchronous, int level, int flag, int context, const char* file, const char* function, int line,
+                const char* tag, const std::string& message);
 
 bool YKDebugIsExtendedLoggingEnabled();
 /// Turns extended logging off for good: clears the flag, stores NO under "YKExtendedLogging" and sets the
@@ -66,26 +66,26 @@ void YKDebugAddSink(std::shared_ptr<spdlog::sinks::sink> sink);
 
 /// The call forms used throughout the program; the message is a fmt format string with its arguments.
 /// Verbose messages are formatted only when verbose logging is on.
-#define YKLogError(...)                                                                                          \
-    YKDebugLog(false, YKDebugLogLevel.load(std::memory_order_relaxed), YKDebugLogFlagError, YKDebugLogContext,  \
+#define YKLogError(...)                                                                                                \
+    YKDebugLog(false, YKDebugLogLevel.load(std::memory_order_relaxed), YKDebugLogFlagError, YKDebugLogContext,         \
                __FILE__, __PRETTY_FUNCTION__, __LINE__, nullptr, fmt::format(__VA_ARGS__))
-#define YKLogWarning(...)                                                                                        \
-    YKDebugLog(!YKDebugIsExtendedLoggingEnabled(), YKDebugLogLevel.load(std::memory_order_relaxed),              \
-               YKDebugLogFlagWarning, YKDebugLogContext, __FILE__, __PRETTY_FUNCTION__, __LINE__, nullptr,       \
+#define YKLogWarning(...)                                                                                              \
+    YKDebugLog(!YKDebugIsExtendedLoggingEnabled(), YKDebugLogLevel.load(std::memory_order_relaxed),                    \
+               YKDebugLogFlagWarning, YKDebugLogContext, __FILE__, __PRETTY_FUNCTION__, __LINE__, nullptr,             \
                fmt::format(__VA_ARGS__))
-#define YKLogInfo(...)                                                                                           \
-    do {                                                                                                         \
-        if (YKDebugLogLevel.load(std::memory_order_relaxed) & YKDebugLogFlagInfo)                                \
-            YKDebugLog(!YKDebugIsExtendedLoggingEnabled(), YKDebugLogLevel.load(std::memory_order_relaxed),      \
-                       YKDebugLogFlagInfo, YKDebugLogContext, __FILE__, __PRETTY_FUNCTION__, __LINE__, nullptr,  \
-                       fmt::format(__VA_ARGS__));                                                                \
+#define YKLogInfo(...)                                                                                                 \
+    do {                                                                                                               \
+        if (YKDebugLogLevel.load(std::memory_order_relaxed) & YKDebugLogFlagInfo)                                      \
+            YKDebugLog(!YKDebugIsExtendedLoggingEnabled(), YKDebugLogLevel.load(std::memory_order_relaxed),            \
+                       YKDebugLogFlagInfo, YKDebugLogContext, __FILE__, __PRETTY_FUNCTION__, __LINE__, nullptr,        \
+                       fmt::format(__VA_ARGS__));                                                                      \
     } while (0)
 #define YKLogVerbose(...) YKLogVerboseWithTag(nullptr, __VA_ARGS__)
 /// A verbose message with an explicit colour tag ("BLUE"...).
-#define YKLogVerboseWithTag(tag, ...)                                                                            \
-    do {                                                                                                         \
-        if (YKDebugLogLevel.load(std::memory_order_relaxed) & YKDebugLogFlagVerbose)                             \
-            YKDebugLog(!YKDebugIsExtendedLoggingEnabled(), YKDebugLogLevel.load(std::memory_order_relaxed),      \
-                       YKDebugLogFlagVerbose, YKDebugLogContext, __FILE__, __PRETTY_FUNCTION__, __LINE__, tag,   \
-                       fmt::format(__VA_ARGS__));                                                                \
+#define YKLogVerboseWithTag(tag, ...)                                                                                  \
+    do {                                                                                                               \
+        if (YKDebugLogLevel.load(std::memory_order_relaxed) & YKDebugLogFlagVerbose)                                   \
+            YKDebugLog(!YKDebugIsExtendedLoggingEnabled(), YKDebugLogLevel.load(std::memory_order_relaxed),            \
+                       YKDebugLogFlagVerbose, YKDebugLogContext, __FILE__, __PRETTY_FUNCTION__, __LINE__, tag,         \
+                       fmt::format(__VA_ARGS__));                                                                      \
     } while (0)

@@ -6,7 +6,9 @@ namespace {
 constexpr std::size_t defaultEntryCount = 2;
 const std::string logPrefix = "-Log";
 
-bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool isSpace(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 } // namespace
 
 YKDebugFilterList::YKDebugFilterList() : entries_{{"ERROR", std::nullopt}, {"WARNING", std::nullopt}} {}

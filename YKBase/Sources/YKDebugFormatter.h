@@ -2,6 +2,7 @@
 #include "YKDebugFilterList.h"
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -22,9 +23,12 @@ struct YKDebugLogMessage {
 /// Turns log messages into the lines every destination writes: "<FLAG>: <message> @ <file name>:<line>", with
 /// no flag name for verbose messages. Lines that do not pass the filters are dropped; errors and warnings
 /// always pass, whatever their flag names are translated to.
+class NSBundle;
+
 class YKDebugFormatter {
 public:
-    explicit YKDebugFormatter(const YKDebugFilterList& filters) : filters_(filters) {}
+    /// Flag names are translated through `flagNames`' default strings table (the main bundle's when null).
+    explicit YKDebugFormatter(const YKDebugFilterList& filters, std::shared_ptr<NSBundle> flagNames = nullptr);
 
     /// The line to write, or nullopt when the message is to be dropped.
     std::optional<std::string> formatLogMessage(const YKDebugLogMessage& message) const;
@@ -34,7 +38,10 @@ public:
     static std::optional<std::string> yk_localizedLogFlagForFlagValue(int flag);
 
 private:
+    static std::optional<std::string> flagName(int flag, const NSBundle& bundle);
+
     const YKDebugFilterList& filters_;
+    std::shared_ptr<NSBundle> flagNames_;
 };
 
 /// The time of day in the local time zone as "HH:MM:SS.mmm", the prefix of timed messages.

@@ -11,9 +11,9 @@
 
 /// Limits of the rolling log files.
 struct YKRollingFileLimits {
-    std::uint64_t maximumFileSize = 1048576;                  ///< bytes; a file is rolled before it would grow past this
-    std::size_t maximumNumberOfFiles = 3;                     ///< files kept in all, the current one included
-    std::chrono::seconds rollingFrequency{604800};            ///< a file older than this is rolled (7 days)
+    std::uint64_t maximumFileSize = 1048576;       ///< bytes; a file is rolled before it would grow past this
+    std::size_t maximumNumberOfFiles = 3;          ///< files kept in all, the current one included
+    std::chrono::seconds rollingFrequency{604800}; ///< a file older than this is rolled (7 days)
 };
 
 /// Writes log lines to files "<base name> <UTC creation time>.log" in one folder, starting a new file when the
@@ -24,8 +24,9 @@ class YKRollingFileSink final : public spdlog::sinks::base_sink<std::mutex> {
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-    YKRollingFileSink(std::filesystem::path folder, std::string baseName, YKRollingFileLimits limits = {},
-                      Clock clock = [] { return std::chrono::system_clock::now(); });
+    YKRollingFileSink(
+        std::filesystem::path folder, std::string baseName, YKRollingFileLimits limits = {},
+        Clock clock = [] { return std::chrono::system_clock::now(); });
     ~YKRollingFileSink() override;
 
     /// The file being written, empty before the first line.

@@ -72,8 +72,8 @@ TEST(yk_localizedStringFrom, TranslationFallbackAndExemptKeys) {
     EXPECT_EQ(yk_localizedStringFrom("only_english", bundle, "translate", "en"), "English only");
     const auto lines = log->takeLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind(R"(WARNING: Missing translation for language "fr" for key "only_english", fallback to "en" @ )",
-                             0),
+    EXPECT_EQ(lines[0].rfind(
+                  R"(WARNING: Missing translation for language "fr" for key "only_english", fallback to "en" @ )", 0),
               0u)
         << lines[0];
 
@@ -81,7 +81,8 @@ TEST(yk_localizedStringFrom, TranslationFallbackAndExemptKeys) {
     EXPECT_EQ(log->takeLines().size(), 1u) << "the warning names en whatever the fallback";
 
     EXPECT_EQ(yk_localizedStringFrom("nowhere", bundle, "translate", "en"), "nowhere");
-    EXPECT_EQ(yk_localizedStringFrom("only_english", bundle, "translate", "xx"), "only_english") << "no such language folder";
+    EXPECT_EQ(yk_localizedStringFrom("only_english", bundle, "translate", "xx"), "only_english")
+        << "no such language folder";
     log->takeLines();
 
     // Exempt keys read the same everywhere: no warning and no fallback.

@@ -25,8 +25,10 @@ TEST(YKDebugFilterList, ArgumentsBecomeFilters) {
 }
 
 TEST(YKDebugFilterList, EnvironmentVariablesBecomeFiltersWithTheWholeValueAsTag) {
-    EXPECT_EQ(YKDebugFilterFromEnvironment("-LogCurve", "GREEN,RED"), (YKDebugFilterEntry{"Curve", Tags{{"GREEN,RED"}}}));
-    EXPECT_EQ(YKDebugFilterFromEnvironment("-LogCurve", ""), (YKDebugFilterEntry{"Curve", Tags{std::vector<std::string>{}}}));
+    EXPECT_EQ(YKDebugFilterFromEnvironment("-LogCurve", "GREEN,RED"),
+              (YKDebugFilterEntry{"Curve", Tags{{"GREEN,RED"}}}));
+    EXPECT_EQ(YKDebugFilterFromEnvironment("-LogCurve", ""),
+              (YKDebugFilterEntry{"Curve", Tags{std::vector<std::string>{}}}));
     EXPECT_FALSE(YKDebugFilterFromEnvironment("-Log", "RED"));
     EXPECT_FALSE(YKDebugFilterFromEnvironment("LogCurve", "RED"));
 }

@@ -1,10 +1,12 @@
 #include "YKDebugFormatter.h"
 
+#include "NSBundle.h"
 #include "YKDebug.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
 
 namespace {
 YKDebugLogMessage message(const std::string& text, int flag, const std::string& file = "/src/YKBase/YKResource.cpp",
@@ -49,6 +51,18 @@ TEST(YKDebugFormatter, FiltersDropLinesButNeverErrorsOrWarnings) {
     EXPECT_TRUE(formatter.formatLogMessage(message("odd", YKDebugLogFlagWarning)));
     EXPECT_FALSE(YKDebugFormatter::yk_localizedLogFlagForFlagValue(YKDebugLogFlagVerbose));
     EXPECT_FALSE(YKDebugFormatter::yk_localizedLogFlagForFlagValue(8));
+}
+
+TEST(YKDebugFormatter, TranslatedFlagNamesDoNotLetFiltersDropErrors) {
+    const auto folder = std::filesystem::path(std::getenv("HOME")) / "bundles" / "FlagNames";
+    std::filesystem::create_directories(folder / "en.lproj");
+    std::ofstream(folder / "en.lproj" / "Localizable.strings") << R"("ERROR" = "FEHLER"; "WARNING" = "WARNUNG";)";
+    YKDebugFilterList filters;
+    filters.add({"Morph", std::nullopt});
+    YKDebugFormatter formatter(filters, NSBundle::bundleWithPath(folder));
+    EXPECT_EQ(formatter.formatLogMessage(message("broken", YKDebugLogFlagError)), "FEHLER: broken @ YKResource:104");
+    EXPECT_EQ(formatter.formatLogMessage(message("odd", YKDebugLogFlagWarning)), "WARNUNG: odd @ YKResource:104");
+    EXPECT_EQ(formatter.formatLogMessage(message("note", YKDebugLogFlagInfo)), std::nullopt);
 }
 
 TEST(YKDebugFormatter, TimeOfDayHasMilliseconds) {

@@ -102,8 +102,8 @@ TEST(YKDebug, StartUpFiltersTagsTimingExpiryAndDestinations) {
     EXPECT_FALSE(YKDebugMessagePassesFilters("tick @ RED:1")) << "-Log=RED has no search text";
 
     // A verbose message from a file whose path names a tagged filter carries the filter's first tag.
-    YKDebugLog(false, YKDebugLogLevel, YKDebugLogFlagVerbose, YKDebugLogContext, "/src/YKTimebase.cpp", "f", 5,
-               nullptr, "tick");
+    YKDebugLog(false, YKDebugLogLevel, YKDebugLogFlagVerbose, YKDebugLogContext, "/src/YKTimebase.cpp", "f", 5, nullptr,
+               "tick");
     YKDebugLog(false, YKDebugLogLevel, YKDebugLogFlagVerbose, YKDebugLogContext, "/src/Other.cpp", "f", 6, nullptr,
                "dropped");
     YKDebugLog(false, YKDebugLogLevel, YKDebugLogFlagVerbose, YKDebugLogContext, "/src/Curve.cpp", "f", 7, nullptr,

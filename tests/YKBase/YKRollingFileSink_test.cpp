@@ -44,8 +44,8 @@ const std::string line9 = "123456789"; // ten bytes with its line end
 TEST(YKRollingFileSink, RollsAtTheSizeLimitAndKeepsAtMostTheFileCount) {
     const fs::path folder = freshFolder("size");
     FakeClock clock;
-    auto sink = std::make_shared<YKRollingFileSink>(folder, "velora", YKRollingFileLimits{30, 3, 604800s},
-                                                    clock.function());
+    auto sink =
+        std::make_shared<YKRollingFileSink>(folder, "velora", YKRollingFileLimits{30, 3, 604800s}, clock.function());
     auto logger = loggerFor(sink);
     for (int i = 0; i < 3; ++i)
         logger->info(line9);
@@ -83,8 +83,8 @@ TEST(YKRollingFileSink, RollsWhenTheFileGrowsOldAndContinuesAYoungOneAfterAResta
     const fs::path folder = freshFolder("age");
     FakeClock clock;
     {
-        auto sink = std::make_shared<YKRollingFileSink>(folder, "velora", YKRollingFileLimits{1000, 3, 100s},
-                                                        clock.function());
+        auto sink =
+            std::make_shared<YKRollingFileSink>(folder, "velora", YKRollingFileLimits{1000, 3, 100s}, clock.function());
         auto logger = loggerFor(sink);
         logger->info("first");
         clock.now += 99s;
@@ -96,16 +96,16 @@ TEST(YKRollingFileSink, RollsWhenTheFileGrowsOldAndContinuesAYoungOneAfterAResta
     }
     clock.now += 50s;
     {
-        auto sink = std::make_shared<YKRollingFileSink>(folder, "velora", YKRollingFileLimits{1000, 3, 100s},
-                                                        clock.function());
+        auto sink =
+            std::make_shared<YKRollingFileSink>(folder, "velora", YKRollingFileLimits{1000, 3, 100s}, clock.function());
         loggerFor(sink)->info("after restart");
         ASSERT_EQ(sink->logFiles().size(), 2u);
         EXPECT_EQ(contents(sink->currentFile()), "third\nafter restart\n");
     }
     clock.now += 50s;
     {
-        auto sink = std::make_shared<YKRollingFileSink>(folder, "velora", YKRollingFileLimits{1000, 3, 100s},
-                                                        clock.function());
+        auto sink =
+            std::make_shared<YKRollingFileSink>(folder, "velora", YKRollingFileLimits{1000, 3, 100s}, clock.function());
         loggerFor(sink)->info("too old to continue");
         EXPECT_EQ(sink->logFiles().size(), 3u);
         EXPECT_EQ(contents(sink->currentFile()), "too old to continue\n");

@@ -26,7 +26,7 @@ fs::path makeBundle(const std::string& name) {
     std::ofstream(folder / "Examples" / "notes.txt") << "";
     std::ofstream(folder / "Info.plist") << R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict><key>CFBundleIdentifier</key><string>test.)"
-                                          << name << R"(</string></dict></plist>)";
+                                         << name << R"(</string></dict></plist>)";
     return folder;
 }
 } // namespace
@@ -64,7 +64,7 @@ TEST(NSBundle, FindsResourcesOutsideAndInsideTheLocalizationWithoutLeavingTheBun
     environment.set("LANGUAGE", "fr");
     auto bundle = NSBundle::bundleWithPath(makeBundle("Resources"));
     ASSERT_TRUE(bundle);
-    EXPECT_EQ(NSBundle::bundleWithPath(bundle->bundlePath() / "." ), bundle) << "one object per folder";
+    EXPECT_EQ(NSBundle::bundleWithPath(bundle->bundlePath() / "."), bundle) << "one object per folder";
     EXPECT_EQ(NSBundle::bundleWithIdentifier("test.Resources"), bundle);
     EXPECT_FALSE(NSBundle::bundleWithIdentifier("test.Nothing"));
 

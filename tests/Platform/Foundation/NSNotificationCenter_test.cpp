@@ -9,12 +9,10 @@ TEST(NSNotificationCenter, DeliversByNameAndObject) {
     NSNotificationCenter center;
     int sender = 0, other = 0;
     std::vector<std::string> heard;
-    auto byName = center.addObserverForName("Changed", nullptr, [&](const NSNotification& n) {
-        heard.push_back("name:" + n.name);
-    });
-    auto byObject = center.addObserverForName("", &sender, [&](const NSNotification& n) {
-        heard.push_back("object:" + n.name);
-    });
+    auto byName = center.addObserverForName("Changed", nullptr,
+                                            [&](const NSNotification& n) { heard.push_back("name:" + n.name); });
+    auto byObject =
+        center.addObserverForName("", &sender, [&](const NSNotification& n) { heard.push_back("object:" + n.name); });
     auto byBoth = center.addObserverForName("Changed", &sender, [&](const NSNotification& n) {
         heard.push_back("both:" + std::any_cast<std::string>(n.userInfo.at("key")));
     });

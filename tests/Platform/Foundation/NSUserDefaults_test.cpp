@@ -104,8 +104,8 @@ TEST(NSUserDefaults, StandardDefaultsLiveInTheConfigurationFolder) {
 }
 
 TEST(NSPropertyListValue, RejectsWhatIsNoPropertyList) {
-    for (const std::string& bytes : {std::string(), std::string("bplist00"), std::string("<plist><dict><key>a"),
-                                     std::string(3000, '[')}) {
+    for (const std::string& bytes :
+         {std::string(), std::string("bplist00"), std::string("<plist><dict><key>a"), std::string(3000, '[')}) {
         EXPECT_THROW(NSPropertyListValueFromData(bytes), NSException) << bytes.substr(0, 20);
     }
     std::string deep;

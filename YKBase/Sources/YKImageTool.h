@@ -1,0 +1,51 @@
+#pragma once
+#include "CGGeometry.h"
+#include "NSBitmapImageRep.h"
+#include "NSImage.h"
+
+#include <memory>
+
+/// Scaling operations of the bitmap conversions.
+enum YKImageScaling : int {
+    YKImageScalingStretch = 0, ///< each axis scaled to the destination; also every unknown value
+    YKImageScalingCover = 1,   ///< one scale, the destination covered, the overflow cropped equally on both sides
+    YKImageScalingFit = 2,     ///< one scale, the whole picture visible, transparent bands on the short side
+};
+
+/// Makes the pictures the engine and the document use: 8-bit alpha-first bitmaps (A R G B, not premultiplied,
+/// rows padded to 16 bytes, see NSBitmapImageRep::alphaFirstBitmap) and 8-bit grey copies. Stateless.
+class YKImageTool {
+public:
+    /// At the image's pixel size (its biggest representation's), stretched.
+    static std::shared_ptr<NSBitmapImageRep> repFromImage(const NSImage& image);
+    /// Scaled so that the larger side is at most maxSize (a side equal to maxSize is kept).
+    static std::shared_ptr<NSBitmapImageRep> repFromImage(const NSImage& image, unsigned maxSize);
+    /// The core conversion at dstSize (truncated to whole pixels) with a scaling operation. Raises "Could not find
+    /// best representation" for an image without representations and NSInvalidArgumentException for an empty
+    /// destination.
+    static std::shared_ptr<NSBitmapImageRep> repFromImage(const NSImage& image, CGSize dstSize, int operation);
+    /// The same, writing into `reuse` when it is an alpha-first bitmap of the destination size (per-frame callers
+    /// avoid touching fresh memory); otherwise into a new bitmap. Returns the bitmap written.
+    static std::shared_ptr<NSBitmapImageRep> repFromImage(const NSImage& image, CGSize dstSize, int operation,
+                                                          std::shared_ptr<NSBitmapImageRep> reuse);
+
+    /// The bitmap wrapped in an image of its pixel size, then the image conversions above.
+    static std::shared_ptr<NSBitmapImageRep> repFromRep(const std::shared_ptr<NSBitmapImageRep>& rep);
+    static std::shared_ptr<NSBitmapImageRep> repFromRep(const std::shared_ptr<NSBitmapImageRep>& rep,
+                                                        unsigned maxSize);
+    static std::shared_ptr<NSBitmapImageRep> repFromRep(const std::shared_ptr<NSBitmapImageRep>& rep,
+                                                        CGSize dstSize);
+
+    /// A new image of dstSize holding repFromImage(image, dstSize, operation).
+    static std::shared_ptr<NSImage> imageFromImage(const NSImage& image, CGSize dstSize, int operation);
+    /// A new image of the bitmap's size holding repFromImage(image, maxSize).
+    static std::shared_ptr<NSImage> imageFromImage(const NSImage& image, unsigned maxSize);
+
+    /// 8-bit grey copy, (30 R + 59 G + 11 B) / 100, of a 32-bit bitmap (alpha first or last) or of a premultiplied
+    /// float RGBA bitmap (scaled to 0…255 and clamped). Rows are 'width' bytes. Other layouts raise "Unsupported
+    /// format".
+    static std::shared_ptr<NSBitmapImageRep> bwRepFromRep(const NSBitmapImageRep& rep);
+
+    /// The destination size of repFromImage(image, maxSize) for a picture of pw × ph pixels.
+    static CGSize sizeForMaxSize(double pixelsWide, double pixelsHigh, unsigned maxSize);
+};

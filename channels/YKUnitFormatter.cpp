@@ -1,5 +1,7 @@
 #include "YKUnitFormatter.h"
 
+#include "YKTime.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -140,5 +142,22 @@ bool YKAngleFormatter::getObjectValue(std::optional<double>& radians, const std:
     const std::string word = YKScanWord(text, position);
     const int32_t unit = word.empty() ? units.defaultAngleUnit() : units.angleUnitFromString(word);
     radians = static_cast<float>(units.convertAngle(static_cast<float>(typed), unit, YKUnitRadian));
+    return true;
+}
+
+std::string YKTimeFormatter::stringForObjectValue(const YKTime* time) const {
+    return time ? formatted("%5.3f", time->time(), nullptr) : std::string();
+}
+
+bool YKTimeFormatter::getObjectValue(std::shared_ptr<YKTime>& time, const std::string& text,
+                                     std::string* /*errorDescription*/) const {
+    time.reset();
+    if (text.empty())
+        return false;
+    size_t position = 0;
+    double seconds = 0;
+    if (!YKScanDouble(text, position, seconds))
+        seconds = 0;
+    time = YKTime::timeWithSeconds(static_cast<float>(seconds));
     return true;
 }

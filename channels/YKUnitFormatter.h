@@ -2,6 +2,7 @@
 #include "YKUnitController.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -77,3 +78,15 @@ public:
 bool YKScanDouble(const std::string& text, size_t& position, double& value);
 /// Skips blanks, then answers the characters up to the next blank (empty at the end of the text).
 std::string YKScanWord(const std::string& text, size_t& position);
+
+class YKTime;
+
+/// Times for text fields: float seconds as "%5.3f"; typed text read as seconds.
+class YKTimeFormatter {
+public:
+    /// The empty string for no time.
+    std::string stringForObjectValue(const YKTime* time) const;
+    /// Reads a number of seconds (0 when the text holds none) into a new time at millisecond resolution. An empty
+    /// text answers false with no time.
+    bool getObjectValue(std::shared_ptr<YKTime>& time, const std::string& text, std::string* errorDescription) const;
+};

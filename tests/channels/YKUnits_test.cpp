@@ -1,5 +1,6 @@
 #include "YKUnitController.h"
 #include "YKUnitFormatter.h"
+#include "YKTime.h"
 
 #include <gtest/gtest.h>
 
@@ -136,5 +137,21 @@ TEST_F(Units, AngleFormatter) {
     EXPECT_NEAR(*radians, pi / 2, 1e-6);
     EXPECT_FALSE(f.getObjectValue(radians, "", nullptr));
     EXPECT_FALSE(radians.has_value());
+}
+} // namespace
+
+namespace {
+TEST(TimeFormatter, ShowsAndReadsSeconds) {
+    YKTimeFormatter f;
+    EXPECT_EQ(f.stringForObjectValue(YKTime::timeWithSeconds(1.5f).get()), "1.500");
+    EXPECT_EQ(f.stringForObjectValue(YKTime::timeWithSeconds(12.25f).get()), "12.250");
+    EXPECT_EQ(f.stringForObjectValue(nullptr), "");
+    std::shared_ptr<YKTime> time;
+    EXPECT_TRUE(f.getObjectValue(time, "0.7", nullptr));
+    EXPECT_EQ(time->timeValue().timeValue, 699); // whole milliseconds, truncated
+    EXPECT_TRUE(f.getObjectValue(time, "abc", nullptr));
+    EXPECT_EQ(time->time(), 0);
+    EXPECT_FALSE(f.getObjectValue(time, "", nullptr));
+    EXPECT_EQ(time, nullptr);
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "YKAlgebricChannel.h"
 
 #include "NSCoder.h"
+#include "NSException.h"
 
 namespace {
 const NSClassRegistration<YKAlgebricChannel> registration("YKAlgebricChannel");
@@ -32,12 +33,22 @@ std::shared_ptr<YKChannel> YKAlgebricChannel::copy() const { return channelWithC
 
 void YKAlgebricChannel::encodeWithCoder(NSCoder& coder) const {
     YKChannel::encodeWithCoder(coder);
-    coder.encodeObject(interpreter_, "interpreter");
+    if (coder.allowsKeyedCoding())
+        coder.encodeObject(interpreter_, "interpreter");
+    else
+        coder.encodeObject(interpreter_);
 }
 
 void YKAlgebricChannel::initWithCoder(NSCoder& coder) {
     YKChannel::initWithCoder(coder);
-    interpreter_ = coder.decodeObjectOfClass<YKAlgebricInterpreter>("interpreter");
+    if (coder.allowsKeyedCoding()) {
+        interpreter_ = coder.decodeObjectOfClass<YKAlgebricInterpreter>("interpreter");
+    } else {
+        const NSObjectPtr object = coder.decodeObject();
+        interpreter_ = std::dynamic_pointer_cast<YKAlgebricInterpreter>(object);
+        if (object && !interpreter_)
+            NSException::raise(NSInvalidUnarchiveOperationException, "the expression is no interpreter");
+    }
     if (!interpreter_)
         interpreter_ = std::make_shared<YKAlgebricInterpreter>();
 }

@@ -2,6 +2,7 @@
 
 #include "NSCoder.h"
 #include "NSString.h"
+#include "YKChannelSequentialCoding.h"
 #include "YKX_TSubstitution.h"
 
 #include <spdlog/spdlog.h>
@@ -60,13 +61,24 @@ float YKAlgebricInterpreter::evalXYExpression(float x, float y) const {
 }
 
 void YKAlgebricInterpreter::encodeWithCoder(NSCoder& coder) const {
+    if (!coder.allowsKeyedCoding()) {
+        coder.encodeObject(algebricString_ ? NSString::make(*algebricString_) : nullptr);
+        coder.encodeInt32Value(mode_);
+        return;
+    }
     coder.encodeObject(algebricString_ ? NSString::make(*algebricString_) : nullptr, "algebricString");
     coder.encodeInt32(mode_, "mode");
 }
 
 void YKAlgebricInterpreter::initWithCoder(NSCoder& coder) {
-    const auto text = coder.decodeObjectOfClass<NSString>("algebricString");
-    mode_ = coder.decodeInt32("mode");
+    std::shared_ptr<NSString> text;
+    if (coder.allowsKeyedCoding()) {
+        text = coder.decodeObjectOfClass<NSString>("algebricString");
+        mode_ = coder.decodeInt32("mode");
+    } else {
+        text = YKDecodeSequentialString(coder, "expression");
+        mode_ = coder.decodeInt32Value();
+    }
     node_.reset();
     algebricString_.reset();
     if (text)

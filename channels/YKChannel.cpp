@@ -4,6 +4,7 @@
 #include "NSNotificationCenter.h"
 #include "NSUndoManager.h"
 #include "YKChannelGroup.h"
+#include "YKChannelSequentialCoding.h"
 #include "YKUnitController.h"
 
 #include <typeinfo>
@@ -116,6 +117,13 @@ void YKChannel::registerUndo(std::function<void()> action) {
 std::shared_ptr<YKChannel> YKChannel::copy() const { return nullptr; }
 
 void YKChannel::encodeWithCoder(NSCoder& coder) const {
+    if (!coder.allowsKeyedCoding()) {
+        YKEncodeSequentialString(coder, name_);
+        coder.encodeInt32Value(colorIndex_);
+        coder.encodeConditionalObject(archivableHandle(channelGroup_, channelGroup_));
+        coder.encodeInt32Value(unitType_);
+        return;
+    }
     coder.encodeString(name_, "name");
     coder.encodeInt32(colorIndex_, "colorIndex");
     coder.encodeConditionalObject(archivableHandle(channelGroup_, channelGroup_), "channelGroup");
@@ -124,6 +132,26 @@ void YKChannel::encodeWithCoder(NSCoder& coder) const {
 }
 
 void YKChannel::initWithCoder(NSCoder& coder) {
+    if (!coder.allowsKeyedCoding()) {
+        // Version 0 streams hold name and colour, version 1 adds the group, version 2 the unit type.
+        const int version = coder.versionForClassName("YKChannel");
+        const auto name = YKDecodeSequentialString(coder, "channel name");
+        name_ = name ? name->value() : std::string();
+        colorIndex_ = coder.decodeInt32Value();
+        channelGroup_ = nullptr;
+        if (version < 0 || version >= 1) {
+            const NSObjectPtr group = coder.decodeObject();
+            channelGroup_ = dynamic_cast<YKChannelGroup*>(group.get());
+        }
+        unitType_ = version < 0 || version >= 2 ? coder.decodeInt32Value() : YKChannelUnitNone;
+        owner_ = nullptr;
+        updateTime_ = YKTimeValueZero;
+        cachedValue_ = 0;
+        valid_ = false;
+        manipulating_ = false;
+        notifiesChanges_ = false;
+        return;
+    }
     notifiesChanges_ = true;
     name_ = coder.decodeString("name");
     colorIndex_ = coder.decodeInt32("colorIndex");

@@ -3,6 +3,7 @@
 #include "NSCoder.h"
 #include "YKChannel.h"
 #include "YKChannelGroup.h"
+#include "YKChannelSequentialCoding.h"
 
 #include <algorithm>
 
@@ -126,11 +127,25 @@ std::shared_ptr<YKChannelArray> YKChannelArray::copy() const {
 }
 
 void YKChannelArray::encodeWithCoder(NSCoder& coder) const {
+    if (!coder.allowsKeyedCoding()) {
+        YKEncodeSequentialArray(coder, channels_);
+        YKEncodeSequentialArray(coder, channelGroups_);
+        return;
+    }
     coder.encodeArray(channels_, "channels");
     coder.encodeArray(channelGroups_, "channelGroups");
 }
 
 void YKChannelArray::initWithCoder(NSCoder& coder) {
+    if (!coder.allowsKeyedCoding()) {
+        // Version 0 streams hold the ungrouped channels only; other versions than 0 and 1 hold nothing.
+        const int version = coder.versionForClassName("YKChannelArray");
+        if (version == 0 || version == 1 || version < 0)
+            channels_ = YKDecodeSequentialArray<YKChannel>(coder, "channels");
+        if (version == 1 || version < 0)
+            channelGroups_ = YKDecodeSequentialArray<YKChannelGroup>(coder, "channel groups");
+        return;
+    }
     channels_ = coder.decodeArrayOfClass<YKChannel>("channels");
     channelGroups_ = coder.decodeArrayOfClass<YKChannelGroup>("channelGroups");
 }

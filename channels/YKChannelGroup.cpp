@@ -2,6 +2,7 @@
 
 #include "NSCoder.h"
 #include "YKChannel.h"
+#include "YKChannelSequentialCoding.h"
 
 #include <algorithm>
 
@@ -64,13 +65,24 @@ std::shared_ptr<YKChannelGroup> YKChannelGroup::copy() const {
 }
 
 void YKChannelGroup::encodeWithCoder(NSCoder& coder) const {
+    if (!coder.allowsKeyedCoding()) {
+        YKEncodeSequentialString(coder, name_);
+        YKEncodeSequentialArray(coder, channels_);
+        return;
+    }
     coder.encodeString(name_, "name");
     coder.encodeArray(channels_, "channels");
 }
 
 void YKChannelGroup::initWithCoder(NSCoder& coder) {
-    name_ = coder.decodeString("name");
-    channels_ = coder.decodeArrayOfClass<YKChannel>("channels");
+    if (coder.allowsKeyedCoding()) {
+        name_ = coder.decodeString("name");
+        channels_ = coder.decodeArrayOfClass<YKChannel>("channels");
+    } else {
+        const auto name = YKDecodeSequentialString(coder, "group name");
+        name_ = name ? name->value() : std::string();
+        channels_ = YKDecodeSequentialArray<YKChannel>(coder, "group channels");
+    }
     // The listed channels belong to this group whatever their own archived reference says.
     for (const auto& channel : channels_)
         channel->setChannelGroup(this);

@@ -28,10 +28,14 @@ std::shared_ptr<YKChannel> YKConstantChannel::copy() const {
 
 void YKConstantChannel::encodeWithCoder(NSCoder& coder) const {
     YKChannel::encodeWithCoder(coder);
-    coder.encodeDouble(constValue_, "constValue");
+    if (coder.allowsKeyedCoding())
+        coder.encodeDouble(constValue_, "constValue");
+    else
+        coder.encodeFloatValue(constValue_);
 }
 
 void YKConstantChannel::initWithCoder(NSCoder& coder) {
     YKChannel::initWithCoder(coder);
-    constValue_ = static_cast<float>(coder.decodeDouble("constValue"));
+    constValue_ = coder.allowsKeyedCoding() ? static_cast<float>(coder.decodeDouble("constValue"))
+                                            : coder.decodeFloatValue();
 }

@@ -7,24 +7,53 @@
 #include "NSKeyedArchiver.h"
 #include "NSKeyedUnarchiver.h"
 #include "NSNumber.h"
+#include "YKChannelSequentialCoding.h"
 
 #include <spdlog/spdlog.h>
 
 #include <string>
+
+namespace {
+/// How the records of an archive are laid out: the keyed form stores the first three words big-endian, the
+/// sequential form keeps the record as it is in memory.
+enum class RecordOrder { stored, host };
+
+_TDHermiteParam recordFrom(const NSData& record, RecordOrder order) {
+    if (record.length() != sizeof(_TDHermiteParam))
+        NSException::raise(NSInvalidUnarchiveOperationException,
+                           "keyframe record of " + std::to_string(record.length()) + " bytes, expected 36");
+    return order == RecordOrder::stored ? YKHermiteParamFromStored(record.bytes().data(), record.length())
+                                        : YKHermiteParamFromBytes(record.bytes());
+}
+} // namespace
 
 void YKKeyFramedChannel::encodeWithCoder(NSCoder& coder) const {
     if (keys_.size() != values_.size() || keys_.size() != hermiteValues_.size())
         NSException::raise("Key-value mismatch");
     YKChannel::encodeWithCoder(coder);
 
+    const bool keyed = coder.allowsKeyedCoding();
     std::vector<std::shared_ptr<YKTime>> keys;
     std::vector<std::shared_ptr<NSNumber>> values;
     std::vector<std::shared_ptr<NSData>> records;
     for (size_t i = 0; i < keys_.size(); ++i) {
         keys.push_back(keyObject(i));
         values.push_back(NSNumber::numberWithFloat(values_[i]));
-        const auto stored = YKHermiteParamToStored(hermiteValues_[i]);
-        records.push_back(NSData::make(std::vector<uint8_t>(stored.begin(), stored.end())));
+        if (keyed) {
+            const auto stored = YKHermiteParamToStored(hermiteValues_[i]);
+            records.push_back(NSData::make(std::vector<uint8_t>(stored.begin(), stored.end())));
+        } else {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(&hermiteValues_[i]);
+            records.push_back(NSData::make(std::vector<uint8_t>(bytes, bytes + sizeof(_TDHermiteParam))));
+        }
+    }
+    if (!keyed) {
+        YKEncodeSequentialArray(coder, keys);
+        YKEncodeSequentialArray(coder, values);
+        coder.encodeInt32Value(mode_);
+        coder.encodeInt32Value(repeat_);
+        YKEncodeSequentialArray(coder, records);
+        return;
     }
     coder.encodeArray(keys, "keys");
     coder.encodeArray(values, "values");
@@ -35,9 +64,32 @@ void YKKeyFramedChannel::encodeWithCoder(NSCoder& coder) const {
 
 void YKKeyFramedChannel::initWithCoder(NSCoder& coder) {
     YKChannel::initWithCoder(coder);
-    const auto keys = coder.decodeArrayOfClass<YKTime>("keys");
-    const auto values = coder.decodeArrayOfClass<NSNumber>("values");
-    const auto records = coder.decodeArrayOfClass<NSData>("hermiteValues");
+    std::vector<std::shared_ptr<YKTime>> keys;
+    std::vector<std::shared_ptr<NSNumber>> values;
+    std::vector<std::shared_ptr<NSData>> records;
+    RecordOrder order = RecordOrder::stored;
+    bool hasRecords = true;
+    if (coder.allowsKeyedCoding()) {
+        keys = coder.decodeArrayOfClass<YKTime>("keys");
+        values = coder.decodeArrayOfClass<NSNumber>("values");
+        records = coder.decodeArrayOfClass<NSData>("hermiteValues");
+        mode_ = coder.decodeInt32("mode");
+        repeat_ = coder.decodeInt32("repeat");
+    } else {
+        // Version 0 streams hold keys and values only.
+        keys = YKDecodeSequentialArray<YKTime>(coder, "keyframe times");
+        values = YKDecodeSequentialArray<NSNumber>(coder, "keyframe values");
+        order = RecordOrder::host;
+        if (coder.versionForClassName("YKKeyFramedChannel") == 0) {
+            mode_ = YKKeyFrameModeHermite;
+            repeat_ = YKRepeatNone;
+            hasRecords = false;
+        } else {
+            mode_ = coder.decodeInt32Value();
+            repeat_ = coder.decodeInt32Value();
+            records = YKDecodeSequentialArray<NSData>(coder, "keyframe records");
+        }
+    }
 
     // Nothing from the file is trusted: keys and values must pair up and the keys must be in strictly
     // ascending order, or evaluation would read the wrong keys.
@@ -50,16 +102,13 @@ void YKKeyFramedChannel::initWithCoder(NSCoder& coder) {
             NSException::raise(NSInvalidUnarchiveOperationException,
                                "keyframe times out of order at index " + std::to_string(i));
     std::vector<_TDHermiteParam> params;
-    if (records.size() == keys.size()) {
-        for (const auto& record : records) {
-            if (record->length() != sizeof(_TDHermiteParam))
-                NSException::raise(NSInvalidUnarchiveOperationException,
-                                   "keyframe record of " + std::to_string(record->length()) + " bytes, expected 36");
-            params.push_back(YKHermiteParamFromStored(record->bytes().data(), record->length()));
-        }
+    if (hasRecords && records.size() == keys.size()) {
+        for (const auto& record : records)
+            params.push_back(recordFrom(*record, order));
     } else {
         // The records only shape the curve: keep the keys and values with default records.
-        spdlog::warn("Inconsistent Values/Keys pairs in channel");
+        if (hasRecords)
+            spdlog::warn("Inconsistent Values/Keys pairs in channel");
         params.assign(keys.size(), hermiteData());
     }
 
@@ -69,8 +118,6 @@ void YKKeyFramedChannel::initWithCoder(NSCoder& coder) {
     savedKeys_.clear();
     savedValues_.clear();
     savedHermiteValues_.clear();
-    mode_ = coder.decodeInt32("mode");
-    repeat_ = coder.decodeInt32("repeat");
 }
 
 std::vector<uint8_t> YKKeyFramedChannel::pasteboardData() const {

@@ -3,9 +3,9 @@
 #include "NSCoder.h"
 #include "NSString.h"
 #include "YKChannelSequentialCoding.h"
+#include "YKDebug.h"
 #include "YKX_TSubstitution.h"
 
-#include <spdlog/spdlog.h>
 
 namespace {
 const NSClassRegistration<YKAlgebricInterpreter> registration("YKAlgebricInterpreter");
@@ -43,7 +43,7 @@ bool YKAlgebricInterpreter::setExpression(const std::string& text, int32_t mode)
         YKExprParse(*root, prepared.c_str(), static_cast<int16_t>(prepared.size()), error);
     lastError_ = error;
     if (error != 0) {
-        spdlog::error("set err = {}", error);
+        YKLogError("set err = {}", error);
         return false;
     }
     std::string canonical;

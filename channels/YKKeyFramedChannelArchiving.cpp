@@ -8,8 +8,8 @@
 #include "NSKeyedUnarchiver.h"
 #include "NSNumber.h"
 #include "YKChannelSequentialCoding.h"
+#include "YKDebug.h"
 
-#include <spdlog/spdlog.h>
 
 #include <string>
 
@@ -108,7 +108,7 @@ void YKKeyFramedChannel::initWithCoder(NSCoder& coder) {
     } else {
         // The records only shape the curve: keep the keys and values with default records.
         if (hasRecords)
-            spdlog::warn("Inconsistent Values/Keys pairs in channel");
+            YKLogError("Inconsistent Values/Keys pairs in channel");
         params.assign(keys.size(), hermiteData());
     }
 

@@ -65,7 +65,7 @@ TEST_F(Units, NamesAndTypedNames) {
     EXPECT_EQ(units.shortUnitRepresentation(YKUnitCentimeter), "cm");
     EXPECT_EQ(units.longUnitRepresentation(YKUnitFoot), "foot");
     EXPECT_EQ(units.shortUnitRepresentation(7), "");
-    EXPECT_EQ(units.longUnitRepresentation(7), "m");
+    EXPECT_EQ(units.longUnitRepresentation(7), "meter"); // the text of "m"
     EXPECT_EQ(units.lengthUnitFromString("cm"), YKUnitCentimeter);
     EXPECT_EQ(units.lengthUnitFromString("inch"), YKUnitInch);
     EXPECT_EQ(units.lengthUnitFromString("rad"), YKUnitMeter); // an angle name is no length unit

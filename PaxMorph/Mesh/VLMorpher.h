@@ -1,0 +1,172 @@
+#pragma once
+// The mesh record of one warp pass: vertices with a source and a target position (render pixels, y down),
+// the constraint segments of the landmark paths, and a Delaunay triangulation of the source positions.
+// Plain record plus free functions; the arrays are emptied for each pass and keep their capacity, so a warm
+// record does not allocate per frame. Failed growth raises NSException (the caller's document is untouched).
+
+#include <cstdint>
+#include <vector>
+
+struct _VLVertex {
+    double source[3];       ///< x, y, z in the image being warped
+    double target[3];       ///< x, y, z where that point is drawn
+    double displacement[3]; ///< target - source in x and y, 0; written only while diffusion is enabled
+    float colour[3];        ///< modulates the texture at this vertex
+    int gridLinks[4];       ///< dormant diffusion grid: -1
+    float gridWeights[4];   ///< dormant diffusion grid: 0
+    uint8_t gridFlags;      ///< dormant diffusion grid: 0
+    uint8_t fixed;          ///< 1 for the four frame corners
+};
+
+struct _VLSegment {
+    int from;
+    int to;
+    int path; ///< numbered from 1 in landmark order; 0 before the first path start
+};
+
+/// Three vertex indices; the winding is not normalised.
+struct _VLTriangle {
+    int v[3];
+};
+
+/// The triangles incident to one vertex. Counts are plain ints: a vertex may touch any number of triangles.
+struct _VLVertexBackRef {
+    std::vector<int> triangles;
+};
+
+/// Where the point-location walk ended.
+struct _VLLocation {
+    int triangle = -1;
+    int edgeFrom = -1; ///< the edge the point lies on (both -1 when inside)
+    int edgeTo = -1;
+    int neighbour = -1; ///< the triangle across that edge, -1 when none
+};
+
+/// A scan-line crossing, a midpoint or an intersection point, with its path number.
+struct _VLInterPoint {
+    float x;
+    float y;
+    int path;
+};
+
+/// One group of adjacent thin triangles, grown from both sides of the first one.
+struct PMTriangleFan {
+    int sideEdge[2][2];  ///< [side][2 vertex indices]; side 1 starts at (a, a+1), side 0 at (a, a+2)
+    int lastTriangle[2]; ///< last triangle added on each side
+    std::vector<int> members;
+};
+
+/// A midpoint of one path on one scan line.
+struct _VLCentreEntry {
+    int path;
+    int line;
+    float x, y;
+};
+
+/// A run of midpoints of one path on consecutive scan lines: the path's midline.
+struct _VLMidline {
+    int path;
+    int closeLine;
+    int first; ///< index into the axis's entries
+    int count;
+};
+
+/// Reusable storage of the dependent-vertex generators.
+struct _VLDependentScratch {
+    std::vector<uint8_t> visited;
+    std::vector<PMTriangleFan> fans;
+    std::vector<_VLInterPoint> crossings;
+    std::vector<int> pairCount; ///< per path
+    std::vector<_VLCentreEntry> entries[2];
+    std::vector<_VLMidline> midlines[2];
+    std::vector<_VLInterPoint> centres;
+};
+
+/// Reusable storage of the finite-element solve (see VLMorpherSolve.h).
+struct _VLSolveSystem {
+    std::vector<int> unknownOf;   ///< per vertex: its unknown number, or -1
+    std::vector<double> diagonal; ///< per vertex: assembled diagonal
+    std::vector<double> local;    ///< per triangle: 6 stiffness entries (00 11 22 01 02 12), or NaN
+    std::vector<int> tripletRow, tripletCol;
+    std::vector<double> tripletValue;
+    std::vector<int> rowStart, rowFill, rowCols; ///< rows compressed with duplicates summed
+    std::vector<double> rowValues;
+    std::vector<int> marker;
+    std::vector<int> Ap, Ai; ///< compressed columns, rows sorted, for the sparse LU
+    std::vector<double> Ax;
+    std::vector<double> bx, by, ux, uy;
+    std::vector<int> unknownVertex; ///< per unknown: its vertex
+    int unknowns = 0;
+    void* numeric = nullptr; ///< the factorisation of the current pass
+    double control[20] = {};
+    int factorStatus = 0;
+};
+
+struct _VLMorpher {
+    int state = 1; ///< 1 = ready
+    std::vector<_VLVertex> vertices;
+    std::vector<_VLVertexBackRef> backRefs;
+    unsigned backRefCount = 0; ///< lists in use; the rest keep their storage for the next pass
+    std::vector<_VLSegment> segments;
+    std::vector<_VLTriangle> triangles;
+    int firstUnmeshedVertex = 0;
+    uint8_t diffusionEnabled = 0;
+    uint8_t gridDisabled = 1;
+    uint8_t gridReady = 0;
+    bool fanTesselation = false;
+    int renderSize[2] = {0, 0};
+    double texCoordScale[2] = {0, 0};
+    double texCoordOffset[2] = {0, 0};
+    int duplicateCount = 0;
+    std::vector<int> legalizeStack; ///< pending (triangle, A, B) triples of the edge legalisation
+    _VLDependentScratch dependent;
+    _VLSolveSystem solve;
+};
+
+/// New record: room for 256 vertices, segments and triangles, state 1, grid disabled.
+_VLMorpher* VLMorpherCreate();
+void VLMorpherFree(_VLMorpher* record);
+
+void VLMorpherAddVertex(_VLMorpher* record, const double source[3], const double target[3], const float colour[3]);
+void VLMorpherClearVertices(_VLMorpher* record);
+void VLMorpherClearSegments(_VLMorpher* record);
+void VLMorpherClearTriangles(_VLMorpher* record);
+void VLMorpherAddSegment(_VLMorpher* record, int from, int to, int path);
+int VLMorpherAddTriangle(_VLMorpher* record, int a, int b, int c);
+void VLMorpherSetTriangle(_VLMorpher* record, int index, int a, int b, int c);
+
+/// Gives every vertex the list of the triangles it is a corner of.
+void VLMorpherBuildBackRefs(_VLMorpher* record);
+void VLMorpherBackRefAdd(_VLMorpher* record, int vertex, int triangle);
+void VLMorpherBackRefRemove(_VLMorpher* record, int vertex, int triangle);
+/// First triangle other than t (in a's list order) that has both a and b as corners; -1 when none.
+int VLMorpherAdjacentTriangle(const _VLMorpher* record, int t, int a, int b);
+
+/// Clears the triangles, appends the four fixed frame corners (one render size beyond every side), the two
+/// triangles covering them, and triangulates every vertex present before.
+void VLMorpherAddFrame(_VLMorpher* record);
+/// Inserts vertices first ... end - 1. Duplicates (within 1e-5 of the bounding-box diagonal), points outside
+/// the frame or on its outer edge and non-finite points are skipped: they keep their index but belong to no
+/// triangle.
+void VLMorpherTriangulate(_VLMorpher* record, int first, int end);
+/// Inserts the vertices added since the last triangulation.
+void VLMorpherTriangulatePending(_VLMorpher* record);
+/// Walks from triangle `start` towards q. False for a duplicate of a corner (counted) or a point outside.
+bool VLMorpherLocatePoint(_VLMorpher* record, const double q[2], int start, double tolerance, _VLLocation* out);
+/// Flips edge (a, b) of triangle t, and the edges it uncovers, until every one is locally Delaunay
+/// as seen from the inserted vertex p.
+void VLMorpherLegalizeEdge(_VLMorpher* record, int p, int a, int b, int t);
+
+/// Owns one mesh record: created with the object and freed with it.
+class VLMorpherRecord {
+public:
+    VLMorpherRecord() : _record(VLMorpherCreate()) {}
+    ~VLMorpherRecord() { VLMorpherFree(_record); }
+    VLMorpherRecord(const VLMorpherRecord&) = delete;
+    VLMorpherRecord& operator=(const VLMorpherRecord&) = delete;
+    _VLMorpher* get() const { return _record; }
+    _VLMorpher* operator->() const { return _record; }
+
+private:
+    _VLMorpher* _record;
+};

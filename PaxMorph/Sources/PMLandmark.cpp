@@ -25,9 +25,9 @@ void PMLandmark::transformRatio(const double r[2]) {
     _coords[1] = float((double(_coords[1]) - 0.5) * r[1] + 0.5);
 }
 
-void PMLandmark::transformToRect(double originX, double originY, double width, double height) {
-    _coords[0] = float(double(_coords[0]) * width + originX);
-    _coords[1] = float(double(_coords[1]) * height + originY);
+void PMLandmark::transformToRect(const NSRect& rect) {
+    _coords[0] = float(double(_coords[0]) * rect.size.width + rect.origin.x);
+    _coords[1] = float(double(_coords[1]) * rect.size.height + rect.origin.y);
 }
 
 std::string PMLandmark::description() const {

@@ -1,4 +1,6 @@
 #pragma once
+#include "NSGeometry.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,8 +35,8 @@ public:
 
     /// Scales x and y about the frame centre: x' = (x - 0.5) * r[0] + 0.5, likewise y; z unchanged.
     void transformRatio(const double r[2]);
-    /// Maps x and y into the rectangle: x' = x * width + originX, y' = y * height + originY; z unchanged.
-    void transformToRect(double originX, double originY, double width, double height);
+    /// Maps x and y into the rectangle: x' = x * width + origin.x, y' = y * height + origin.y; z unchanged.
+    void transformToRect(const NSRect& rect);
     /// "(x, y, z)" with six decimals.
     std::string description() const;
 

@@ -1,6 +1,7 @@
 #pragma once
 // Builders and checks shared by the mesh tests.
 
+#include "NSException.h"
 #include "PMLandmark.h"
 #include "VLMorpher.h"
 
@@ -9,7 +10,19 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
+
+/// The name of the NSException the action raises, or "(nothing raised)".
+inline std::string raisedName(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const NSException& e) {
+        return e.name();
+    }
+    return "(nothing raised)";
+}
 
 struct LandmarkPair {
     float sx, sy, tx, ty;

@@ -32,7 +32,7 @@ TEST(PMLandmark, DefaultsAndTransforms) {
 
     const float centre[3] = {0.5f, 0.5f, 2};
     PMLandmark mapped(centre);
-    mapped.transformToRect(10, 20, 100, 50);
+    mapped.transformToRect(NSMakeRect(10, 20, 100, 50));
     EXPECT_EQ(mapped.x(), 60);
     EXPECT_EQ(mapped.y(), 45);
     EXPECT_EQ(mapped.z(), 2);

@@ -1,0 +1,117 @@
+// One warp pass without drawing, for landmarks on closed curves: load, mesh, dependent vertices, assembly,
+// factorisation and solve. Each step's mean time per pass is reported as a counter (microseconds), with the
+// heap allocations per warm pass: "allocs" outside the sparse LU, "lu_allocs" inside its factorisation.
+
+#include "PMLandmark.h"
+#include "VLMorpherSolve.h"
+#include "VLMorpherWarp.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+// Every heap allocation of the process goes through these, so a pass can count its own and the sparse LU's.
+namespace {
+std::atomic<long> allocations{0};
+}
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* malloc(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+void* realloc(void* pointer, std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(pointer, size);
+}
+}
+
+namespace {
+
+constexpr int kPerCurve = 50;
+constexpr int kRenderSize = 2000;
+
+/// Closed, slightly wobbly circles laid out on a grid; every target is shifted by a smooth field.
+void makeCurves(int landmarks, PMLandmarkList& sources, PMLandmarkList& targets) {
+    const int curves = std::max(1, landmarks / kPerCurve);
+    const int perCurve = landmarks / curves;
+    const int columns = int(std::ceil(std::sqrt(double(curves))));
+    const float cell = 1.0f / float(columns);
+    for (int c = 0; c < curves; ++c) {
+        const float cx = (float(c % columns) + 0.5f) * cell, cy = (float(c / columns) + 0.5f) * cell;
+        for (int k = 0; k <= perCurve; ++k) {
+            const bool closing = k == perCurve;
+            const float a = 6.2831853f * float(closing ? 0 : k) / float(perCurve);
+            const float r = 0.38f * cell * (1 + 0.1f * std::sin(5 * a + float(c)));
+            const float s[3] = {cx + r * std::cos(a), cy + r * std::sin(a), 0};
+            const float t[3] = {s[0] + 0.01f * std::sin(7 * s[1]), s[1] + 0.01f * std::cos(5 * s[0]), 0};
+            sources.push_back(std::make_shared<PMLandmark>(s, k == 0, closing));
+            targets.push_back(std::make_shared<PMLandmark>(t, k == 0, closing));
+        }
+    }
+}
+
+double microsecondsSince(std::chrono::steady_clock::time_point& start) {
+    const auto now = std::chrono::steady_clock::now();
+    const double us = std::chrono::duration<double, std::micro>(now - start).count();
+    start = now;
+    return us;
+}
+
+void BM_WarpPass(benchmark::State& state) {
+    PMLandmarkList sources, targets;
+    makeCurves(int(state.range(0)), sources, targets);
+    VLMorpherRecord record;
+    for (int warm = 0; warm < 3; ++warm) { // let every array reach its size
+        VLMorpherLoadLandmarks(record.get(), sources, targets, kRenderSize, kRenderSize);
+        VLMorpherBuildWarp(record.get());
+    }
+    double load = 0, mesh = 0, dependent = 0, assembly = 0, factor = 0, solve = 0;
+    long ownAllocations = 0, solverAllocations = 0;
+    for (auto _ : state) {
+        long before = allocations.load(std::memory_order_relaxed);
+        auto clock = std::chrono::steady_clock::now();
+        VLMorpherLoadLandmarks(record.get(), sources, targets, kRenderSize, kRenderSize);
+        load += microsecondsSince(clock);
+        const int K = VLMorpherMeshLandmarks(record.get());
+        mesh += microsecondsSince(clock);
+        VLMorpherAddDependentVertices(record.get());
+        dependent += microsecondsSince(clock);
+        VLMorpherAssembleWarpSystem(record.get(), 0, K - 1);
+        assembly += microsecondsSince(clock);
+        ownAllocations += allocations.load(std::memory_order_relaxed) - before;
+        before = allocations.load(std::memory_order_relaxed);
+        VLMorpherFactorWarpSystem(record.get());
+        factor += microsecondsSince(clock);
+        solverAllocations += allocations.load(std::memory_order_relaxed) - before;
+        before = allocations.load(std::memory_order_relaxed);
+        VLMorpherSolveWarpSystem(record.get());
+        solve += microsecondsSince(clock);
+        ownAllocations += allocations.load(std::memory_order_relaxed) - before;
+        benchmark::DoNotOptimize(record->vertices.data());
+    }
+    const double passes = double(state.iterations());
+    state.counters["load_us"] = load / passes;
+    state.counters["mesh_us"] = mesh / passes;
+    state.counters["dependent_us"] = dependent / passes;
+    state.counters["assembly_us"] = assembly / passes;
+    state.counters["factor_us"] = factor / passes;
+    state.counters["solve_us"] = solve / passes;
+    state.counters["vertices"] = double(record->vertices.size());
+    state.counters["unknowns"] = double(record->solve.unknowns);
+    state.counters["allocs"] = double(ownAllocations) / passes;
+    state.counters["lu_allocs"] = double(solverAllocations) / passes;
+}
+
+BENCHMARK(BM_WarpPass)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+} // namespace

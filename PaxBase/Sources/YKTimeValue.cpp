@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -227,24 +228,18 @@ uint32_t YKTimeValueHash(_YKTimeValue a) {
     // Equality is equality of fractions, so the hash is taken from the reduced fraction: equal times at other
     // scales then hash alike however large they are. (Hashing the raw low bits agreed only while no product
     // wrapped.) The mixing formula itself is kept, so small times hash as they always did.
-    Wide value = a.timeValue;
-    Wide scale = a.timeScale;
-    if (scale == 0)
+    if (a.timeScale == 0)
         return 0x7fffffffu; // outside the model; all such values compare equal to one another
-    if (scale < 0) {
-        value = -value;
-        scale = -scale;
-    }
-    unsigned __int128 x = value < 0 ? static_cast<unsigned __int128>(-value) : static_cast<unsigned __int128>(value);
-    unsigned __int128 y = static_cast<unsigned __int128>(scale);
-    while (y != 0) {
-        unsigned __int128 r = x % y;
-        x = y;
-        y = r;
-    }
-    value /= Wide(x);
-    scale /= Wide(x);
-    uint32_t v = static_cast<uint32_t>(value); // low 32 bits, two's complement
+    // The fraction's sign and magnitudes, in 64 unsigned bits (the magnitudes are at most 2^63 and 2^31).
+    const bool negative = (a.timeValue < 0) != (a.timeScale < 0);
+    uint64_t magnitude = a.timeValue < 0 ? 0 - static_cast<uint64_t>(a.timeValue) : static_cast<uint64_t>(a.timeValue);
+    uint64_t scale =
+        a.timeScale < 0 ? 0 - static_cast<uint64_t>(int64_t(a.timeScale)) : static_cast<uint64_t>(a.timeScale);
+    const uint64_t divisor = std::gcd(magnitude, scale);
+    magnitude /= divisor;
+    scale /= divisor;
+    // The low 32 bits of the reduced value, two's complement.
+    uint32_t v = static_cast<uint32_t>(negative ? 0 - magnitude : magnitude);
     uint32_t s = static_cast<uint32_t>(scale);
     return v * 999u / s + v * 99u / s + 9u * v / s + v / s + v / (9u * s) + v / (99u * s);
 }

@@ -23,6 +23,19 @@ template <class Body> std::string raisedName(Body body, std::string* reason = nu
     return "";
 }
 
+/// Reads the list keys of a timebase archive as they were written.
+struct TimebaseProbe : NSObject {
+    NS_OBJECT_CLASS(TimebaseProbe, NSObject)
+    int64_t count = -1;
+    bool hasTimes = false;
+    size_t timesLength = 0;
+    void initWithCoder(NSCoder& coder) override {
+        count = coder.decodeInt64("YKTimebase_timeCount");
+        hasTimes = coder.containsValueForKey("YKTimebase_times");
+        timesLength = coder.decodeBytes("YKTimebase_times").size();
+    }
+};
+
 std::vector<uint8_t> topLevelArchive(std::function<void(NSKeyedArchiver&)> write) {
     NSKeyedArchiver archiver;
     write(archiver);
@@ -125,6 +138,17 @@ TEST(YKTimeArchive, TimebasesRoundTrip) {
     EXPECT_TRUE(listBack->areTimesEqualWith(list.get()));
     EXPECT_EQ(listBack->indexOfTime(tv(3000, 1000)), 2) << "the index is rebuilt";
     EXPECT_EQ(listBack->name(), "");
+
+    // What the writer stores: one 16-byte record per time, and no block at all for an empty list.
+    NSClassRegistry::registerClass<TimebaseProbe>("TimebaseProbe");
+    for (auto [timebase, count] : {std::pair{list, 3}, std::pair{YKTimebase::emptyTimebase(), 0}}) {
+        NSKeyedUnarchiver reader(NSKeyedArchiver::archivedDataWithRootObject(timebase));
+        reader.setClass("TimebaseProbe", "YKTimebase");
+        auto probe = reader.decodeObjectOfClass<TimebaseProbe>("root");
+        EXPECT_EQ(probe->count, count);
+        EXPECT_EQ(probe->hasTimes, count > 0);
+        EXPECT_EQ(probe->timesLength, size_t(16 * count));
+    }
 
     auto emptyBack = roundTrip(YKTimebase::emptyTimebase());
     EXPECT_EQ(emptyBack->timeCount(), 0u);

@@ -3,6 +3,7 @@
 #include "NSCoder+PaxBase.h"
 #include "NSException.h"
 #include "NSString.h"
+#include "YKDebug.h"
 #include "YKTimeValueSaturation.h"
 
 #include <cmath>
@@ -48,7 +49,9 @@ static const NSClassRegistration<YKTimebase> registration("YKTimebase");
 
 YKTimebase::YKTimebase(_YKTimeValue period, _YKTimeValue beginning, _YKTimeValue end)
     : hasBeginning_(beginning.special != YKTimeSpecialNegativeInfinity),
-      hasEnd_(end.special != YKTimeSpecialPositiveInfinity), period_(period), beginning_(beginning), end_(end) {}
+      hasEnd_(end.special != YKTimeSpecialPositiveInfinity), period_(period), beginning_(beginning), end_(end) {
+    YKLogVerbose("YKTimebase init, hasBeginning: {:d} hasEnd: {:d}", int(hasBeginning_), int(hasEnd_));
+}
 
 YKTimebase::YKTimebase(_YKTimeValue period)
     : YKTimebase(period, YKTimeValueNegativeInfinity, YKTimeValuePositiveInfinity) {}

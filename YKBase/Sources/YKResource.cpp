@@ -5,9 +5,9 @@
 #include "NSException.h"
 #include "NSString.h"
 #include "NSString+PaxBase.h"
+#include "YKDebug.h"
 #include "YKFileAlias.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,10 +17,6 @@ namespace fs = std::filesystem;
 static const NSClassRegistration<YKResource> registration("YKResource");
 
 namespace {
-
-void logResourceError(const std::string& message) {
-    std::fprintf(stderr, "ERROR: %s\n", message.c_str());
-}
 
 bool fileExists(const fs::path& path) {
     std::error_code error;
@@ -110,7 +106,7 @@ fs::path YKResource::absoluteInternalFilename() const {
     if (storageType_ != YKResourceStorageInternal || package.empty() || name.empty())
         return {};
     if (!isPlainFileName(name) || !staysInside(subpath)) {
-        logResourceError("Resource name leads out of the document: " + (subpath / name).string());
+        YKLogError("Resource name leads out of the document: {}", (subpath / name).string());
         return {};
     }
     return package / (subpath.empty() ? fs::path(".") : subpath) / name;
@@ -144,7 +140,7 @@ fs::path YKResource::absoluteFilename() const {
     } else {
         resolved = absoluteInternalFilename();
         if (!fileExists(resolved)) {
-            logResourceError("Can't find resource at path: " + resolved.string());
+            YKLogError("Can't find resource at path: {}", resolved.string());
             resolved.clear();
         }
     }
@@ -155,7 +151,7 @@ fs::path YKResource::absoluteFilename() const {
         return {};
     if (fileExists(source))
         return source;
-    logResourceError("Can't find resource at path (2): " + source.string());
+    YKLogError("Can't find resource at path (2): {}", source.string());
     return {};
 }
 
@@ -228,6 +224,6 @@ void YKResource::initWithCoder(NSCoder& coder) {
     } catch (const NSException& e) {
         if (e.reason().find("(class unknown)") == std::string::npos)
             throw;
-        logResourceError("Ignoring an alias record of an unknown kind: " + e.reason());
+        YKLogWarning("Ignoring an alias record of an unknown kind: {}", e.reason());
     }
 }

@@ -50,7 +50,8 @@ function(_velora_test_exe exe label sources links)
   target_link_libraries(${exe} PRIVATE ${links} VeloraTestSupport GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/tests)
   add_dependencies(${exe} velora_resources)
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label})
+  # Listing the tests of a sanitized binary takes seconds on a busy machine: allow for it.
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES LABELS ${label})
 endfunction()
 
 # Benchmarks: bench/<area>/*.cpp become one executable per area, linked like that area's tests.

@@ -3,7 +3,7 @@
 #include "NSString+PaxBase.h"
 
 #include <openssl/evp.h>
-#include <spdlog/spdlog.h>
+#include "YKDebug.h"
 
 #include "NSException.h"
 
@@ -83,13 +83,13 @@ std::shared_ptr<const YKMappedData> yk_mappedDataByWritingToDirectoryAtPath(std:
         file.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
         file.close();
         if (!file) {
-            spdlog::error("Could not write mapped data at path: {}", path.string());
+            YKLogError("Could not write mapped data at path: {}", path.string());
             return nullptr;
         }
     }
     auto mapped = YKMappedData::mapFile(path);
     if (!mapped)
-        spdlog::error("Could not read back mapped data at path: {}, error: {}", path.string(), std::strerror(errno));
+        YKLogError("Could not read back mapped data at path: {}, error: {}", path.string(), std::strerror(errno));
     return mapped;
 }
 

@@ -3,7 +3,7 @@
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <spdlog/spdlog.h>
+#include "YKDebug.h"
 
 #include <climits>
 #include <memory>
@@ -14,7 +14,7 @@ void logOpenSSLFailure(const char* step) {
     if (const unsigned long code = ERR_get_error())
         ERR_error_string_n(code, text, sizeof text);
     ERR_clear_error();
-    spdlog::error("OpenSSL {} failed: {}", step, text);
+    YKLogError("OpenSSL {} failed: {}", step, text);
 }
 
 std::optional<std::vector<std::uint8_t>> runCipher(std::span<const std::uint8_t> input, std::string_view password,
@@ -25,7 +25,7 @@ std::optional<std::vector<std::uint8_t>> runCipher(std::span<const std::uint8_t>
         return std::nullopt;
     }
     if (password.size() > INT_MAX || input.size() > static_cast<std::size_t>(INT_MAX - EVP_MAX_BLOCK_LENGTH)) {
-        spdlog::error("OpenSSL cipher input too large");
+        YKLogError("OpenSSL cipher input too large");
         return std::nullopt;
     }
     unsigned char key[EVP_MAX_KEY_LENGTH];

@@ -3,7 +3,7 @@
 
 #include "NSException.h"
 
-#include <spdlog/spdlog.h>
+#include "YKDebug.h"
 #include <zlib.h>
 
 #include <algorithm>
@@ -56,7 +56,7 @@ std::vector<std::uint8_t> yk_gzipDeflate(std::span<const std::uint8_t> data) {
     z_stream stream{};
     // Window bits 31: a gzip wrapper around the deflate stream.
     if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        spdlog::error("gzip version mismatch");
+        YKLogError("gzip version mismatch");
         NSException::raise(NSInternalInconsistencyException, "1");
     }
     StreamPump pump(stream, data, kDeflateStep, kDeflateStep);

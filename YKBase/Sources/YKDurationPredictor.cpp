@@ -1,6 +1,6 @@
 #include "YKDurationPredictor.h"
 
-#include <spdlog/spdlog.h>
+#include "YKDebug.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +34,7 @@ double YKDurationPredictor::timeToCompletion() const {
         const double elapsed = Seconds(now_() - *initialDate_).count();
         return sampled / (lastProgress_ - initialProgress_) - elapsed;
     }
-    spdlog::debug("missing date or bad progress {} {} {} {}", initialDate_.has_value(), lastDate_.has_value(),
+    YKLogVerbose("missing date or bad progress {} {} {} {}", initialDate_.has_value(), lastDate_.has_value(),
                   initialProgress_, lastProgress_);
     return 0;
 }

@@ -6,7 +6,7 @@
 #include "NSString.h"
 
 #include <OpenImageIO/imageio.h>
-#include <spdlog/spdlog.h>
+#include "YKDebug.h"
 
 #include <algorithm>
 #include <fstream>
@@ -101,7 +101,7 @@ std::shared_ptr<NSDictionary> yk_propertiesOfImageFile(const fs::path& path) {
         int count = 0;
         while (input->seek_subimage(count, 0))
             ++count;
-        spdlog::debug("image count in data: {}", count);
+        YKLogVerbose("image count in data: {}", count);
         if (count == 0 || !input->seek_subimage(0, 0))
             return nullptr;
         auto properties = propertiesOfSpec(input->spec());

@@ -105,20 +105,13 @@ spdlog::level::level_enum levelForFlag(int flag) {
     return spdlog::level::debug;
 }
 
-bool startsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 // Command-line settings "-Log<search> YES" filter as "-Log<search>" does; read once, before the first line is
 // tested, because the settings only exist once the process has started.
 void addArgumentDomainFiltersOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
-        auto& defaults = NSUserDefaults::standardUserDefaults();
-        for (const auto& [key, value] : defaults.argumentDomain()) {
-            if (key.size() > 3 && startsWith(key, "Log") && defaults.boolForKey(key))
-                filters().add({key.substr(3), std::nullopt});
-        }
+        for (auto& entry : YKDebugFiltersFromArgumentDomain(NSUserDefaults::standardUserDefaults()))
+            filters().add(std::move(entry));
     });
 }
 

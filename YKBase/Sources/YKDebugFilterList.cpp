@@ -1,5 +1,7 @@
 #include "YKDebugFilterList.h"
 
+#include "NSUserDefaults.h"
+
 #include <cctype>
 
 namespace {
@@ -92,4 +94,13 @@ std::optional<YKDebugFilterEntry> YKDebugFilterFromEnvironment(const std::string
     if (!value.empty())
         entry.tags->push_back(value);
     return entry;
+}
+
+std::vector<YKDebugFilterEntry> YKDebugFiltersFromArgumentDomain(const NSUserDefaults& defaults) {
+    std::vector<YKDebugFilterEntry> entries;
+    for (const auto& [key, value] : defaults.argumentDomain()) {
+        if (key.size() > 3 && key.compare(0, 3, "Log") == 0 && defaults.boolForKey(key))
+            entries.push_back({key.substr(3), std::nullopt});
+    }
+    return entries;
 }

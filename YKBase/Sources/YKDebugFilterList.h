@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class NSUserDefaults;
+
 /// One log filter: the text to look for, and optionally colour tags (only the first is used). `tags` present
 /// but empty still counts as tagged.
 struct YKDebugFilterEntry {
@@ -42,3 +44,6 @@ std::optional<YKDebugFilterEntry> YKDebugFilterFromArgument(const std::string& a
 /// The filter of an environment variable named "-Log<search>": no split, the whole value is the one tag (no
 /// tags at all, but tagged, when the value is empty); nullopt when the name does not qualify.
 std::optional<YKDebugFilterEntry> YKDebugFilterFromEnvironment(const std::string& name, const std::string& value);
+/// The filters of command-line settings: every key "Log<search>" of the argument domain whose value reads as
+/// YES ("-LogMorph YES") gives a filter without tags.
+std::vector<YKDebugFilterEntry> YKDebugFiltersFromArgumentDomain(const NSUserDefaults& defaults);

@@ -1,5 +1,7 @@
 #include "YKDebugFilterList.h"
 
+#include "NSUserDefaults.h"
+
 #include <gtest/gtest.h>
 
 using Tags = std::optional<std::vector<std::string>>;
@@ -57,4 +59,12 @@ TEST(YKDebugFilterList, FirstMatchingTaggedEntryGivesTheColour) {
     EXPECT_EQ(list.tagFor("Time flies"), "GREEN");
     EXPECT_FALSE(list.tagFor("Untagged text"));
     EXPECT_FALSE(list.tagFor("Empty, then Time")) << "the first match ends the search even without a tag";
+}
+
+TEST(YKDebugFilterList, CommandLineSettingsThatReadYesBecomeFilters) {
+    const auto store = std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "filter-settings.plist";
+    NSUserDefaults defaults(
+        store, {"-LogMorph", "YES", "-LogCurve", "NO", "-Log", "YES", "-Other", "YES", "-LogTimebase", "1"});
+    EXPECT_EQ(YKDebugFiltersFromArgumentDomain(defaults),
+              (std::vector<YKDebugFilterEntry>{{"Morph", std::nullopt}, {"Timebase", std::nullopt}}));
 }

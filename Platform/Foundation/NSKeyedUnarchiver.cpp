@@ -36,27 +36,27 @@ ClassWideNames& classWideNames() {
 const char* typeName(plist_t node) {
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN:
-        return "boolean";
+        return "a boolean";
     case PLIST_UINT:
-        return "integer";
+        return "an integer";
     case PLIST_REAL:
-        return "real";
+        return "a real";
     case PLIST_STRING:
-        return "string";
+        return "a string";
     case PLIST_ARRAY:
-        return "array";
+        return "an array";
     case PLIST_DICT:
-        return "dictionary";
+        return "a dictionary";
     case PLIST_DATE:
-        return "date";
+        return "a date";
     case PLIST_DATA:
         return "data";
     case PLIST_KEY:
-        return "key";
+        return "a key";
     case PLIST_UID:
-        return "object reference";
+        return "an object reference";
     default:
-        return "unknown value";
+        return "an unknown value";
     }
 }
 
@@ -132,6 +132,7 @@ struct NSKeyedUnarchiver::State {
     uint32_t objectCount = 0;
     plist_t container = nullptr; // the dictionary the current keys are read from
     int depth = 0;
+    std::vector<const NSObject*> decodingStack; // objects whose initWithCoder is running, innermost last
     enum class Progress : uint8_t { None, Decoding, Done };
     std::unordered_map<uint64_t, NSObjectPtr> decoded;
     std::unordered_map<uint64_t, Progress> progress;
@@ -251,7 +252,9 @@ NSObjectPtr NSKeyedUnarchiver::decodeReference(uint64_t uid) {
     if (uid == 0)
         return nullptr;
     if (auto found = state.decoded.find(uid); found != state.decoded.end()) {
-        if (state.progress[uid] == State::Progress::Decoding && found->second->isCollection())
+        // A collection met again while one of its own elements is read would own itself through shared_ptr.
+        if (state.progress[uid] == State::Progress::Decoding && found->second->isCollection() &&
+            !state.decodingStack.empty() && state.decodingStack.back()->isCollection())
             fail("a collection contains itself (object " + std::to_string(uid) + ")");
         return found->second;
     }
@@ -263,7 +266,7 @@ NSObjectPtr NSKeyedUnarchiver::decodeReference(uint64_t uid) {
         return value;
     }
     if (plist_get_node_type(node) != PLIST_DICT)
-        fail("object " + std::to_string(uid) + " is a " + typeName(node) + ", not an archived object");
+        fail("object " + std::to_string(uid) + " is " + typeName(node) + ", not an archived object");
     std::optional<uint64_t> classUID = uidValue(plist_dict_get_item(node, "$class"));
     if (!classUID)
         fail("object " + std::to_string(uid) + " has no $class reference");
@@ -287,15 +290,18 @@ NSObjectPtr NSKeyedUnarchiver::decodeReference(uint64_t uid) {
     plist_t outer = state.container;
     state.container = node;
     ++state.depth;
+    state.decodingStack.push_back(object.get());
     try {
         object->initWithCoder(*this);
     } catch (...) {
         state.container = outer;
         --state.depth;
+        state.decodingStack.pop_back();
         throw;
     }
     state.container = outer;
     --state.depth;
+    state.decodingStack.pop_back();
     state.progress[uid] = State::Progress::Done;
     return object;
 }
@@ -312,7 +318,7 @@ NSObjectPtr NSKeyedUnarchiver::decodeObject(const std::string& key) {
     // objects too.
     if (NSObjectPtr value = inlineValue(node))
         return value;
-    fail("value for key '" + key + "' is a " + typeName(node) + ", not an object");
+    fail("value for key '" + key + "' is " + typeName(node) + ", not an object");
 }
 
 std::vector<NSObjectPtr> NSKeyedUnarchiver::decodeObjectArray(const std::string& key) {
@@ -320,7 +326,7 @@ std::vector<NSObjectPtr> NSKeyedUnarchiver::decodeObjectArray(const std::string&
     if (!node)
         return {};
     if (plist_get_node_type(node) != PLIST_ARRAY)
-        fail("value for key '" + key + "' is a " + typeName(node) + ", not an array of references");
+        fail("value for key '" + key + "' is " + typeName(node) + ", not an array of references");
     const uint32_t count = plist_array_get_size(node);
     std::vector<NSObjectPtr> result;
     result.reserve(count);
@@ -361,7 +367,7 @@ std::optional<int64_t> integerValue(plist_t node, const std::string& key) {
         return static_cast<int64_t>(value);
     }
     default:
-        fail("value for key '" + key + "' is a " + typeName(node) + ", not a number");
+        fail("value for key '" + key + "' is " + typeName(node) + ", not a number");
     }
 }
 
@@ -422,5 +428,5 @@ std::vector<uint8_t> NSKeyedUnarchiver::decodeBytes(const std::string& key) {
             return data->bytes();
         fail("value for key '" + key + "' is a " + object->className() + ", not data");
     }
-    fail("value for key '" + key + "' is a " + typeName(node) + ", not data");
+    fail("value for key '" + key + "' is " + typeName(node) + ", not data");
 }

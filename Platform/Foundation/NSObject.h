@@ -27,8 +27,9 @@ public:
     /// Reads the object's state into a freshly made object; the default reads nothing.
     virtual void initWithCoder(NSCoder& coder);
 
-    /// True for the value classes whose decoding may not return to themselves (arrays, dictionaries, sets):
-    /// an archive in which such a collection contains itself is refused instead of building a reference cycle.
+    /// True for the collection classes (arrays, dictionaries, sets). Collections own their elements, so an
+    /// archive in which a collection still being read is reached again through collections only (it contains
+    /// itself) is refused instead of building a shared_ptr cycle that would never be freed.
     virtual bool isCollection() const { return false; }
 };
 

@@ -109,6 +109,7 @@ struct NSUnarchiver::State {
     std::map<std::string, int> classVersions;
     std::map<std::string, std::string> classForArchivedName;
     int depth = 0;
+    std::vector<const NSObject*> decodingStack; // objects whose contents are being read, innermost last
 
     std::size_t remaining() const { return bytes.size() - position; }
 
@@ -336,7 +337,9 @@ NSObjectPtr NSUnarchiver::decodeObject() {
         State::Entry& found = state.entry(first, State::Kind::Object);
         if (!found.object)
             fail("a reference to an object that is still being read");
-        if (found.decoding && found.object->isCollection())
+        // A collection met again while one of its own elements is read would own itself through shared_ptr.
+        if (found.decoding && found.object->isCollection() && !state.decodingStack.empty() &&
+            state.decodingStack.back()->isCollection())
             fail("a collection contains itself");
         return found.object;
     }
@@ -354,7 +357,9 @@ NSObjectPtr NSUnarchiver::decodeObject() {
         object = std::move(made);
         state.table[index].object = object;
         state.table[index].decoding = true;
+        state.decodingStack.push_back(object.get());
     };
+    const std::size_t stackSize = state.decodingStack.size();
     ++state.depth;
     try {
         if (name == "NSString" || name == "NSMutableString") {
@@ -443,9 +448,11 @@ NSObjectPtr NSUnarchiver::decodeObject() {
         }
     } catch (...) {
         --state.depth;
+        state.decodingStack.resize(stackSize);
         throw;
     }
     --state.depth;
+    state.decodingStack.resize(stackSize);
     state.table[index].decoding = false;
     if (state.head() != TS::tagEndOfObject)
         fail("the contents of an object of class '" + archivedName + "' do not end where expected");

@@ -10,6 +10,38 @@
 
 #include <unordered_map>
 
+namespace {
+void raiseFinished() {
+    NSException::raise(NSInvalidArchiveOperationException, "the archive was already finished");
+}
+
+// The key as stored; raises for a key the property list cannot hold.
+std::string storedKey(const std::string& key) {
+    if (!NSKeyedArchiveFormat::isStorableText(key))
+        NSException::raise(NSInvalidArchiveOperationException, "the key '" + key + "' is not NUL-free UTF-8");
+    return NSKeyedArchiveFormat::escapedKey(key);
+}
+
+// Stores `node` under `key`, freeing it when the key cannot be stored.
+void setItem(plist_t container, const std::string& key, plist_t node) {
+    std::string stored;
+    try {
+        stored = storedKey(key);
+    } catch (...) {
+        plist_free(node);
+        throw;
+    }
+    plist_dict_set_item(container, stored.c_str(), node);
+}
+
+plist_t storedString(const std::string& text) {
+    if (!NSKeyedArchiveFormat::isStorableText(text))
+        NSException::raise(NSInvalidArchiveOperationException,
+                           "a string of " + std::to_string(text.size()) + " bytes is not NUL-free UTF-8");
+    return plist_new_string(text.c_str());
+}
+} // namespace
+
 struct NSKeyedArchiver::State {
     std::vector<plist_t> objects{plist_new_string("$null")};
     plist_t top = plist_new_dict();
@@ -46,11 +78,18 @@ struct NSKeyedArchiver::State {
         const std::string name = archivedName(object.className());
         if (auto found = classUIDs.find(name); found != classUIDs.end())
             return found->second;
-        plist_t record = plist_new_dict();
-        plist_dict_set_item(record, "$classname", plist_new_string(name.c_str()));
+        plist_t nameNode = storedString(name);
         plist_t classes = plist_new_array();
-        for (const std::string& each : object.classHierarchy())
-            plist_array_append_item(classes, plist_new_string(archivedName(each).c_str()));
+        try {
+            for (const std::string& each : object.classHierarchy())
+                plist_array_append_item(classes, storedString(archivedName(each)));
+        } catch (...) {
+            plist_free(nameNode);
+            plist_free(classes);
+            throw;
+        }
+        plist_t record = plist_new_dict();
+        plist_dict_set_item(record, "$classname", nameNode);
         plist_dict_set_item(record, "$classes", classes);
         const uint64_t uid = objects.size();
         objects.push_back(record);
@@ -73,11 +112,11 @@ void NSKeyedArchiver::setClassNameForClass(const std::string& archivedName, cons
     state_->classNames[className] = archivedName;
 }
 
-namespace {
-void raiseFinished() {
-    NSException::raise(NSInvalidArchiveOperationException, "the archive was already finished");
+
+void NSKeyedArchiver::checkOpen() const {
+    if (state_->finished)
+        raiseFinished();
 }
-} // namespace
 
 uint64_t NSKeyedArchiver::encodeReferenced(const NSObjectPtr& object) {
     State& state = *state_;
@@ -93,8 +132,9 @@ uint64_t NSKeyedArchiver::encodeReferenced(const NSObjectPtr& object) {
             state.uids[object.get()] = found->second;
             return found->second;
         }
+        plist_t node = storedString(string->value());
         const uint64_t uid = state.objects.size();
-        state.objects.push_back(plist_new_string(string->value().c_str()));
+        state.objects.push_back(node);
         state.uids[object.get()] = uid;
         state.stringUIDs[string->value()] = uid;
         return uid;
@@ -140,17 +180,15 @@ uint64_t NSKeyedArchiver::encodeReferenced(const NSObjectPtr& object) {
 }
 
 void NSKeyedArchiver::encodeObject(const NSObjectPtr& object, const std::string& key) {
-    if (state_->finished)
-        raiseFinished();
+    checkOpen();
     plist_t container = state_->container;
     const uint64_t uid = encodeReferenced(object);
-    plist_dict_set_item(container, NSKeyedArchiveFormat::escapedKey(key).c_str(), plist_new_uid(uid));
+    setItem(container, key, plist_new_uid(uid));
 }
 
 void NSKeyedArchiver::encodeConditionalObject(const NSObjectPtr& object, const std::string& key) {
-    if (state_->finished)
-        raiseFinished();
-    const std::string escaped = NSKeyedArchiveFormat::escapedKey(key);
+    checkOpen();
+    const std::string escaped = storedKey(key);
     uint64_t uid = 0;
     if (object) {
         if (auto found = state_->uids.find(object.get()); found != state_->uids.end())
@@ -162,8 +200,7 @@ void NSKeyedArchiver::encodeConditionalObject(const NSObjectPtr& object, const s
 }
 
 void NSKeyedArchiver::encodeObjectArray(const std::vector<NSObjectPtr>& objects, const std::string& key) {
-    if (state_->finished)
-        raiseFinished();
+    checkOpen();
     plist_t container = state_->container;
     plist_t array = plist_new_array();
     try {
@@ -177,35 +214,36 @@ void NSKeyedArchiver::encodeObjectArray(const std::vector<NSObjectPtr>& objects,
         plist_free(array);
         throw;
     }
-    plist_dict_set_item(container, NSKeyedArchiveFormat::escapedKey(key).c_str(), array);
+    setItem(container, key, array);
 }
 
 void NSKeyedArchiver::encodeBool(bool value, const std::string& key) {
-    plist_dict_set_item(state_->container, NSKeyedArchiveFormat::escapedKey(key).c_str(), plist_new_bool(value));
+    checkOpen();
+    setItem(state_->container, key, plist_new_bool(value));
 }
 
 void NSKeyedArchiver::encodeInt32(int32_t value, const std::string& key) { encodeInt64(value, key); }
 
 void NSKeyedArchiver::encodeInt64(int64_t value, const std::string& key) {
-    plist_dict_set_item(state_->container, NSKeyedArchiveFormat::escapedKey(key).c_str(),
-                        plist_new_uint(static_cast<uint64_t>(value)));
+    checkOpen();
+    setItem(state_->container, key, plist_new_uint(static_cast<uint64_t>(value)));
 }
 
 void NSKeyedArchiver::encodeFloat(float value, const std::string& key) { encodeDouble(value, key); }
 
 void NSKeyedArchiver::encodeDouble(double value, const std::string& key) {
-    plist_dict_set_item(state_->container, NSKeyedArchiveFormat::escapedKey(key).c_str(), plist_new_real(value));
+    checkOpen();
+    setItem(state_->container, key, plist_new_real(value));
 }
 
 void NSKeyedArchiver::encodeBytes(const void* bytes, std::size_t length, const std::string& key) {
+    checkOpen();
     YK_PARAMETER_ASSERT(bytes != nullptr || length == 0);
-    plist_dict_set_item(state_->container, NSKeyedArchiveFormat::escapedKey(key).c_str(),
-                        plist_new_data(static_cast<const char*>(bytes), length));
+    setItem(state_->container, key, plist_new_data(static_cast<const char*>(bytes), length));
 }
 
 std::vector<uint8_t> NSKeyedArchiver::finishEncoding(bool xml) {
-    if (state_->finished)
-        raiseFinished();
+    checkOpen();
     state_->finished = true;
     for (const auto& pending : state_->conditionals)
         if (auto found = state_->uids.find(pending.object.get()); found != state_->uids.end())

@@ -49,5 +49,7 @@ private:
     struct State;
     /// Writes the object (once) and answers its UID.
     uint64_t encodeReferenced(const NSObjectPtr& object);
+    /// Raises once finishEncoding has run: the keys' containers belong to the finished archive then.
+    void checkOpen() const;
     std::unique_ptr<State> state_;
 };

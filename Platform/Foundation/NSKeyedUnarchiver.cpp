@@ -60,12 +60,12 @@ const char* typeName(plist_t node) {
     }
 }
 
+// By pointer and length: a binary property list may hold a NUL inside a string, on which libplist's copying
+// accessor asserts.
 std::string stringValue(plist_t node) {
-    char* value = nullptr;
-    plist_get_string_val(node, &value);
-    std::string result = value ? value : "";
-    free(value);
-    return result;
+    uint64_t length = 0;
+    const char* value = plist_get_string_ptr(node, &length);
+    return value ? std::string(value, length) : std::string();
 }
 
 // A reference: a UID, or the {"CF$UID": n} dictionary that stands for one in XML property lists.
@@ -108,12 +108,9 @@ NSObjectPtr inlineValue(plist_t node) {
         return NSNumber::numberWithDouble(value);
     }
     case PLIST_DATA: {
-        char* bytes = nullptr;
         uint64_t length = 0;
-        plist_get_data_val(node, &bytes, &length);
-        std::vector<uint8_t> copy(bytes, bytes + (bytes ? length : 0));
-        free(bytes);
-        return NSData::make(std::move(copy));
+        const auto* bytes = reinterpret_cast<const uint8_t*>(plist_get_data_ptr(node, &length));
+        return NSData::make(bytes ? std::vector<uint8_t>(bytes, bytes + length) : std::vector<uint8_t>());
     }
     case PLIST_DATE: {
         int32_t seconds = 0, microseconds = 0;

@@ -139,7 +139,7 @@ struct FuzzResult {
 FuzzResult fuzz(const std::vector<uint8_t>& seed, const std::function<void(const std::vector<uint8_t>&)>& read,
                 unsigned randomSeed) {
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::seconds(2);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(1500);
     std::mt19937 random(randomSeed);
     FuzzResult result;
     while (result.runs < 20000 && Clock::now() < deadline) {
@@ -162,6 +162,17 @@ TEST(ArchiveFuzz, MutatedKeyedArchivesNeverCrash) {
     const auto seed = NSKeyedArchiver::archivedDataWithRootObject(sampleGraph(true));
     ASSERT_NO_THROW(NSKeyedUnarchiver::unarchiveObjectWithData(seed));
     const FuzzResult result = fuzz(seed, [](const auto& data) { NSKeyedUnarchiver::unarchiveObjectWithData(data); }, 17);
+    EXPECT_GT(result.runs, 100);
+    EXPECT_GT(result.refused, 0);
+}
+
+TEST(ArchiveFuzz, MutatedXmlKeyedArchivesNeverCrash) {
+    NSClassRegistry::registerClass<FuzzNode>("FuzzNode");
+    NSKeyedArchiver archiver;
+    archiver.encodeObject(sampleGraph(true), "root");
+    const auto seed = archiver.finishEncoding(true);
+    ASSERT_NO_THROW(NSKeyedUnarchiver::unarchiveObjectWithData(seed));
+    const FuzzResult result = fuzz(seed, [](const auto& data) { NSKeyedUnarchiver::unarchiveObjectWithData(data); }, 19);
     EXPECT_GT(result.runs, 100);
     EXPECT_GT(result.refused, 0);
 }

@@ -5,10 +5,13 @@
 #include "NSException.h"
 #include "NSKeyedArchiver.h"
 #include "NSKeyedUnarchiver.h"
+#include "NSString.h"
 
 #include <gtest/gtest.h>
 
 #include <plist/plist.h>
+
+#include <algorithm>
 
 namespace {
 std::vector<uint8_t> bytesOf(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
@@ -165,5 +168,35 @@ TEST_F(KeyedArchiveErrors, MisuseOfTheCodersIsReported) {
     archiver.finishEncoding();
     EXPECT_THROW(archiver.finishEncoding(), NSException);
     EXPECT_THROW(archiver.encodeObject(nullptr, "late"), NSException);
+    EXPECT_THROW(archiver.encodeBool(true, "late"), NSException);
+}
+} // namespace
+
+namespace {
+TEST(KeyedArchiveText, TextThePropertyListCannotHoldIsRefusedNotCut) {
+    // The property-list library would cut a string at a NUL and mangle malformed UTF-8.
+    for (const std::string& text : {std::string("a\0b", 3), std::string("\xff\xfe"), std::string("caf\xc3"),
+                                    std::string("\xed\xa0\x80"), std::string("\xc0\xaf")}) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        EXPECT_THROW(NSKeyedArchiver::archivedDataWithRootObject(NSString::make(text)), NSException);
+        NSKeyedArchiver archiver;
+        EXPECT_THROW(archiver.encodeInt32(1, text), NSException);
+    }
+    auto copy = std::dynamic_pointer_cast<NSString>(
+        NSKeyedUnarchiver::unarchiveObjectWithData(NSKeyedArchiver::archivedDataWithRootObject(NSString::make("é ✓ 𝄞"))));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->value(), "é ✓ 𝄞");
+}
+
+TEST(KeyedArchiveText, NulInsideAStoredStringIsReadWithoutCrashing) {
+    // Other writers may store a NUL inside a binary string; libplist's copying accessor asserts on it.
+    auto data = NSKeyedArchiver::archivedDataWithRootObject(NSString::make("aXb"));
+    const std::string marker = "aXb";
+    auto at = std::search(data.begin(), data.end(), marker.begin(), marker.end());
+    ASSERT_NE(at, data.end());
+    at[1] = 0;
+    auto copy = std::dynamic_pointer_cast<NSString>(NSKeyedUnarchiver::unarchiveObjectWithData(data));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->value().substr(0, 1), "a");
 }
 } // namespace

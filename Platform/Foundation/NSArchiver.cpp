@@ -1,6 +1,7 @@
 #include "NSArchiver.h"
 
 #include "NSArray.h"
+#include "NSColor.h"
 #include "NSData.h"
 #include "NSDate.h"
 #include "NSDictionary.h"
@@ -301,6 +302,16 @@ void NSArchiver::encodeObject(const NSObjectPtr& object) {
         encodeValueOfObjCType("I", &count);
         for (const NSObjectPtr& element : set->allObjects())
             encodeObject(element);
+    } else if (auto colour = dynamic_cast<const NSColor*>(object.get())) {
+        // The kind (1 calibrated, 2 device RGB), then the four components as one group of floats.
+        const char kind = colour->isCalibrated() ? 1 : 2;
+        encodeValueOfObjCType("c", &kind);
+        state.sharedString("ffff");
+        for (double component : {colour->redComponent(), colour->greenComponent(), colour->blueComponent(),
+                                  colour->alphaComponent()}) {
+            const float value = static_cast<float>(component);
+            state.scalar('f', &value);
+        }
     } else if (auto date = dynamic_cast<const NSDate*>(object.get())) {
         const double time = date->timeIntervalSinceReferenceDate();
         encodeValueOfObjCType("d", &time);

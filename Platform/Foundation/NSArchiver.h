@@ -7,7 +7,7 @@
 
 /// Writes a sequential (typed-stream) archive: the older, unkeyed form the platform's NSArchiver writes, used
 /// for the document package's version file. The Foundation value classes (strings, numbers, data, arrays,
-/// dictionaries, sets, dates) are written in the platform's own forms; other classes write themselves with
+/// dictionaries, sets, dates, colours) are written in the platform's own forms; other classes write themselves with
 /// the unkeyed calls (encodeObject, encodeValueOfObjCType...) and carry their registered class version.
 ///
 ///     auto bytes = NSArchiver::archivedDataWithRootObject(NSNumber::numberWithInt(5));

@@ -4,7 +4,8 @@
 /// A colour as four components in 0...1. Keyed form: "NSColorSpace" 1 (calibrated RGB) or 2 (device RGB) with
 /// "NSRGB" = the components as ASCII text "r g b[ a]" followed by a NUL byte (alpha written only when it is not
 /// 1); grey colours of other archives (colour space 3 or 4, "NSWhite" = "w[ a]") read as equal RGB
-/// components.
+/// components. Sequential archives hold the kind (1 calibrated, 2 device RGB; 3 and 4 grey) as a "c" value,
+/// then the components as one group of floats ("ffff", or "ff" for grey and alpha).
 class NSColor : public NSObject {
 public:
     NS_OBJECT_CLASS(NSColor, NSObject)

@@ -1,6 +1,7 @@
 #include "NSUnarchiver.h"
 
 #include "NSArray.h"
+#include "NSColor.h"
 #include "NSData.h"
 #include "NSDate.h"
 #include "NSDictionary.h"
@@ -432,6 +433,24 @@ NSObjectPtr NSUnarchiver::decodeObject() {
                     fail("a set holds nil");
                 set->addObject(element);
             }
+        } else if (name == "NSColor") {
+            char kind = 0;
+            decodeValueOfObjCType("c", &kind, sizeof kind);
+            const bool rgb = kind == 1 || kind == 2, white = kind == 3 || kind == 4;
+            if (!rgb && !white)
+                fail("a colour of unsupported kind " + std::to_string(kind));
+            const std::string expected = rgb ? "ffff" : "ff";
+            if (state.groupType() != expected)
+                fail("a colour's components are not the expected group '" + expected + "'");
+            float components[4] = {0, 0, 0, 1};
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                convert(state.scalar('f'), 'f', &components[i]);
+            if (white) {
+                components[3] = components[1];
+                components[1] = components[2] = components[0];
+            }
+            registerObject(std::make_shared<NSColor>(components[0], components[1], components[2], components[3],
+                                                     kind == 1 || kind == 3));
         } else if (name == "NSDate") {
             double time = 0;
             decodeValueOfObjCType("d", &time, sizeof time);

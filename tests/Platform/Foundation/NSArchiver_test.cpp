@@ -1,5 +1,6 @@
 #include "NSArchiver.h"
 #include "NSArray.h"
+#include "NSColor.h"
 #include "NSData.h"
 #include "NSDate.h"
 #include "NSDictionary.h"
@@ -92,6 +93,7 @@ TEST_F(SequentialArchive, CollectionsAndSharedObjectsRoundTrip) {
     dictionary->setObject(NSData::make({0, 0x84, 0x85, 0x86, 255}), "Data");
     dictionary->setObject(NSSet::make({NSString::make("x")}), "Set");
     dictionary->setObject(NSDate::dateWithTimeIntervalSinceReferenceDate(-1.25), "Date");
+    dictionary->setObject(NSColor::colorWithCalibratedRed(1.0, 0.0, 0.45, 1.0), "Colour");
 
     auto copy = std::dynamic_pointer_cast<NSDictionary>(
         NSUnarchiver::unarchiveObjectWithData(NSArchiver::archivedDataWithRootObject(dictionary)));
@@ -104,6 +106,12 @@ TEST_F(SequentialArchive, CollectionsAndSharedObjectsRoundTrip) {
     EXPECT_EQ(copy->objectOfClassForKey<NSData>("Data")->bytes(), (std::vector<uint8_t>{0, 0x84, 0x85, 0x86, 255}));
     EXPECT_EQ(copy->objectOfClassForKey<NSSet>("Set")->count(), 1u);
     EXPECT_EQ(copy->objectOfClassForKey<NSDate>("Date")->timeIntervalSinceReferenceDate(), -1.25);
+    auto colour = copy->objectOfClassForKey<NSColor>("Colour");
+    ASSERT_TRUE(colour);
+    EXPECT_TRUE(colour->isCalibrated());
+    EXPECT_EQ(colour->redComponent(), 1.0);
+    EXPECT_EQ(colour->blueComponent(), 0.45f) << "the stream holds single-precision components";
+    EXPECT_EQ(colour->alphaComponent(), 1.0);
 }
 
 TEST_F(SequentialArchive, ModelClassesReadTheirValuesVersionAndConditionalObjects) {

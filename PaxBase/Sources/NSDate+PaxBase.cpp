@@ -62,7 +62,7 @@ std::optional<YKDate> yk_dateWithStandardYearMonthDayRepresentation(std::string_
     tm.tm_mday = day;
     tm.tm_isdst = -1;
     const std::time_t t = std::mktime(&tm);
-    if (t == static_cast<std::time_t>(-1) && !(tm.tm_year == 69 && tm.tm_mon == 11 && tm.tm_mday == 31))
+    if (t == static_cast<std::time_t>(-1)) // a midnight is never the one second before the epoch
         return std::nullopt;
     return std::chrono::system_clock::from_time_t(t);
 }

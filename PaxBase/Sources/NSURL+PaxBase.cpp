@@ -47,12 +47,13 @@ std::optional<fs::path> yk_cachesDirectoryURL() {
     return caches;
 }
 
-std::filesystem::path yk_nonExistingURLForFileURL(const fs::path& url, bool isDirectory, bool* suffixAdded) {
+std::filesystem::path yk_nonExistingURLForFileURL(const fs::path& given, bool isDirectory, bool* suffixAdded) {
     if (suffixAdded)
         *suffixAdded = false;
+    const fs::path url = yk_URLByDeletingTrailingSlash(given); // "Shots/" names the folder "Shots"
     std::error_code error;
     if (!fs::exists(fs::symlink_status(url, error)))
-        return url;
+        return given;
     const std::string extension = isDirectory ? std::string() : url.extension().string();
     const std::string base = isDirectory || extension.empty() ? url.string()
                                                                : (url.parent_path() / url.stem()).string();

@@ -42,6 +42,7 @@ TEST_F(ScratchFolder, nonExistingNamesCountUpFromTwo) {
     fs::create_directory(folder_ / "Shots.v1");
     EXPECT_EQ(yk_nonExistingURLForFileURL(folder_ / "Shots.v1", true, &added), folder_ / "Shots.v1 2");
     EXPECT_TRUE(added);
+    EXPECT_EQ(yk_nonExistingURLForFileURL(folder_.string() + "/Shots.v1/", true), folder_ / "Shots.v1 2");
 
     // A dangling symbolic link still takes the name.
     fs::create_symlink(folder_ / "nowhere", folder_ / "link.png");

@@ -1,0 +1,84 @@
+#include "CompositionRenderer.h"
+#include "GLHeaders.h"
+#include "GLReadBack.h"
+#include "NSException.h"
+
+CompositionRenderer::CompositionRenderer(std::shared_ptr<const Composition> composition)
+    : composition_(std::move(composition)) {
+    YK_PARAMETER_ASSERT(composition_);
+}
+
+std::shared_ptr<CompositionRenderer> CompositionRenderer::rendererWithFile(const std::filesystem::path& path) {
+    return std::make_shared<CompositionRenderer>(Composition::compositionWithFile(path));
+}
+
+bool CompositionRenderer::setValueForInputKey(const CompositionValue& value, const std::string& key) {
+    const CompositionPublishedInput* input = composition_->publishedInput(key);
+    if (!input)
+        return false;
+    const bool fits = std::holds_alternative<std::monostate>(value) ||
+                      (input->type == CompositionInputType::Number ? std::holds_alternative<double>(value)
+                                                                   : std::holds_alternative<CIImageRef>(value));
+    if (!fits)
+        return false;
+    values_[key] = value;
+    return true;
+}
+
+CompositionValue CompositionRenderer::valueForInputKey(const std::string& key) const {
+    auto it = values_.find(key);
+    return it == values_.end() ? CompositionValue{} : it->second;
+}
+
+bool CompositionRenderer::renderAtTime(double time) {
+    const GLViewportSize viewport = GLCurrentViewportSize();
+    if (viewport.width <= 0 || viewport.height <= 0)
+        return false;
+    CIImageRef image;
+    try {
+        image = CompositionEvaluate(*composition_, values_, CGSizeMake(viewport.width, viewport.height), time);
+    } catch (const NSException&) {
+        return false; // a filter refusing its inputs fails this frame only
+    }
+    if (!image)
+        return false;
+
+    const std::size_t rowBytes = 4 * static_cast<std::size_t>(viewport.width);
+    pixels_.resize(rowBytes * static_cast<std::size_t>(viewport.height));
+    ciContext_.render(*image, pixels_.data(), rowBytes, CGRectMake(0, 0, viewport.width, viewport.height),
+                      CIFormat::RGBA8, nullptr);
+    // The filter layer stores the top row first; OpenGL wants the bottom row first.
+    GLFlipRows(pixels_.data(), rowBytes, static_cast<std::size_t>(viewport.height));
+
+    while (glGetError() != GL_NO_ERROR) {
+        // Errors of earlier calls are not this frame's.
+    }
+    GLint program = 0, unpackBuffer = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_PIXEL_MODE_BIT | GL_CURRENT_BIT);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glUseProgram(0);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_TEXTURE_RECTANGLE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_ALPHA_TEST);
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); // premultiplied over
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glPixelZoom(1, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glWindowPos2i(0, 0);
+    glDrawPixels(viewport.width, viewport.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
+    glPopClientAttrib();
+    glPopAttrib();
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpackBuffer));
+    glUseProgram(static_cast<GLuint>(program));
+    return glGetError() == GL_NO_ERROR;
+}

@@ -68,19 +68,24 @@ void VLMorpherClearSegments(_VLMorpher* record) {
 
 void VLMorpherClearTriangles(_VLMorpher* record) {
     record->triangles.clear();
+    record->backRefsCurrent = false;
 }
 
 void VLMorpherAddSegment(_VLMorpher* record, int from, int to, int path) {
     appendGrowing(record->segments, _VLSegment{from, to, path}, "Could not reallocate segments");
 }
 
+// The insertion keeps the back-references up to date itself; any other change of the triangles makes them
+// stale until the next rebuild.
 int VLMorpherAddTriangle(_VLMorpher* record, int a, int b, int c) {
     appendGrowing(record->triangles, _VLTriangle{{a, b, c}}, "Could not reallocate triangles");
+    record->backRefsCurrent = false;
     return int(record->triangles.size()) - 1;
 }
 
 void VLMorpherSetTriangle(_VLMorpher* record, int index, int a, int b, int c) {
     record->triangles[size_t(index)] = _VLTriangle{{a, b, c}};
+    record->backRefsCurrent = false;
 }
 
 void VLMorpherBuildBackRefs(_VLMorpher* record) {
@@ -99,6 +104,26 @@ void VLMorpherBuildBackRefs(_VLMorpher* record) {
     for (size_t t = 0; t < record->triangles.size(); ++t)
         for (int corner : record->triangles[t].v)
             VLMorpherBackRefAdd(record, corner, int(t));
+    record->backRefsCurrent = true;
+}
+
+void VLMorpherUpdateBackRefs(_VLMorpher* record) {
+    if (!record->backRefsCurrent) {
+        VLMorpherBuildBackRefs(record);
+        return;
+    }
+    const size_t count = record->vertices.size();
+    try {
+        if (record->backRefs.size() < count)
+            record->backRefs.resize(count);
+        for (size_t i = record->backRefCount; i < count; ++i) {
+            record->backRefs[i].triangles.clear();
+            record->backRefs[i].triangles.reserve(8);
+        }
+    } catch (const std::bad_alloc&) {
+        NSException::raise("Could not reallocate vertices");
+    }
+    record->backRefCount = unsigned(count);
 }
 
 void VLMorpherBackRefAdd(_VLMorpher* record, int vertex, int triangle) {

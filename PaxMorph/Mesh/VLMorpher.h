@@ -76,6 +76,8 @@ struct _VLDependentScratch {
     std::vector<uint8_t> visited;
     std::vector<PMTriangleFan> fans;
     std::vector<_VLInterPoint> crossings;
+    int lineStart[27]; ///< scan line k's segments: lineSegments[lineStart[k] ... lineStart[k + 1] - 1]
+    std::vector<int> lineSegments;
     std::vector<int> pairCount; ///< per path
     std::vector<_VLCentreEntry> entries[2];
     std::vector<_VLMidline> midlines[2];
@@ -95,6 +97,8 @@ struct _VLSolveSystem {
     std::vector<int> Ap, Ai; ///< compressed columns, rows sorted, for the sparse LU
     std::vector<double> Ax;
     std::vector<double> bx, by, ux, uy;
+    std::vector<int> workIndices; ///< solver workspace
+    std::vector<double> workValues;
     std::vector<int> unknownVertex; ///< per unknown: its vertex
     int unknowns = 0;
     void* numeric = nullptr; ///< the factorisation of the current pass
@@ -106,7 +110,8 @@ struct _VLMorpher {
     int state = 1; ///< 1 = ready
     std::vector<_VLVertex> vertices;
     std::vector<_VLVertexBackRef> backRefs;
-    unsigned backRefCount = 0; ///< lists in use; the rest keep their storage for the next pass
+    unsigned backRefCount = 0;    ///< lists in use; the rest keep their storage for the next pass
+    bool backRefsCurrent = false; ///< the lists match the triangles (kept up to date by the insertion)
     std::vector<_VLSegment> segments;
     std::vector<_VLTriangle> triangles;
     int firstUnmeshedVertex = 0;
@@ -137,6 +142,8 @@ void VLMorpherSetTriangle(_VLMorpher* record, int index, int a, int b, int c);
 
 /// Gives every vertex the list of the triangles it is a corner of.
 void VLMorpherBuildBackRefs(_VLMorpher* record);
+/// The same when the lists may be stale; when only vertices were added since, they just get empty lists.
+void VLMorpherUpdateBackRefs(_VLMorpher* record);
 void VLMorpherBackRefAdd(_VLMorpher* record, int vertex, int triangle);
 void VLMorpherBackRefRemove(_VLMorpher* record, int vertex, int triangle);
 /// First triangle other than t (in a's list order) that has both a and b as corners; -1 when none.

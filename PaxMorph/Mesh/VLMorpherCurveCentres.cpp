@@ -1,10 +1,54 @@
 #include "VLMorpherDependent.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr int kScanLines = 26;
+
+float scanLine(int size, int k) {
+    return float(size * k) / 26.0f;
+}
+
+/// Lists, line by line, the segments each scan line of one axis may cross, in segment order: one pass over the
+/// segments instead of one per line.
+void bucketSegments(_VLMorpher* record, int axis) {
+    _VLDependentScratch& scratch = record->dependent;
+    const int size = record->renderSize[axis];
+    int lineStart[kScanLines + 1] = {};
+    auto lineRange = [&](const _VLSegment& segment, int& first, int& last) {
+        const double a = record->vertices[size_t(segment.from)].source[axis];
+        const double b = record->vertices[size_t(segment.to)].source[axis];
+        first = 0, last = kScanLines - 1;
+        if (segment.path < 0 || !std::isfinite(a) || !std::isfinite(b)) {
+            first = 1, last = 0;
+            return;
+        }
+        if (size > 0) { // a margin of one line around the exact test below
+            const double lo = std::clamp(std::min(a, b) * kScanLines / size, -2.0, kScanLines + 2.0);
+            const double hi = std::clamp(std::max(a, b) * kScanLines / size, -2.0, kScanLines + 2.0);
+            first = std::max(0, int(std::floor(lo)) - 1);
+            last = std::min(kScanLines - 1, int(std::ceil(hi)) + 1);
+        }
+    };
+    for (const _VLSegment& segment : record->segments) {
+        int first, last;
+        lineRange(segment, first, last);
+        for (int k = first; k <= last; ++k)
+            ++lineStart[k + 1];
+    }
+    for (int k = 0; k < kScanLines; ++k)
+        lineStart[k + 1] += lineStart[k];
+    std::copy(lineStart, lineStart + kScanLines + 1, scratch.lineStart);
+    scratch.lineSegments.resize(size_t(lineStart[kScanLines]));
+    for (size_t s = 0; s < record->segments.size(); ++s) {
+        int first, last;
+        lineRange(record->segments[s], first, last);
+        for (int k = first; k <= last; ++k)
+            scratch.lineSegments[size_t(lineStart[k]++)] = int(s);
+    }
+}
 
 /// Midpoints of every path that the scan lines of one axis cross exactly twice, collected line by line.
 /// axis 0: vertical lines x = c; axis 1: horizontal lines y = c.
@@ -14,14 +58,14 @@ void collectMidpoints(_VLMorpher* record, int axis) {
     entries.clear();
     const int across = 1 - axis;
     const int size = record->renderSize[axis];
+    bucketSegments(record, axis);
     for (int k = 0; k < kScanLines; ++k) {
-        const float c = float(size * k) / 26.0f;
+        const float c = scanLine(size, k);
         std::vector<_VLInterPoint>& crossings = scratch.crossings;
         crossings.clear();
         int maxPath = -1;
-        for (const _VLSegment& segment : record->segments) {
-            if (segment.path < 0)
-                continue;
+        for (int p = scratch.lineStart[k]; p < scratch.lineStart[k + 1]; ++p) {
+            const _VLSegment& segment = record->segments[size_t(scratch.lineSegments[size_t(p)])];
             const double* e1 = record->vertices[size_t(segment.from)].source;
             const double* e2 = record->vertices[size_t(segment.to)].source;
             // Strictly opposite sides: an endpoint exactly on the line is no crossing.

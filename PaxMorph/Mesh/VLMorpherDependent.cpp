@@ -106,7 +106,7 @@ void VLMorpherFanCentroid(const PMTriangleFan& fan, double out[2], const _VLMorp
 }
 
 void VLMorpherTesselateFans(_VLMorpher* record, double threshold) {
-    VLMorpherBuildBackRefs(record);
+    VLMorpherUpdateBackRefs(record);
     _VLDependentScratch& scratch = record->dependent;
     const size_t triangleCount = record->triangles.size();
     scratch.visited.assign(triangleCount, 0);

@@ -196,12 +196,18 @@ void VLMorpherSolveWarpSystem(_VLMorpher* record) {
     _VLSolveSystem& sys = record->solve;
     if (sys.unknowns == 0 || !sys.numeric)
         return;
-    sys.ux.assign(size_t(sys.unknowns), 0.0);
-    sys.uy.assign(size_t(sys.unknowns), 0.0);
-    int statusX = umfpack_di_solve(UMFPACK_A, sys.Ap.data(), sys.Ai.data(), sys.Ax.data(), sys.ux.data(), sys.bx.data(),
-                                   sys.numeric, sys.control, nullptr);
-    int statusY = umfpack_di_solve(UMFPACK_A, sys.Ap.data(), sys.Ai.data(), sys.Ax.data(), sys.uy.data(), sys.by.data(),
-                                   sys.numeric, sys.control, nullptr);
+    const size_t n = size_t(sys.unknowns);
+    sys.ux.assign(n, 0.0);
+    sys.uy.assign(n, 0.0);
+    // The solver's workspace lives in the record too, so a warm pass allocates nothing here.
+    sys.workIndices.resize(n);
+    sys.workValues.resize(5 * n);
+    int statusX =
+        umfpack_di_wsolve(UMFPACK_A, sys.Ap.data(), sys.Ai.data(), sys.Ax.data(), sys.ux.data(), sys.bx.data(),
+                          sys.numeric, sys.control, nullptr, sys.workIndices.data(), sys.workValues.data());
+    int statusY =
+        umfpack_di_wsolve(UMFPACK_A, sys.Ap.data(), sys.Ai.data(), sys.Ax.data(), sys.uy.data(), sys.by.data(),
+                          sys.numeric, sys.control, nullptr, sys.workIndices.data(), sys.workValues.data());
     VLMorpherReleaseFactorisation(record);
     if (statusX < 0)
         raiseSolverError("umfpack_di_solve", statusX);

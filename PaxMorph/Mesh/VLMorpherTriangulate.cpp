@@ -38,18 +38,22 @@ Visit examineTriangle(const _VLMorpher* record, int t, const double q[2], double
         const double* b = P[(j + 1) % 3];
         const double* opposite = P[(j + 2) % 3];
         const double qx = q[0] - a[0], qy = q[1] - a[1];
-        const double distance = std::sqrt(qx * qx + qy * qy);
-        if (distance <= tolerance)
+        const double distance2 = qx * qx + qy * qy;
+        if (distance2 <= tolerance * tolerance)
             return Visit::Duplicate;
         const double dx = b[0] - a[0], dy = b[1] - a[1];
-        const double length = std::sqrt(dx * dx + dy * dy);
-        if (!(length > 0) || !(distance > 0))
+        const double length2 = dx * dx + dy * dy;
+        if (!(length2 > 0) || !(distance2 > 0))
             continue;
-        const double nx = -dy / length, ny = dx / length;
-        double s = (nx * qx + ny * qy) / distance;
-        if (nx * (opposite[0] - a[0]) + ny * (opposite[1] - a[1]) < 0)
-            s = -s;
-        if (s < 0 && s < best) {
+        // s = n . (q - a) / |q - a| with the unit normal n = (-dy, dx) / |d|, turned towards the opposite
+        // corner. Its sign needs no square root; only a negative s (q beyond this edge) is normalised.
+        double cross = dx * qy - dy * qx;
+        if (dx * (opposite[1] - a[1]) - dy * (opposite[0] - a[0]) < 0)
+            cross = -cross;
+        if (!(cross < 0))
+            continue;
+        const double s = cross / std::sqrt(length2 * distance2);
+        if (s < best) {
             best = s;
             bestEdge = j;
         }
@@ -110,6 +114,20 @@ void circumcircle(const double* P, const double* A, const double* B, double cent
     // A corner on the circle, or within this relative margin inside it, must not flip: co-circular points
     // would otherwise flip back and forth for ever.
     radius2 = r2 > double(FLT_MAX) ? kHugeRadius2 : r2 * 0.999999999999;
+}
+
+/// Triangle changes of the insertion itself, which updates the back-references alongside.
+void setTriangle(_VLMorpher* record, int index, int a, int b, int c) {
+    const bool current = record->backRefsCurrent;
+    VLMorpherSetTriangle(record, index, a, b, c);
+    record->backRefsCurrent = current;
+}
+
+int addTriangle(_VLMorpher* record, int a, int b, int c) {
+    const bool current = record->backRefsCurrent;
+    const int index = VLMorpherAddTriangle(record, a, b, c);
+    record->backRefsCurrent = current;
+    return index;
 }
 
 } // namespace
@@ -174,8 +192,8 @@ void VLMorpherLegalizeEdge(_VLMorpher* record, int p, int a, int b, int t) {
         const double dx = x[0] - centre[0], dy = x[1] - centre[1];
         if (!(radius2 > dx * dx + dy * dy) || flipsLeft-- <= 0)
             continue;
-        VLMorpherSetTriangle(record, T, p, X, B);
-        VLMorpherSetTriangle(record, N, p, A, X);
+        setTriangle(record, T, p, X, B);
+        setTriangle(record, N, p, A, X);
         VLMorpherBackRefRemove(record, A, T);
         VLMorpherBackRefAdd(record, X, T);
         VLMorpherBackRefRemove(record, B, N);
@@ -208,7 +226,7 @@ void VLMorpherTriangulate(_VLMorpher* record, int first, int end) {
         }
     }
     const double tolerance = minX <= maxX ? 1e-5 * std::hypot(maxX - minX, maxY - minY) : 0;
-    VLMorpherBuildBackRefs(record);
+    VLMorpherUpdateBackRefs(record);
 
     int start = 0;
     for (int i = first; i < end; ++i) {
@@ -229,9 +247,9 @@ void VLMorpherTriangulate(_VLMorpher* record, int first, int end) {
             const int a = record->triangles[size_t(T)].v[0];
             const int b = record->triangles[size_t(T)].v[1];
             const int c = record->triangles[size_t(T)].v[2];
-            VLMorpherSetTriangle(record, T, i, a, b);
-            const int t1 = VLMorpherAddTriangle(record, i, b, c);
-            const int t2 = VLMorpherAddTriangle(record, i, c, a);
+            setTriangle(record, T, i, a, b);
+            const int t1 = addTriangle(record, i, b, c);
+            const int t2 = addTriangle(record, i, c, a);
             VLMorpherBackRefRemove(record, c, T);
             VLMorpherBackRefAdd(record, i, T);
             VLMorpherBackRefAdd(record, i, t1);
@@ -252,10 +270,10 @@ void VLMorpherTriangulate(_VLMorpher* record, int first, int end) {
             };
             const int r = oppositeCorner(T);
             const int e = oppositeCorner(N);
-            VLMorpherSetTriangle(record, T, i, r, h);
-            VLMorpherSetTriangle(record, N, i, e, h);
-            const int t1 = VLMorpherAddTriangle(record, i, r, k);
-            const int t2 = VLMorpherAddTriangle(record, i, e, k);
+            setTriangle(record, T, i, r, h);
+            setTriangle(record, N, i, e, h);
+            const int t1 = addTriangle(record, i, r, k);
+            const int t2 = addTriangle(record, i, e, k);
             VLMorpherBackRefRemove(record, k, T);
             VLMorpherBackRefRemove(record, k, N);
             VLMorpherBackRefAdd(record, i, T);

@@ -42,6 +42,10 @@ public:
     uint64_t hash() const { return YKTimeValueHash(timeValue_); }
     /// YKTimeValueCompare: -1, 0, 1, or 2 when unordered.
     int64_t compare(const YKTime& other) const { return YKTimeValueCompare(timeValue_, other.timeValue_); }
+    /// The same; a missing time compares as zero.
+    int64_t compare(const YKTime* other) const {
+        return YKTimeValueCompare(timeValue_, other ? other->timeValue_ : YKTimeValueZero);
+    }
     std::shared_ptr<YKTime> copy() const;
     /// "-Inf", "+Inf", "Undef", "0", or the float seconds as "%fs" ("1.500000s").
     std::string description() const;

@@ -29,6 +29,8 @@ TEST(YKTime, EqualityHashOrderAndDescription) {
     EXPECT_FALSE(half->isEqualTo(nullptr));
     EXPECT_EQ(YKTime::timeWithTimeValue(YKTimeValueUndefined)->compare(*half), 2);
     EXPECT_EQ(YKTime::timeWithSeconds(0.25f)->compare(*half), -1);
+    EXPECT_EQ(YKTime::timeWithSeconds(0.25f)->compare(nullptr), 1) << "a missing time counts as zero";
+    EXPECT_EQ(YKTime::timeWithSeconds(-0.25f)->compare(half.get()), -1);
 
     YKTime ordinaryZero;
     EXPECT_TRUE(ordinaryZero.isEqualTo(YKTime::zeroTime().get()));

@@ -22,7 +22,9 @@ std::shared_ptr<NSBitmapImageRep> yk_biggestRepresentation(const NSImage& image)
     return best;
 }
 
-bool yk_isBitmap(const NSImage& image) { return yk_biggestRepresentation(image) != nullptr; }
+bool yk_isBitmap(const NSImage& image) {
+    return yk_biggestRepresentation(image) != nullptr;
+}
 
 int yk_pixelsWide(const NSImage& image) {
     const auto rep = yk_biggestRepresentation(image);
@@ -34,7 +36,9 @@ int yk_pixelsHigh(const NSImage& image) {
     return rep ? rep->pixelsHigh() : 0;
 }
 
-CGSize yk_pixelsSize(const NSImage& image) { return {double(yk_pixelsWide(image)), double(yk_pixelsHigh(image))}; }
+CGSize yk_pixelsSize(const NSImage& image) {
+    return {double(yk_pixelsWide(image)), double(yk_pixelsHigh(image))};
+}
 
 std::shared_ptr<NSBitmapImageRep> ykGetBitmapRep(const NSImage& image) {
     return ykGetBitmapRepOfSize(image, yk_pixelsSize(image), 0);
@@ -61,8 +65,12 @@ std::shared_ptr<NSImage> yk_thumbnailWithMaxSize(const NSImage& image, unsigned 
 
 namespace {
 
-int pointWidth(const NSImage& image) { return int(image.size().width); }
-int pointHeight(const NSImage& image) { return int(image.size().height); }
+int pointWidth(const NSImage& image) {
+    return int(image.size().width);
+}
+int pointHeight(const NSImage& image) {
+    return int(image.size().height);
+}
 
 // Premultiplied R G B A bytes as an alpha-first premultiplied bitmap.
 std::shared_ptr<NSBitmapImageRep> alphaFirstPremultiplied(const cv::Mat& rgba) {

@@ -77,8 +77,8 @@ std::shared_ptr<NSBitmapImageRep> YKImageTool::bwRepFromRep(const NSBitmapImageR
                            !(rep.bitmapFormat() & NSAlphaNonpremultipliedBitmapFormat);
     if (!bytes32 && !floats128)
         NSException::raise("Unsupported format");
-    auto grey = std::make_shared<NSBitmapImageRep>(w, h, 8, 1, false, false, NSCalibratedWhiteColorSpace, 0, size_t(w),
-                                                   8);
+    auto grey =
+        std::make_shared<NSBitmapImageRep>(w, h, 8, 1, false, false, NSCalibratedWhiteColorSpace, 0, size_t(w), 8);
     const int start = rep.hasAlpha() && rep.isAlphaFirst() ? 1 : 0;
     const int step = rep.samplesPerPixel();
     for (int y = 0; y < h; ++y) {

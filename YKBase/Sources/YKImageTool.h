@@ -31,10 +31,8 @@ public:
 
     /// The bitmap wrapped in an image of its pixel size, then the image conversions above.
     static std::shared_ptr<NSBitmapImageRep> repFromRep(const std::shared_ptr<NSBitmapImageRep>& rep);
-    static std::shared_ptr<NSBitmapImageRep> repFromRep(const std::shared_ptr<NSBitmapImageRep>& rep,
-                                                        unsigned maxSize);
-    static std::shared_ptr<NSBitmapImageRep> repFromRep(const std::shared_ptr<NSBitmapImageRep>& rep,
-                                                        CGSize dstSize);
+    static std::shared_ptr<NSBitmapImageRep> repFromRep(const std::shared_ptr<NSBitmapImageRep>& rep, unsigned maxSize);
+    static std::shared_ptr<NSBitmapImageRep> repFromRep(const std::shared_ptr<NSBitmapImageRep>& rep, CGSize dstSize);
 
     /// A new image of dstSize holding repFromImage(image, dstSize, operation).
     static std::shared_ptr<NSImage> imageFromImage(const NSImage& image, CGSize dstSize, int operation);

@@ -51,8 +51,12 @@ void loadAndConvert(benchmark::State& state, unsigned maxSize) {
     state.counters["height"] = converted->pixelsHigh();
 }
 
-void BM_Jpeg24MPToAlphaFirstFullSize(benchmark::State& state) { loadAndConvert(state, 1u << 30); }
-void BM_Jpeg24MPToAlphaFirstMax2048(benchmark::State& state) { loadAndConvert(state, 2048); }
+void BM_Jpeg24MPToAlphaFirstFullSize(benchmark::State& state) {
+    loadAndConvert(state, 1u << 30);
+}
+void BM_Jpeg24MPToAlphaFirstMax2048(benchmark::State& state) {
+    loadAndConvert(state, 2048);
+}
 
 // The decoding alone, to show what the conversion adds.
 void BM_Jpeg24MPDecodeOnly(benchmark::State& state) {

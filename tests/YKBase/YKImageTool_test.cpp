@@ -74,8 +74,11 @@ TEST(YKImageTool, MaximumSizes) {
         double w, h;
         unsigned max;
         CGSize expected;
-    } cases[] = {{1024, 768, 512, {512, 384}}, {512, 300, 512, {512, 300}}, {300, 512, 512, {300, 512}},
-                 {768, 1024, 512, {384, 512}}, {6000, 4000, 2048, {2048, 4000.0 / 6000.0 * 2048}}};
+    } cases[] = {{1024, 768, 512, {512, 384}},
+                 {512, 300, 512, {512, 300}},
+                 {300, 512, 512, {300, 512}},
+                 {768, 1024, 512, {384, 512}},
+                 {6000, 4000, 2048, {2048, 4000.0 / 6000.0 * 2048}}};
     for (const auto& c : cases)
         EXPECT_EQ(YKImageTool::sizeForMaxSize(c.w, c.h, c.max), c.expected) << c.w << "x" << c.h;
     auto rep = std::make_shared<NSBitmapImageRep>(1024, 768, 8, 3, false, false, NSCalibratedRGBColorSpace, 0);

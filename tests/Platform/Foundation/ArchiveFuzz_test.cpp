@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <random>
 
@@ -136,13 +135,12 @@ struct FuzzResult {
     int runs = 0, refused = 0;
 };
 
+// A fixed number of mutations from a fixed seed, so every run of the test tries the same inputs.
 FuzzResult fuzz(const std::vector<uint8_t>& seed, const std::function<void(const std::vector<uint8_t>&)>& read,
-                unsigned randomSeed) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(1500);
+                unsigned randomSeed, int runs) {
     std::mt19937 random(randomSeed);
     FuzzResult result;
-    while (result.runs < 20000 && Clock::now() < deadline) {
+    while (result.runs < runs) {
         const auto input = mutate(seed, random);
         ++result.runs;
         try {
@@ -161,8 +159,8 @@ TEST(ArchiveFuzz, MutatedKeyedArchivesNeverCrash) {
     NSClassRegistry::registerClass<FuzzNode>("FuzzNode");
     const auto seed = NSKeyedArchiver::archivedDataWithRootObject(sampleGraph(true));
     ASSERT_NO_THROW(NSKeyedUnarchiver::unarchiveObjectWithData(seed));
-    const FuzzResult result = fuzz(seed, [](const auto& data) { NSKeyedUnarchiver::unarchiveObjectWithData(data); }, 17);
-    EXPECT_GT(result.runs, 100);
+    const FuzzResult result = fuzz(
+        seed, [](const auto& data) { NSKeyedUnarchiver::unarchiveObjectWithData(data); }, 17, 3000);
     EXPECT_GT(result.refused, 0);
 }
 
@@ -172,8 +170,8 @@ TEST(ArchiveFuzz, MutatedXmlKeyedArchivesNeverCrash) {
     archiver.encodeObject(sampleGraph(true), "root");
     const auto seed = archiver.finishEncoding(true);
     ASSERT_NO_THROW(NSKeyedUnarchiver::unarchiveObjectWithData(seed));
-    const FuzzResult result = fuzz(seed, [](const auto& data) { NSKeyedUnarchiver::unarchiveObjectWithData(data); }, 19);
-    EXPECT_GT(result.runs, 100);
+    const FuzzResult result = fuzz(
+        seed, [](const auto& data) { NSKeyedUnarchiver::unarchiveObjectWithData(data); }, 19, 1000);
     EXPECT_GT(result.refused, 0);
 }
 
@@ -181,8 +179,8 @@ TEST(ArchiveFuzz, MutatedSequentialArchivesNeverCrash) {
     NSClassRegistry::registerClass<FuzzNode>("FuzzNode");
     const auto seed = NSArchiver::archivedDataWithRootObject(sampleGraph(false));
     ASSERT_NO_THROW(NSUnarchiver::unarchiveObjectWithData(seed));
-    const FuzzResult result = fuzz(seed, [](const auto& data) { NSUnarchiver::unarchiveObjectWithData(data); }, 23);
-    EXPECT_GT(result.runs, 100);
+    const FuzzResult result = fuzz(
+        seed, [](const auto& data) { NSUnarchiver::unarchiveObjectWithData(data); }, 23, 3000);
     EXPECT_GT(result.refused, 0);
 }
 } // namespace

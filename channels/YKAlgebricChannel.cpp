@@ -17,7 +17,9 @@ bool YKAlgebricChannel::setExpression(const std::string& text) {
     return true;
 }
 
-float YKAlgebricChannel::valueForTime(const YKTime& time) const { return interpreter_->evalTExpression(time.time()); }
+float YKAlgebricChannel::valueForTime(const YKTime& time) const {
+    return interpreter_->evalTExpression(time.time());
+}
 
 bool YKAlgebricChannel::initWithChannel(const YKChannel& other) {
     if (!YKChannel::initWithChannel(other))
@@ -29,7 +31,9 @@ bool YKAlgebricChannel::initWithChannel(const YKChannel& other) {
     return true;
 }
 
-std::shared_ptr<YKChannel> YKAlgebricChannel::copy() const { return channelWithChannel<YKAlgebricChannel>(*this); }
+std::shared_ptr<YKChannel> YKAlgebricChannel::copy() const {
+    return channelWithChannel<YKAlgebricChannel>(*this);
+}
 
 void YKAlgebricChannel::encodeWithCoder(NSCoder& coder) const {
     YKChannel::encodeWithCoder(coder);

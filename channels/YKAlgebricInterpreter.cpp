@@ -5,8 +5,6 @@
 #include "YKChannelSequentialCoding.h"
 #include "YKDebug.h"
 #include "YKX_TSubstitution.h"
-
-
 namespace {
 const NSClassRegistration<YKAlgebricInterpreter> registration("YKAlgebricInterpreter");
 
@@ -14,7 +12,9 @@ const NSClassRegistration<YKAlgebricInterpreter> registration("YKAlgebricInterpr
 constexpr size_t YKExprMaximumLength = 32767;
 } // namespace
 
-YKAlgebricInterpreter::YKAlgebricInterpreter(const YKAlgebricInterpreter& other) { *this = other; }
+YKAlgebricInterpreter::YKAlgebricInterpreter(const YKAlgebricInterpreter& other) {
+    *this = other;
+}
 
 YKAlgebricInterpreter& YKAlgebricInterpreter::operator=(const YKAlgebricInterpreter& other) {
     if (this == &other)

@@ -62,7 +62,9 @@ void YKChannel::setValue(float /*value*/, const YKTime& /*time*/) {
     didChange();
 }
 
-float YKChannel::valueForTime(const YKTime& /*time*/) const { return 0.0f; }
+float YKChannel::valueForTime(const YKTime& /*time*/) const {
+    return 0.0f;
+}
 
 float YKChannel::value() const {
     if (valid_)
@@ -74,7 +76,9 @@ float YKChannel::valueInUserUnitForTime(const YKTime& time) const {
     return convertValueToUserUnit(valueForTime(time));
 }
 
-float YKChannel::valueInUserUnit() const { return convertValueToUserUnit(value()); }
+float YKChannel::valueInUserUnit() const {
+    return convertValueToUserUnit(value());
+}
 
 float YKChannel::convertValueToUserUnit(float value) const {
     const YKUnitController& units = YKUnitController::sharedUnitController();
@@ -107,14 +111,18 @@ void YKChannel::didChange() {
         NSNotificationCenter::defaultCenter().postNotificationName(YKM_ChannelChanged, this);
 }
 
-NSUndoManager* YKChannel::undoManager() const { return owner_ ? owner_->undoManager() : nullptr; }
+NSUndoManager* YKChannel::undoManager() const {
+    return owner_ ? owner_->undoManager() : nullptr;
+}
 
 void YKChannel::registerUndo(std::function<void()> action) {
     if (NSUndoManager* manager = undoManager())
         manager->registerUndoWithTarget(this, std::move(action));
 }
 
-std::shared_ptr<YKChannel> YKChannel::copy() const { return nullptr; }
+std::shared_ptr<YKChannel> YKChannel::copy() const {
+    return nullptr;
+}
 
 void YKChannel::encodeWithCoder(NSCoder& coder) const {
     if (!coder.allowsKeyedCoding()) {

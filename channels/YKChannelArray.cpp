@@ -1,5 +1,6 @@
 #include "YKChannelArray.h"
 
+#include "NSArray+YKDeepCopy.h"
 #include "NSCoder.h"
 #include "YKChannel.h"
 #include "YKChannelGroup.h"
@@ -118,11 +119,8 @@ bool YKChannelArray::dependsOnTime() const {
 
 std::shared_ptr<YKChannelArray> YKChannelArray::copy() const {
     auto array = std::make_shared<YKChannelArray>();
-    for (const auto& channel : channels_)
-        if (auto copied = channel->copy())
-            array->channels_.push_back(copied);
-    for (const auto& group : channelGroups_)
-        array->channelGroups_.push_back(group->copy());
+    array->channels_ = tdDeepCopy(channels_);
+    array->channelGroups_ = tdDeepCopy(channelGroups_);
     return array;
 }
 

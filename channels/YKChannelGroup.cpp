@@ -1,5 +1,6 @@
 #include "YKChannelGroup.h"
 
+#include "NSArray+YKDeepCopy.h"
 #include "NSCoder.h"
 #include "YKChannel.h"
 #include "YKChannelSequentialCoding.h"
@@ -58,9 +59,8 @@ void YKChannelGroup::removeAllChannels() {
 
 std::shared_ptr<YKChannelGroup> YKChannelGroup::copy() const {
     auto group = std::make_shared<YKChannelGroup>(name_);
-    for (const auto& channel : channels_)
-        if (auto copied = channel->copy())
-            group->addChannel(copied);
+    for (const auto& copied : tdDeepCopy(channels_))
+        group->addChannel(copied);
     return group;
 }
 

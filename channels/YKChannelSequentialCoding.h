@@ -33,7 +33,9 @@ template <class T> std::vector<std::shared_ptr<T>> YKDecodeSequentialArray(NSCod
     return result;
 }
 
-inline void YKEncodeSequentialString(NSCoder& coder, const std::string& text) { coder.encodeObject(NSString::make(text)); }
+inline void YKEncodeSequentialString(NSCoder& coder, const std::string& text) {
+    coder.encodeObject(NSString::make(text));
+}
 
 /// The next stream object as a string; nil reads as none.
 inline std::shared_ptr<NSString> YKDecodeSequentialString(NSCoder& coder, const char* what) {

@@ -11,7 +11,9 @@ void YKConstantChannel::setValue(float value, const YKTime& time) {
     YKChannel::setValue(value, time);
 }
 
-float YKConstantChannel::valueForTime(const YKTime& /*time*/) const { return constValue_; }
+float YKConstantChannel::valueForTime(const YKTime& /*time*/) const {
+    return constValue_;
+}
 
 bool YKConstantChannel::initWithChannel(const YKChannel& other) {
     if (!YKChannel::initWithChannel(other))
@@ -36,6 +38,6 @@ void YKConstantChannel::encodeWithCoder(NSCoder& coder) const {
 
 void YKConstantChannel::initWithCoder(NSCoder& coder) {
     YKChannel::initWithCoder(coder);
-    constValue_ = coder.allowsKeyedCoding() ? static_cast<float>(coder.decodeDouble("constValue"))
-                                            : coder.decodeFloatValue();
+    constValue_ =
+        coder.allowsKeyedCoding() ? static_cast<float>(coder.decodeDouble("constValue")) : coder.decodeFloatValue();
 }

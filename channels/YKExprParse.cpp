@@ -22,7 +22,9 @@ YKExprNode::~YKExprNode() {
     }
 }
 
-std::unique_ptr<YKExprNode> YKExprNodeNew() { return std::make_unique<YKExprNode>(); }
+std::unique_ptr<YKExprNode> YKExprNodeNew() {
+    return std::make_unique<YKExprNode>();
+}
 
 std::unique_ptr<YKExprNode> YKExprNodeCopy(const YKExprNode& node) {
     auto copy = YKExprNodeNew();
@@ -35,7 +37,9 @@ std::unique_ptr<YKExprNode> YKExprNodeCopy(const YKExprNode& node) {
     return copy;
 }
 
-void YKExprNodeFree(std::unique_ptr<YKExprNode> node) { node.reset(); }
+void YKExprNodeFree(std::unique_ptr<YKExprNode> node) {
+    node.reset();
+}
 
 std::string YKExprSubstring(const char* text, int first, int last) {
     if (last < first)

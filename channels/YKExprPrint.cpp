@@ -5,11 +5,15 @@
 #include <vector>
 
 namespace {
-bool isAdditive(const YKExprNode* n) { return n && (n->code == 1 || n->code == 2); }
-bool isArithmetic(const YKExprNode* n) { return n && n->code >= 1 && n->code <= 4; }
+bool isAdditive(const YKExprNode* n) {
+    return n && (n->code == 1 || n->code == 2);
+}
+bool isArithmetic(const YKExprNode* n) {
+    return n && n->code >= 1 && n->code <= 4;
+}
 
 const char* functionOpening(int16_t code) {
-    static const char* const names[] = {"exp(", "ln(",  "log(",  "sqrt(", "abs(",  "sin(", "cos(",
+    static const char* const names[] = {"exp(", "ln(",   "log(",  "sqrt(", "abs(",  "sin(",  "cos(",
                                         "tan(", "asin(", "acos(", "atan(", "sinh(", "cosh(", "tanh("};
     return names[code - 6];
 }

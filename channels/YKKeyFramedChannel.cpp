@@ -8,7 +8,9 @@
 namespace {
 const NSClassRegistration<YKKeyFramedChannel> registration("YKKeyFramedChannel", 1);
 
-float secondsOf(_YKTimeValue time) { return static_cast<float>(YKTimeValueGetSeconds(time)); }
+float secondsOf(_YKTimeValue time) {
+    return static_cast<float>(YKTimeValueGetSeconds(time));
+}
 } // namespace
 
 YKKeyFramedChannel::YKKeyFramedChannel(std::string name) : YKChannel(std::move(name)) {}
@@ -31,13 +33,17 @@ bool YKKeyFramedChannel::initWithChannel(const YKChannel& other) {
     return true;
 }
 
-std::shared_ptr<YKChannel> YKKeyFramedChannel::copy() const { return channelWithChannel<YKKeyFramedChannel>(*this); }
+std::shared_ptr<YKChannel> YKKeyFramedChannel::copy() const {
+    return channelWithChannel<YKKeyFramedChannel>(*this);
+}
 
 YKKeyframeTrack YKKeyFramedChannel::track() const {
     return {keySeconds_.data(), values_.data(), hermiteValues_.data(), keys_.size(), mode_, repeat_};
 }
 
-float YKKeyFramedChannel::valueForTime(const YKTime& time) const { return valueForSeconds(time.time()); }
+float YKKeyFramedChannel::valueForTime(const YKTime& time) const {
+    return valueForSeconds(time.time());
+}
 
 int64_t YKKeyFramedChannel::keyframeIndexPrecedingTime(const YKTime& time) const {
     return YKKeyframeIndexPrecedingSeconds(keySeconds_.data(), keySeconds_.size(), time.time());

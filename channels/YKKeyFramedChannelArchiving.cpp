@@ -10,7 +10,6 @@
 #include "YKChannelSequentialCoding.h"
 #include "YKDebug.h"
 
-
 #include <string>
 
 namespace {
@@ -94,9 +93,9 @@ void YKKeyFramedChannel::initWithCoder(NSCoder& coder) {
     // Nothing from the file is trusted: keys and values must pair up and the keys must be in strictly
     // ascending order, or evaluation would read the wrong keys.
     if (keys.size() != values.size())
-        NSException::raise(NSInvalidUnarchiveOperationException,
-                           "keyframed channel with " + std::to_string(keys.size()) + " keys and " +
-                               std::to_string(values.size()) + " values");
+        NSException::raise(NSInvalidUnarchiveOperationException, "keyframed channel with " +
+                                                                     std::to_string(keys.size()) + " keys and " +
+                                                                     std::to_string(values.size()) + " values");
     for (size_t i = 1; i < keys.size(); ++i)
         if (YKTimeValueCompare(keys[i - 1]->timeValue(), keys[i]->timeValue()) != -1)
             NSException::raise(NSInvalidUnarchiveOperationException,

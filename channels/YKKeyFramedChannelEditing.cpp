@@ -17,14 +17,16 @@ YKKeyFramedChannel::Keys timeObjectsOf(const std::vector<_YKTimeValue>& values) 
 }
 } // namespace
 
-void YKKeyFramedChannel::setValue(float value, const YKTime& time) { setValueForKeyframe(value, time); }
+void YKKeyFramedChannel::setValue(float value, const YKTime& time) {
+    setValueForKeyframe(value, time);
+}
 
 void YKKeyFramedChannel::setValueForKeyframe(float value, const YKTime& time) {
     setValueHermiteValueForKeyframe(value, hermiteData(), time);
 }
 
 void YKKeyFramedChannel::setValueHermiteValueForKeyframe(float value, const _TDHermiteParam& param,
-                                                        const YKTime& time) {
+                                                         const YKTime& time) {
     YKChannel::setValue(value, time);
     const bool manipulating = isManipulating();
     const _YKTimeValue t = time.timeValue();
@@ -60,8 +62,8 @@ void YKKeyFramedChannel::setValueHermiteValueForKeyframe(float value, const _TDH
 }
 
 void YKKeyFramedChannel::setValuesHermiteValuesForKeyframes(const std::vector<float>& values,
-                                                           const std::vector<_TDHermiteParam>& params,
-                                                           const Keys& times) {
+                                                            const std::vector<_TDHermiteParam>& params,
+                                                            const Keys& times) {
     const size_t count = std::min({values.size(), params.size(), times.size()});
     for (size_t k = 0; k < count; ++k)
         if (times[k])
@@ -98,9 +100,8 @@ void YKKeyFramedChannel::removeValueForKeyframe(const YKTime& time) {
         const float oldValue = values_[index];
         const _TDHermiteParam oldParam = hermiteValues_[index];
         const _YKTimeValue t = keys_[index];
-        registerUndo([self, oldValue, oldParam, t] {
-            self->setValueHermiteValueForKeyframe(oldValue, oldParam, YKTime(t));
-        });
+        registerUndo(
+            [self, oldValue, oldParam, t] { self->setValueHermiteValueForKeyframe(oldValue, oldParam, YKTime(t)); });
     }
     eraseKeyframe(index);
     invalidate();
@@ -187,8 +188,15 @@ void YKKeyFramedChannel::setFromTemplate(const std::string& name) {
         {{0, 0}, {0.3f, 0.2f}, {0.7f, 0.8f}, {1, 1}},
         {{0, 0}, {0.6f, 0.3f}, {1, 1}},
         {{0, 0}, {0.4f, 0.7f}, {1, 1}},
-        {{0, 0}, {0.15f, 0.5f}, {0.3f, 0.2f}, {0.45f, 0.7f}, {0.6f, 0.4f}, {0.75f, 0.9f}, {0.9f, 0.7f},
-         {0.95f, 0.92f}, {1, 1}},
+        {{0, 0},
+         {0.15f, 0.5f},
+         {0.3f, 0.2f},
+         {0.45f, 0.7f},
+         {0.6f, 0.4f},
+         {0.75f, 0.9f},
+         {0.9f, 0.7f},
+         {0.95f, 0.92f},
+         {1, 1}},
         {{0, 0}, {0.3f, -0.2f}, {0.7f, 1.2f}, {1, 1}},
         {{0, 0}, {0.5f, 1}, {1, 0}},
         {{0, 0}, {0.45f, 0.2f}, {0.55f, 0.8f}, {1, 1}},

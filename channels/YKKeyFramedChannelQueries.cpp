@@ -19,7 +19,9 @@ std::shared_ptr<YKTime> YKKeyFramedChannel::keyframeAtIndex(size_t index) const 
     return index < keys_.size() ? keyObject(index) : nullptr;
 }
 
-std::shared_ptr<YKTime> YKKeyFramedChannel::firstKeyframe() const { return keys_.empty() ? nullptr : keyObject(0); }
+std::shared_ptr<YKTime> YKKeyFramedChannel::firstKeyframe() const {
+    return keys_.empty() ? nullptr : keyObject(0);
+}
 
 std::shared_ptr<YKTime> YKKeyFramedChannel::lastKeyframe() const {
     return keys_.empty() ? nullptr : keyObject(keys_.size() - 1);
@@ -33,7 +35,9 @@ YKKeyFramedChannel::Keys YKKeyFramedChannel::keyframesBetweenStartAndEnd(float s
     return keys;
 }
 
-size_t YKKeyFramedChannel::indexOfKeyframe(const YKTime& time) const { return indexOf(time.timeValue()); }
+size_t YKKeyFramedChannel::indexOfKeyframe(const YKTime& time) const {
+    return indexOf(time.timeValue());
+}
 
 float YKKeyFramedChannel::valueForKeyframeAtIndex(size_t index) const {
     return index < values_.size() ? values_[index] : 0.0f;

@@ -85,9 +85,9 @@ std::optional<double> radiansToAngle(double r, int32_t unit) {
 }
 
 const std::vector<int32_t>& lengthUnits() {
-    static const std::vector<int32_t> units{YKUnitMeter, YKUnitDecimeter, YKUnitCentimeter,
-                                            YKUnitMillimeter, YKUnitInch, YKUnitFoot,
-                                            YKUnitMile,  YKUnitPixel,     YKUnitPoint};
+    static const std::vector<int32_t> units{YKUnitMeter,      YKUnitDecimeter, YKUnitCentimeter,
+                                            YKUnitMillimeter, YKUnitInch,      YKUnitFoot,
+                                            YKUnitMile,       YKUnitPixel,     YKUnitPoint};
     return units;
 }
 
@@ -138,8 +138,8 @@ YKUnitController::YKUnitController() {
     all.insert(all.end(), angleUnits().begin(), angleUnits().end());
     for (int32_t unit : all) {
         const std::string stem = nameKeyStem(unit);
-        names_.push_back({unit,
-                          {YKChannelsLocalizedString(stem + "-unit"), YKChannelsLocalizedString(stem + "-long-unit")}});
+        names_.push_back(
+            {unit, {YKChannelsLocalizedString(stem + "-unit"), YKChannelsLocalizedString(stem + "-long-unit")}});
     }
 }
 

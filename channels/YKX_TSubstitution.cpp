@@ -17,7 +17,9 @@ std::string withoutBlanks(std::string text) {
 }
 } // namespace
 
-std::string cleanedAlgebricString(const std::string& text) { return withoutBlanks(lowered(text)); }
+std::string cleanedAlgebricString(const std::string& text) {
+    return withoutBlanks(lowered(text));
+}
 
 std::string cleanedXStringFromTString(const std::string& text) {
     std::string out = lowered(text);

@@ -11,7 +11,8 @@ YKKeyFramedChannel thousandKeyChannel(int32_t repeat) {
     for (int i = 0; i < 1000; ++i) {
         const float t = static_cast<float>(i) * 0.1f;
         channel.setValueHermiteValueForKeyframe(std::sin(static_cast<float>(i)),
-                                                yk_hermiteDataWithTCB(0.1f * (i % 3), 0.2f * (i % 2), 0), *YKTime::timeWithReal(t));
+                                                yk_hermiteDataWithTCB(0.1f * (i % 3), 0.2f * (i % 2), 0),
+                                                *YKTime::timeWithReal(t));
     }
     channel.setKeyFrameChannelMode(YKKeyFrameModeHermite);
     channel.setRepeatMode(repeat);
@@ -35,5 +36,9 @@ void evaluateMillionTimes(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * samples);
 }
-BENCHMARK(evaluateMillionTimes)->Arg(YKRepeatNone)->Arg(YKRepeatLoop)->Arg(YKRepeatPingPong)->Unit(benchmark::kMillisecond);
+BENCHMARK(evaluateMillionTimes)
+    ->Arg(YKRepeatNone)
+    ->Arg(YKRepeatLoop)
+    ->Arg(YKRepeatPingPong)
+    ->Unit(benchmark::kMillisecond);
 } // namespace

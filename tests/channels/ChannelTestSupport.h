@@ -18,11 +18,14 @@ class ChannelChangeCounter {
 public:
     explicit ChannelChangeCounter(const YKChannel& channel)
         : token_(NSNotificationCenter::defaultCenter().addObserverForName(YKM_ChannelChanged, &channel,
-                                                                          [this](const NSNotification&) { ++count; })) {}
+                                                                          [this](const NSNotification&) { ++count; })) {
+    }
     int count = 0;
 
 private:
     NSNotificationObserverToken token_;
 };
 
-inline std::shared_ptr<YKTime> at(float seconds) { return YKTime::timeWithReal(seconds); }
+inline std::shared_ptr<YKTime> at(float seconds) {
+    return YKTime::timeWithReal(seconds);
+}

@@ -57,7 +57,9 @@ struct ForgedChannel : NSObject {
     }
 };
 
-std::shared_ptr<NSData> storedRecord(size_t length = 36) { return NSData::make(std::vector<uint8_t>(length)); }
+std::shared_ptr<NSData> storedRecord(size_t length = 36) {
+    return NSData::make(std::vector<uint8_t>(length));
+}
 
 std::string unarchiveError(const std::vector<uint8_t>& data) {
     try {

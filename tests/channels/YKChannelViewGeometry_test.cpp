@@ -10,9 +10,9 @@ TEST(ChannelViewGeometry, GridStepPicksTheNearestRoundStep) {
         uint32_t count;
         float lo, hi, expected;
     } cases[] = {
-        {1, 10, 0, 10, 1},    {3, 10, 0, 10, 1},    {3, 42, 0, 10, 0.2f}, {2, 42, 0, 10, 0.5f},
-        {1, 42, 0, 10, 1},    {3, 21, -1, 1, 0.1f}, {3, 4, 0, 100, 20},  {3, 10, 0, 0, 1},
-        {3, 10, 5, 1, 1},     {7, 10, 0, 10, 1},    {3, 0, 0, 10, 1},
+        {1, 10, 0, 10, 1}, {3, 10, 0, 10, 1},    {3, 42, 0, 10, 0.2f}, {2, 42, 0, 10, 0.5f},
+        {1, 42, 0, 10, 1}, {3, 21, -1, 1, 0.1f}, {3, 4, 0, 100, 20},   {3, 10, 0, 0, 1},
+        {3, 10, 5, 1, 1},  {7, 10, 0, 10, 1},    {3, 0, 0, 10, 1},
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(YKChannelViewGridStep(c.mode, c.count, c.lo, c.hi), c.expected)

@@ -48,34 +48,33 @@ TEST_P(ExprEvaluation, ParsesEvaluatesAndPrintsCanonically) {
     EXPECT_EQ(printed(*again.tree), c.canonical);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PrecedenceAndAssociativity, ExprEvaluation,
-    testing::Values(EvalCase{"1+2*3", 0, 7, "1+2*3"}, EvalCase{"2^3^2", 0, 64, "2^3^2"},
-                    EvalCase{"8/4/2", 0, 1, "8/4/2"}, EvalCase{"1-2-3", 0, -4, "1-2-3"},
-                    EvalCase{"1-(2-3)", 0, 2, "1-(2-3)"}, EvalCase{"2/(3*4)", 0, 2.0f / 12.0f, "2/(3*4)"},
-                    EvalCase{"(1+2)*3", 0, 9, "(1+2)*3"}, EvalCase{"(2*3)^2", 0, 36, "(2*3)^2"},
-                    EvalCase{"-x^2", 3, -9, "-x^2"}, EvalCase{"(-x)*2", 3, -6, "(-x)*2"},
-                    EvalCase{"x-1", 5, 4, "x-1"}, EvalCase{"(x+1)*(x-1)", 3, 8, "(x+1)*(x-1)"},
-                    EvalCase{"((x+1))", 1, 2, "x+1"}, EvalCase{"0-x", 2, -2, "-x"}, EvalCase{"()", 0, 0, "0"}));
+INSTANTIATE_TEST_SUITE_P(PrecedenceAndAssociativity, ExprEvaluation,
+                         testing::Values(EvalCase{"1+2*3", 0, 7, "1+2*3"}, EvalCase{"2^3^2", 0, 64, "2^3^2"},
+                                         EvalCase{"8/4/2", 0, 1, "8/4/2"}, EvalCase{"1-2-3", 0, -4, "1-2-3"},
+                                         EvalCase{"1-(2-3)", 0, 2, "1-(2-3)"},
+                                         EvalCase{"2/(3*4)", 0, 2.0f / 12.0f, "2/(3*4)"},
+                                         EvalCase{"(1+2)*3", 0, 9, "(1+2)*3"}, EvalCase{"(2*3)^2", 0, 36, "(2*3)^2"},
+                                         EvalCase{"-x^2", 3, -9, "-x^2"}, EvalCase{"(-x)*2", 3, -6, "(-x)*2"},
+                                         EvalCase{"x-1", 5, 4, "x-1"}, EvalCase{"(x+1)*(x-1)", 3, 8, "(x+1)*(x-1)"},
+                                         EvalCase{"((x+1))", 1, 2, "x+1"}, EvalCase{"0-x", 2, -2, "-x"},
+                                         EvalCase{"()", 0, 0, "0"}));
 
 INSTANTIATE_TEST_SUITE_P(
     FunctionsAndWords, ExprEvaluation,
-    testing::Values(EvalCase{"exp(x)", 1, std::exp(1.0f), "exp(x)"}, EvalCase{"ln(x)", 1, 0, "ln(x)"},
-                    EvalCase{"log(x)", 100, 2, "log(x)"}, EvalCase{"sqrt(x)", 4, 2, "sqrt(x)"},
-                    EvalCase{"abs(x)", -2, 2, "abs(x)"}, EvalCase{"sin(x)", 0.5f, std::sin(0.5f), "sin(x)"},
-                    EvalCase{"cos(x)", 0.5f, std::cos(0.5f), "cos(x)"}, EvalCase{"tan(x)", 0.5f, std::tan(0.5f), "tan(x)"},
-                    EvalCase{"asin(x)", 0.5f, std::asin(0.5f), "asin(x)"},
-                    EvalCase{"acos(x)", 0.5f, std::acos(0.5f), "acos(x)"},
-                    EvalCase{"atan(x)", 0.5f, std::atan(0.5f), "atan(x)"},
-                    EvalCase{"sinh(x)", 0.5f, std::sinh(0.5f), "sinh(x)"},
-                    EvalCase{"cosh(x)", 0.5f, std::cosh(0.5f), "cosh(x)"},
-                    EvalCase{"tanh(x)", 0.5f, std::tanh(0.5f), "tanh(x)"},
-                    // Names are recognised by their first letters and need no parentheses.
-                    EvalCase{"sinx", 0.5f, std::sin(0.5f), "sin(x)"}, EvalCase{"shx", 0.5f, std::sinh(0.5f), "sinh(x)"},
-                    EvalCase{"chx", 0.5f, std::cosh(0.5f), "cosh(x)"}, EvalCase{"thx", 0.5f, std::tanh(0.5f), "tanh(x)"},
-                    EvalCase{"sqrtx", 9, 3, "sqrt(x)"}, EvalCase{"sin(x)^2", 0.5f, std::pow(std::sin(0.5f), 2.0f), "sin(x)^2"},
-                    // n and t read as x, p and r as y (0 here).
-                    EvalCase{"n+t", 2, 4, "x+x"}, EvalCase{"p+r", 2, 0, "y+y"}));
+    testing::Values(
+        EvalCase{"exp(x)", 1, std::exp(1.0f), "exp(x)"}, EvalCase{"ln(x)", 1, 0, "ln(x)"},
+        EvalCase{"log(x)", 100, 2, "log(x)"}, EvalCase{"sqrt(x)", 4, 2, "sqrt(x)"}, EvalCase{"abs(x)", -2, 2, "abs(x)"},
+        EvalCase{"sin(x)", 0.5f, std::sin(0.5f), "sin(x)"}, EvalCase{"cos(x)", 0.5f, std::cos(0.5f), "cos(x)"},
+        EvalCase{"tan(x)", 0.5f, std::tan(0.5f), "tan(x)"}, EvalCase{"asin(x)", 0.5f, std::asin(0.5f), "asin(x)"},
+        EvalCase{"acos(x)", 0.5f, std::acos(0.5f), "acos(x)"}, EvalCase{"atan(x)", 0.5f, std::atan(0.5f), "atan(x)"},
+        EvalCase{"sinh(x)", 0.5f, std::sinh(0.5f), "sinh(x)"}, EvalCase{"cosh(x)", 0.5f, std::cosh(0.5f), "cosh(x)"},
+        EvalCase{"tanh(x)", 0.5f, std::tanh(0.5f), "tanh(x)"},
+        // Names are recognised by their first letters and need no parentheses.
+        EvalCase{"sinx", 0.5f, std::sin(0.5f), "sin(x)"}, EvalCase{"shx", 0.5f, std::sinh(0.5f), "sinh(x)"},
+        EvalCase{"chx", 0.5f, std::cosh(0.5f), "cosh(x)"}, EvalCase{"thx", 0.5f, std::tanh(0.5f), "tanh(x)"},
+        EvalCase{"sqrtx", 9, 3, "sqrt(x)"}, EvalCase{"sin(x)^2", 0.5f, std::pow(std::sin(0.5f), 2.0f), "sin(x)^2"},
+        // n and t read as x, p and r as y (0 here).
+        EvalCase{"n+t", 2, 4, "x+x"}, EvalCase{"p+r", 2, 0, "y+y"}));
 
 INSTANTIATE_TEST_SUITE_P(Numbers, ExprEvaluation,
                          testing::Values(EvalCase{"2x", 7, 2, "2"}, EvalCase{".5", 0, 5, "5"},
@@ -87,9 +86,9 @@ TEST(ExprParse, ReportsEachErrorCode) {
         const char* text;
         int16_t error;
     } cases[] = {
-        {"(x", 1},  {"x)", 1},  {"x)-(y", 1}, // a closing parenthesis before its opening one
-        {"x,y", 2}, {"2#", 2},  {"a", 2},     {"cot", 2}, {"e", 2}, {"2 + 1", 2}, {"X", 2}, {"z", 2},
-        {"", 3},    {"ln", 3},  {"2+", 3},    {"*2", 3},  {"(-)", 3}, {"sin", 3}, {"(*2)", 3},
+        {"(x", 1},  {"x)", 1}, {"x)-(y", 1}, // a closing parenthesis before its opening one
+        {"x,y", 2}, {"2#", 2}, {"a", 2},     {"cot", 2}, {"e", 2},   {"2 + 1", 2}, {"X", 2},    {"z", 2},
+        {"", 3},    {"ln", 3}, {"2+", 3},    {"*2", 3},  {"(-)", 3}, {"sin", 3},   {"(*2)", 3},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parse(c.text).error, c.error) << c.text;
@@ -109,9 +108,9 @@ TEST(ExprEvaluate, ReportsDomainErrorsAndAnswersZero) {
         int16_t error;
         float value;
     } cases[] = {
-        {"1/x", 0, 1, 0},       {"sqrt(x)", -1, 2, 0}, {"x^0.5", -4, 2, 0}, {"x^2", -4, 0, 16},
-        {"ln(x)", 0, 1, 0},     {"ln(x)", -1, 2, 0},   {"log(x)", 0, 1, 0}, {"log(x)", -2, 2, 0},
-        {"1+1/x", 0, 1, 0},     {"(-8)^(1/3)", 0, 2, 0}, {"x^3", -2, 0, -8},
+        {"1/x", 0, 1, 0},   {"sqrt(x)", -1, 2, 0},   {"x^0.5", -4, 2, 0}, {"x^2", -4, 0, 16},
+        {"ln(x)", 0, 1, 0}, {"ln(x)", -1, 2, 0},     {"log(x)", 0, 1, 0}, {"log(x)", -2, 2, 0},
+        {"1+1/x", 0, 1, 0}, {"(-8)^(1/3)", 0, 2, 0}, {"x^3", -2, 0, -8},
     };
     for (const auto& c : cases) {
         Parsed p = parse(c.text);

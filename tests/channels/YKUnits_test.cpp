@@ -38,7 +38,8 @@ TEST_F(Units, ConvertsByTheProgramsOwnFactors) {
         {1, 99, YKUnitMeter, 72, 0},
     };
     for (const auto& c : cases)
-        EXPECT_NEAR(units.convertLength(c.value, c.from, c.to, c.dpi), c.expected, 1e-12 * std::fabs(c.expected) + 1e-15)
+        EXPECT_NEAR(units.convertLength(c.value, c.from, c.to, c.dpi), c.expected,
+                    1e-12 * std::fabs(c.expected) + 1e-15)
             << c.value << " from " << c.from << " to " << c.to;
 
     EXPECT_DOUBLE_EQ(units.convertAngle(180, YKUnitDegree, YKUnitRadian), pi);

@@ -14,11 +14,7 @@ const NSClassRegistration<YKChannel> registration("YKChannel", 2);
 
 /// The shared handle of an object known by plain pointer, for conditional archiving; nullptr when it is
 /// no archivable object held by a shared_ptr.
-NSObjectPtr archivableHandle(const void* object, NSObject* asObject) {
-    if (!object || !asObject)
-        return nullptr;
-    return asObject->weak_from_this().lock();
-}
+NSObjectPtr archivableHandle(NSObject* object) { return object ? object->weak_from_this().lock() : nullptr; }
 } // namespace
 
 YKChannel::YKChannel(std::string name) : name_(std::move(name)) {}
@@ -57,8 +53,8 @@ bool YKChannel::initWithChannel(const YKChannel& other) {
 
 void YKChannel::setValue(float /*value*/, const YKTime& /*time*/) {
     invalidate();
-    if (owner_)
-        owner_->invalidate();
+    if (YKChannelOwner* owner = owner_.get())
+        owner->invalidate();
     didChange();
 }
 
@@ -111,8 +107,13 @@ void YKChannel::didChange() {
         NSNotificationCenter::defaultCenter().postNotificationName(YKM_ChannelChanged, this);
 }
 
+void YKChannel::setChannelGroup(YKChannelGroup* group) { channelGroup_.set(group, group); }
+
+void YKChannel::setOwner(YKChannelOwner* owner) { owner_.set(owner, dynamic_cast<NSObject*>(owner)); }
+
 NSUndoManager* YKChannel::undoManager() const {
-    return owner_ ? owner_->undoManager() : nullptr;
+    YKChannelOwner* owner = owner_.get();
+    return owner ? owner->undoManager() : nullptr;
 }
 
 void YKChannel::registerUndo(std::function<void()> action) {
@@ -128,15 +129,15 @@ void YKChannel::encodeWithCoder(NSCoder& coder) const {
     if (!coder.allowsKeyedCoding()) {
         YKEncodeSequentialString(coder, name_);
         coder.encodeInt32Value(colorIndex_);
-        coder.encodeConditionalObject(archivableHandle(channelGroup_, channelGroup_));
+        coder.encodeConditionalObject(archivableHandle(channelGroup()));
         coder.encodeInt32Value(unitType_);
         return;
     }
     coder.encodeString(name_, "name");
     coder.encodeInt32(colorIndex_, "colorIndex");
-    coder.encodeConditionalObject(archivableHandle(channelGroup_, channelGroup_), "channelGroup");
+    coder.encodeConditionalObject(archivableHandle(channelGroup()), "channelGroup");
     coder.encodeInt32(unitType_, "unitType");
-    coder.encodeConditionalObject(archivableHandle(owner_, dynamic_cast<NSObject*>(owner_)), "owner");
+    coder.encodeConditionalObject(archivableHandle(dynamic_cast<NSObject*>(owner())), "owner");
 }
 
 void YKChannel::initWithCoder(NSCoder& coder) {
@@ -146,13 +147,13 @@ void YKChannel::initWithCoder(NSCoder& coder) {
         const auto name = YKDecodeSequentialString(coder, "channel name");
         name_ = name ? name->value() : std::string();
         colorIndex_ = coder.decodeInt32Value();
-        channelGroup_ = nullptr;
+        setChannelGroup(nullptr);
         if (version < 0 || version >= 1) {
             const NSObjectPtr group = coder.decodeObject();
-            channelGroup_ = dynamic_cast<YKChannelGroup*>(group.get());
+            setChannelGroup(dynamic_cast<YKChannelGroup*>(group.get()));
         }
         unitType_ = version < 0 || version >= 2 ? coder.decodeInt32Value() : YKChannelUnitNone;
-        owner_ = nullptr;
+        setOwner(nullptr);
         updateTime_ = YKTimeValueZero;
         cachedValue_ = 0;
         valid_ = false;
@@ -164,9 +165,9 @@ void YKChannel::initWithCoder(NSCoder& coder) {
     name_ = coder.decodeString("name");
     colorIndex_ = coder.decodeInt32("colorIndex");
     // Group and owner are back-references: the archive's other objects own them.
-    channelGroup_ = coder.decodeObjectOfClass<YKChannelGroup>("channelGroup").get();
+    setChannelGroup(coder.decodeObjectOfClass<YKChannelGroup>("channelGroup").get());
     unitType_ = coder.decodeInt32("unitType");
-    owner_ = dynamic_cast<YKChannelOwner*>(coder.decodeObject("owner").get());
+    setOwner(dynamic_cast<YKChannelOwner*>(coder.decodeObject("owner").get()));
     updateTime_ = YKTimeValueZero;
     valid_ = false;
     manipulating_ = false;

@@ -19,6 +19,27 @@ inline constexpr const char* YKM_ChannelChanged = "YKM_ChannelChanged";
 /// Unit types of a channel's values: metres, radians, or plain numbers (any other value; 32 by default).
 enum : int32_t { YKChannelUnitLength = 0, YKChannelUnitAngle = 1, YKChannelUnitNone = 32 };
 
+/// A non-owning reference back to the channel's group or owner. When the referenced object is held by a
+/// shared_ptr, its end is noticed and the reference then reads as null: a channel read from an archive may name
+/// an owner that nothing else keeps.
+template <class T> class YKBackReference {
+public:
+    T* get() const { return tracked_ && handle_.expired() ? nullptr : pointer_; }
+    /// `asObject` is the same object as an NSObject, or null when it is none.
+    void set(T* pointer, NSObject* asObject) {
+        pointer_ = pointer;
+        handle_.reset();
+        if (asObject)
+            handle_ = asObject->weak_from_this();
+        tracked_ = !handle_.expired();
+    }
+
+private:
+    T* pointer_ = nullptr;
+    std::weak_ptr<NSObject> handle_;
+    bool tracked_ = false;
+};
+
 /// An RGBA colour with components in 0..1.
 struct YKChannelColor {
     float red, green, blue, alpha;
@@ -88,12 +109,12 @@ public:
     bool notifiesChanges() const { return notifiesChanges_; }
     void setNotifiesChanges(bool notifies) { notifiesChanges_ = notifies; }
 
-    YKChannelGroup* channelGroup() const { return channelGroup_; }
+    YKChannelGroup* channelGroup() const { return channelGroup_.get(); }
     /// Kept in step by the group's own operations; not owned.
-    void setChannelGroup(YKChannelGroup* group) { channelGroup_ = group; }
-    YKChannelOwner* owner() const { return owner_; }
+    void setChannelGroup(YKChannelGroup* group);
+    YKChannelOwner* owner() const { return owner_.get(); }
     /// Not owned: the owner outlives the channel or clears itself first.
-    void setOwner(YKChannelOwner* owner) { owner_ = owner; }
+    void setOwner(YKChannelOwner* owner);
     /// The owner's undo manager, or nullptr.
     NSUndoManager* undoManager() const;
 
@@ -124,8 +145,8 @@ protected:
 
 private:
     std::string name_;
-    YKChannelGroup* channelGroup_ = nullptr;
-    YKChannelOwner* owner_ = nullptr;
+    YKBackReference<YKChannelGroup> channelGroup_;
+    YKBackReference<YKChannelOwner> owner_;
     int32_t colorIndex_ = 0;
     bool valid_ = false;
     std::optional<_YKTimeValue> updateTime_;

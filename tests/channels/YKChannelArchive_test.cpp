@@ -159,6 +159,12 @@ TEST(ChannelArchive, GroupsArraysAndOwnersRoundTrip) {
     owner->channel->setOwner(owner.get());
     const auto ownerBack = roundTrip(owner);
     EXPECT_EQ(ownerBack->channel->owner(), ownerBack.get());
+    // The owner goes away while the channel stays: the channel's back-reference reads as none, not as a
+    // dangling pointer.
+    const auto keptChannel = ownerBack->channel;
+    ownerBack.reset();
+    EXPECT_EQ(keptChannel->owner(), nullptr);
+    EXPECT_EQ(keptChannel->undoManager(), nullptr);
 }
 
 TEST(ChannelArchive, DamagedArchivesGiveClearErrors) {

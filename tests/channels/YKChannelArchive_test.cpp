@@ -157,7 +157,7 @@ TEST(ChannelArchive, GroupsArraysAndOwnersRoundTrip) {
     auto owner = std::make_shared<ArchivedOwner>();
     owner->channel = YKChannel::channelWithName<YKKeyFramedChannel>("blend", 0, 0);
     owner->channel->setOwner(owner.get());
-    const auto ownerBack = roundTrip(owner);
+    auto ownerBack = roundTrip(owner);
     EXPECT_EQ(ownerBack->channel->owner(), ownerBack.get());
     // The owner goes away while the channel stays: the channel's back-reference reads as none, not as a
     // dangling pointer.

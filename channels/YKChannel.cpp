@@ -14,7 +14,9 @@ const NSClassRegistration<YKChannel> registration("YKChannel", 2);
 
 /// The shared handle of an object known by plain pointer, for conditional archiving; nullptr when it is
 /// no archivable object held by a shared_ptr.
-NSObjectPtr archivableHandle(NSObject* object) { return object ? object->weak_from_this().lock() : nullptr; }
+NSObjectPtr archivableHandle(NSObject* object) {
+    return object ? object->weak_from_this().lock() : nullptr;
+}
 } // namespace
 
 YKChannel::YKChannel(std::string name) : name_(std::move(name)) {}
@@ -107,9 +109,13 @@ void YKChannel::didChange() {
         NSNotificationCenter::defaultCenter().postNotificationName(YKM_ChannelChanged, this);
 }
 
-void YKChannel::setChannelGroup(YKChannelGroup* group) { channelGroup_.set(group, group); }
+void YKChannel::setChannelGroup(YKChannelGroup* group) {
+    channelGroup_.set(group, group);
+}
 
-void YKChannel::setOwner(YKChannelOwner* owner) { owner_.set(owner, dynamic_cast<NSObject*>(owner)); }
+void YKChannel::setOwner(YKChannelOwner* owner) {
+    owner_.set(owner, dynamic_cast<NSObject*>(owner));
+}
 
 NSUndoManager* YKChannel::undoManager() const {
     YKChannelOwner* owner = owner_.get();

@@ -2,6 +2,7 @@
 // rightmost one), and the two sides are parsed again, trimming enclosing parentheses by their depth.
 #include "YKExpr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -118,8 +119,30 @@ void YKExprMatchFunction(const char* text, int length, int p, int16_t& code, int
     }
 }
 
+namespace {
+bool digitAt(const char* text, int length, int i) {
+    return i >= 0 && i < length && text[i] >= '0' && text[i] <= '9';
+}
+
+/// The characters of a decimal exponent ("e5", "e-05", "e+12") at `position`, or 0 when there is none. The
+/// printer writes very small and very large numbers that way ("%g"), so the canonical text of every expression
+/// parses again.
+int exponentLength(const char* text, int length, int position) {
+    if (position >= length || text[position] != 'e')
+        return 0;
+    int p = position + 1;
+    if (p < length && (text[p] == '+' || text[p] == '-'))
+        ++p;
+    if (!digitAt(text, length, p))
+        return 0;
+    while (digitAt(text, length, p))
+        ++p;
+    return p - position;
+}
+} // namespace
+
 float YKExprReadNumber(const char* text, int length, int p) {
-    auto isDigit = [&](int i) { return i < length && text[i] >= '0' && text[i] <= '9'; };
+    auto isDigit = [&](int i) { return digitAt(text, length, i); };
     const bool negative = p < length && text[p] == '-';
     if (negative)
         ++p;
@@ -130,6 +153,16 @@ float YKExprReadNumber(const char* text, int length, int p) {
         ++p;
         for (int j = 1; isDigit(p); ++j, ++p)
             value = static_cast<float>(value + (text[p] - '0') * std::exp(-j * 2.30258509));
+    }
+    if (exponentLength(text, length, p) > 0) {
+        ++p;
+        const bool negativeExponent = text[p] == '-';
+        if (text[p] == '+' || text[p] == '-')
+            ++p;
+        int exponent = 0;
+        while (isDigit(p))
+            exponent = std::min(exponent * 10 + (text[p++] - '0'), 9999);
+        value = static_cast<float>(value * std::pow(10.0, negativeExponent ? -exponent : exponent));
     }
     return negative ? -value : value;
 }
@@ -197,6 +230,8 @@ void parseOne(const ParseJob& job, int16_t& error, std::vector<ParseJob>& pendin
         } else if (c == '^') {
             if (depth < bestDepth || (depth == bestDepth && bestClass > Multiplicative))
                 take(Power, 5, i, false);
+        } else if (c == 'e' && digitAt(text, L, i - 1) && exponentLength(text, L, i) > 0) {
+            i += exponentLength(text, L, i) - 1; // the exponent of the number before it
         } else if (c >= 'a' && c <= 't') {
             int16_t functionCode = 0;
             int taken = 0;

@@ -133,6 +133,14 @@ TEST(ChannelArchive, ConstantAndAlgebraicRoundTrip) {
     for (float t : {0.0f, 0.5f, 3.0f})
         EXPECT_EQ(algebraicBack->valueForTime(*at(t)), algebraic->valueForTime(*at(t)));
 
+    // A canonical text in exponent notation parses again on reading.
+    auto tiny = std::make_shared<YKAlgebricChannel>("tiny");
+    ASSERT_TRUE(tiny->setExpression("t*0.00001"));
+    EXPECT_EQ(tiny->expression(), "t*1e-05");
+    const auto tinyBack = roundTrip(tiny);
+    EXPECT_EQ(tinyBack->expression(), "t*1e-05");
+    EXPECT_FLOAT_EQ(tinyBack->valueForTime(*at(2)), 2e-5f);
+
     auto failed = std::make_shared<YKAlgebricChannel>("f");
     EXPECT_FALSE(failed->setExpression("(t"));
     const auto failedBack = roundTrip(failed);

@@ -79,7 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(Numbers, ExprEvaluation,
                          testing::Values(EvalCase{"2x", 7, 2, "2"}, EvalCase{".5", 0, 5, "5"},
                                          EvalCase{"1.25", 0, 1.25f, "1.25"}, EvalCase{"x2", 7, 2, "2"},
-                                         EvalCase{"0.1", 0, 0.1f, "0.1"}));
+                                         EvalCase{"0.1", 0, 0.1f, "0.1"},
+                                         // Exponents, as the printer writes very small and large numbers.
+                                         EvalCase{"x*0.00001", 2, 2e-5f, "x*1e-05"},
+                                         EvalCase{"123456789", 0, 123456789.0f, "1.23457e+08"},
+                                         EvalCase{"2.5e-1+1e3", 0, 1000.25f, "0.25+1000"},
+                                         EvalCase{"x-2e+2", 1, -199, "x-200"}, EvalCase{"2exp(x)", 0, 1, "exp(x)"}));
 
 TEST(ExprParse, ReportsEachErrorCode) {
     const struct {
@@ -87,8 +92,8 @@ TEST(ExprParse, ReportsEachErrorCode) {
         int16_t error;
     } cases[] = {
         {"(x", 1},  {"x)", 1}, {"x)-(y", 1}, // a closing parenthesis before its opening one
-        {"x,y", 2}, {"2#", 2}, {"a", 2},     {"cot", 2}, {"e", 2},   {"2 + 1", 2}, {"X", 2},    {"z", 2},
-        {"", 3},    {"ln", 3}, {"2+", 3},    {"*2", 3},  {"(-)", 3}, {"sin", 3},   {"(*2)", 3},
+        {"x,y", 2}, {"2#", 2}, {"a", 2},     {"cot", 2}, {"e", 2},  {"2e", 2}, {"2e-", 2}, {"(2)e5", 2}, {"2 + 1", 2},
+        {"X", 2},   {"z", 2},  {"", 3},      {"ln", 3},  {"2+", 3}, {"*2", 3}, {"(-)", 3}, {"sin", 3},   {"(*2)", 3},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parse(c.text).error, c.error) << c.text;

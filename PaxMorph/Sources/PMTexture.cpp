@@ -1,0 +1,132 @@
+#include "PMTexture.h"
+
+#include "NSBitmapImageRep.h"
+#include "NSCoder.h"
+#include "NSDictionary.h"
+#include "NSException.h"
+#include "NSImage.h"
+#include "NSString.h"
+#include "PMContextPool.h"
+#include "YKDebug.h"
+#include "YKImageTool.h"
+#include "YKTimebase.h"
+
+#include <algorithm>
+
+namespace {
+const NSClassRegistration<PMTexture> registration("PMTexture");
+constexpr unsigned PMTexturePreviewSize = 128;
+} // namespace
+
+PMTexture::PMTexture() : PMTexture(nullptr) {}
+
+PMTexture::PMTexture(std::shared_ptr<NSBitmapImageRep> rep)
+    : timebase_(YKTimebase::zeroTimebase()), attachments_(NSDictionary::make()) {
+    if (rep)
+        setImageRep(std::move(rep));
+}
+
+PMTexture::~PMTexture() {
+    // Copies should have been unloaded by their owner; delete what is left without letting anything escape.
+    while (!proxies_.empty()) {
+        YKLogVerbose("Texture (0x{:x}) should have removed GL texture earlier !", reinterpret_cast<size_t>(this));
+        poolWillDisappear(proxies_.back().first);
+    }
+}
+
+bool PMTexture::setImageRep(std::shared_ptr<NSBitmapImageRep> rep) {
+    if (!rep)
+        return false;
+    if (rep->isPlanar() || rep->bitsPerPixel() != 32 || rep->bytesPerRow() % 16 != 0)
+        NSException::raise("Bad NSBitmapImageRep format, cannot init set PMTexture");
+    rep_ = std::move(rep);
+    updatePreviewFromRep(rep_);
+    removeAllProxies();
+    invalidateProxies();
+    return true;
+}
+
+std::shared_ptr<NSImage> PMTexture::image() const { return rep_ ? NSImage::imageWithBitmap(rep_) : nullptr; }
+
+int PMTexture::imageWidth() const { return rep_ ? rep_->pixelsWide() : 0; }
+
+int PMTexture::imageHeight() const { return rep_ ? rep_->pixelsHigh() : 0; }
+
+void PMTexture::getNativeImageSize(int size[2]) const {
+    size[0] = imageWidth();
+    size[1] = imageHeight();
+}
+
+double PMTexture::getNativeImageRatio() const { return double(imageWidth()) / double(imageHeight()); }
+
+void PMTexture::updatePreviewFromRep(const std::shared_ptr<NSBitmapImageRep>& rep) {
+    preview_.reset();
+    if (rep)
+        preview_ = NSImage::imageWithBitmap(YKImageTool::repFromRep(rep, PMTexturePreviewSize));
+}
+
+void PMTexture::updatePreviewFromImage(const NSImage& image) {
+    preview_ = NSImage::imageWithBitmap(YKImageTool::repFromImage(image, PMTexturePreviewSize));
+}
+
+void PMTexture::setResizeMode(int mode) {
+    resizeMode_ = mode;
+    if (auto delegate = changeDelegate_.lock())
+        delegate->didChange();
+}
+
+void PMTexture::setAttachment(NSObjectPtr object, const std::string& key) { attachments_->setObject(std::move(object), key); }
+
+NSObjectPtr PMTexture::attachmentForKey(const std::string& key) const { return attachments_->objectForKey(key); }
+
+const PMTextureProxy* PMTexture::proxyForPool(const PMContextPool* pool) const {
+    for (const auto& [owner, proxy] : proxies_)
+        if (owner == pool)
+            return &proxy;
+    return nullptr;
+}
+
+PMTextureProxy* PMTexture::mutableProxyForPool(const PMContextPool* pool) {
+    return const_cast<PMTextureProxy*>(proxyForPool(pool));
+}
+
+void PMTexture::invalidateProxies() {
+    for (auto& entry : proxies_)
+        entry.second.needsUpdate = true;
+}
+
+void PMTexture::forgetPool(PMContextPool* pool) {
+    proxies_.erase(std::remove_if(proxies_.begin(), proxies_.end(), [pool](const auto& e) { return e.first == pool; }),
+                   proxies_.end());
+    pool->textureDidUnload(this);
+}
+
+void PMTexture::encodeWithCoder(NSCoder& coder) const {
+    if (!coder.allowsKeyedCoding())
+        NSException::raise(NSInvalidArchiveOperationException, "PMTexture is written to keyed archives only");
+    coder.encodeObject(resourceKey_.empty() ? nullptr : NSString::make(resourceKey_), "PMTexture_resourceKey");
+    coder.encodeObject(filename_.empty() ? nullptr : NSString::make(filename_), "VL_filename");
+    coder.encodeObject(attachments_, "PMTexture_attachements");
+    coder.encodeInt32(resizeMode_, "VL_resizeMode");
+    coder.encodeBool(useRoi_, "PMTexture_useRoi");
+    coder.encodeRect(NSMakeRect(roi_.origin.x, roi_.origin.y, roi_.size.width, roi_.size.height), "PMTexture_roi");
+}
+
+void PMTexture::initWithCoder(NSCoder& coder) {
+    if (!coder.allowsKeyedCoding()) {
+        // The oldest documents hold only the file name.
+        auto name = std::dynamic_pointer_cast<NSString>(coder.decodeObject());
+        filename_ = name ? name->value() : std::string();
+        return;
+    }
+    resourceKey_ = coder.decodeString("PMTexture_resourceKey");
+    filename_ = coder.decodeString("VL_filename");
+    auto attachments = coder.decodeObjectOfClass<NSDictionary>("PMTexture_attachements");
+    attachments_ = attachments ? attachments : NSDictionary::make();
+    resizeMode_ = coder.containsValueForKey("VL_resizeMode") ? coder.decodeInt32("VL_resizeMode") : 1;
+    useRoi_ = coder.decodeBool("PMTexture_useRoi");
+    if (coder.containsValueForKey("PMTexture_roi")) {
+        NSRect r = coder.decodeRect("PMTexture_roi");
+        roi_ = CGRectMake(r.origin.x, r.origin.y, r.size.width, r.size.height);
+    }
+}

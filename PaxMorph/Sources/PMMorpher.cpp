@@ -1,0 +1,256 @@
+#include "PMMorpher.h"
+
+#include "GLContext.h"
+#include "GLContextGuard.h"
+#include "GLHeaders.h"
+#include "GLReadBack.h"
+#include "NSBitmapImageRep.h"
+#include "NSCoder.h"
+#include "NSColor.h"
+#include "NSException.h"
+#include "PMTexture.h"
+#include "VLMorpherWarp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+
+namespace {
+const NSClassRegistration<PMMorpher> registration("PMMorpher");
+} // namespace
+
+void PMMorpherFrameSize(CGSize size, int* width, int* height) {
+    // Clamp before converting: a huge or non-finite size must not overflow the conversion.
+    auto whole = [](double v) { return std::isnan(v) ? 0 : int(std::clamp(v, -1e9, 1e9)); };
+    *width = whole(size.width);
+    *height = whole(size.height);
+}
+
+void PMMorpherTexCoord(const _VLMorpher* record, const double source[3], double out[2]) {
+    const double W = record->renderSize[0], H = record->renderSize[1];
+    out[0] = source[0] / W * record->texCoordScale[0] + record->texCoordOffset[0];
+    out[1] = (1 - source[1] / H) * record->texCoordScale[1] + record->texCoordOffset[1];
+}
+
+PMMorpher::PMMorpher() = default;
+
+CGSize PMMorpher::renderSize() const {
+    std::lock_guard lock(sizeMutex_);
+    return renderSize_;
+}
+
+void PMMorpher::setRenderSize(CGSize size) {
+    std::lock_guard lock(sizeMutex_);
+    renderSize_ = size;
+}
+
+void PMMorpher::setBackgroundColor(std::shared_ptr<NSColor> color) {
+    backgroundColor_ = std::move(color);
+    if (backgroundColor_) {
+        bgColor_[0] = float(backgroundColor_->redComponent());
+        bgColor_[1] = float(backgroundColor_->greenComponent());
+        bgColor_[2] = float(backgroundColor_->blueComponent());
+        bgColor_[3] = float(backgroundColor_->alphaComponent());
+    } else {
+        std::fill(bgColor_, bgColor_ + 4, 0.0f);
+    }
+}
+
+void PMMorpher::prepareDefaultCoordinateSystem(bool clear, GLContext& context) {
+    int w = 0, h = 0;
+    PMMorpherFrameSize(renderSize(), &w, &h);
+    if (w < 1 || h < 1)
+        return;
+    GLContextGuard guard(context);
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, w, h, 0, -2, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    if (clear) {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+}
+
+void PMMorpher::renderIncrementalWarp(const PMLandmarkList& sources, const PMLandmarkList& targets, float alpha,
+                                      PMTexture* texture, GLContext& context) {
+    if (sources.size() != targets.size())
+        NSException::raise("Landmark mismatch");
+    if (!texture)
+        return;
+    const CGSize size = renderSize();
+    texture->loadInContext(context);
+    texture->setInterpolationToLinear(context);
+    const unsigned name = texture->getTextureID(context);
+    const PMTexturePlacement placement = texture->placementForRenderSize(size, &context);
+
+    int w = 0, h = 0;
+    PMMorpherFrameSize(size, &w, &h);
+    _VLMorpher* record = record_.get();
+    record->fanTesselation = useFanTesselation_;
+    VLMorpherLoadLandmarks(record, sources, targets, w, h);
+    record->texCoordScale[0] = placement.renderTexCoords.size.width;
+    record->texCoordScale[1] = placement.renderTexCoords.size.height;
+    record->texCoordOffset[0] = placement.renderTexCoords.origin.x;
+    record->texCoordOffset[1] = placement.renderTexCoords.origin.y;
+    if (record->state != 1)
+        return;
+    VLMorpherBuildWarp(record);
+
+    GLContextGuard guard(context);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_RECTANGLE);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    drawMesh(name, alpha);
+}
+
+void PMMorpher::drawMesh(unsigned textureName, float alpha) {
+    const _VLMorpher* record = record_.get();
+    for (int pass = 0; pass < 3; ++pass) {
+        switch (pass) {
+        case 0: // depth only, pushed one unit back, so pass 1 finds the nearest surface
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(0, 1);
+            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+            glDepthFunc(GL_LESS);
+            break;
+        case 1: // colour under what is there, weighted by the coverage drawn so far
+            glPolygonOffset(0, 0);
+            glDisable(GL_POLYGON_OFFSET_FILL);
+            glDepthFunc(GL_LESS);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+            glBlendFunc(GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA);
+            break;
+        default: // this picture's coverage added to the alpha, at the nearest surface only
+            glBlendColor(0, 0, 0, alpha);
+            glDepthFunc(GL_EQUAL);
+            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+            glBlendFunc(GL_ONE, GL_ONE);
+            break;
+        }
+        glBindTexture(GL_TEXTURE_RECTANGLE, textureName);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glBegin(GL_TRIANGLES);
+        for (const _VLTriangle& triangle : record->triangles) {
+            for (int corner : triangle.v) {
+                const _VLVertex& v = record->vertices[size_t(corner)];
+                double st[2];
+                PMMorpherTexCoord(record, v.source, st);
+                glColor4f(v.colour[0], v.colour[1], v.colour[2], alpha);
+                glTexCoord2d(st[0], st[1]);
+                glVertex3d(v.target[0], v.target[1], v.target[2]);
+            }
+        }
+        glEnd();
+    }
+    glDepthFunc(GL_LESS);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void PMMorpher::renderCompleteWarp(const PMLandmarkList& sources, const PMLandmarkList& targets, PMTexture* texture,
+                                   GLContext& context) {
+    {
+        GLContextGuard guard(context);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    renderIncrementalWarp(sources, targets, 1.0f, texture, context);
+    if (rendersBackground_)
+        renderBackgroundColor(context);
+}
+
+void PMMorpher::renderCompleteMorph(const std::vector<PMLandmarkList>& landmarks, const std::vector<float>& alphas,
+                                    const std::vector<std::shared_ptr<PMTexture>>& textures, GLContext& context) {
+    if (landmarks.empty())
+        NSException::raise(NSInvalidArgumentException, "a morph needs at least the target landmark list");
+    const size_t n = landmarks.size() - 1;
+    if (alphas.size() != n)
+        NSException::raise("Bad alpha count");
+    if (textures.size() != n)
+        NSException::raise("Bad texture count");
+    {
+        GLContextGuard guard(context);
+        glEnable(GL_BLEND);
+    }
+    for (size_t i = 0; i < n; ++i)
+        renderIncrementalWarp(landmarks[i], landmarks[n], alphas[i], textures[i].get(), context);
+    if (rendersBackground_)
+        renderBackgroundColor(context);
+}
+
+void PMMorpher::renderBackgroundColor(GLContext& context) {
+    GLContextGuard guard(context);
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const double w = viewport[2], h = viewport[3];
+    glDepthMask(GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, w, h, 0, -2, 1);
+    glDisable(GL_TEXTURE_RECTANGLE);
+    for (int step = 0; step < 2; ++step) {
+        if (step == 0) {
+            // colour under the drawing, where it is not opaque
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+            glBlendFunc(GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA);
+        } else {
+            // alpha: the larger of the drawing's and the background's
+            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+            glBlendFunc(GL_ONE, GL_ONE);
+            glBlendEquation(GL_MAX);
+        }
+        glColor4f(bgColor_[0], bgColor_[1], bgColor_[2], bgColor_[3]);
+        glBegin(GL_QUADS);
+        glVertex3d(0, 0, 0);
+        glVertex3d(w, 0, 0);
+        glVertex3d(w, h, 0);
+        glVertex3d(0, h, 0);
+        glEnd();
+    }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendEquation(GL_FUNC_ADD);
+    glPopMatrix();
+    glEnable(GL_DEPTH_TEST);
+}
+
+std::shared_ptr<NSBitmapImageRep> PMMorpher::computeMorphRep(const std::vector<PMLandmarkList>& landmarks,
+                                                             const std::vector<float>& alphas,
+                                                             const std::vector<std::shared_ptr<PMTexture>>& textures,
+                                                             GLContext& context, int format,
+                                                             std::shared_ptr<NSBitmapImageRep> reuse) {
+    int w = 0, h = 0;
+    PMMorpherFrameSize(renderSize(), &w, &h);
+    if (w < 1 || h < 1)
+        NSException::raise("Bad Texture or Size", fmt::format("width:{} height:{}", w, h));
+    if (format != GLReadBackFormatRGBA && format != GLReadBackFormatARGB)
+        NSException::raise("Bitmap format not supported");
+    prepareDefaultCoordinateSystem(true, context);
+    renderCompleteMorph(landmarks, alphas, textures, context);
+
+    const uint32_t bitmapFormat = format == GLReadBackFormatARGB ? uint32_t(NSAlphaFirstBitmapFormat) : 0u;
+    const size_t rowBytes = size_t(w) * 4;
+    if (!reuse || !reuse->hasLayout(w, h, 8, 4, bitmapFormat, rowBytes))
+        reuse = std::make_shared<NSBitmapImageRep>(w, h, 8, 4, true, false, NSDeviceRGBColorSpace, bitmapFormat,
+                                                   rowBytes);
+    GLContextGuard guard(context);
+    GLReadPixelsPremultiplied(format, w, h, false, reuse->bitmapData());
+    return reuse;
+}
+
+void PMMorpher::encodeWithCoder(NSCoder& coder) const {
+    if (coder.allowsKeyedCoding())
+        coder.encodeBool(useFanTesselation_, "PM_useFanTesselation");
+}
+
+void PMMorpher::initWithCoder(NSCoder& coder) {
+    setRenderSize(CGSizeMake(1, 1));
+    if (coder.allowsKeyedCoding())
+        useFanTesselation_ = coder.decodeBool("PM_useFanTesselation");
+}

@@ -1,0 +1,94 @@
+#pragma once
+#include "CGGeometry.h"
+#include "NSObject.h"
+#include "PMLandmark.h"
+#include "VLMorpher.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class GLContext;
+class NSBitmapImageRep;
+class NSColor;
+class PMTexture;
+
+/// The engine's drawing object. Given landmark lists and textures it draws a warp (one picture moved from its
+/// source landmarks onto target landmarks) or a morph (several pictures warped onto one common target, each
+/// blended with its weight) into the framebuffer bound in an OpenGL context, and reads the result back.
+///
+/// Each warp pass refills the mesh record from the landmark pairs, meshes and solves it, then draws the
+/// textured triangles three times so that only the surface nearest the viewer shows where the warp folds over
+/// itself. Every OpenGL call runs in the context the caller passes (made current for the call only).
+/// Main thread only.
+class PMMorpher : public NSObject {
+public:
+    NS_OBJECT_CLASS(PMMorpher, NSObject)
+
+    PMMorpher();
+    PMMorpher(const PMMorpher&) = delete;
+    PMMorpher& operator=(const PMMorpher&) = delete;
+
+    /// Width and height of the render frame in pixels; 1 x 1 after creation.
+    CGSize renderSize() const;
+    void setRenderSize(CGSize size);
+    bool rendersBackground() const { return rendersBackground_; }
+    void setRendersBackground(bool renders) { rendersBackground_ = renders; }
+    bool useFanTesselation() const { return useFanTesselation_; }
+    void setUseFanTesselation(bool use) { useFanTesselation_ = use; }
+    const std::shared_ptr<NSColor>& backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(std::shared_ptr<NSColor> color);
+
+    /// Viewport and projection of the render frame (y grows downwards), identity model-view; with `clear`,
+    /// clears colour to (0, 0, 0, 0) and depth. Nothing when the frame is below one pixel.
+    void prepareDefaultCoordinateSystem(bool clear, GLContext& context);
+
+    /// One warp pass with weight `alpha`. Raises "Landmark mismatch" when the lists differ in length (also
+    /// without a texture); draws nothing without a texture.
+    void renderIncrementalWarp(const PMLandmarkList& sources, const PMLandmarkList& targets, float alpha,
+                               PMTexture* texture, GLContext& context);
+    /// Blending on, one warp pass with weight 1, then the background pass when rendersBackground().
+    void renderCompleteWarp(const PMLandmarkList& sources, const PMLandmarkList& targets, PMTexture* texture,
+                            GLContext& context);
+    /// The last list is the common target; picture i is warped from list i with weight alphas[i]. Raises
+    /// "Bad alpha count" or "Bad texture count" unless there is one weight and one texture per other list.
+    void renderCompleteMorph(const std::vector<PMLandmarkList>& landmarks, const std::vector<float>& alphas,
+                             const std::vector<std::shared_ptr<PMTexture>>& textures, GLContext& context);
+    /// Paints the background colour where the drawing is not opaque; alpha becomes the larger of the two.
+    void renderBackgroundColor(GLContext& context);
+
+    /// Clears, draws the complete morph at the render size and reads it back (format 0: bytes R G B A, 1:
+    /// A R G B; premultiplied; the bottom of the frame first, which is the picture's top row). `reuse`, when it
+    /// has the right layout, receives the pixels instead of a new bitmap. Raises "Bad Texture or Size" with
+    /// the reason "width:%d height:%d" when the render frame is below one pixel.
+    std::shared_ptr<NSBitmapImageRep> computeMorphRep(const std::vector<PMLandmarkList>& landmarks,
+                                                      const std::vector<float>& alphas,
+                                                      const std::vector<std::shared_ptr<PMTexture>>& textures,
+                                                      GLContext& context, int format = 0,
+                                                      std::shared_ptr<NSBitmapImageRep> reuse = nullptr);
+
+    /// The mesh record of the last warp pass.
+    _VLMorpher* record() const { return record_.get(); }
+
+    void encodeWithCoder(NSCoder& coder) const override;
+    void initWithCoder(NSCoder& coder) override;
+
+private:
+    /// The three drawing passes of the record's triangles.
+    void drawMesh(unsigned textureName, float alpha);
+
+    VLMorpherRecord record_;
+    mutable std::mutex sizeMutex_;
+    CGSize renderSize_ = CGSizeMake(1, 1);
+    std::shared_ptr<NSColor> backgroundColor_;
+    float bgColor_[4] = {0, 0, 0, 0};
+    bool rendersBackground_ = false;
+    bool useFanTesselation_ = false;
+};
+
+/// The width and height in whole pixels of a render size (truncated).
+void PMMorpherFrameSize(CGSize size, int* width, int* height);
+
+/// Texture coordinate of a mesh vertex's source point (render pixels, y down) for the placement the record
+/// holds: (sx / W * scale.x + offset.x, (1 - sy / H) * scale.y + offset.y).
+void PMMorpherTexCoord(const _VLMorpher* record, const double source[3], double out[2]);

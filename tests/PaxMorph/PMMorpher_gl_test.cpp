@@ -1,0 +1,120 @@
+#include "DrawingTestSupport.h"
+#include "NSColor.h"
+#include "NSException.h"
+#include "PMMorpher.h"
+#include "PMTexture.h"
+
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+std::shared_ptr<PMLandmark> Landmark(double x, double y) {
+    const float coords[3] = {float(x), float(y), 0};
+    return std::make_shared<PMLandmark>(coords);
+}
+
+void ExpectPixel(const NSBitmapImageRep& rep, int x, int y, int a, int b, int c, int d, int tolerance = 1) {
+    const uint8_t* p = PixelAt(rep, x, y);
+    EXPECT_TRUE(std::abs(p[0] - a) <= tolerance && std::abs(p[1] - b) <= tolerance &&
+                std::abs(p[2] - c) <= tolerance && std::abs(p[3] - d) <= tolerance)
+        << "pixel (" << x << ", " << y << ") is " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]) << " "
+        << int(p[3]) << ", expected " << a << " " << b << " " << c << " " << d;
+}
+
+void ExpectRaises(const std::function<void()>& call, const std::string& name, const std::string& reason = {}) {
+    try {
+        call();
+        ADD_FAILURE() << "expected " << name;
+    } catch (const NSException& e) {
+        EXPECT_EQ(e.name(), name);
+        EXPECT_EQ(e.reason(), reason);
+    }
+}
+} // namespace
+
+TEST(PMMorpherDrawing, TwoPicturesBlendByTheirWeights) {
+    DrawingRig rig(64, 64);
+    auto red = std::make_shared<PMTexture>(SolidPicture(64, 64, 255, 255, 0, 0));
+    auto blue = std::make_shared<PMTexture>(SolidPicture(64, 64, 255, 0, 0, 255));
+    PMMorpher morpher;
+    morpher.setRenderSize(CGSizeMake(64, 64));
+    auto rep = morpher.computeMorphRep({{}, {}, {}}, {0.75f, 0.25f}, {red, blue}, *rig.context, 1);
+    ASSERT_EQ(rep->pixelsWide(), 64);
+    ExpectPixel(*rep, 32, 32, 255, 191, 0, 64);
+    // Format 0 orders the same pixel R G B A; the bitmap is reused when its layout fits.
+    auto rgba = morpher.computeMorphRep({{}, {}, {}}, {0.75f, 0.25f}, {red, blue}, *rig.context, 0);
+    ExpectPixel(*rgba, 32, 32, 191, 0, 64, 255);
+    auto again = morpher.computeMorphRep({{}, {}, {}}, {0.75f, 0.25f}, {red, blue}, *rig.context, 0, rgba);
+    EXPECT_EQ(again, rgba);
+    red->unloadFromAllPools();
+    blue->unloadFromAllPools();
+}
+
+TEST(PMMorpherDrawing, FitModeLeavesTheBordersTransparentOrPaintsTheBackground) {
+    DrawingRig rig(200, 100);
+    auto red = std::make_shared<PMTexture>(SolidPicture(50, 50, 255, 255, 0, 0));
+    red->setResizeMode(2);
+    PMMorpher morpher;
+    morpher.setRenderSize(CGSizeMake(200, 100));
+    auto rep = morpher.computeMorphRep({{}, {}}, {1.0f}, {red}, *rig.context, 1);
+    ExpectPixel(*rep, 100, 50, 255, 255, 0, 0);
+    ExpectPixel(*rep, 10, 50, 0, 0, 0, 0);
+    ExpectPixel(*rep, 190, 50, 0, 0, 0, 0);
+
+    morpher.setBackgroundColor(NSColor::colorWithCalibratedRed(0, 1, 0, 1));
+    morpher.setRendersBackground(true);
+    rep = morpher.computeMorphRep({{}, {}}, {1.0f}, {red}, *rig.context, 1);
+    ExpectPixel(*rep, 100, 50, 255, 255, 0, 0);
+    ExpectPixel(*rep, 10, 50, 255, 0, 255, 0);
+    ExpectPixel(*rep, 190, 50, 255, 0, 255, 0);
+    red->unloadFromAllPools();
+}
+
+TEST(PMMorpherDrawing, ALandmarkCarriesItsFeatureToItsTarget) {
+    DrawingRig rig(64, 64);
+    // Black picture, a white square around pixel (16, 16) counted from the top-left.
+    auto picture = SolidPicture(64, 64, 255, 0, 0, 0);
+    for (int y = 13; y <= 19; ++y)
+        for (int x = 13; x <= 19; ++x)
+            picture->rowAt(y)[4 * x + 1] = picture->rowAt(y)[4 * x + 2] = picture->rowAt(y)[4 * x + 3] = 255;
+    auto texture = std::make_shared<PMTexture>(picture);
+    texture->setResizeMode(0);
+    // Landmarks are y-up fractions of the frame; four anchors stay, one moves the square to (40, 40).
+    PMLandmarkList sources{Landmark(0.1, 0.1), Landmark(0.9, 0.1), Landmark(0.1, 0.9), Landmark(0.9, 0.9),
+                           Landmark(16.5 / 64, 1 - 16.5 / 64)};
+    PMLandmarkList targets{Landmark(0.1, 0.1), Landmark(0.9, 0.1), Landmark(0.1, 0.9), Landmark(0.9, 0.9),
+                           Landmark(40.5 / 64, 1 - 40.5 / 64)};
+    PMMorpher morpher;
+    morpher.setRenderSize(CGSizeMake(64, 64));
+    auto rep = morpher.computeMorphRep({sources, targets}, {1.0f}, {texture}, *rig.context, 1);
+    // Read-back rows start at the frame's top, as the picture's do.
+    ExpectPixel(*rep, 40, 40, 255, 255, 255, 255, 2);
+    ExpectPixel(*rep, 16, 16, 255, 0, 0, 0, 2);
+    ExpectPixel(*rep, 58, 58, 255, 0, 0, 0, 2);
+    // The solve keeps the landmark's vertex on its target (render pixels, y down).
+    const _VLVertex& moved = morpher.record()->vertices[4];
+    EXPECT_DOUBLE_EQ(moved.target[0], double(float(40.5 / 64) * 64.0f));
+    EXPECT_NEAR(moved.target[1], 64 - 40.5, 1e-4);
+    texture->unloadFromAllPools();
+}
+
+TEST(PMMorpherDrawing, RefusesBadArguments) {
+    DrawingRig rig(8, 8);
+    PMMorpher morpher;
+    morpher.setRenderSize(CGSizeMake(0.5, 100));
+    ExpectRaises([&] { morpher.computeMorphRep({{}}, {}, {}, *rig.context); }, "Bad Texture or Size",
+                 "width:0 height:100");
+    morpher.setRenderSize(CGSizeMake(8, 8));
+    ExpectRaises([&] { morpher.renderIncrementalWarp({Landmark(0, 0)}, {}, 1, nullptr, *rig.context); },
+                 "Landmark mismatch");
+    ExpectRaises([&] { morpher.renderCompleteMorph({{}}, {1.0f}, {}, *rig.context); }, "Bad alpha count");
+    ExpectRaises([&] { morpher.renderCompleteMorph({{}, {}}, {1.0f}, {}, *rig.context); }, "Bad texture count");
+    // One list and nothing to warp: a cleared frame.
+    auto rep = morpher.computeMorphRep({{}}, {}, {}, *rig.context, 1);
+    ExpectPixel(*rep, 4, 4, 0, 0, 0, 0, 0);
+    // A missing texture draws nothing.
+    rep = morpher.computeMorphRep({{}, {}}, {1.0f}, {nullptr}, *rig.context, 1);
+    ExpectPixel(*rep, 4, 4, 0, 0, 0, 0, 0);
+}

@@ -4,6 +4,7 @@
 #include "GLContextGuard.h"
 #include "GLHeaders.h"
 #include "GLReadBack.h"
+#include "NSBitmapImageRep+YKBase.h"
 #include "NSBitmapImageRep.h"
 #include "NSCoder.h"
 #include "NSColor.h"
@@ -235,10 +236,9 @@ std::shared_ptr<NSBitmapImageRep> PMMorpher::computeMorphRep(const std::vector<P
     renderCompleteMorph(landmarks, alphas, textures, context);
 
     const uint32_t bitmapFormat = format == GLReadBackFormatARGB ? uint32_t(NSAlphaFirstBitmapFormat) : 0u;
-    const size_t rowBytes = size_t(w) * 4;
-    if (!reuse || !reuse->hasLayout(w, h, 8, 4, bitmapFormat, rowBytes))
-        reuse = std::make_shared<NSBitmapImageRep>(w, h, 8, 4, true, false, NSDeviceRGBColorSpace, bitmapFormat,
-                                                   rowBytes);
+    if (!reuse || !reuse->hasLayout(w, h, 8, 4, bitmapFormat, size_t(w) * 4))
+        return yk_bitmapImageRepWithOpenGLContext(&context, false, format);
+    // Per-frame callers hand their bitmap back: a fresh full-frame buffer costs more in page faults than drawing.
     GLContextGuard guard(context);
     GLReadPixelsPremultiplied(format, w, h, false, reuse->bitmapData());
     return reuse;

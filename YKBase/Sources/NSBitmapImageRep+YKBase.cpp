@@ -3,6 +3,7 @@
 #include "GLContextGuard.h"
 #include "GLReadBack.h"
 #include "NSException.h"
+#include "YKImageTool.h"
 
 std::shared_ptr<NSBitmapImageRep> yk_bitmapImageRepWithOpenGLContext(GLContext* context, bool flip, int format) {
     if (!context)
@@ -27,3 +28,11 @@ CGSize yk_pixelsSize(const NSBitmapImageRep& rep) { return CGSizeMake(rep.pixels
 
 CGRect yk_pixelsExtent(const NSBitmapImageRep& rep) { return CGRectMake(0, 0, rep.pixelsWide(), rep.pixelsHigh()); }
 
+std::shared_ptr<NSBitmapImageRep> yk_bitmapImageRepWithMaxSize(const std::shared_ptr<NSBitmapImageRep>& rep,
+                                                               unsigned maxSize) {
+    return YKImageTool::repFromRep(rep, maxSize);
+}
+
+std::shared_ptr<NSBitmapImageRep> yk_grayBitmapImageRep(const NSBitmapImageRep& rep) {
+    return YKImageTool::bwRepFromRep(rep);
+}

@@ -24,3 +24,8 @@ CGSize yk_pixelsSize(const NSBitmapImageRep& rep);
 /// The rectangle (0, 0, pixelsWide, pixelsHigh).
 CGRect yk_pixelsExtent(const NSBitmapImageRep& rep);
 
+/// YKImageTool::repFromRep(rep, maxSize): an alpha-first copy whose longer side is at most maxSize.
+std::shared_ptr<NSBitmapImageRep> yk_bitmapImageRepWithMaxSize(const std::shared_ptr<NSBitmapImageRep>& rep,
+                                                               unsigned maxSize);
+/// YKImageTool::bwRepFromRep(rep): the 8-bit grey copy.
+std::shared_ptr<NSBitmapImageRep> yk_grayBitmapImageRep(const NSBitmapImageRep& rep);

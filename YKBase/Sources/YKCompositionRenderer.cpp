@@ -88,6 +88,16 @@ bool YKCompositionRenderer::setValueForInputKey(const std::shared_ptr<NSImage>& 
 }
 
 std::shared_ptr<NSBitmapImageRep> YKCompositionRenderer::bitmapImageForTime(double time) {
+    try {
+        return renderFrame(time);
+    } catch (const NSException& e) {
+        // The context lost or a filter refusing its inputs spoils this frame only.
+        YKLogError("Composition frame failed ({})", e.what());
+        return nullptr;
+    }
+}
+
+std::shared_ptr<NSBitmapImageRep> YKCompositionRenderer::renderFrame(double time) {
     const int w = pixelBuffer_->width();
     const int h = pixelBuffer_->height();
     GLContextGuard guard(*openGLContext_);

@@ -44,6 +44,7 @@ public:
 
 private:
     YKCompositionRenderer() = default;
+    std::shared_ptr<NSBitmapImageRep> renderFrame(double time);
 
     std::shared_ptr<EGLOffscreenContext> openGLContext_;
     std::unique_ptr<GLOffscreenBuffer> pixelBuffer_;

@@ -84,7 +84,7 @@ TEST(NSBitmapImageRepReadBack, RestoresTheCallersContextAndRefusesBadInput) {
     EXPECT_EQ(GLContext::current(), callers.get());
 }
 
-TEST(NSBitmapImageRepReadBack, PixelsExtentIsTheWholeBitmap) {
+TEST(NSBitmapImageRepReadBack, PixelsExtentAndImageToolBridges) {
     NSBitmapImageRep rep(640, 480, 8, 4, true, false, NSCalibratedRGBColorSpace, 0);
     const CGRect extent = yk_pixelsExtent(rep);
     EXPECT_EQ(extent.origin.x, 0);
@@ -92,6 +92,15 @@ TEST(NSBitmapImageRepReadBack, PixelsExtentIsTheWholeBitmap) {
     EXPECT_EQ(extent.size.width, 640);
     EXPECT_EQ(extent.size.height, 480);
     EXPECT_EQ(yk_pixelsSize(rep).width, 640);
+
+    const auto small = yk_bitmapImageRepWithMaxSize(std::make_shared<NSBitmapImageRep>(rep), 64);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->pixelsWide(), 64);
+    EXPECT_EQ(small->pixelsHigh(), 48);
+    const auto grey = yk_grayBitmapImageRep(rep);
+    ASSERT_TRUE(grey);
+    EXPECT_EQ(grey->samplesPerPixel(), 1);
+    EXPECT_EQ(grey->pixelsWide(), 640);
 }
 
 TEST(YKGPUCapabilities, SharedInstanceComesFromARunningContext) {

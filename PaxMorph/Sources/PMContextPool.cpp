@@ -16,7 +16,9 @@ std::vector<PMContextPool*>& registry() {
 }
 } // namespace
 
-PMContextPool::PMContextPool() { registry().push_back(this); }
+PMContextPool::PMContextPool() {
+    registry().push_back(this);
+}
 
 PMContextPool::~PMContextPool() {
     auto& pools = registry();
@@ -66,7 +68,9 @@ bool PMContextPool::containsContext(const GLContext* context) const {
                        [context](const std::shared_ptr<GLContext>& c) { return c.get() == context; });
 }
 
-std::shared_ptr<GLContext> PMContextPool::aContext() const { return contexts_.empty() ? nullptr : contexts_.front(); }
+std::shared_ptr<GLContext> PMContextPool::aContext() const {
+    return contexts_.empty() ? nullptr : contexts_.front();
+}
 
 void PMContextPool::textureDidUpload(PMTexture* texture) {
     if (std::find(textures_.begin(), textures_.end(), texture) == textures_.end())

@@ -46,18 +46,26 @@ bool PMTexture::setImageRep(std::shared_ptr<NSBitmapImageRep> rep) {
     return true;
 }
 
-std::shared_ptr<NSImage> PMTexture::image() const { return rep_ ? NSImage::imageWithBitmap(rep_) : nullptr; }
+std::shared_ptr<NSImage> PMTexture::image() const {
+    return rep_ ? NSImage::imageWithBitmap(rep_) : nullptr;
+}
 
-int PMTexture::imageWidth() const { return rep_ ? rep_->pixelsWide() : 0; }
+int PMTexture::imageWidth() const {
+    return rep_ ? rep_->pixelsWide() : 0;
+}
 
-int PMTexture::imageHeight() const { return rep_ ? rep_->pixelsHigh() : 0; }
+int PMTexture::imageHeight() const {
+    return rep_ ? rep_->pixelsHigh() : 0;
+}
 
 void PMTexture::getNativeImageSize(int size[2]) const {
     size[0] = imageWidth();
     size[1] = imageHeight();
 }
 
-double PMTexture::getNativeImageRatio() const { return double(imageWidth()) / double(imageHeight()); }
+double PMTexture::getNativeImageRatio() const {
+    return double(imageWidth()) / double(imageHeight());
+}
 
 void PMTexture::updatePreviewFromRep(const std::shared_ptr<NSBitmapImageRep>& rep) {
     preview_.reset();
@@ -75,9 +83,13 @@ void PMTexture::setResizeMode(int mode) {
         delegate->didChange();
 }
 
-void PMTexture::setAttachment(NSObjectPtr object, const std::string& key) { attachments_->setObject(std::move(object), key); }
+void PMTexture::setAttachment(NSObjectPtr object, const std::string& key) {
+    attachments_->setObject(std::move(object), key);
+}
 
-NSObjectPtr PMTexture::attachmentForKey(const std::string& key) const { return attachments_->objectForKey(key); }
+NSObjectPtr PMTexture::attachmentForKey(const std::string& key) const {
+    return attachments_->objectForKey(key);
+}
 
 const PMTextureProxy* PMTexture::proxyForPool(const PMContextPool* pool) const {
     for (const auto& [owner, proxy] : proxies_)

@@ -47,8 +47,8 @@ PMTexturePlacement PMTexturePlace(const double offset[2], const double ratio[2],
     }
     if (useRoi && rwid != 0 && rhei != 0) {
         p.textureRect = CGRectMake(p.roiRect.origin.x - rx / rwid * p.roiRect.size.width,
-                                   p.roiRect.origin.y - ry / rhei * p.roiRect.size.height,
-                                   p.roiRect.size.width / rwid, p.roiRect.size.height / rhei);
+                                   p.roiRect.origin.y - ry / rhei * p.roiRect.size.height, p.roiRect.size.width / rwid,
+                                   p.roiRect.size.height / rhei);
     } else {
         p.textureRect = p.roiRect;
     }

@@ -97,8 +97,7 @@ bool PMTexture::addTextureProxyForRep(const std::shared_ptr<NSBitmapImageRep>& r
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     while (glGetError() != GL_NO_ERROR) {
     }
-    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, uw + 2, uh + 2, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8,
-                 pixels.data());
+    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, uw + 2, uh + 2, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8, pixels.data());
     if (glGetError() != GL_NO_ERROR)
         return false;
     YKLogVerbose("Uploaded, freeing temp data");
@@ -141,7 +140,9 @@ unsigned PMTexture::textureIDForContext(const GLContext& context) const {
     return proxy ? proxy->glId : 0;
 }
 
-unsigned PMTexture::getTextureID(const GLContext& context) const { return requireProxy(context).glId; }
+unsigned PMTexture::getTextureID(const GLContext& context) const {
+    return requireProxy(context).glId;
+}
 
 void PMTexture::getImageSize(int size[2], GLContext& context) {
     loadInContext(context);
@@ -171,9 +172,13 @@ void PMTexture::bindWithFilters(GLContext& context, int magnification, int minif
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
 
-void PMTexture::setInterpolationToNearest(GLContext& context) { bindWithFilters(context, GL_NEAREST, GL_LINEAR); }
+void PMTexture::setInterpolationToNearest(GLContext& context) {
+    bindWithFilters(context, GL_NEAREST, GL_LINEAR);
+}
 
-void PMTexture::setInterpolationToLinear(GLContext& context) { bindWithFilters(context, GL_LINEAR, GL_LINEAR); }
+void PMTexture::setInterpolationToLinear(GLContext& context) {
+    bindWithFilters(context, GL_LINEAR, GL_LINEAR);
+}
 
 void PMTexture::bindInContext(GLContext& context) {
     const PMTextureProxy& proxy = requireProxy(context);

@@ -35,4 +35,6 @@ struct DrawingRig {
 };
 
 /// The four bytes of pixel (x, y) of a packed read-back (row 0 first).
-inline const uint8_t* PixelAt(const NSBitmapImageRep& rep, int x, int y) { return rep.rowAt(y) + 4 * x; }
+inline const uint8_t* PixelAt(const NSBitmapImageRep& rep, int x, int y) {
+    return rep.rowAt(y) + 4 * x;
+}

@@ -17,8 +17,8 @@ std::shared_ptr<PMLandmark> Landmark(double x, double y) {
 
 void ExpectPixel(const NSBitmapImageRep& rep, int x, int y, int a, int b, int c, int d, int tolerance = 1) {
     const uint8_t* p = PixelAt(rep, x, y);
-    EXPECT_TRUE(std::abs(p[0] - a) <= tolerance && std::abs(p[1] - b) <= tolerance &&
-                std::abs(p[2] - c) <= tolerance && std::abs(p[3] - d) <= tolerance)
+    EXPECT_TRUE(std::abs(p[0] - a) <= tolerance && std::abs(p[1] - b) <= tolerance && std::abs(p[2] - c) <= tolerance &&
+                std::abs(p[3] - d) <= tolerance)
         << "pixel (" << x << ", " << y << ") is " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]) << " "
         << int(p[3]) << ", expected " << a << " " << b << " " << c << " " << d;
 }

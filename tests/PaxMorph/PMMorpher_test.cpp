@@ -20,7 +20,8 @@ TEST(PMMorpher, ArchivesOnlyTheFanOption) {
     NSKeyedArchiver archiver;
     archiver.setClassNameForClass("PMMorpher", "NSObject");
     archiver.encodeObject(std::make_shared<NSObject>(), "root");
-    auto bare = std::dynamic_pointer_cast<PMMorpher>(NSKeyedUnarchiver::unarchiveObjectWithData(archiver.finishEncoding()));
+    auto bare =
+        std::dynamic_pointer_cast<PMMorpher>(NSKeyedUnarchiver::unarchiveObjectWithData(archiver.finishEncoding()));
     ASSERT_TRUE(bare);
     EXPECT_FALSE(bare->useFanTesselation());
 }

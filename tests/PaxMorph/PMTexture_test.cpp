@@ -126,7 +126,8 @@ TEST(PMTexture, KeyedArchiveRoundTripAndDefaults) {
     NSKeyedArchiver archiver;
     archiver.setClassNameForClass("PMTexture", "NSObject");
     archiver.encodeObject(std::make_shared<NSObject>(), "root");
-    auto bare = std::dynamic_pointer_cast<PMTexture>(NSKeyedUnarchiver::unarchiveObjectWithData(archiver.finishEncoding()));
+    auto bare =
+        std::dynamic_pointer_cast<PMTexture>(NSKeyedUnarchiver::unarchiveObjectWithData(archiver.finishEncoding()));
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->resizeMode(), 1);
     EXPECT_FALSE(bare->useRoi());

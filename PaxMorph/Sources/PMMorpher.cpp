@@ -1,4 +1,5 @@
 #include "PMMorpher.h"
+#include "PMEngineTuning.h"
 
 #include "GLContext.h"
 #include "GLContextGuard.h"
@@ -91,6 +92,7 @@ void PMMorpher::renderIncrementalWarp(const PMLandmarkList& sources, const PMLan
     PMMorpherFrameSize(size, &w, &h);
     _VLMorpher* record = record_.get();
     record->fanTesselation = useFanTesselation_;
+    record->diffusionEnabled = VLEnableDiffusion ? 1 : 0;
     VLMorpherLoadLandmarks(record, sources, targets, w, h);
     record->texCoordScale[0] = placement.renderTexCoords.size.width;
     record->texCoordScale[1] = placement.renderTexCoords.size.height;
@@ -149,6 +151,25 @@ void PMMorpher::drawMesh(unsigned textureName, float alpha) {
     }
     glDepthFunc(GL_LESS);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (VLShowsMeshWireframe)
+        drawWireframe(alpha);
+}
+
+// Debug overlay: the triangulation in orange, in front of the warped picture.
+void PMMorpher::drawWireframe(float alpha) {
+    const _VLMorpher* record = record_.get();
+    glEnable(GL_BLEND);
+    glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+    glLineWidth(0.5f);
+    glColor4d(1, 0.5, 0, alpha);
+    for (const _VLTriangle& triangle : record->triangles) {
+        glBegin(GL_LINE_LOOP);
+        for (int corner : {triangle.v[0], triangle.v[1], triangle.v[2], triangle.v[0]}) {
+            const _VLVertex& v = record->vertices[size_t(corner)];
+            glVertex3d(v.target[0], v.target[1], 0.6);
+        }
+        glEnd();
+    }
 }
 
 void PMMorpher::renderCompleteWarp(const PMLandmarkList& sources, const PMLandmarkList& targets, PMTexture* texture,

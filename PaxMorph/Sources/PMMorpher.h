@@ -76,6 +76,7 @@ public:
 private:
     /// The three drawing passes of the record's triangles.
     void drawMesh(unsigned textureName, float alpha);
+    void drawWireframe(float alpha);
 
     VLMorpherRecord record_;
     mutable std::mutex sizeMutex_;

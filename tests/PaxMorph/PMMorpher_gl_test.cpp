@@ -1,6 +1,7 @@
 #include "DrawingTestSupport.h"
 #include "NSColor.h"
 #include "NSException.h"
+#include "PMEngineTuning.h"
 #include "PMMorpher.h"
 #include "PMTexture.h"
 
@@ -98,6 +99,34 @@ TEST(PMMorpherDrawing, ALandmarkCarriesItsFeatureToItsTarget) {
     EXPECT_DOUBLE_EQ(moved.target[0], double(float(40.5 / 64) * 64.0f));
     EXPECT_NEAR(moved.target[1], 64 - 40.5, 1e-4);
     texture->unloadFromAllPools();
+}
+
+TEST(PMMorpherDrawing, WireframeSettingOutlinesTheTriangles) {
+    DrawingRig rig(64, 64);
+    auto blue = std::make_shared<PMTexture>(SolidPicture(64, 64, 255, 0, 0, 255));
+    PMMorpher morpher;
+    morpher.setRenderSize(CGSizeMake(64, 64));
+    // The orange lines are added onto the blue picture by the blending the last warp pass left on.
+    auto countOrange = [](const NSBitmapImageRep& rep) {
+        int count = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const uint8_t* p = PixelAt(rep, x, y);
+                count += p[1] == 255 && std::abs(p[2] - 128) <= 1;
+            }
+        return count;
+    };
+    auto plain = morpher.computeMorphRep({{}, {}}, {1.0f}, {blue}, *rig.context, 1);
+    EXPECT_EQ(countOrange(*plain), 0);
+
+    VLShowsMeshWireframe = 1;
+    auto outlined = morpher.computeMorphRep({{}, {}}, {1.0f}, {blue}, *rig.context, 1);
+    VLShowsMeshWireframe = 0;
+    // The empty mesh is two triangles split by a diagonal: at least that diagonal is drawn, the rest stays blue.
+    EXPECT_GE(countOrange(*outlined), 60);
+    ExpectPixel(*outlined, 10, 32, 255, 0, 0, 255);
+    ExpectPixel(*outlined, 54, 32, 255, 0, 0, 255);
+    blue->unloadFromAllPools();
 }
 
 TEST(PMMorpherDrawing, RefusesBadArguments) {

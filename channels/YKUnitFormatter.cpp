@@ -62,6 +62,18 @@ std::string YKScanWord(const std::string& text, size_t& position) {
     return text.substr(start, position - start);
 }
 
+namespace {
+// "12.5 cm": the number (0 when there is none) and the unit word after it (empty when there is none).
+double scanNumberAndUnit(const std::string& text, std::string& word) {
+    size_t position = 0;
+    double typed = 0;
+    if (!YKScanDouble(text, position, typed))
+        typed = 0;
+    word = YKScanWord(text, position);
+    return typed;
+}
+} // namespace
+
 YKLengthFormatter& YKLengthFormatter::defaultFormatter() {
     static YKLengthFormatter shared;
     return shared;
@@ -89,11 +101,8 @@ bool YKLengthFormatter::getObjectValue(std::optional<double>& value, const std::
         return false;
     }
     const YKUnitController& units = YKUnitController::sharedUnitController();
-    size_t position = 0;
-    double typed = 0;
-    if (!YKScanDouble(text, position, typed))
-        typed = 0;
-    const std::string word = YKScanWord(text, position);
+    std::string word;
+    const double typed = scanNumberAndUnit(text, word);
     const int32_t unit = word.empty() ? showedUnit() : units.lengthUnitFromString(word);
     double v = units.convertLength(typed, unit, storedUnit(), dpi_);
     bool outOfBounds = false;
@@ -139,11 +148,8 @@ bool YKAngleFormatter::getObjectValue(std::optional<double>& radians, const std:
         return false;
     }
     const YKUnitController& units = YKUnitController::sharedUnitController();
-    size_t position = 0;
-    double typed = 0;
-    if (!YKScanDouble(text, position, typed))
-        typed = 0;
-    const std::string word = YKScanWord(text, position);
+    std::string word;
+    const double typed = scanNumberAndUnit(text, word);
     const int32_t unit = word.empty() ? units.defaultAngleUnit() : units.angleUnitFromString(word);
     radians = static_cast<float>(units.convertAngle(static_cast<float>(typed), unit, YKUnitRadian));
     return true;

@@ -2,6 +2,8 @@
 #include "YKColorSpace.h"
 
 #include <OpenImageIO/imageio.h>
+#include "CommandOutput.h"
+
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
@@ -24,15 +26,6 @@ std::vector<uint8_t> encoded(std::initializer_list<uint8_t> plane) {
     const std::vector<uint8_t> bytes(plane);
     std::vector<uint8_t> out;
     YKRadianceEncodePlane(bytes.data(), bytes.size(), out);
-    return out;
-}
-
-std::string run(const std::string& command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    char buffer[256];
-    while (pipe && fgets(buffer, sizeof buffer, pipe.get()))
-        out += buffer;
     return out;
 }
 
@@ -172,7 +165,7 @@ TEST(ImageFileWriters, QualityAndGroup4Fax) {
         std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
         std::fwrite(fax.data(), 1, fax.size(), f.get());
     }
-    const std::string info = run("tiffinfo " + path.string() + " 2>&1");
+    const std::string info = CommandOutput("tiffinfo " + path.string() + " 2>&1");
     EXPECT_NE(info.find("Image Width: 64 Image Length: 64"), std::string::npos) << info;
     EXPECT_NE(info.find("Bits/Sample: 1"), std::string::npos) << info;
     EXPECT_NE(info.find("CCITT Group 4"), std::string::npos) << info;

@@ -1,25 +1,10 @@
 #include "CIImage+PaxBase.h"
 #include "NSException.h"
 
+#include "CIImageTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
-
-namespace {
-
-// w × h, pixel (column x, row y from the top) has straight colour (x / w, y / h, 0.5), opaque.
-CIImageRef ramp(int w, int h, CGPoint origin = {}) {
-    cv::Mat m(h, w, CV_32FC4);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            m.at<cv::Vec4f>(y, x) = cv::Vec4f(float(x) / w, float(y) / h, 0.5f, 1.0f);
-    return CIImage::imageWithPixels(m, origin);
-}
-
-cv::Vec4f pixelAt(const CIImageRef& image, double x, double y) {
-    return image->renderRegion(CGRectMake(x, y, 1, 1)).at<cv::Vec4f>(0, 0);
-}
-
-} // namespace
 
 TEST(CIImagePaxBase, OrientationsMoveCornersAndPixels) {
     const double w = 40, h = 30;
@@ -33,7 +18,7 @@ TEST(CIImagePaxBase, OrientationsMoveCornersAndPixels) {
         {4, {0, 30}, {40, 0}, {40, 30}}, {5, {30, 40}, {0, 0}, {30, 40}}, {6, {0, 40}, {30, 0}, {30, 40}},
         {7, {0, 0}, {30, 40}, {30, 40}}, {8, {30, 0}, {0, 40}, {30, 40}},
     };
-    const auto image = ramp(40, 30);
+    const auto image = RampImage(40, 30);
     for (const auto& c : cases) {
         const CGAffineTransform t = yk_transformForOrientation(c.orientation, w, h);
         EXPECT_EQ(CGPointApplyAffineTransform({0, 0}, t), c.origin) << c.orientation;
@@ -42,7 +27,7 @@ TEST(CIImagePaxBase, OrientationsMoveCornersAndPixels) {
         EXPECT_EQ(turned->extent(), CGRectMake(0, 0, c.size.width, c.size.height)) << c.orientation;
         // The pixel next to the source origin follows the origin corner.
         const double px = c.origin.x == 0 ? 0 : c.origin.x - 1, py = c.origin.y == 0 ? 0 : c.origin.y - 1;
-        EXPECT_EQ(pixelAt(turned, px, py), pixelAt(image, 0, 0)) << c.orientation;
+        EXPECT_EQ(PixelOf(turned, px, py), PixelOf(image, 0, 0)) << c.orientation;
     }
     try {
         yk_imageByApplyingOrientation(image, 9);
@@ -51,42 +36,42 @@ TEST(CIImagePaxBase, OrientationsMoveCornersAndPixels) {
         EXPECT_EQ(e.name(), "Invalid orientation");
     }
     EXPECT_EQ(yk_imageByRotating(image, 1)->extent(), yk_imageByRotatingLeft(image)->extent());
-    EXPECT_EQ(pixelAt(yk_imageByRotating(image, -1), 0, -1), pixelAt(yk_imageByRotatingRight(image), 0, -1));
+    EXPECT_EQ(PixelOf(yk_imageByRotating(image, -1), 0, -1), PixelOf(yk_imageByRotatingRight(image), 0, -1));
 }
 
 TEST(CIImagePaxBase, ScalingToAMaximumSize) {
-    const auto image = ramp(400, 300);
+    const auto image = RampImage(400, 300);
     EXPECT_EQ(yk_imageByScalingToMaxSize(image, 400), image);
     EXPECT_EQ(yk_imageByScalingToMaxSize(image, 100)->extent(), CGRectMake(0, 0, 100, 75));
     const auto lanczos = yk_imageByScalingToMaxSize(image, 100, true);
     EXPECT_EQ(lanczos->extent(), CGRectMake(0, 0, 100, 75));
-    EXPECT_NEAR(pixelAt(lanczos, 50, 40)[0], 0.5, 0.01);
+    EXPECT_NEAR(PixelOf(lanczos, 50, 40)[0], 0.5, 0.01);
     // The crop keeps the unscaled origin of the extent.
-    EXPECT_EQ(yk_imageByScalingToMaxSize(ramp(400, 300, {8, 4}), 100, true)->extent(), CGRectMake(8, 4, 100, 75));
+    EXPECT_EQ(yk_imageByScalingToMaxSize(RampImage(400, 300, {8, 4}), 100, true)->extent(), CGRectMake(8, 4, 100, 75));
 }
 
 TEST(CIImagePaxBase, SquaresAndStandardExtents) {
-    const auto wide = ramp(40, 20, {5, 7});
+    const auto wide = RampImage(40, 20, {5, 7});
     EXPECT_EQ(yk_imageWithStandardExtent(wide)->extent(), CGRectMake(0, 0, 40, 20));
-    const auto standard = ramp(4, 4);
+    const auto standard = RampImage(4, 4);
     EXPECT_EQ(yk_imageWithStandardExtent(standard), standard);
 
-    const auto square = yk_imageByCroppingToSquare(ramp(40, 20));
+    const auto square = yk_imageByCroppingToSquare(RampImage(40, 20));
     EXPECT_EQ(square->extent(), CGRectMake(0, 0, 20, 20));
-    EXPECT_FLOAT_EQ(pixelAt(square, 0, 0)[0], 10.0f / 40); // columns 10…29 kept
+    EXPECT_FLOAT_EQ(PixelOf(square, 0, 0)[0], 10.0f / 40); // columns 10…29 kept
 
-    const auto extended = yk_imageByExtendingToSquareWithBackgroundColor(ramp(40, 20), {0, 0, 1, 1});
+    const auto extended = yk_imageByExtendingToSquareWithBackgroundColor(RampImage(40, 20), {0, 0, 1, 1});
     EXPECT_EQ(extended->extent(), CGRectMake(0, 0, 40, 40));
-    EXPECT_EQ(pixelAt(extended, 20, 2), cv::Vec4f(0, 0, 1, 1));
-    EXPECT_EQ(pixelAt(extended, 0, 10), pixelAt(ramp(40, 20), 0, 0));
+    EXPECT_EQ(PixelOf(extended, 20, 2), cv::Vec4f(0, 0, 1, 1));
+    EXPECT_EQ(PixelOf(extended, 0, 10), PixelOf(RampImage(40, 20), 0, 0));
 
-    const auto moved = ramp(10, 10)->imageByApplyingTransform(CGAffineTransformMakeTranslation(0.5, 0.25));
+    const auto moved = RampImage(10, 10)->imageByApplyingTransform(CGAffineTransformMakeTranslation(0.5, 0.25));
     EXPECT_EQ(yk_imageByCroppingToIntegralInnerRect(moved)->extent(), CGRectMake(1, 1, 9, 9));
 
-    const auto stretched = yk_imageByStretchingToExtent(ramp(10, 10), CGRectMake(100, 50, 20, 40));
+    const auto stretched = yk_imageByStretchingToExtent(RampImage(10, 10), CGRectMake(100, 50, 20, 40));
     EXPECT_EQ(stretched->extent(), CGRectMake(100, 50, 20, 40));
-    EXPECT_NEAR(pixelAt(stretched, 119, 50)[0], 0.9, 0.05);
-    EXPECT_EQ(yk_extentString(ramp(3, 2, {1, 1})), "(origin:1.000000,1.000000 size:3.000000x2.000000)");
+    EXPECT_NEAR(PixelOf(stretched, 119, 50)[0], 0.9, 0.05);
+    EXPECT_EQ(yk_extentString(RampImage(3, 2, {1, 1})), "(origin:1.000000,1.000000 size:3.000000x2.000000)");
     EXPECT_EQ(yk_extentString(nullptr), "(origin:0.000000,0.000000 size:0.000000x0.000000)");
 }
 
@@ -100,24 +85,24 @@ TEST(CIImagePaxBase, ColourTemperatureWhitePoints) {
     EXPECT_FLOAT_EQ(float(between.blue), (0.1054f - 0.5051f) * f + 0.5051f);
     EXPECT_EQ(yk_whitePointForColorTemperature(6500), (CIColor{1, 1, 1, 1}));
     EXPECT_EQ(yk_whitePointForColorTemperature(20000).green, yk_whitePointForColorTemperature(12001).green);
-    const auto image = ramp(4, 4);
-    EXPECT_EQ(pixelAt(yk_imageWithColorTemperature(image, 6500), 2, 2), pixelAt(image, 2, 2));
+    const auto image = RampImage(4, 4);
+    EXPECT_EQ(PixelOf(yk_imageWithColorTemperature(image, 6500), 2, 2), PixelOf(image, 2, 2));
 }
 
 TEST(CIImagePaxBase, ColourAndCompositing) {
     cv::Mat grey(8, 8, CV_32FC4, cv::Scalar(0.5, 0.5, 0.5, 1));
     const auto image = CIImage::imageWithPixels(grey);
-    EXPECT_NEAR(pixelAt(yk_blurredImageWithRadius(image, 3), 0, 0)[3], 1.0, 1e-5);
+    EXPECT_NEAR(PixelOf(yk_blurredImageWithRadius(image, 3), 0, 0)[3], 1.0, 1e-5);
     EXPECT_EQ(yk_blurredImageWithRadius(image, 3)->extent(), image->extent());
-    EXPECT_FLOAT_EQ(pixelAt(yk_imageByDissolving(image, 0.25f), 1, 1)[3], 0.25f);
-    EXPECT_FLOAT_EQ(pixelAt(yk_imageByInverting(image), 1, 1)[0], 0.5f);
-    EXPECT_FLOAT_EQ(pixelAt(yk_imageWithExposureDelta(image, 1), 1, 1)[0], 1.0f);
-    EXPECT_FLOAT_EQ(pixelAt(yk_imageWithBias(image, {0.25, 0, 0, 0}), 1, 1)[0], 0.75f);
+    EXPECT_FLOAT_EQ(PixelOf(yk_imageByDissolving(image, 0.25f), 1, 1)[3], 0.25f);
+    EXPECT_FLOAT_EQ(PixelOf(yk_imageByInverting(image), 1, 1)[0], 0.5f);
+    EXPECT_FLOAT_EQ(PixelOf(yk_imageWithExposureDelta(image, 1), 1, 1)[0], 1.0f);
+    EXPECT_FLOAT_EQ(PixelOf(yk_imageWithBias(image, {0.25, 0, 0, 0}), 1, 1)[0], 0.75f);
     const auto marked = yk_imageByMarkingRect(image, CGRectMake(2, 2, 100, 2));
-    EXPECT_FLOAT_EQ(pixelAt(marked, 3, 3)[0], 0.25f);
-    EXPECT_FLOAT_EQ(pixelAt(marked, 3, 5)[0], 0.5f);
+    EXPECT_FLOAT_EQ(PixelOf(marked, 3, 3)[0], 0.25f);
+    EXPECT_FLOAT_EQ(PixelOf(marked, 3, 5)[0], 0.5f);
     const auto vignette = yk_imageWithVignetting(image, 1.0f);
-    EXPECT_LT(pixelAt(vignette, 0, 0)[0], pixelAt(vignette, 4, 4)[0]);
+    EXPECT_LT(PixelOf(vignette, 0, 0)[0], PixelOf(vignette, 4, 4)[0]);
     try {
         yk_imageByCompositingOverBackgroundImage(image, nullptr);
         FAIL() << "a missing background was accepted";

@@ -4,25 +4,10 @@
 #include "CIImage.h"
 #include "NSException.h"
 
+#include "CIImageTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
-
-namespace {
-
-// A w × h image whose pixel at column x, row y (top row first) has straight colour (x / w, y / h, 0.5), opaque.
-CIImageRef ramp(int w, int h, CGPoint origin = {}) {
-    cv::Mat m(h, w, CV_32FC4);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            m.at<cv::Vec4f>(y, x) = cv::Vec4f(float(x) / w, float(y) / h, 0.5f, 1.0f);
-    return CIImage::imageWithPixels(m, origin);
-}
-
-cv::Vec4f pixelAt(const CIImageRef& image, double x, double y) {
-    return image->renderRegion(CGRectMake(x, y, 1, 1)).at<cv::Vec4f>(0, 0);
-}
-
-} // namespace
 
 TEST(CIImage, EightBitPixelsSurviveTheWorkingSpaceUnchanged) {
     for (CGColorSpace::Kind kind : {CGColorSpace::Kind::GenericRGB, CGColorSpace::Kind::LinearRGB}) {
@@ -51,45 +36,45 @@ TEST(CIImage, PartlyTransparentPixelsRoundTripWithinOneStep) {
 
 TEST(CIImage, QuarterTurnMapsCornersExactly) {
     // Orientation 6 of a 40 × 30 image: (0, 0) goes to (0, 40) and (40, 30) to (30, 0).
-    auto image = ramp(40, 30);
+    auto image = RampImage(40, 30);
     auto turned = image->imageByApplyingTransform(CGAffineTransformMake(0, -1, 1, 0, 0, 40));
     EXPECT_EQ(turned->extent(), CGRectMake(0, 0, 30, 40));
     // The bottom-left pixel of the source (column 0, bottom row) becomes the top-left pixel.
-    EXPECT_EQ(pixelAt(turned, 0, 39), pixelAt(image, 0, 0));
-    EXPECT_EQ(pixelAt(turned, 29, 0), pixelAt(image, 39, 29));
+    EXPECT_EQ(PixelOf(turned, 0, 39), PixelOf(image, 0, 0));
+    EXPECT_EQ(PixelOf(turned, 29, 0), PixelOf(image, 39, 29));
 }
 
 TEST(CIImage, TranslationsKeepPixelsAndMoveTheExtent) {
-    auto image = ramp(8, 6);
+    auto image = RampImage(8, 6);
     auto moved = image->imageByApplyingTransform(CGAffineTransformMakeTranslation(10, -3));
     EXPECT_EQ(moved->extent(), CGRectMake(10, -3, 8, 6));
-    EXPECT_EQ(pixelAt(moved, 13, -1), pixelAt(image, 3, 2));
+    EXPECT_EQ(PixelOf(moved, 13, -1), PixelOf(image, 3, 2));
     auto half = image->imageByApplyingTransform(CGAffineTransformMakeTranslation(0.5, 0.5));
     EXPECT_EQ(half->extent(), CGRectMake(0.5, 0.5, 8, 6));
     EXPECT_EQ(CGRectIntegral(half->extent()), CGRectMake(0, 0, 9, 7));
 }
 
 TEST(CIImage, ScalingShrinksTheExtent) {
-    auto image = ramp(400, 300);
+    auto image = RampImage(400, 300);
     auto small = image->imageByApplyingTransform(CGAffineTransformMakeScale(0.25, 0.25));
     EXPECT_EQ(small->extent(), CGRectMake(0, 0, 100, 75));
-    EXPECT_NEAR(pixelAt(small, 50, 37)[0], pixelAt(image, 200, 150)[0], 0.01);
+    EXPECT_NEAR(PixelOf(small, 50, 37)[0], PixelOf(image, 200, 150)[0], 0.01);
     auto lanczos = CILanczosScaleTransform(image, 0.25);
     EXPECT_EQ(lanczos->extent(), CGRectMake(0, 0, 100, 75));
-    EXPECT_NEAR(pixelAt(lanczos, 50, 37)[1], pixelAt(image, 200, 150)[1], 0.01);
+    EXPECT_NEAR(PixelOf(lanczos, 50, 37)[1], PixelOf(image, 200, 150)[1], 0.01);
 }
 
 TEST(CIImage, CroppingAndClamping) {
-    auto image = ramp(10, 10, {5, 5});
+    auto image = RampImage(10, 10, {5, 5});
     auto cropped = image->imageByCroppingToRect(CGRectMake(0, 0, 8, 100));
     EXPECT_EQ(cropped->extent(), CGRectMake(5, 5, 3, 10));
-    EXPECT_EQ(pixelAt(cropped, 8, 6), cv::Vec4f(0, 0, 0, 0));
+    EXPECT_EQ(PixelOf(cropped, 8, 6), cv::Vec4f(0, 0, 0, 0));
     EXPECT_TRUE(image->imageByCroppingToRect(CGRectMake(100, 100, 5, 5))->isEmpty());
 
     auto clamped = image->imageByClampingToExtent();
     EXPECT_TRUE(clamped->isInfinite());
-    EXPECT_EQ(pixelAt(clamped, -100, 5), pixelAt(image, 5, 5));
-    EXPECT_EQ(pixelAt(clamped, 1000, 1000), pixelAt(image, 14, 14));
+    EXPECT_EQ(PixelOf(clamped, -100, 5), PixelOf(image, 5, 5));
+    EXPECT_EQ(PixelOf(clamped, 1000, 1000), PixelOf(image, 14, 14));
 }
 
 TEST(CIImage, BlurOfAClampedImageKeepsItsEdges) {
@@ -97,29 +82,29 @@ TEST(CIImage, BlurOfAClampedImageKeepsItsEdges) {
     auto image = CIImage::imageWithPixels(grey);
     auto clampedBlur = CIGaussianBlur(image->imageByClampingToExtent(), 4)->imageByCroppingToRect(image->extent());
     EXPECT_EQ(clampedBlur->extent(), image->extent());
-    EXPECT_NEAR(pixelAt(clampedBlur, 0, 0)[3], 1.0f, 1e-5);
+    EXPECT_NEAR(PixelOf(clampedBlur, 0, 0)[3], 1.0f, 1e-5);
     auto plainBlur = CIGaussianBlur(image, 4);
     EXPECT_EQ(plainBlur->extent(), CGRectMake(-12, -12, 44, 44));
-    EXPECT_LT(pixelAt(plainBlur, 0, 0)[3], 0.5f);
+    EXPECT_LT(PixelOf(plainBlur, 0, 0)[3], 0.5f);
 }
 
 TEST(CIImage, CompositingOverAColour) {
     cv::Mat half(2, 2, CV_32FC4, cv::Scalar(0.5, 0, 0, 0.5)); // straight red at half opacity
     auto over = CISourceOverCompositing(CIImage::imageWithPixels(half), CIImage::imageWithColor({0, 0, 1, 1}));
     EXPECT_TRUE(over->isInfinite());
-    EXPECT_EQ(pixelAt(over, 1, 1), cv::Vec4f(0.5f, 0, 0.5f, 1));
-    EXPECT_EQ(pixelAt(over, -50, 70), cv::Vec4f(0, 0, 1, 1));
+    EXPECT_EQ(PixelOf(over, 1, 1), cv::Vec4f(0.5f, 0, 0.5f, 1));
+    EXPECT_EQ(PixelOf(over, -50, 70), cv::Vec4f(0, 0, 1, 1));
     auto maximum = CIMaximumCompositing(CIImage::imageWithPixels(half), CIImage::imageWithColor({0, 0, 0, 1}));
-    EXPECT_EQ(pixelAt(maximum, 0, 0), cv::Vec4f(0.5f, 0, 0, 1));
+    EXPECT_EQ(PixelOf(maximum, 0, 0), cv::Vec4f(0.5f, 0, 0, 1));
 }
 
 TEST(CIImage, FiltersByNameUseTheirDefaults) {
     auto filter = CIFilter::filterWithName("CIColorControls");
     ASSERT_TRUE(filter);
     EXPECT_EQ(filter->outputImage(), nullptr); // no input image yet
-    filter->setInputImage(ramp(4, 4));
+    filter->setInputImage(RampImage(4, 4));
     filter->setValue(0.0, kCIInputSaturationKey);
-    const cv::Vec4f p = pixelAt(filter->outputImage(), 3, 0);
+    const cv::Vec4f p = PixelOf(filter->outputImage(), 3, 0);
     EXPECT_FLOAT_EQ(p[0], p[1]);
     EXPECT_FLOAT_EQ(p[1], p[2]);
     EXPECT_EQ(CIFilter::filterWithName("NoSuchFilter"), nullptr);

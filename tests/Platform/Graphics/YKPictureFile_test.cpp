@@ -2,6 +2,8 @@
 #include "YKPictureFile.h"
 
 #include <OpenImageIO/imageio.h>
+#include "CommandOutput.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -34,15 +36,6 @@ std::shared_ptr<NSBitmapImageRep> sample() {
             }
         }
     return rep;
-}
-
-std::string run(const std::string& command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    char buffer[256];
-    while (pipe && fgets(buffer, sizeof buffer, pipe.get()))
-        out += buffer;
-    return out;
 }
 
 } // namespace
@@ -96,7 +89,7 @@ TEST(YKPictureFile, Group4FaxTiffIsOneBitAndReadableByLibtiffTools) {
     const fs::path path = scratch("fax.tiff");
     std::string error;
     ASSERT_TRUE(YKWritePictureFile(*sample(), path, {"tiff", "ccittfax4", -1, 200}, &error)) << error;
-    const std::string info = run("tiffinfo " + path.string() + " 2>&1");
+    const std::string info = CommandOutput("tiffinfo " + path.string() + " 2>&1");
     EXPECT_NE(info.find("Image Width: 20 Image Length: 12"), std::string::npos) << info;
     EXPECT_NE(info.find("Bits/Sample: 1"), std::string::npos) << info;
     EXPECT_NE(info.find("CCITT Group 4"), std::string::npos) << info;

@@ -23,6 +23,29 @@ template <class T> void appendGrowing(std::vector<T>& array, const T& item, cons
     array.push_back(item);
 }
 
+/// The triangle other than t with corners a and b, read from the shorter back-reference list: an edge has at
+/// most two triangles, so either corner's list gives the same answer, and a vertex with thousands of triangles
+/// does not make every look-up slow.
+int adjacentByBackRefs(const _VLMorpher* record, int t, int a, int b) {
+    const std::vector<int>& aList = record->backRefs[size_t(a)].triangles;
+    const std::vector<int>& bList = record->backRefs[size_t(b)].triangles;
+    const bool scanA = aList.size() <= bList.size();
+    const int other = scanA ? b : a;
+    for (int candidate : scanA ? aList : bList) {
+        if (candidate == t)
+            continue;
+        const int* v = record->triangles[size_t(candidate)].v;
+        if (v[0] == other || v[1] == other || v[2] == other)
+            return candidate;
+    }
+    return -1;
+}
+
+bool hasCorners(const _VLTriangle& triangle, int a, int b) {
+    const int* v = triangle.v;
+    return (v[0] == a || v[1] == a || v[2] == a) && (v[0] == b || v[1] == b || v[2] == b);
+}
+
 } // namespace
 
 _VLMorpher* VLMorpherCreate() {
@@ -31,6 +54,7 @@ _VLMorpher* VLMorpherCreate() {
         record->vertices.reserve(256);
         record->segments.reserve(256);
         record->triangles.reserve(256);
+        record->links.reserve(256);
         return record;
     } catch (const std::bad_alloc&) {
         NSException::raise("Could not allocate the mesh");
@@ -68,6 +92,8 @@ void VLMorpherClearSegments(_VLMorpher* record) {
 
 void VLMorpherClearTriangles(_VLMorpher* record) {
     record->triangles.clear();
+    record->links.clear();
+    record->linksCurrent = true;
     record->backRefsCurrent = false;
 }
 
@@ -75,17 +101,28 @@ void VLMorpherAddSegment(_VLMorpher* record, int from, int to, int path) {
     appendGrowing(record->segments, _VLSegment{from, to, path}, "Could not reallocate segments");
 }
 
-// The insertion keeps the back-references up to date itself; any other change of the triangles makes them
-// stale until the next rebuild.
+// The insertion keeps the links up to date itself; any other change of the triangles makes them and the
+// back-references stale until the next rebuild. The links always have room for every triangle, so the
+// insertion can append one without a failure point of its own.
 int VLMorpherAddTriangle(_VLMorpher* record, int a, int b, int c) {
     appendGrowing(record->triangles, _VLTriangle{{a, b, c}}, "Could not reallocate triangles");
+    if (record->links.capacity() < record->triangles.capacity()) {
+        try {
+            record->links.reserve(record->triangles.capacity());
+        } catch (const std::bad_alloc&) {
+            record->triangles.pop_back();
+            NSException::raise("Could not reallocate triangles");
+        }
+    }
     record->backRefsCurrent = false;
+    record->linksCurrent = false;
     return int(record->triangles.size()) - 1;
 }
 
 void VLMorpherSetTriangle(_VLMorpher* record, int index, int a, int b, int c) {
     record->triangles[size_t(index)] = _VLTriangle{{a, b, c}};
     record->backRefsCurrent = false;
+    record->linksCurrent = false;
 }
 
 void VLMorpherBuildBackRefs(_VLMorpher* record) {
@@ -145,22 +182,38 @@ void VLMorpherBackRefRemove(_VLMorpher* record, int vertex, int triangle) {
     }
 }
 
-int VLMorpherAdjacentTriangle(const _VLMorpher* record, int t, int a, int b) {
-    if (a < 0 || b < 0 || unsigned(a) >= record->backRefCount || unsigned(b) >= record->backRefCount)
-        return -1;
-    // An edge has at most two triangles, so either corner's list gives the same answer; the shorter one is
-    // read, which keeps a vertex with thousands of triangles from making every look-up slow.
-    const std::vector<int>& aList = record->backRefs[size_t(a)].triangles;
-    const std::vector<int>& bList = record->backRefs[size_t(b)].triangles;
-    const bool scanA = aList.size() <= bList.size();
-    const int other = scanA ? b : a;
-    for (int candidate : scanA ? aList : bList) {
-        if (candidate == t)
-            continue;
-        const int* v = record->triangles[size_t(candidate)].v;
-        if (v[0] == other || v[1] == other || v[2] == other)
-            return candidate;
+void VLMorpherBuildLinks(_VLMorpher* record) {
+    VLMorpherUpdateBackRefs(record);
+    const size_t count = record->triangles.size();
+    record->links.resize(count); // within the capacity kept by VLMorpherAddTriangle
+    for (size_t t = 0; t < count; ++t) {
+        const int* v = record->triangles[t].v;
+        for (int k = 0; k < 3; ++k)
+            record->links[t].across[k] = adjacentByBackRefs(record, int(t), v[k], v[(k + 1) % 3]);
     }
+    record->linksCurrent = true;
+}
+
+int VLMorpherAdjacentTriangle(const _VLMorpher* record, int t, int a, int b) {
+    const int vertexCount = int(record->vertices.size());
+    const int triangleCount = int(record->triangles.size());
+    if (a < 0 || b < 0 || a >= vertexCount || b >= vertexCount)
+        return -1;
+    if (record->linksCurrent && t >= 0 && t < triangleCount) {
+        const int* v = record->triangles[size_t(t)].v;
+        for (int k = 0; k < 3; ++k) {
+            const int from = v[k], to = v[(k + 1) % 3];
+            if ((from == a && to == b) || (from == b && to == a))
+                return record->links[size_t(t)].across[k];
+        }
+    }
+    if (record->backRefsCurrent)
+        return unsigned(a) < record->backRefCount && unsigned(b) < record->backRefCount
+                   ? adjacentByBackRefs(record, t, a, b)
+                   : -1;
+    for (int candidate = 0; candidate < triangleCount; ++candidate)
+        if (candidate != t && hasCorners(record->triangles[size_t(candidate)], a, b))
+            return candidate;
     return -1;
 }
 
@@ -177,6 +230,9 @@ void VLMorpherAddFrame(_VLMorpher* record) {
     }
     VLMorpherAddTriangle(record, n, n + 1, n + 3);
     VLMorpherAddTriangle(record, n + 1, n + 2, n + 3);
+    // The two share the diagonal (n + 1, n + 3); every other edge is the frame's outer edge.
+    record->links.assign({_VLTriangleLinks{{-1, 1, -1}}, _VLTriangleLinks{{-1, -1, 0}}});
+    record->linksCurrent = true;
     VLMorpherTriangulate(record, 0, n);
     record->firstUnmeshedVertex = int(record->vertices.size());
 }

@@ -29,6 +29,12 @@ struct _VLTriangle {
     int v[3];
 };
 
+/// The triangles across the three edges of one triangle: across[k] lies beyond the edge from corner k to
+/// corner k + 1 (mod 3); -1 on the mesh's outer edge.
+struct _VLTriangleLinks {
+    int across[3];
+};
+
 /// The triangles incident to one vertex. Counts are plain ints: a vertex may touch any number of triangles.
 struct _VLVertexBackRef {
     std::vector<int> triangles;
@@ -111,9 +117,11 @@ struct _VLMorpher {
     std::vector<_VLVertex> vertices;
     std::vector<_VLVertexBackRef> backRefs;
     unsigned backRefCount = 0;    ///< lists in use; the rest keep their storage for the next pass
-    bool backRefsCurrent = false; ///< the lists match the triangles (kept up to date by the insertion)
+    bool backRefsCurrent = false; ///< the lists match the triangles
     std::vector<_VLSegment> segments;
     std::vector<_VLTriangle> triangles;
+    std::vector<_VLTriangleLinks> links; ///< one per triangle, kept up to date by the insertion
+    bool linksCurrent = true;
     int firstUnmeshedVertex = 0;
     uint8_t diffusionEnabled = 0;
     uint8_t gridDisabled = 1;
@@ -142,11 +150,16 @@ void VLMorpherSetTriangle(_VLMorpher* record, int index, int a, int b, int c);
 
 /// Gives every vertex the list of the triangles it is a corner of.
 void VLMorpherBuildBackRefs(_VLMorpher* record);
-/// The same when the lists may be stale; when only vertices were added since, they just get empty lists.
+/// The same when the lists may be stale (the insertion leaves them so); when only vertices were added
+/// since, they just get empty lists.
 void VLMorpherUpdateBackRefs(_VLMorpher* record);
 void VLMorpherBackRefAdd(_VLMorpher* record, int vertex, int triangle);
 void VLMorpherBackRefRemove(_VLMorpher* record, int vertex, int triangle);
-/// First triangle other than t (in a's list order) that has both a and b as corners; -1 when none.
+/// Finds every triangle's neighbours again, after the triangles were changed from outside the insertion.
+void VLMorpherBuildLinks(_VLMorpher* record);
+/// A triangle other than t that has both a and b as corners; -1 when none. Constant time when t has the
+/// edge (a, b) and the links are current; otherwise a search of the back-references (when current) or of
+/// every triangle.
 int VLMorpherAdjacentTriangle(const _VLMorpher* record, int t, int a, int b);
 
 /// Clears the triangles, appends the four fixed frame corners (one render size beyond every side), the two

@@ -19,10 +19,14 @@ bool isFinite2(const double* p) {
     return std::isfinite(p[0]) && std::isfinite(p[1]);
 }
 
-enum class Visit { Duplicate, Inside, Recorded };
+enum class Visit { Duplicate, Inside, Recorded, Flat };
 
-/// Examines the three edges of t as seen from q. Records the most negative side value below 0 (negative:
-/// q lies beyond that edge, away from the opposite corner).
+/// Examines the three edges of t as seen from q. Records the most negative side value s below 0 (negative:
+/// q lies beyond that edge, away from the opposite corner); |s| is the sine of the angle at the edge's first
+/// corner between the edge and q. When q lies beyond no edge but within kOnEdge of one, that edge is
+/// recorded with its (tiny, maybe 0) value: the two triangles of an edge compute s from different corners, so
+/// rounding can put a point on the edge slightly inside either, and splitting that triangle would leave a
+/// flat one along the edge. A flat triangle holds no point.
 Visit examineTriangle(const _VLMorpher* record, int t, const double q[2], double tolerance, double& best,
                       int& bestEdge) {
     const int* corners = record->triangles[size_t(t)].v;
@@ -31,6 +35,9 @@ Visit examineTriangle(const _VLMorpher* record, int t, const double q[2], double
         P[k] = record->vertices[size_t(corners[k])].source;
     best = 0;
     bestEdge = -1;
+    int nearEdge = -1;
+    double nearValue = kOnEdge;
+    bool flat = false;
     const int start = startEdgeFor(t);
     for (int e = 0; e < 3; ++e) {
         const int j = (start + e) % 3;
@@ -46,19 +53,36 @@ Visit examineTriangle(const _VLMorpher* record, int t, const double q[2], double
         if (!(length2 > 0) || !(distance2 > 0))
             continue;
         // s = n . (q - a) / |q - a| with the unit normal n = (-dy, dx) / |d|, turned towards the opposite
-        // corner. Its sign needs no square root; only a negative s (q beyond this edge) is normalised.
+        // corner. Its sign needs no square root; only a negative or a tiny s is normalised.
         double cross = dx * qy - dy * qx;
-        if (dx * (opposite[1] - a[1]) - dy * (opposite[0] - a[0]) < 0)
+        const double side = dx * (opposite[1] - a[1]) - dy * (opposite[0] - a[0]);
+        flat |= side == 0;
+        if (side < 0)
             cross = -cross;
-        if (!(cross < 0))
-            continue;
-        const double s = cross / std::sqrt(length2 * distance2);
-        if (s < best) {
-            best = s;
-            bestEdge = j;
+        if (cross < 0) {
+            const double s = cross / std::sqrt(length2 * distance2);
+            if (s < best) {
+                best = s;
+                bestEdge = j;
+            }
+        } else if (cross * cross < kOnEdge * kOnEdge * length2 * distance2) {
+            const double s = cross / std::sqrt(length2 * distance2);
+            if (s < nearValue) {
+                nearValue = s;
+                nearEdge = j;
+            }
         }
     }
-    return bestEdge < 0 ? Visit::Inside : Visit::Recorded;
+    if (flat)
+        return Visit::Flat;
+    if (bestEdge >= 0)
+        return Visit::Recorded;
+    if (nearEdge >= 0) {
+        best = nearValue;
+        bestEdge = nearEdge;
+        return Visit::Recorded;
+    }
+    return Visit::Inside;
 }
 
 void reportEdge(const _VLMorpher* record, int t, int edge, _VLLocation* out) {
@@ -66,11 +90,11 @@ void reportEdge(const _VLMorpher* record, int t, int edge, _VLLocation* out) {
     out->triangle = t;
     out->edgeFrom = corners[edge];
     out->edgeTo = corners[(edge + 1) % 3];
-    out->neighbour = VLMorpherAdjacentTriangle(record, t, out->edgeFrom, out->edgeTo);
+    out->neighbour = record->links[size_t(t)].across[edge];
 }
 
-/// Visits every triangle in turn; used only when the walk goes round in circles, which degenerate
-/// (zero-area) triangles on the frame can cause.
+/// Visits every triangle in turn; used only when the walk goes round in circles or reaches a flat triangle,
+/// which only rounding can leave in the mesh.
 bool locateByScan(_VLMorpher* record, const double q[2], double tolerance, _VLLocation* out) {
     for (int t = 0; t < int(record->triangles.size()); ++t) {
         double best;
@@ -87,6 +111,8 @@ bool locateByScan(_VLMorpher* record, const double q[2], double tolerance, _VLLo
                 reportEdge(record, t, edge, out);
                 return true;
             }
+            break;
+        case Visit::Flat:
             break;
         }
     }
@@ -116,17 +142,41 @@ void circumcircle(const double* P, const double* A, const double* B, double cent
     radius2 = r2 > double(FLT_MAX) ? kHugeRadius2 : r2 * 0.999999999999;
 }
 
-/// Triangle changes of the insertion itself, which updates the back-references alongside.
-void setTriangle(_VLMorpher* record, int index, int a, int b, int c) {
-    const bool current = record->backRefsCurrent;
-    VLMorpherSetTriangle(record, index, a, b, c);
-    record->backRefsCurrent = current;
+/// The triangle across edge (a, b) of t, which must have that edge.
+int across(const _VLMorpher* record, int t, int a, int b) {
+    const int* v = record->triangles[size_t(t)].v;
+    const int* links = record->links[size_t(t)].across;
+    for (int k = 0; k < 3; ++k) {
+        const int from = v[k], to = v[(k + 1) % 3];
+        if ((from == a && to == b) || (from == b && to == a))
+            return links[k];
+    }
+    return -1;
 }
 
-int addTriangle(_VLMorpher* record, int a, int b, int c) {
-    const bool current = record->backRefsCurrent;
+/// Makes the neighbour t (-1: none) point at `to` where it pointed at `from`.
+void relink(_VLMorpher* record, int t, int from, int to) {
+    if (t < 0)
+        return;
+    for (int& link : record->links[size_t(t)].across)
+        if (link == from) {
+            link = to;
+            return;
+        }
+}
+
+/// Triangle changes of the insertion itself, which keeps the links current alongside: the neighbours are
+/// given across the edges (a, b), (b, c) and (c, a).
+void setTriangle(_VLMorpher* record, int index, int a, int b, int c, int nab, int nbc, int nca) {
+    VLMorpherSetTriangle(record, index, a, b, c);
+    record->links[size_t(index)] = _VLTriangleLinks{{nab, nbc, nca}};
+    record->linksCurrent = true;
+}
+
+int addTriangle(_VLMorpher* record, int a, int b, int c, int nab, int nbc, int nca) {
     const int index = VLMorpherAddTriangle(record, a, b, c);
-    record->backRefsCurrent = current;
+    record->links.push_back(_VLTriangleLinks{{nab, nbc, nca}}); // room is kept by VLMorpherAddTriangle
+    record->linksCurrent = true;
     return index;
 }
 
@@ -136,6 +186,8 @@ bool VLMorpherLocatePoint(_VLMorpher* record, const double q[2], int start, doub
     const int triangleCount = int(record->triangles.size());
     if (triangleCount == 0 || !isFinite2(q))
         return false;
+    if (!record->linksCurrent)
+        VLMorpherBuildLinks(record);
     int t = (start >= 0 && start < triangleCount) ? start : 0;
     // A walk in a valid triangulation visits each triangle at most once; beyond that it is circling.
     const int maxSteps = 2 * triangleCount + 16;
@@ -151,13 +203,15 @@ bool VLMorpherLocatePoint(_VLMorpher* record, const double q[2], int start, doub
             return true;
         case Visit::Recorded:
             break;
+        case Visit::Flat:
+            // No way on from a triangle without sides.
+            return locateByScan(record, q, tolerance, out);
         }
         if (std::fabs(best) < kOnEdge) {
             reportEdge(record, t, edge, out);
             return true;
         }
-        const int* corners = record->triangles[size_t(t)].v;
-        const int next = VLMorpherAdjacentTriangle(record, t, corners[edge], corners[(edge + 1) % 3]);
+        const int next = record->links[size_t(t)].across[edge];
         if (next < 0)
             return false; // outside the mesh
         t = next;
@@ -166,6 +220,8 @@ bool VLMorpherLocatePoint(_VLMorpher* record, const double q[2], int start, doub
 }
 
 void VLMorpherLegalizeEdge(_VLMorpher* record, int p, int a, int b, int t) {
+    if (!record->linksCurrent)
+        VLMorpherBuildLinks(record);
     std::vector<int>& stack = record->legalizeStack;
     stack.clear();
     stack.insert(stack.end(), {t, a, b});
@@ -179,7 +235,7 @@ void VLMorpherLegalizeEdge(_VLMorpher* record, int p, int a, int b, int t) {
         stack.pop_back();
         const int T = stack.back();
         stack.pop_back();
-        const int N = VLMorpherAdjacentTriangle(record, T, A, B);
+        const int N = across(record, T, A, B);
         if (N < 0)
             continue;
         const int* n = record->triangles[size_t(N)].v;
@@ -192,12 +248,12 @@ void VLMorpherLegalizeEdge(_VLMorpher* record, int p, int a, int b, int t) {
         const double dx = x[0] - centre[0], dy = x[1] - centre[1];
         if (!(radius2 > dx * dx + dy * dy) || flipsLeft-- <= 0)
             continue;
-        setTriangle(record, T, p, X, B);
-        setTriangle(record, N, p, A, X);
-        VLMorpherBackRefRemove(record, A, T);
-        VLMorpherBackRefAdd(record, X, T);
-        VLMorpherBackRefRemove(record, B, N);
-        VLMorpherBackRefAdd(record, p, N);
+        const int beyondBP = across(record, T, B, p), beyondPA = across(record, T, p, A);
+        const int beyondAX = across(record, N, A, X), beyondXB = across(record, N, X, B);
+        setTriangle(record, T, p, X, B, N, beyondXB, beyondBP);
+        setTriangle(record, N, p, A, X, beyondPA, beyondAX, T);
+        relink(record, beyondXB, N, T);
+        relink(record, beyondPA, T, N);
         // Edge (X, B) of T first, then (A, X) of N: pushed in reverse.
         stack.insert(stack.end(), {N, A, X});
         stack.insert(stack.end(), {T, X, B});
@@ -226,7 +282,10 @@ void VLMorpherTriangulate(_VLMorpher* record, int first, int end) {
         }
     }
     const double tolerance = minX <= maxX ? 1e-5 * std::hypot(maxX - minX, maxY - minY) : 0;
-    VLMorpherUpdateBackRefs(record);
+    if (!record->linksCurrent)
+        VLMorpherBuildLinks(record);
+    // The insertion keeps only the links; whoever needs the back-references rebuilds them afterwards.
+    record->backRefsCurrent = false;
 
     int start = 0;
     for (int i = first; i < end; ++i) {
@@ -247,17 +306,13 @@ void VLMorpherTriangulate(_VLMorpher* record, int first, int end) {
             const int a = record->triangles[size_t(T)].v[0];
             const int b = record->triangles[size_t(T)].v[1];
             const int c = record->triangles[size_t(T)].v[2];
-            setTriangle(record, T, i, a, b);
-            const int t1 = addTriangle(record, i, b, c);
-            const int t2 = addTriangle(record, i, c, a);
-            VLMorpherBackRefRemove(record, c, T);
-            VLMorpherBackRefAdd(record, i, T);
-            VLMorpherBackRefAdd(record, i, t1);
-            VLMorpherBackRefAdd(record, b, t1);
-            VLMorpherBackRefAdd(record, c, t1);
-            VLMorpherBackRefAdd(record, i, t2);
-            VLMorpherBackRefAdd(record, c, t2);
-            VLMorpherBackRefAdd(record, a, t2);
+            const _VLTriangleLinks beyond = record->links[size_t(T)]; // across ab, bc, ca
+            const int t1 = int(record->triangles.size()), t2 = t1 + 1;
+            setTriangle(record, T, i, a, b, t2, beyond.across[0], t1);
+            addTriangle(record, i, b, c, T, beyond.across[1], t2);
+            addTriangle(record, i, c, a, t1, beyond.across[2], T);
+            relink(record, beyond.across[1], T, t1);
+            relink(record, beyond.across[2], T, t2);
             VLMorpherLegalizeEdge(record, i, a, b, T);
             VLMorpherLegalizeEdge(record, i, b, c, t1);
             VLMorpherLegalizeEdge(record, i, c, a, t2);
@@ -270,18 +325,15 @@ void VLMorpherTriangulate(_VLMorpher* record, int first, int end) {
             };
             const int r = oppositeCorner(T);
             const int e = oppositeCorner(N);
-            setTriangle(record, T, i, r, h);
-            setTriangle(record, N, i, e, h);
-            const int t1 = addTriangle(record, i, r, k);
-            const int t2 = addTriangle(record, i, e, k);
-            VLMorpherBackRefRemove(record, k, T);
-            VLMorpherBackRefRemove(record, k, N);
-            VLMorpherBackRefAdd(record, i, T);
-            VLMorpherBackRefAdd(record, i, N);
-            for (int corner : {i, r, k})
-                VLMorpherBackRefAdd(record, corner, t1);
-            for (int corner : {i, e, k})
-                VLMorpherBackRefAdd(record, corner, t2);
+            const int beyondRH = across(record, T, r, h), beyondRK = across(record, T, r, k);
+            const int beyondEH = across(record, N, e, h), beyondEK = across(record, N, e, k);
+            const int t1 = int(record->triangles.size()), t2 = t1 + 1;
+            setTriangle(record, T, i, r, h, t1, beyondRH, N);
+            setTriangle(record, N, i, e, h, t2, beyondEH, T);
+            addTriangle(record, i, r, k, T, beyondRK, t2);
+            addTriangle(record, i, e, k, N, beyondEK, t1);
+            relink(record, beyondRK, T, t1);
+            relink(record, beyondEK, N, t2);
             VLMorpherLegalizeEdge(record, i, r, h, T);
             VLMorpherLegalizeEdge(record, i, e, h, N);
             VLMorpherLegalizeEdge(record, i, r, k, t1);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,12 @@ inline void meshPoints(_VLMorpher* record, const std::vector<std::array<double, 
     VLMorpherAddFrame(record);
 }
 
+/// How many triangles have vertex v as a corner (the insertion leaves the back-references to be rebuilt).
+inline size_t trianglesAt(_VLMorpher* record, int v) {
+    VLMorpherUpdateBackRefs(record);
+    return record->backRefs[size_t(v)].triangles.size();
+}
+
 inline double signedArea2(const _VLMorpher* record, const _VLTriangle& t) {
     const double* a = record->vertices[size_t(t.v[0])].source;
     const double* b = record->vertices[size_t(t.v[1])].source;
@@ -87,9 +94,46 @@ inline bool strictlyInCircle(const double* a, const double* b, const double* c, 
     return (orient > 0 ? det : -det) > 1e-9L * scale * scale;
 }
 
-/// The triangulation covers the frame exactly once, the back-references list exactly the incident triangles,
-/// every triangle with area is locally Delaunay, and triangles without area lie on the frame's outer edge.
-inline testing::AssertionResult isDelaunayTriangulation(const _VLMorpher* record) {
+/// Every edge belongs to two triangles, or to one on the frame's outer edge, and the links name exactly those
+/// neighbours: a folded or overlapping mesh fails here even when its areas happen to add up.
+inline testing::AssertionResult isManifoldWithLinks(const _VLMorpher* record) {
+    std::map<std::pair<int, int>, std::vector<int>> edges;
+    const int count = int(record->triangles.size());
+    for (int t = 0; t < count; ++t)
+        for (int k = 0; k < 3; ++k) {
+            const int a = record->triangles[size_t(t)].v[k], b = record->triangles[size_t(t)].v[(k + 1) % 3];
+            edges[{std::min(a, b), std::max(a, b)}].push_back(t);
+        }
+    for (const auto& [edge, owners] : edges) {
+        const bool onFrame = record->vertices[size_t(edge.first)].fixed && record->vertices[size_t(edge.second)].fixed;
+        if (owners.size() > 2 || (owners.size() == 1 && !onFrame))
+            return testing::AssertionFailure()
+                   << "edge " << edge.first << "-" << edge.second << " belongs to " << owners.size() << " triangles";
+    }
+    if (!record->linksCurrent)
+        return testing::AssertionSuccess();
+    if (record->links.size() != record->triangles.size())
+        return testing::AssertionFailure() << record->links.size() << " links for " << count << " triangles";
+    for (int t = 0; t < count; ++t)
+        for (int k = 0; k < 3; ++k) {
+            const int a = record->triangles[size_t(t)].v[k], b = record->triangles[size_t(t)].v[(k + 1) % 3];
+            const std::vector<int>& owners = edges[{std::min(a, b), std::max(a, b)}];
+            const int expected = owners.size() < 2 ? -1 : owners[0] == t ? owners[1] : owners[0];
+            if (record->links[size_t(t)].across[k] != expected)
+                return testing::AssertionFailure()
+                       << "triangle " << t << " links " << record->links[size_t(t)].across[k] << " across " << a << "-"
+                       << b << ", not " << expected;
+        }
+    return testing::AssertionSuccess();
+}
+
+/// The triangulation covers the frame exactly once without folds, the links and back-references name exactly
+/// the neighbouring and incident triangles, every triangle with area is locally Delaunay, and triangles
+/// without area lie on the frame's outer edge.
+inline testing::AssertionResult isDelaunayTriangulation(_VLMorpher* record) {
+    if (testing::AssertionResult manifold = isManifoldWithLinks(record); !manifold)
+        return manifold;
+    VLMorpherUpdateBackRefs(record);
     const double W = record->renderSize[0], H = record->renderSize[1];
     double area = 0;
     const int count = int(record->triangles.size());

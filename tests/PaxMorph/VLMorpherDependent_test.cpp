@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 constexpr int S = 260;
@@ -126,6 +128,27 @@ TEST(VLMorpherFans, ThinTrianglesGetCentroidVertices) {
         EXPECT_TRUE(std::isfinite(record->vertices[v].target[1]));
     }
     EXPECT_TRUE(isDelaunayTriangulation(record.get()));
+}
+
+TEST(VLMorpherFans, GridLandmarksKeepAValidMesh) {
+    // Landmarks on a coarse grid (duplicates, points on the picture's edges, collinear runs) put fan centroids
+    // exactly on existing edges.
+    std::mt19937 random(5);
+    for (int set = 0; set < 400; ++set) {
+        std::vector<LandmarkPair> pairs;
+        const int count = 1 + int(random() % 80);
+        for (int k = 0; k < count; ++k) {
+            const float x = float(random() % 9) / 8, y = float(random() % 9) / 8;
+            pairs.push_back(
+                {x, y, x + 0.01f * float(random() % 5), y, k == 0 || random() % 13 == 0, k > 0 && random() % 17 == 0});
+        }
+        VLMorpherRecord record;
+        record->fanTesselation = true;
+        buildWarp(record.get(), pairs, 640, 480);
+        ASSERT_TRUE(isDelaunayTriangulation(record.get())) << "set " << set;
+        for (const _VLVertex& v : record->vertices)
+            ASSERT_TRUE(std::isfinite(v.target[0]) && std::isfinite(v.target[1])) << "set " << set;
+    }
 }
 
 TEST(VLMorpherFans, ThinCornerThresholdIsStrict) {

@@ -75,9 +75,31 @@ TEST(VLMorpherMesh, DegenerateInputsStayDelaunay) {
         for (size_t v = 0; v < c.points.size(); ++v) {
             const bool onFrame =
                 c.points[v][0] == -W || c.points[v][0] == 2 * W || c.points[v][1] == -H || c.points[v][1] == 2 * H;
-            EXPECT_EQ(record->backRefs[v].triangles.empty(), onFrame) << c.name << " point " << v;
+            EXPECT_EQ(trianglesAt(record.get(), int(v)) == 0, onFrame) << c.name << " point " << v;
         }
     }
+}
+
+TEST(VLMorpherMesh, PointExactlyOnAnEdgeSplitsThatEdge) {
+    // The second point lies on the edge from the first to the frame corner (2W, -H), two thirds of the way
+    // along, as exactly as doubles allow: it must split that edge, not leave a flat triangle beside it that
+    // later points could be placed in.
+    const std::vector<std::array<double, 2>> points = {{640, 180}, {1280 - 640 * (2.0 / 3), -480 + 660 * (2.0 / 3)}};
+    VLMorpherRecord record;
+    meshPoints(record.get(), points, W, H);
+    EXPECT_EQ(record->triangles.size(), 6u);
+    EXPECT_TRUE(isDelaunayTriangulation(record.get()));
+
+    // Points on the lines of a grid's edges, inserted after the grid.
+    std::vector<std::array<double, 2>> grid;
+    for (int i = 1; i < 8; ++i)
+        for (int j = 1; j < 8; ++j)
+            grid.push_back({80.0 * i, 60.0 * j});
+    for (int i = 1; i < 8; ++i)
+        grid.push_back({80.0 * i + 40, 60.0 * i});
+    meshPoints(record.get(), grid, W, H);
+    EXPECT_EQ(record->triangles.size(), 2 * grid.size() + 2);
+    EXPECT_TRUE(isDelaunayTriangulation(record.get()));
 }
 
 TEST(VLMorpherMesh, DuplicatesAreSkippedAndCounted) {
@@ -88,7 +110,7 @@ TEST(VLMorpherMesh, DuplicatesAreSkippedAndCounted) {
     EXPECT_EQ(record->vertices.size(), 9u);  // skipped vertices keep their index
     EXPECT_EQ(record->triangles.size(), 8u); // three inserted points
     for (int skipped : {1, 3})
-        EXPECT_TRUE(record->backRefs[size_t(skipped)].triangles.empty());
+        EXPECT_EQ(trianglesAt(record.get(), skipped), 0u);
     EXPECT_TRUE(isDelaunayTriangulation(record.get()));
 }
 
@@ -102,7 +124,7 @@ TEST(VLMorpherMesh, ManyTrianglesAroundOneVertex) {
     }
     VLMorpherRecord record;
     meshPoints(record.get(), points, W, H);
-    EXPECT_GT(record->backRefs[0].triangles.size(), 32768u);
+    EXPECT_GT(trianglesAt(record.get(), 0), 32768u);
     EXPECT_TRUE(isDelaunayTriangulation(record.get()));
 }
 

@@ -119,7 +119,7 @@ TEST(VLMorpherSolve, DependentVertexSkippedAtInsertionKeepsItsPlace) {
     ASSERT_TRUE(VLMorpherAddDependentVertex(record.get(), x, y));
     ASSERT_TRUE(VLMorpherAddDependentVertex(record.get(), 450, 450));
     VLMorpherTriangulatePending(record.get());
-    ASSERT_TRUE(record->backRefs[size_t(K)].triangles.empty());
+    ASSERT_EQ(trianglesAt(record.get(), K), 0u);
     VLMorpherSolveDependentVertices(record.get(), 0, K - 1);
     EXPECT_EQ(record->vertices[size_t(K)].target[0], x);
     EXPECT_EQ(record->vertices[size_t(K)].target[1], y);
@@ -133,8 +133,8 @@ TEST(VLMorpherSolve, PointsOnTheFrameEdgeAreLeftOutAndGiveNoNaN) {
     std::vector<LandmarkPair> pairs = closedPath(
         {{-1.0f, 0.2f, -1.0f, 0.2f}, {1.5f, 0.2f, 1.55f, 0.25f}, {1.5f, 0.8f, 1.5f, 0.8f}, {-1.0f, 0.8f, -1.0f, 0.8f}});
     buildWarp(record.get(), pairs, 200, 200);
-    EXPECT_TRUE(record->backRefs[0].triangles.empty());
-    EXPECT_TRUE(record->backRefs[3].triangles.empty());
+    EXPECT_EQ(trianglesAt(record.get(), 0), 0u);
+    EXPECT_EQ(trianglesAt(record.get(), 3), 0u);
     ASSERT_EQ(record->vertices.size(), 9u); // the path's centre at (50, 100)
     EXPECT_NEAR(record->vertices[8].source[0], 50, 1e-3);
     EXPECT_GT(record->vertices[8].target[0], 50);
@@ -182,6 +182,7 @@ TEST(VLMorpherSolve, RandomLandmarkSetsNeverGiveNaN) {
         record->fanTesselation = set % 2 == 1;
         buildWarp(record.get(), pairs, 50 + set % 300, 40 + set % 200);
         ASSERT_TRUE(allTargetsFinite(record.get())) << "set " << set;
+        ASSERT_TRUE(isManifoldWithLinks(record.get())) << "set " << set;
     }
 }
 
@@ -190,11 +191,13 @@ TEST(VLMorpherSolve, WarmRecordKeepsItsArrays) {
     buildWarp(record.get(), nestedSquares(0.05f, 0.02f), 400, 400);
     const _VLVertex* vertices = record->vertices.data();
     const _VLTriangle* triangles = record->triangles.data();
+    const _VLTriangleLinks* links = record->links.data();
     const int* columns = record->solve.Ai.data();
     for (int pass = 0; pass < 5; ++pass)
         buildWarp(record.get(), nestedSquares(0.01f * float(pass), 0.02f), 400, 400);
     EXPECT_EQ(record->vertices.data(), vertices);
     EXPECT_EQ(record->triangles.data(), triangles);
+    EXPECT_EQ(record->links.data(), links);
     EXPECT_EQ(record->solve.Ai.data(), columns);
 }
 

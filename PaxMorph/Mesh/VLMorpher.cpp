@@ -200,12 +200,9 @@ int VLMorpherAdjacentTriangle(const _VLMorpher* record, int t, int a, int b) {
     if (a < 0 || b < 0 || a >= vertexCount || b >= vertexCount)
         return -1;
     if (record->linksCurrent && t >= 0 && t < triangleCount) {
-        const int* v = record->triangles[size_t(t)].v;
-        for (int k = 0; k < 3; ++k) {
-            const int from = v[k], to = v[(k + 1) % 3];
-            if ((from == a && to == b) || (from == b && to == a))
-                return record->links[size_t(t)].across[k];
-        }
+        const int slot = VLTriangleEdgeSlot(record->triangles[size_t(t)], a, b);
+        if (slot >= 0)
+            return record->links[size_t(t)].across[slot];
     }
     if (record->backRefsCurrent)
         return unsigned(a) < record->backRefCount && unsigned(b) < record->backRefCount

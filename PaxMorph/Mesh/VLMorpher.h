@@ -35,6 +35,17 @@ struct _VLTriangleLinks {
     int across[3];
 };
 
+/// The position k of edge (a, b), either way round, in a triangle: the edge from corner k to corner k + 1;
+/// -1 when the triangle has no such edge.
+inline int VLTriangleEdgeSlot(const _VLTriangle& triangle, int a, int b) {
+    for (int k = 0; k < 3; ++k) {
+        const int from = triangle.v[k], to = triangle.v[(k + 1) % 3];
+        if ((from == a && to == b) || (from == b && to == a))
+            return k;
+    }
+    return -1;
+}
+
 /// The triangles incident to one vertex. Counts are plain ints: a vertex may touch any number of triangles.
 struct _VLVertexBackRef {
     std::vector<int> triangles;

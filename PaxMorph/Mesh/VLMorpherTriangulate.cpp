@@ -93,26 +93,43 @@ void reportEdge(const _VLMorpher* record, int t, int edge, _VLLocation* out) {
     out->neighbour = record->links[size_t(t)].across[edge];
 }
 
+enum class Step { Found, Duplicate, Beyond, Flat };
+
+/// What triangle t says of q: q lies in it or on one of its edges (out is filled), q duplicates a corner
+/// (counted), q lies beyond `edge`, or t is flat.
+Step stepAt(_VLMorpher* record, int t, const double q[2], double tolerance, _VLLocation* out, int& edge) {
+    double best;
+    switch (examineTriangle(record, t, q, tolerance, best, edge)) {
+    case Visit::Duplicate:
+        ++record->duplicateCount;
+        return Step::Duplicate;
+    case Visit::Inside:
+        *out = _VLLocation{t, -1, -1, -1};
+        return Step::Found;
+    case Visit::Flat:
+        return Step::Flat;
+    case Visit::Recorded:
+        break;
+    }
+    if (std::fabs(best) < kOnEdge) {
+        reportEdge(record, t, edge, out);
+        return Step::Found;
+    }
+    return Step::Beyond;
+}
+
 /// Visits every triangle in turn; used only when the walk goes round in circles or reaches a flat triangle,
 /// which only rounding can leave in the mesh.
 bool locateByScan(_VLMorpher* record, const double q[2], double tolerance, _VLLocation* out) {
     for (int t = 0; t < int(record->triangles.size()); ++t) {
-        double best;
         int edge;
-        switch (examineTriangle(record, t, q, tolerance, best, edge)) {
-        case Visit::Duplicate:
-            ++record->duplicateCount;
-            return false;
-        case Visit::Inside:
-            *out = _VLLocation{t, -1, -1, -1};
+        switch (stepAt(record, t, q, tolerance, out, edge)) {
+        case Step::Found:
             return true;
-        case Visit::Recorded:
-            if (std::fabs(best) < kOnEdge) {
-                reportEdge(record, t, edge, out);
-                return true;
-            }
-            break;
-        case Visit::Flat:
+        case Step::Duplicate:
+            return false;
+        case Step::Beyond:
+        case Step::Flat:
             break;
         }
     }
@@ -144,14 +161,8 @@ void circumcircle(const double* P, const double* A, const double* B, double cent
 
 /// The triangle across edge (a, b) of t, which must have that edge.
 int across(const _VLMorpher* record, int t, int a, int b) {
-    const int* v = record->triangles[size_t(t)].v;
-    const int* links = record->links[size_t(t)].across;
-    for (int k = 0; k < 3; ++k) {
-        const int from = v[k], to = v[(k + 1) % 3];
-        if ((from == a && to == b) || (from == b && to == a))
-            return links[k];
-    }
-    return -1;
+    const int slot = VLTriangleEdgeSlot(record->triangles[size_t(t)], a, b);
+    return slot < 0 ? -1 : record->links[size_t(t)].across[slot];
 }
 
 /// Makes the neighbour t (-1: none) point at `to` where it pointed at `from`.
@@ -192,24 +203,16 @@ bool VLMorpherLocatePoint(_VLMorpher* record, const double q[2], int start, doub
     // A walk in a valid triangulation visits each triangle at most once; beyond that it is circling.
     const int maxSteps = 2 * triangleCount + 16;
     for (int step = 0; step < maxSteps; ++step) {
-        double best;
         int edge;
-        switch (examineTriangle(record, t, q, tolerance, best, edge)) {
-        case Visit::Duplicate:
-            ++record->duplicateCount;
+        switch (stepAt(record, t, q, tolerance, out, edge)) {
+        case Step::Found:
+            return true;
+        case Step::Duplicate:
             return false;
-        case Visit::Inside:
-            *out = _VLLocation{t, -1, -1, -1};
-            return true;
-        case Visit::Recorded:
-            break;
-        case Visit::Flat:
-            // No way on from a triangle without sides.
+        case Step::Flat: // no way on from a triangle without sides
             return locateByScan(record, q, tolerance, out);
-        }
-        if (std::fabs(best) < kOnEdge) {
-            reportEdge(record, t, edge, out);
-            return true;
+        case Step::Beyond:
+            break;
         }
         const int next = record->links[size_t(t)].across[edge];
         if (next < 0)

@@ -1,10 +1,9 @@
 #include "NSBitmapImageRep.h"
 
 #include "NSException.h"
+#include "YKDecodedSizeLimit.h"
 
 namespace {
-// Larger bitmaps are refused outright: a reader handing us a bogus size must not make us allocate gigabytes.
-constexpr size_t kMaxBitmapBytes = size_t(1) << 32;
 constexpr int kMaxSide = 1 << 17;
 } // namespace
 
@@ -30,8 +29,14 @@ NSBitmapImageRep::NSBitmapImageRep(int pixelsWide, int pixelsHigh, int bitsPerSa
         bytesPerRow_ = packed;
     if (bytesPerRow_ < packed)
         NSException::raise(NSInvalidArgumentException, "bytes per row too small for the width");
-    if (bytesPerRow_ * size_t(pixelsHigh) > kMaxBitmapBytes)
-        NSException::raise(NSInvalidArgumentException, "bitmap too large");
+    // A reader handing us a bogus size must not make us allocate gigabytes: the shared decoded-size ceiling
+    // holds for every bitmap, whoever asks for it.
+    const uint64_t bytes = YKDecodedByteCount(int64_t(bytesPerRow_), pixelsHigh, 1);
+    if (bytes > YKDecodedSizeLimit())
+        NSException::raise(YKDecodedSizeLimitException,
+                           "bitmap of " + std::to_string(pixelsWide) + " x " + std::to_string(pixelsHigh) +
+                               " pixels needs " + std::to_string(bytes) + " bytes, more than the limit of " +
+                               std::to_string(YKDecodedSizeLimit()));
     data_.resize(bytesPerRow_ * size_t(pixelsHigh));
 }
 

@@ -1,0 +1,137 @@
+#pragma once
+#include "CGColorSpace.h"
+#include "CGGeometry.h"
+#include "PVImageFormat.h"
+#include "PVImageOptions.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class PVImageAdapter;
+using PVImageAdapterRef = std::shared_ptr<PVImageAdapter>;
+
+/// A region of an adapter's bytes as the pixel routines take it: the first byte of its top row, its size in
+/// pixels and the distance between its rows.
+struct PVImageBuffer {
+    void* data = nullptr;
+    uint64_t height = 0;
+    uint64_t width = 0;
+    uint64_t rowBytes = 0;
+};
+
+/// Whether `inner` lies inside `outer` (edges may touch). Negative sizes and NaN never fit.
+bool PVRectContainsRect(const CGRect& outer, const CGRect& inner);
+
+/// The vision library's image type: a description of pixels that live elsewhere. It holds a pointer to the first
+/// byte of the top row, the geometry (width, height, bytes per row), the layout (components per pixel, bits per
+/// component, format code), an optional colour space and an optional data source, any object that keeps the bytes
+/// alive. An adapter never copies pixels except in the operations whose names say so.
+///
+/// Rows follow each other top row first in memory. Rectangles given to and returned by the adapter have their
+/// origin at the lower-left corner with y growing upwards, like every picture of the filter layer; flippedRect()
+/// turns them into row coordinates (origin at the top row, y downwards) and back.
+///
+/// Adapters are held by shared pointers (views keep their parent alive through them) and made only by the
+/// class operations below. An adapter may be read from several threads at once while nobody writes its bytes.
+/// Preconditions raise NSException with the text of the failed condition as reason.
+class PVImageAdapter : public std::enable_shared_from_this<PVImageAdapter> {
+public:
+    // ---- Creation
+
+    /// An adapter over `data` (not copied). `dataSource` is kept alive as long as the adapter (nullptr: the caller
+    /// guarantees the bytes' lifetime). A `bytesPerRow` of 0 means packed rows of ceil(width × bits per pixel / 8)
+    /// bytes. Raises NSInvalidArgumentException for components outside 1…4, bits other than 1, 8, 16, 32 (1 only
+    /// with one component), a `bytesPerRow` shorter than the packed row, a size that does not fit in 64 bits, and a
+    /// null `data` with a non-empty size. The format code is not checked against the layout.
+    static PVImageAdapterRef imageAdapterWithData(void* data, std::shared_ptr<void> dataSource, uint64_t width,
+                                                  uint64_t height, uint64_t bytesPerRow, uint64_t bitsPerComponent,
+                                                  uint64_t componentsPerPixel, int32_t format);
+    static PVImageAdapterRef imageAdapterWithData(void* data, uint64_t width, uint64_t height, uint64_t bytesPerRow,
+                                                  uint64_t bitsPerComponent, uint64_t componentsPerPixel,
+                                                  int32_t format);
+    /// An adapter over `totalBytes` new bytes (not cleared), owned by its data source.
+    static PVImageAdapterRef imageAdapterWithAllocatedDataForWidth(uint64_t width, uint64_t height,
+                                                                   uint64_t bytesPerRow, uint64_t bitsPerComponent,
+                                                                   uint64_t componentsPerPixel, int32_t format);
+
+    // ---- Derived adapters (none carries the colour space)
+
+    /// A packed copy of the rectangle (lower-left convention, inside extent(); edges rounded to the nearest whole
+    /// pixel, halves away from zero). Raises "!CGRectContainsRect(self.extent, tileRect)" for a rectangle outside
+    /// the extent and "bytespp == 0" for 1-bit images.
+    PVImageAdapterRef imageAdapterByCopyingRect(const CGRect& rect) const;
+    /// A view of the rectangle over the receiver's bytes (rounded like imageAdapterByCopyingRect); the view keeps
+    /// the receiver alive. Raises like imageAdapterByCopyingRect.
+    PVImageAdapterRef imageAdapterByReferencingRect(const CGRect& rect) const;
+    /// The same bytes under another format code of the same bits per pixel; keeps the receiver alive. Raises
+    /// "PVImageFormatGetBitsPerPixel(fmt) != PVImageFormatGetBitsPerPixel(self.format)" otherwise.
+    PVImageAdapterRef imageAdapterByCastingToFormat(int32_t format) const;
+
+    // ---- Raw access
+
+    void* imageData() const { return imageData_; }
+    std::shared_ptr<void> imageDataSource() const { return dataSource_.load(); }
+    void setImageDataSource(std::shared_ptr<void> dataSource) { dataSource_.store(std::move(dataSource)); }
+    const CGColorSpaceRef& colorspace() const { return colorspace_; }
+    void setColorspace(CGColorSpaceRef colorspace) { colorspace_ = std::move(colorspace); }
+
+    uint64_t width() const { return width_; }
+    uint64_t height() const { return height_; }
+    uint64_t bytesPerRow() const { return bytesPerRow_; }
+    uint64_t componentsPerPixel() const { return componentsPerPixel_; }
+    uint64_t bitsPerComponent() const { return bitsPerComponent_; }
+    int32_t format() const { return format_; }
+
+    /// bytesPerRow × height, padding included.
+    uint64_t totalBytes() const { return bytesPerRow_ * height_; }
+    /// (0, 0, width, height); extent() is the same rectangle.
+    CGRect bounds() const { return CGRectMake(0, 0, double(width_), double(height_)); }
+    CGRect extent() const { return bounds(); }
+    bool isPlanar() const { return false; }
+    /// The object's address followed by "w: … h: … bpr: … bpc: … cpp: … format: …".
+    std::string description() const;
+
+    /// (x, y, w, h) ↦ (x, height − (y + h), w, h): lower-left to row coordinates and back.
+    CGRect flippedRect(const CGRect& rect) const;
+    /// The region of the rectangle (lower-left convention, made integral outwards) in place. Raises
+    /// "!CGRectContainsRect(self.bounds, rect)" when it does not lie inside bounds().
+    PVImageBuffer vImageBufferForRect(const CGRect& rect) const;
+    PVImageBuffer vImageBuffer() const { return vImageBufferForRect(bounds()); }
+
+    /// Writes totalBytes() bytes from imageData() to the file (not atomically); whether that worked.
+    bool writeToRawFile(const std::filesystem::path& path) const;
+
+    /// ceil(width × bits per component × components / 8): the bytes of pixels in one row.
+    uint64_t packedRowBytes() const;
+    /// bits per component × components / 8; 0 for 1-bit images.
+    uint64_t bytesPerPixel() const { return bitsPerComponent_ * componentsPerPixel_ / 8; }
+
+    PVImageAdapter(const PVImageAdapter&) = delete;
+    PVImageAdapter& operator=(const PVImageAdapter&) = delete;
+    ~PVImageAdapter() = default;
+
+private:
+    struct Token {};
+
+public:
+    /// Use the class operations; the token keeps construction to them.
+    PVImageAdapter(Token, void* data, std::shared_ptr<void> dataSource, uint64_t width, uint64_t height,
+                   uint64_t bytesPerRow, uint64_t bitsPerComponent, uint64_t componentsPerPixel, int32_t format);
+
+private:
+    /// The rectangle checked against the extent, flipped to rows and rounded: {x, y, w, h} in whole pixels.
+    struct PixelRect {
+        uint64_t x, y, width, height;
+    };
+    PixelRect roundedRowRect(const CGRect& rect) const;
+
+    void* imageData_;
+    std::atomic<std::shared_ptr<void>> dataSource_;
+    CGColorSpaceRef colorspace_;
+    uint64_t width_, height_, bytesPerRow_, componentsPerPixel_, bitsPerComponent_;
+    int32_t format_;
+};

@@ -2,15 +2,16 @@
 
 #include "NSException.h"
 #include "VeloraBuildInfo.h"
+#include "YKFileReplacement.h"
 
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <limits>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 std::filesystem::path configurationFolder() {
@@ -89,16 +90,43 @@ void NSUserDefaults::load() {
     std::ifstream file(storeFile_, std::ios::binary);
     std::stringstream bytes;
     bytes << file.rdbuf();
-    // Broken settings must not keep the program from starting: say so and start from the built-in values.
+    // Broken settings must not keep the program from starting, nor be overwritten by the next change: move
+    // the file aside for the user to recover, say so, and start from the built-in values.
+    std::string problem;
     try {
         NSPropertyListValue root = NSPropertyListValueFromData(bytes.str());
         if (auto* dictionary = root.get<NSPropertyListDictionary>())
             persistent_ = *dictionary;
         else
-            std::fprintf(stderr, "NSUserDefaults: %s holds no dictionary, ignored\n", storeFile_.c_str());
+            problem = "it holds no dictionary";
     } catch (const NSException& e) {
-        std::fprintf(stderr, "NSUserDefaults: %s is unreadable (%s), ignored\n", storeFile_.c_str(), e.what());
+        problem = e.what();
+    } catch (const std::exception& e) {
+        problem = e.what();
     }
+    if (!problem.empty())
+        keepUnreadableFileAside(problem);
+}
+
+void NSUserDefaults::keepUnreadableFileAside(const std::string& problem) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
+    std::filesystem::path aside = storeFile_;
+    aside += std::string(".unreadable-") + stamp;
+    std::error_code error;
+    std::filesystem::rename(storeFile_, aside, error);
+    if (error) {
+        // Saving would destroy the only copy: keep the settings in memory only.
+        readOnly_ = true;
+        std::fprintf(stderr, "NSUserDefaults: %s is unreadable (%s) and cannot be moved aside (%s); settings "
+                     "will not be saved\n", storeFile_.c_str(), problem.c_str(), error.message().c_str());
+        return;
+    }
+    std::fprintf(stderr, "NSUserDefaults: %s is unreadable (%s); kept as %s, starting from the defaults\n",
+                 storeFile_.c_str(), problem.c_str(), aside.c_str());
 }
 
 void NSUserDefaults::registerDefaults(const NSPropertyListDictionary& defaults) {
@@ -207,24 +235,14 @@ bool NSUserDefaults::synchronize() {
 }
 
 bool NSUserDefaults::saveLocked() {
+    if (readOnly_)
+        return false;
     std::error_code error;
     std::filesystem::create_directories(storeFile_.parent_path(), error);
     const std::string xml = NSPropertyListXMLFromValue(NSPropertyListValue(persistent_));
-    // Write beside the file and rename over it, so a crash mid-write never leaves half a settings file.
-    std::filesystem::path temporary = storeFile_;
-    temporary += ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(xml.data(), static_cast<std::streamsize>(xml.size()));
-        out.flush();
-        if (!out) {
-            std::filesystem::remove(temporary, error);
-            return false;
-        }
-    }
-    std::filesystem::rename(temporary, storeFile_, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
+    std::string reason;
+    if (!YKReplaceFileWithBytes(storeFile_, xml, &reason)) {
+        std::fprintf(stderr, "NSUserDefaults: cannot save %s (%s)\n", storeFile_.c_str(), reason.c_str());
         return false;
     }
     return true;

@@ -10,7 +10,8 @@
 /// The user's settings, looked up in three domains in this order: the argument domain (pairs "-Key value" of
 /// the process arguments), the persistent domain (what the program stored, kept as an XML property list) and
 /// the registration domain (the program's built-in defaults). Setters write the persistent domain and save it
-/// at once. Safe to use from any thread.
+/// at once. An unreadable store file is renamed "<file>.unreadable-<date>" and the program starts from the
+/// defaults. Safe to use from any thread.
 class NSUserDefaults {
 public:
     /// The program's defaults: arguments from the running process, stored values from
@@ -61,6 +62,7 @@ public:
 
 private:
     void load();
+    void keepUnreadableFileAside(const std::string& problem);
     bool saveLocked();
 
     std::filesystem::path storeFile_;
@@ -68,4 +70,5 @@ private:
     NSPropertyListDictionary arguments_;
     NSPropertyListDictionary persistent_;
     NSPropertyListDictionary registered_;
+    bool readOnly_ = false; // an unreadable store that could not be moved aside is never overwritten
 };

@@ -7,10 +7,9 @@
 #include "NSString+PaxBase.h"
 #include "YKDebug.h"
 #include "YKFileAlias.h"
+#include "YKFileReplacement.h"
 
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -36,26 +35,6 @@ bool staysInside(const fs::path& subpath) {
         if (part == "..")
             return false;
     return true;
-}
-
-/// Copies `source` to `destination` through a temporary file in the destination's folder renamed into place,
-/// so the destination is either the old file or a complete new copy, never a mix and never left stale.
-bool copyReplacing(const fs::path& source, const fs::path& destination) {
-    std::string pattern = (destination.parent_path() / ("." + destination.filename().string() + ".XXXXXX")).string();
-    int descriptor = ::mkstemp(pattern.data());
-    if (descriptor < 0)
-        return false;
-    ::close(descriptor);
-    const fs::path temporary = pattern;
-    std::error_code error;
-    bool copied = fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, error) && !error;
-    if (copied) {
-        fs::rename(temporary, destination, error);
-        copied = !error;
-    }
-    if (!copied)
-        fs::remove(temporary, error);
-    return copied;
 }
 
 } // namespace
@@ -173,7 +152,15 @@ bool YKResource::writeInternalResourceFileToDocument() {
     const fs::path source = sourceFilename(), destination = absoluteInternalFilename();
     if (source.empty() || destination.empty() || source == destination)
         return false;
-    return copyReplacing(source, destination);
+    // Through a temporary copy renamed into place: the destination is either the old file or a complete new
+    // copy, never a mix.
+    return YKReplaceFile(destination, [&source](const fs::path& temporary, std::string* error) {
+        std::error_code code;
+        const bool copied = fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, code);
+        if (!copied && error)
+            *error = code.message();
+        return copied;
+    });
 }
 
 void YKResource::updateExternalReferences() {

@@ -86,15 +86,27 @@ TEST(NSUserDefaults, TypedGettersConvertLikeTheSettingsTools) {
     EXPECT_FALSE(defaults.dateForKey("Number"));
 }
 
-TEST(NSUserDefaults, UnreadableStoreIsIgnoredNotFatal) {
+TEST(NSUserDefaults, UnreadableStoreIsKeptAsideAndTheDefaultsUsed) {
     for (const std::string& content : {std::string("not a plist at all"), std::string("<?xml version=\"1.0\"?>"
                                                                                       "<plist><array/></plist>")}) {
         auto store = freshStore("broken");
+        for (const auto& entry : std::filesystem::directory_iterator(store.parent_path()))
+            if (entry.path().filename().string().starts_with("broken.plist.unreadable-"))
+                std::filesystem::remove(entry.path());
         std::ofstream(store) << content;
         NSUserDefaults defaults(store, {});
         EXPECT_FALSE(defaults.objectForKey("Anything"));
         defaults.setBool(true, "Repaired");
         EXPECT_TRUE(NSUserDefaults(store, {}).boolForKey("Repaired"));
+
+        // The user's unreadable file survives the change, byte for byte, under a dated name.
+        std::vector<std::filesystem::path> kept;
+        for (const auto& entry : std::filesystem::directory_iterator(store.parent_path()))
+            if (entry.path().filename().string().starts_with("broken.plist.unreadable-"))
+                kept.push_back(entry.path());
+        ASSERT_EQ(kept.size(), 1u);
+        std::ifstream file(kept[0]);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), content);
     }
 }
 

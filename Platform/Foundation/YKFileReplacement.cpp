@@ -1,0 +1,111 @@
+#include "YKFileReplacement.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+void setError(std::string* error, const std::string& text) {
+    if (error)
+        *error = text;
+}
+
+// fsync before the rename: otherwise a crash shortly after can leave the renamed file empty on disk.
+bool syncFile(const fs::path& path, std::string* error) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        setError(error, "cannot open " + path.string() + ": " + std::strerror(errno));
+        return false;
+    }
+    const bool synced = ::fsync(descriptor) == 0;
+    const int savedErrno = errno;
+    ::close(descriptor);
+    if (!synced)
+        setError(error, "cannot flush " + path.string() + ": " + std::strerror(savedErrno));
+    return synced;
+}
+
+bool writeAll(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+} // namespace
+
+fs::path YKTemporaryFileBeside(const fs::path& target) {
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (descriptor < 0)
+        return {};
+    ::close(descriptor);
+    return pattern;
+}
+
+bool YKReplaceFile(const fs::path& target, const YKFileWriter& write, std::string* error) {
+    const fs::path temporary = YKTemporaryFileBeside(target);
+    if (temporary.empty()) {
+        setError(error, "cannot create a file in the folder of " + target.string() + ": " + std::strerror(errno));
+        return false;
+    }
+    std::string reason;
+    bool ok = false;
+    try {
+        ok = write(temporary, &reason);
+        if (!ok && reason.empty())
+            reason = "cannot write " + target.string();
+    } catch (const std::exception& e) {
+        reason = e.what();
+    }
+    if (ok)
+        ok = syncFile(temporary, &reason);
+    std::error_code code;
+    if (ok) {
+        struct stat existing {};
+        if (::stat(target.c_str(), &existing) == 0)
+            ::chmod(temporary.c_str(), existing.st_mode & 07777);
+        fs::rename(temporary, target, code);
+        if (code) {
+            reason = "cannot replace " + target.string() + ": " + code.message();
+            ok = false;
+        }
+    }
+    if (!ok) {
+        fs::remove(temporary, code);
+        setError(error, reason);
+    }
+    return ok;
+}
+
+bool YKReplaceFileWithBytes(const fs::path& target, std::string_view bytes, std::string* error) {
+    return YKReplaceFile(
+        target,
+        [bytes](const fs::path& temporary, std::string* reason) {
+            const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (descriptor < 0) {
+                setError(reason, "cannot open " + temporary.string() + ": " + std::strerror(errno));
+                return false;
+            }
+            const bool written = writeAll(descriptor, bytes);
+            const int savedErrno = errno;
+            const bool closed = ::close(descriptor) == 0;
+            if (!written || !closed) {
+                setError(reason, "cannot write " + temporary.string() + ": " +
+                                     std::strerror(written ? errno : savedErrno));
+                return false;
+            }
+            return true;
+        },
+        error);
+}

@@ -1,0 +1,23 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+/// Writes a file so that, whatever happens, the target holds either its old content or the complete new one:
+/// the new content goes to a temporary file in the target's folder (same file system, so the rename is atomic),
+/// is flushed to the disk, and is then renamed over the target. On any failure the temporary file is removed,
+/// the target is left untouched and `error` (when given) says why. An existing target keeps its permissions.
+///
+/// `write` fills the temporary file named by its argument (an empty file already created) and returns false,
+/// setting the error, when it cannot.
+using YKFileWriter = std::function<bool(const std::filesystem::path& temporary, std::string* error)>;
+bool YKReplaceFile(const std::filesystem::path& target, const YKFileWriter& write, std::string* error = nullptr);
+
+/// The same for a block of bytes.
+bool YKReplaceFileWithBytes(const std::filesystem::path& target, std::string_view bytes,
+                            std::string* error = nullptr);
+
+/// A new, empty file with a unique name beside `target` (".<name>.XXXXXX" in the same folder); an empty path
+/// when the folder cannot be written.
+std::filesystem::path YKTemporaryFileBeside(const std::filesystem::path& target);

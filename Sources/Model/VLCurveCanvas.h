@@ -1,0 +1,36 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+/// The immediate-mode drawing calls a curve issues, as an interface: the editor's OpenGL context implements it
+/// (VLGLCurveCanvas), and so does the CPU picking pass (VLCurvePickCanvas), which turns the same calls into the
+/// hit records an OpenGL selection pass would write. Primitive kinds are the OpenGL ones (GL_POINTS, GL_LINES,
+/// GL_LINE_STRIP, GL_LINE_LOOP, GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN).
+class VLCurveCanvas {
+public:
+    virtual ~VLCurveCanvas();
+
+    virtual void setColor(float red, float green, float blue, float alpha) = 0;
+    virtual void setLineWidth(float width) = 0;
+    virtual void setPointSize(float size) = 0;
+    virtual bool isLineStippleEnabled() = 0;
+    virtual void setLineStippleEnabled(bool enabled) = 0;
+    virtual void setLineStipplePattern(int factor, uint16_t pattern) = 0;
+
+    virtual void begin(unsigned primitive) = 0;
+    virtual void vertex(double x, double y, double z) = 0;
+    virtual void end() = 0;
+    /// Whether the following vertices start boundary edges (tessellated fills report it).
+    virtual void edgeFlag(bool boundary) = 0;
+
+    /// The name stack of picking.
+    virtual void pushName(uint32_t name) = 0;
+    virtual void popName() = 0;
+    virtual void loadName(uint32_t name) = 0;
+
+    /// Fills the polygon through `outline` (x, y, z each) with the GLU tessellator, in its default winding rule;
+    /// the tessellator's output comes back through begin, vertex, end and edgeFlag. An error inside the
+    /// tessellation leaves the fill incomplete and is otherwise ignored. Answers whether it completed.
+    bool fillPolygon(const std::vector<std::array<double, 3>>& outline);
+};

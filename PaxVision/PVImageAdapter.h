@@ -105,6 +105,46 @@ public:
     /// Writes totalBytes() bytes from imageData() to the file (not atomically); whether that worked.
     bool writeToRawFile(const std::filesystem::path& path) const;
 
+    // ---- Processing: moving pixels between existing adapters (nothing is allocated for the result)
+
+    /// Copies a region without changing the format. Regions: options.sourceRect / destinationRect (lower-left
+    /// convention, default the bounds), edges rounded to whole pixels, each inside its adapter's bounds, of equal
+    /// size. Formats, bits and components must be equal; 1-bit images are refused ("bytespp == 0").
+    static void copy(const PVImageAdapter& src, const PVImageAdapter& dst, const PVImageOptions& options = {});
+    /// Copies a region while converting the format (regions as copy). Pairs handled: 32LUMFloat → 8LUM
+    /// (minFloat → 0, maxFloat → 255, saturating), 32BRHalf → 16BR (0…1 → 0…255), 24RYB → 32RGBA/32BGRA/32ARGB
+    /// (yuvRange, yuvColorspace; alpha 255) and 16BR → 32RGBA (Cb, Cr, 0, 255). Equal formats log a warning and
+    /// copy; other pairs raise "Not implemented".
+    static void convert(const PVImageAdapter& src, const PVImageAdapter& dst, const PVImageOptions& options = {});
+    /// Affine warp of the whole source into the whole destination, edges extended (the border pixels repeat).
+    /// Bilinear; Lanczos (8 × 8 taps) with highQualityResampling. Layouts: 1, 2 or 4 components of 8 bits, the
+    /// same bits per pixel on both sides.
+    static void resample(const PVImageAdapter& src, const PVImageAdapter& dst, const PVImageOptions& options = {});
+    /// Scale (destination size / source size) with the translation (source origin × scale + destination origin).
+    static CGAffineTransform transformForResamplingSourceRect(const CGRect& sourceRect,
+                                                              const CGRect& destinationRect);
+    /// Destination k receives component indexes[k] of every source pixel (8-bit components).
+    static void extractPlanes(const std::vector<int>& indexes, const PVImageAdapter& src,
+                              const std::vector<PVImageAdapterRef>& destinations);
+    /// Source k is written into component indexes[k] of every destination pixel; other components keep their values.
+    static void combinePlanes(const std::vector<int>& indexes, const std::vector<PVImageAdapterRef>& sources,
+                              const PVImageAdapter& dst);
+    /// 8LUM luma and 16BR chroma of one size into 24YBR (Y, Cb, Cr) or 24RYB (Cr, Y, Cb).
+    static void combineLuma(const PVImageAdapter& luma, const PVImageAdapter& chroma, const PVImageAdapter& dst,
+                            const PVImageOptions& options = {});
+    /// 4:2:0 luma (1 × 8 bits) and chroma (2 × 8 bits, Cb Cr, at least half the luma's size rounded up) into a
+    /// destination of the luma's size with 4 × 8 bits (32RGBA, 32BGRA or 32ARGB), alpha 255.
+    static void convertLuma(const PVImageAdapter& luma, const PVImageAdapter& chroma, const PVImageAdapter& dst,
+                            const PVImageOptions& options = {});
+
+    /// copy() from `src` into the receiver, both rectangles in row coordinates (origin at the top row).
+    void copyRect(const CGRect& srcRect, const PVImageAdapter& src, const CGRect& dstRect) const;
+    /// convert() the same way; the two rectangles replace any given in the options.
+    void convertRect(const CGRect& srcRect, const PVImageAdapter& src, const CGRect& dstRect,
+                     const PVImageOptions& options) const;
+    /// extractPlanes() of one component of the receiver.
+    void extractPlane(int index, const PVImageAdapterRef& dst) const;
+
     /// ceil(width × bits per component × components / 8): the bytes of pixels in one row.
     uint64_t packedRowBytes() const;
     /// bits per component × components / 8; 0 for 1-bit images.

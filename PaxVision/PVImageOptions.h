@@ -19,7 +19,7 @@ struct PVImageOptions {
     /// Resampling: the transform from source to destination (lower-left convention, pixel corners on integer
     /// coordinates); default the map of the source's extent onto the destination's.
     std::optional<CGAffineTransform> transform;
-    /// Resampling: bicubic instead of bilinear interpolation.
+    /// Resampling: Lanczos instead of bilinear interpolation.
     std::optional<bool> highQualityResampling;
     /// Luma/chroma to RGB: 0 full range, 1 video range.
     std::optional<int> yuvRange;

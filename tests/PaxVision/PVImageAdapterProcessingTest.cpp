@@ -1,5 +1,6 @@
 #include "NSException.h"
 #include "PVImageAdapter.h"
+#include "PVTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,6 @@
 #include <vector>
 
 namespace {
-
-template <class F> std::string reasonOf(F&& f) {
-    try {
-        f();
-    } catch (const NSException& e) {
-        return e.name() + ": " + e.reason();
-    }
-    return "no exception";
-}
 
 PVImageAdapterRef allocated(uint64_t w, uint64_t h, uint64_t bpc, uint64_t cpp, int32_t format, uint64_t bpr = 0,
                             uint8_t fill = 0) {
@@ -76,7 +68,7 @@ TEST(PVImageAdapterProcessing, FloatToEightBitMapsTheRangeAndSaturates) {
     EXPECT_EQ(pixel(dst, 0, 0)[0], 255);
     EXPECT_EQ(pixel(dst, 1, 0)[0], 0);
     range.maxFloat = 1;
-    EXPECT_EQ(reasonOf([&] { PVImageAdapter::convert(*src, *dst, range); }),
+    EXPECT_EQ(PVExceptionText([&] { PVImageAdapter::convert(*src, *dst, range); }),
               "NSInvalidArgumentException: minFloat == maxFloat");
 }
 
@@ -113,8 +105,8 @@ TEST(PVImageAdapterProcessing, SmallConversions) {
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR(pixel(out, 0, 0)[i], rgbaValues[order[i]], 1) << format << " byte " << i;
     }
-    EXPECT_EQ(reasonOf([&] { PVImageAdapter::convert(*ryb, *chroma); }), "Not implemented: 1");
-    EXPECT_EQ(reasonOf([&] { PVImageAdapter::convert(*luma, *rgba); }), "Not implemented: 1");
+    EXPECT_EQ(PVExceptionText([&] { PVImageAdapter::convert(*ryb, *chroma); }), "Not implemented: 1");
+    EXPECT_EQ(PVExceptionText([&] { PVImageAdapter::convert(*luma, *rgba); }), "Not implemented: 1");
 }
 
 TEST(PVImageAdapterProcessing, BiPlanarToRGBFollowsTheFormulaInBothRangesAndMatrices) {
@@ -147,17 +139,17 @@ TEST(PVImageAdapterProcessing, BiPlanarToRGBFollowsTheFormulaInBothRangesAndMatr
         }
     // Chroma that does not cover the luma, or a destination of another size, would be read or written past its end.
     auto small = allocated(3, 3, 8, 2, kPVImageFormat_16BR);
-    EXPECT_EQ(reasonOf([&] { PVImageAdapter::convertLuma(*luma, *small, *dst); }),
+    EXPECT_EQ(PVExceptionText([&] { PVImageAdapter::convertLuma(*luma, *small, *dst); }),
               "NSInvalidArgumentException: srcChromaA.width < (srcLumaA.width + 1) / 2 || srcChromaA.height < "
               "(srcLumaA.height + 1) / 2");
     auto wrong = allocated(6, 5, 8, 4, kPVImageFormat_32RGBA);
-    EXPECT_EQ(reasonOf([&] { PVImageAdapter::convertLuma(*luma, *chroma, *wrong); }),
+    EXPECT_EQ(PVExceptionText([&] { PVImageAdapter::convertLuma(*luma, *chroma, *wrong); }),
               "NSInvalidArgumentException: dstA.width != srcLumaA.width || dstA.height != srcLumaA.height");
     auto rgb = allocated(7, 5, 8, 3, kPVImageFormat_24RGB);
-    EXPECT_EQ(reasonOf([&] { PVImageAdapter::convertLuma(*luma, *chroma, *rgb); }),
+    EXPECT_EQ(PVExceptionText([&] { PVImageAdapter::convertLuma(*luma, *chroma, *rgb); }),
               "NSInvalidArgumentException: dstA.componentsPerPixel != 4");
     auto grey4 = allocated(7, 5, 8, 4, kPVImageFormat_Unknown);
-    EXPECT_EQ(reasonOf([&] { PVImageAdapter::convertLuma(*luma, *chroma, *grey4); }), "Not implemented: 1");
+    EXPECT_EQ(PVExceptionText([&] { PVImageAdapter::convertLuma(*luma, *chroma, *grey4); }), "Not implemented: 1");
 }
 
 TEST(PVImageAdapterProcessing, CopyHonoursRegionsAndPadding) {
@@ -193,19 +185,19 @@ TEST(PVImageAdapterProcessing, CopyHonoursRegionsAndPadding) {
 
     PVImageOptions outside;
     outside.destinationRect = CGRectMake(6, 6, 4, 4);
-    EXPECT_EQ(reasonOf([&] { PVImageAdapter::copy(*grey, *src, outside); }),
+    EXPECT_EQ(PVExceptionText([&] { PVImageAdapter::copy(*grey, *src, outside); }),
               "NSInvalidArgumentException: !CGRectContainsRect(dst.bounds, dstRect)");
     options.sourceRect = CGRectMake(2, 2, 3, 3);
-    EXPECT_EQ(reasonOf([&] { PVImageAdapter::copy(*grey, *copied, options); }),
+    EXPECT_EQ(PVExceptionText([&] { PVImageAdapter::copy(*grey, *copied, options); }),
               "NSInvalidArgumentException: !CGRectContainsRect(src.bounds, srcRect)");
     options.sourceRect = CGRectMake(0, 0, 2, 3);
-    EXPECT_EQ(reasonOf([&] { PVImageAdapter::copy(*grey, *copied, options); }),
+    EXPECT_EQ(PVExceptionText([&] { PVImageAdapter::copy(*grey, *copied, options); }),
               "NSInvalidArgumentException: srcRect.size.width != dstRect.size.width");
     options.sourceRect = CGRectMake(0, 0, 3, 2);
-    EXPECT_EQ(reasonOf([&] { PVImageAdapter::copy(*grey, *copied, options); }),
+    EXPECT_EQ(PVExceptionText([&] { PVImageAdapter::copy(*grey, *copied, options); }),
               "NSInvalidArgumentException: srcRect.size.height != dstRect.size.height");
     auto other = allocated(4, 4, 8, 1, kPVImageFormat_Unknown);
-    EXPECT_EQ(reasonOf([&] { PVImageAdapter::copy(*grey, *other); }), "NSInvalidArgumentException: 1");
+    EXPECT_EQ(PVExceptionText([&] { PVImageAdapter::copy(*grey, *other); }), "NSInvalidArgumentException: 1");
 }
 
 TEST(PVImageAdapterProcessing, PlanesOutAndIn) {
@@ -227,19 +219,19 @@ TEST(PVImageAdapterProcessing, PlanesOutAndIn) {
     rgba->extractPlane(3, one);
     EXPECT_EQ(*bytes(one, 0, 0), 300 % 256);
 
-    EXPECT_EQ(reasonOf([&] { PVImageAdapter::extractPlanes({4}, *rgba, {one}); }),
+    EXPECT_EQ(PVExceptionText([&] { PVImageAdapter::extractPlanes({4}, *rgba, {one}); }),
               "NSInvalidArgumentException: index >= componentsPerPixel");
-    EXPECT_EQ(reasonOf([&] { PVImageAdapter::combinePlanes({-1}, {one}, *target); }),
+    EXPECT_EQ(PVExceptionText([&] { PVImageAdapter::combinePlanes({-1}, {one}, *target); }),
               "NSInvalidArgumentException: index >= componentsPerPixel");
-    EXPECT_EQ(reasonOf([&] { PVImageAdapter::extractPlanes({0, 1}, *rgba, {one}); }),
+    EXPECT_EQ(PVExceptionText([&] { PVImageAdapter::extractPlanes({0, 1}, *rgba, {one}); }),
               "NSInvalidArgumentException: indexes.count != dstAdapters.count");
-    EXPECT_EQ(reasonOf([&] { PVImageAdapter::extractPlanes({}, *rgba, {}); }),
+    EXPECT_EQ(PVExceptionText([&] { PVImageAdapter::extractPlanes({}, *rgba, {}); }),
               "NSInvalidArgumentException: indexes.count <= 0 || indexes.count > src.componentsPerPixel");
     auto narrow = allocated(2, 2, 8, 1, kPVImageFormat_8LUM);
-    EXPECT_EQ(reasonOf([&] { PVImageAdapter::combinePlanes({0}, {narrow}, *target); }),
+    EXPECT_EQ(PVExceptionText([&] { PVImageAdapter::combinePlanes({0}, {narrow}, *target); }),
               "NSInvalidArgumentException: src.width != dest.width || src.height != dest.height");
     auto floats = allocated(3, 2, 32, 1, kPVImageFormat_32LUMFloat);
-    EXPECT_EQ(reasonOf([&] { PVImageAdapter::extractPlanes({0}, *rgba, {floats}); }),
+    EXPECT_EQ(PVExceptionText([&] { PVImageAdapter::extractPlanes({0}, *rgba, {floats}); }),
               "NSInvalidArgumentException: dest.componentsPerPixel != 1 || dest.bitsPerComponent != "
               "src.bitsPerComponent");
 }
@@ -294,8 +286,8 @@ TEST(PVImageAdapterProcessing, ResamplingMapsExtentOntoExtent) {
               CGAffineTransformMake(2, 0, 0, 0.5, 1, 2));
     auto rgb = allocated(2, 2, 8, 3, kPVImageFormat_24RGB);
     auto rgbOut = allocated(2, 2, 8, 3, kPVImageFormat_24RGB);
-    EXPECT_EQ(reasonOf([&] { PVImageAdapter::resample(*rgb, *rgbOut); }), "NSGenericException: 1");
-    EXPECT_EQ(reasonOf([&] { PVImageAdapter::resample(*rgb, *big); }),
+    EXPECT_EQ(PVExceptionText([&] { PVImageAdapter::resample(*rgb, *rgbOut); }), "NSGenericException: 1");
+    EXPECT_EQ(PVExceptionText([&] { PVImageAdapter::resample(*rgb, *big); }),
               "NSInvalidArgumentException: src.componentsPerPixel * src.bitsPerComponent != "
               "dst.componentsPerPixel * dst.bitsPerComponent");
 }

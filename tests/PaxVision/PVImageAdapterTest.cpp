@@ -1,5 +1,6 @@
 #include "NSException.h"
 #include "PVImageAdapter.h"
+#include "PVTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,6 @@
 #include <vector>
 
 namespace {
-
-template <class F> std::string reasonOf(F&& f) {
-    try {
-        f();
-    } catch (const NSException& e) {
-        return e.name() + ": " + e.reason();
-    }
-    return "no exception";
-}
 
 /// An 8LUM adapter whose pixel (x, y) (y counted from the top row) holds 10 × y + x.
 PVImageAdapterRef numberedGrey(uint64_t w, uint64_t h, uint64_t bytesPerRow = 0) {
@@ -59,30 +51,30 @@ TEST(PVImageAdapter, PackedRowsPaddingAndBitsPerPixel) {
     EXPECT_EQ(PVImageFormatGetBitsPerPixel(kPVImageFormat_24RYB), 24u);
     EXPECT_EQ(PVImageFormatGetBitsPerPixel(kPVImageFormat_32BRHalf), 32u);
     EXPECT_EQ(PVImageFormatGetBitsPerPixel(kPVImageFormat_128RGBAFloat), 128u);
-    EXPECT_EQ(reasonOf([] { PVImageFormatGetBitsPerPixel(kPVImageFormat_Unknown); }),
+    EXPECT_EQ(PVExceptionText([] { PVImageFormatGetBitsPerPixel(kPVImageFormat_Unknown); }),
               "NSInternalInconsistencyException: 1");
-    EXPECT_EQ(reasonOf([] { PVImageFormatGetBitsPerPixel(65); }), "NSInternalInconsistencyException: 1");
+    EXPECT_EQ(PVExceptionText([] { PVImageFormatGetBitsPerPixel(65); }), "NSInternalInconsistencyException: 1");
 }
 
 TEST(PVImageAdapter, RefusesLayoutsThatWouldOverrunOrOverflow) {
     uint8_t buffer[64] = {};
     const uint64_t huge = uint64_t(1) << 62;
-    EXPECT_EQ(reasonOf([&] { PVImageAdapter::imageAdapterWithData(buffer, 7, 2, 27, 8, 4, kPVImageFormat_32RGBA); }),
+    EXPECT_EQ(PVExceptionText([&] { PVImageAdapter::imageAdapterWithData(buffer, 7, 2, 27, 8, 4, kPVImageFormat_32RGBA); }),
               "NSInvalidArgumentException: bytesPerRow < packed row length");
-    EXPECT_EQ(reasonOf([&] { PVImageAdapter::imageAdapterWithData(buffer, 10, 2, 1, 1, 1, kPVImageFormat_1BIT); }),
+    EXPECT_EQ(PVExceptionText([&] { PVImageAdapter::imageAdapterWithData(buffer, 10, 2, 1, 1, 1, kPVImageFormat_1BIT); }),
               "NSInvalidArgumentException: bytesPerRow < packed row length");
-    EXPECT_EQ(reasonOf([&] { PVImageAdapter::imageAdapterWithData(buffer, huge, 1, 0, 32, 4, kPVImageFormat_Unknown); }),
+    EXPECT_EQ(PVExceptionText([&] { PVImageAdapter::imageAdapterWithData(buffer, huge, 1, 0, 32, 4, kPVImageFormat_Unknown); }),
               "NSInvalidArgumentException: width * bitsPerPixel overflows");
-    EXPECT_EQ(reasonOf([&] { PVImageAdapter::imageAdapterWithData(buffer, 4, huge, 0, 8, 4, kPVImageFormat_32RGBA); }),
+    EXPECT_EQ(PVExceptionText([&] { PVImageAdapter::imageAdapterWithData(buffer, 4, huge, 0, 8, 4, kPVImageFormat_32RGBA); }),
               "NSInvalidArgumentException: bytesPerRow * height overflows");
-    EXPECT_EQ(reasonOf([&] { PVImageAdapter::imageAdapterWithData(buffer, 4, 4, 0, 8, 5, kPVImageFormat_Unknown); }),
+    EXPECT_EQ(PVExceptionText([&] { PVImageAdapter::imageAdapterWithData(buffer, 4, 4, 0, 8, 5, kPVImageFormat_Unknown); }),
               "NSInvalidArgumentException: componentsPerPixel >= 1 && componentsPerPixel <= 4");
-    EXPECT_EQ(reasonOf([&] { PVImageAdapter::imageAdapterWithData(buffer, 4, 4, 0, 1, 3, kPVImageFormat_Unknown); }),
+    EXPECT_EQ(PVExceptionText([&] { PVImageAdapter::imageAdapterWithData(buffer, 4, 4, 0, 1, 3, kPVImageFormat_Unknown); }),
               "NSInvalidArgumentException: bitsPerComponent != 1 || componentsPerPixel == 1");
-    EXPECT_EQ(reasonOf([&] { PVImageAdapter::imageAdapterWithData(nullptr, 4, 4, 0, 8, 1, kPVImageFormat_8LUM); }),
+    EXPECT_EQ(PVExceptionText([&] { PVImageAdapter::imageAdapterWithData(nullptr, 4, 4, 0, 8, 1, kPVImageFormat_8LUM); }),
               "NSInvalidArgumentException: data == NULL");
     // A refused allocation raises before it asks for memory.
-    EXPECT_EQ(reasonOf([&] { PVImageAdapter::imageAdapterWithAllocatedDataForWidth(uint64_t(1) << 40, uint64_t(1) << 40, 0, 8, 1, 64); }),
+    EXPECT_EQ(PVExceptionText([&] { PVImageAdapter::imageAdapterWithAllocatedDataForWidth(uint64_t(1) << 40, uint64_t(1) << 40, 0, 8, 1, 64); }),
               "NSInvalidArgumentException: bytesPerRow * height overflows");
 }
 
@@ -133,14 +125,14 @@ TEST(PVImageAdapter, RectanglesOutsideTheExtentAndOneBitImagesAreRefused) {
     const char* outside = "NSInvalidArgumentException: !CGRectContainsRect(self.extent, tileRect)";
     for (CGRect r : {CGRectMake(0, 0, 5, 4), CGRectMake(-0.1, 0, 2, 2), CGRectMake(1, 1, -1, 2),
                      CGRectMake(NAN, 0, 1, 1), CGRectMake(0, 0, INFINITY, 1)}) {
-        EXPECT_EQ(reasonOf([&] { a->imageAdapterByCopyingRect(r); }), outside);
-        EXPECT_EQ(reasonOf([&] { a->imageAdapterByReferencingRect(r); }), outside);
+        EXPECT_EQ(PVExceptionText([&] { a->imageAdapterByCopyingRect(r); }), outside);
+        EXPECT_EQ(PVExceptionText([&] { a->imageAdapterByReferencingRect(r); }), outside);
     }
     uint8_t bits[8] = {};
     auto mask = PVImageAdapter::imageAdapterWithData(bits, 16, 4, 0, 1, 1, kPVImageFormat_1BIT);
-    EXPECT_EQ(reasonOf([&] { mask->imageAdapterByReferencingRect(CGRectMake(0, 0, 8, 2)); }),
+    EXPECT_EQ(PVExceptionText([&] { mask->imageAdapterByReferencingRect(CGRectMake(0, 0, 8, 2)); }),
               "NSInvalidArgumentException: bytespp == 0");
-    EXPECT_EQ(reasonOf([&] { mask->imageAdapterByCopyingRect(CGRectMake(0, 0, 8, 2)); }),
+    EXPECT_EQ(PVExceptionText([&] { mask->imageAdapterByCopyingRect(CGRectMake(0, 0, 8, 2)); }),
               "NSInvalidArgumentException: bytespp == 0");
 }
 
@@ -155,10 +147,10 @@ TEST(PVImageAdapter, CastingKeepsBitsPerPixel) {
         EXPECT_EQ(cast->componentsPerPixel(), 4u);
     }
     auto lum = PVImageAdapter::imageAdapterWithData(buffer, 4, 4, 0, 8, 1, kPVImageFormat_8LUM);
-    EXPECT_EQ(reasonOf([&] { lum->imageAdapterByCastingToFormat(kPVImageFormat_16BR); }),
+    EXPECT_EQ(PVExceptionText([&] { lum->imageAdapterByCastingToFormat(kPVImageFormat_16BR); }),
               "NSInvalidArgumentException: PVImageFormatGetBitsPerPixel(fmt) != "
               "PVImageFormatGetBitsPerPixel(self.format)");
-    EXPECT_EQ(reasonOf([&] { lum->imageAdapterByCastingToFormat(kPVImageFormat_Unknown); }),
+    EXPECT_EQ(PVExceptionText([&] { lum->imageAdapterByCastingToFormat(kPVImageFormat_Unknown); }),
               "NSInternalInconsistencyException: 1");
 }
 
@@ -174,7 +166,7 @@ TEST(PVImageAdapter, BufferRecordsMakeTheRectangleIntegralOutwards) {
     EXPECT_EQ(part.data, static_cast<uint8_t*>(a->imageData()) + 4 * 12 + 1);
     EXPECT_EQ(part.width, 3u);
     EXPECT_EQ(part.height, 2u);
-    EXPECT_EQ(reasonOf([&] { a->vImageBufferForRect(CGRectMake(6, 0, 2.5, 1)); }),
+    EXPECT_EQ(PVExceptionText([&] { a->vImageBufferForRect(CGRectMake(6, 0, 2.5, 1)); }),
               "NSInvalidArgumentException: !CGRectContainsRect(self.bounds, rect)");
 }
 

@@ -16,7 +16,7 @@ PACKAGES=(
   libegl-dev libgl-dev libglu1-mesa-dev libegl-mesa0 libepoxy-dev
   # numerics, pictures, colour, movies
   libsuitesparse-dev libopencv-dev opencv-data libopenimageio-dev liblcms2-dev libtiff-dev
-  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg libjpeg62-turbo-dev
   libleptonica-dev
   # base library
   libspdlog-dev libfmt-dev libplist-dev libssl-dev zlib1g-dev libminizip-dev

@@ -1,0 +1,291 @@
+#include "PVVideoEncoder.h"
+
+#include "MovieProbe.h"
+#include "NSDictionary.h"
+#include "NSException.h"
+#include "NSNumber.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PVVideoEncoderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("velora-encoder-" + std::to_string(getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+
+    static std::shared_ptr<NSDictionary> codecOption(int codec) {
+        auto options = NSDictionary::make();
+        options->setObject(NSNumber::numberWithInt(codec), "codec");
+        return options;
+    }
+
+    // A frame filled with one colour, given as A, R, G, B, in the byte order of `pixelFormat`.
+    struct Frame {
+        std::vector<uint8_t> bytes;
+        PVPixelBuffer buffer;
+    };
+    static Frame solidFrame(int w, int h, std::array<uint8_t, 4> argb, uint32_t pixelFormat = PVPixelFormat32ARGB) {
+        Frame f;
+        const size_t rowBytes = (size_t(w) * 4 + 15) & ~size_t(15);
+        f.bytes.assign(rowBytes * size_t(h), 0xEE); // row padding must not show
+        const std::array<uint8_t, 4> pixel = pixelFormat == PVPixelFormat32ARGB
+                                                 ? argb
+                                                 : std::array<uint8_t, 4>{argb[1], argb[2], argb[3], argb[0]};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                std::copy(pixel.begin(), pixel.end(), f.bytes.begin() + y * rowBytes + x * 4);
+        f.buffer = {f.bytes.data(), w, h, rowBytes, pixelFormat};
+        return f;
+    }
+
+    // Writes `count` frames of 1/24 s and ends the movie; returns the movie's path.
+    fs::path writeMovie(const std::shared_ptr<NSDictionary>& options, int w, int h, int count,
+                        std::array<uint8_t, 4> argb = {255, 200, 100, 50},
+                        uint32_t pixelFormat = PVPixelFormat32ARGB) {
+        const fs::path movie = folder / "Morph.mov";
+        PVVideoEncoder encoder;
+        encoder.prepareForInputFormat(0, w, h, movie, options);
+        std::string error = "untouched";
+        EXPECT_TRUE(encoder.beginEncoding(&error)) << error;
+        EXPECT_EQ(error, "");
+        const Frame frame = solidFrame(w, h, argb, pixelFormat);
+        for (int i = 0; i < count; ++i)
+            EXPECT_TRUE(encoder.appendImage(frame.buffer, PVMediaTimeMake(1, 24), &error)) << error;
+        EXPECT_TRUE(encoder.endEncoding(&error)) << error;
+        return movie;
+    }
+
+    fs::path folder;
+};
+
+TEST_F(PVVideoEncoderTest, CodecsPixelFormatsFrameCountsDurationsAndColourTags) {
+    struct Case {
+        std::shared_ptr<NSDictionary> options;
+        const char *codec, *pixelFormat, *tag;
+    };
+    const Case cases[] = {
+        {nullptr, "h264", "yuv420p", "avc1"},
+        {NSDictionary::make(), "h264", "yuv420p", "avc1"},
+        {codecOption(0), "h264", "yuv420p", "avc1"},
+        // ProRes 4444 with alpha; FFmpeg's decoder hands it out at 12 bits.
+        {codecOption(1), "prores", "yuva444p12le", "ap4h"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codec);
+        const auto probe = ProbeMovie(writeMovie(c.options, 64, 48, 3));
+        EXPECT_EQ(probe.at("codec_name"), c.codec);
+        EXPECT_EQ(probe.at("pix_fmt"), c.pixelFormat);
+        EXPECT_EQ(probe.at("codec_tag_string"), c.tag);
+        EXPECT_EQ(probe.at("width"), "64");
+        EXPECT_EQ(probe.at("height"), "48");
+        EXPECT_EQ(probe.at("nb_read_frames"), "3");
+        EXPECT_NEAR(std::stod(probe.at("duration")), 0.125, 1e-6);
+        EXPECT_NE(probe.at("format_name").find("mov"), std::string::npos);
+        EXPECT_EQ(probe.at("color_space"), "bt709");
+        EXPECT_EQ(probe.at("color_primaries"), "bt709");
+        EXPECT_EQ(probe.at("color_transfer"), "bt709");
+        EXPECT_EQ(probe.at("color_range"), "tv");
+    }
+}
+
+TEST_F(PVVideoEncoderTest, FramesFollowEachOtherAtTheRunningTime) {
+    const fs::path movie = folder / "times.mov";
+    PVVideoEncoder encoder;
+    encoder.prepareForInputFormat(0, 32, 32, movie, nullptr);
+    ASSERT_TRUE(encoder.beginEncoding(nullptr));
+    EXPECT_EQ(PVMediaTimeCompare(encoder.currentTime(), PVMediaTimeMake(0, 1)), 0);
+    const Frame frame = solidFrame(32, 32, {255, 10, 20, 30});
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(encoder.appendImage(frame.buffer, PVMediaTimeMake(1, 24), nullptr));
+        EXPECT_EQ(PVMediaTimeCompare(encoder.currentTime(), PVMediaTimeMake(i, 24)), 0);
+    }
+    // A different timescale adds exactly: 3/24 + 1/25 = 99/600.
+    ASSERT_TRUE(encoder.appendImage(frame.buffer, PVMediaTimeMake(1, 25), nullptr));
+    EXPECT_EQ(PVMediaTimeCompare(encoder.currentTime(), PVMediaTimeMake(99, 600)), 0);
+    ASSERT_TRUE(encoder.endEncoding(nullptr));
+
+    const auto times = ProbeFrameTimes(movie);
+    ASSERT_EQ(times.size(), 4u);
+    const double expected[] = {0, 1 / 24.0, 2 / 24.0, 3 / 24.0};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(times[i], expected[i], 1e-4) << i;
+    EXPECT_NEAR(std::stod(ProbeMovie(movie).at("duration")), 99 / 600.0, 1e-4);
+}
+
+TEST_F(PVVideoEncoderTest, ColoursSurviveInBothInputLayoutsAndProResKeepsAlpha) {
+    // A colour away from the primaries: with the BT.601 matrix behind BT.709 tags it comes back visibly shifted.
+    const std::array<uint8_t, 4> colour = {255, 200, 100, 50};
+    for (const uint32_t layout : {uint32_t(PVPixelFormat32ARGB), uint32_t(PVPixelFormat32RGBA)}) {
+        for (int codec : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "layout " << layout << ", codec " << codec);
+            const auto rgba = DecodeMovieWithFFmpeg(writeMovie(codecOption(codec), 32, 16, 1, colour, layout), "rgba");
+            ASSERT_EQ(rgba.size(), 32u * 16u * 4u);
+            for (size_t i : {size_t(0), rgba.size() / 2 + 4 * 7}) {
+                EXPECT_NEAR(rgba[i + 0], 200, 4);
+                EXPECT_NEAR(rgba[i + 1], 100, 4);
+                EXPECT_NEAR(rgba[i + 2], 50, 4);
+            }
+        }
+    }
+    // Half-transparent frames keep their alpha in ProRes 4444.
+    const auto rgba = DecodeMovieWithFFmpeg(writeMovie(codecOption(1), 32, 16, 1, {128, 64, 64, 64}), "rgba");
+    ASSERT_EQ(rgba.size(), 32u * 16u * 4u);
+    EXPECT_NEAR(rgba[3], 128, 2);
+    EXPECT_NEAR(rgba[rgba.size() - 1], 128, 2);
+}
+
+TEST_F(PVVideoEncoderTest, OddSizesAreEncoded) {
+    // 4:2:0 H.264 needs even sizes: the odd edge is repeated; ProRes 4444 keeps the size as it is.
+    struct Case {
+        int codec, width, height;
+        const char *codedWidth, *codedHeight;
+    };
+    for (const Case& c : {Case{0, 33, 17, "34", "18"}, Case{0, 1, 1, "2", "2"}, Case{1, 33, 17, "33", "17"}}) {
+        SCOPED_TRACE(testing::Message() << c.codec << ": " << c.width << " x " << c.height);
+        const fs::path movie = writeMovie(codecOption(c.codec), c.width, c.height, 2, {255, 10, 200, 90});
+        const auto probe = ProbeMovie(movie);
+        EXPECT_EQ(probe.at("width"), c.codedWidth);
+        EXPECT_EQ(probe.at("height"), c.codedHeight);
+        EXPECT_EQ(probe.at("nb_read_frames"), "2");
+        // The repeated edge has the frame's colour, not black or the row padding.
+        const auto rgba = DecodeMovieWithFFmpeg(movie, "rgba");
+        ASSERT_FALSE(rgba.empty());
+        const size_t last = rgba.size() / 2 - 4;
+        EXPECT_NEAR(rgba[last + 0], 10, 6);
+        EXPECT_NEAR(rgba[last + 1], 200, 6);
+        EXPECT_NEAR(rgba[last + 2], 90, 6);
+    }
+}
+
+TEST_F(PVVideoEncoderTest, ProgrammingErrorsRaiseTheirReasons) {
+    const fs::path movie = folder / "m.mov";
+    auto raisesWith = [](auto&& call, const std::string& name, const std::string& reason) {
+        try {
+            call();
+            ADD_FAILURE() << "no exception, expected " << reason;
+        } catch (const NSException& e) {
+            EXPECT_EQ(e.name(), name);
+            EXPECT_EQ(e.reason(), reason);
+        }
+    };
+    PVVideoEncoder unprepared;
+    raisesWith([&] { unprepared.prepareForInputFormat(0, 8, 8, fs::path(), nullptr); }, NSInvalidArgumentException,
+               "fileURL == ((void *)0)");
+    raisesWith([&] { unprepared.beginEncoding(nullptr); }, NSInternalInconsistencyException,
+               "self.outputURL == ((void *)0)");
+
+    PVVideoEncoder encoder;
+    encoder.prepareForInputFormat(0, 8, 8, movie, nullptr);
+    raisesWith([&] { encoder.prepareForInputFormat(0, 8, 8, movie, nullptr); }, NSInternalInconsistencyException,
+               "self.outputURL != ((void *)0)");
+    const Frame frame = solidFrame(8, 8, {255, 0, 0, 0});
+    raisesWith([&] { encoder.appendImage(frame.buffer, PVMediaTimeMake(1, 24), nullptr); },
+               NSInternalInconsistencyException, "self.writer == ((void *)0)");
+    raisesWith([&] { encoder.endEncoding(nullptr); }, NSInternalInconsistencyException, "self.writer == ((void *)0)");
+
+    PVVideoEncoder unknownCodec;
+    unknownCodec.prepareForInputFormat(0, 8, 8, movie, codecOption(2));
+    raisesWith([&] { unknownCodec.beginEncoding(nullptr); }, "Not implemented", "1");
+    EXPECT_FALSE(fs::exists(movie));
+}
+
+TEST_F(PVVideoEncoderTest, RefusedFramesAreReportedAndLeaveTheTimeWhereItWas) {
+    const fs::path movie = folder / "refusals.mov";
+    PVVideoEncoder encoder;
+    encoder.prepareForInputFormat(0, 16, 16, movie, nullptr);
+    ASSERT_TRUE(encoder.beginEncoding(nullptr));
+    const Frame good = solidFrame(16, 16, {255, 1, 2, 3});
+    ASSERT_TRUE(encoder.appendImage(good.buffer, PVMediaTimeMake(1, 24), nullptr));
+
+    Frame wrongSize = solidFrame(18, 16, {255, 1, 2, 3});
+    Frame unknownLayout = solidFrame(16, 16, {255, 1, 2, 3});
+    unknownLayout.buffer.pixelFormat = 24;
+    Frame shortRows = solidFrame(16, 16, {255, 1, 2, 3});
+    shortRows.buffer.bytesPerRow = 60;
+    for (const PVPixelBuffer* refused : {&wrongSize.buffer, &unknownLayout.buffer, &shortRows.buffer}) {
+        std::string error;
+        EXPECT_FALSE(encoder.appendImage(*refused, PVMediaTimeMake(1, 24), &error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(PVMediaTimeCompare(encoder.currentTime(), PVMediaTimeMake(1, 24)), 0);
+    }
+    std::string error;
+    EXPECT_FALSE(encoder.appendImageAtTime(good.buffer, PVMediaTimeMake(0, 24), &error));
+    EXPECT_NE(error.find("not after"), std::string::npos) << error;
+
+    // The movie goes on after a refusal: the next frame takes the time the refused one would have had.
+    ASSERT_TRUE(encoder.appendImage(good.buffer, PVMediaTimeMake(1, 24), nullptr));
+    ASSERT_TRUE(encoder.endEncoding(nullptr));
+    EXPECT_EQ(ProbeMovie(movie).at("nb_read_frames"), "2");
+}
+
+TEST_F(PVVideoEncoderTest, AFailedStartKeepsNoWriterAndLeavesNoFile) {
+    PVVideoEncoder encoder;
+    encoder.prepareForInputFormat(0, 16, 16, folder / "missing" / "m.mov", nullptr);
+    std::string error;
+    EXPECT_FALSE(encoder.beginEncoding(&error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(encoder.hasWriter());
+    EXPECT_THROW(encoder.endEncoding(nullptr), NSException);
+
+    PVVideoEncoder empty;
+    empty.prepareForInputFormat(0, 0, 16, folder / "empty.mov", nullptr);
+    EXPECT_FALSE(empty.beginEncoding(&error));
+    EXPECT_NE(error.find("size"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST_F(PVVideoEncoderTest, TheMovieTakesItsNameOnlyWhenFinished) {
+    const fs::path movie = folder / "Morph.mov";
+    {
+        std::ofstream(movie) << "an earlier export";
+    }
+    const Frame frame = solidFrame(16, 16, {255, 9, 9, 9});
+    {
+        PVVideoEncoder abandoned;
+        abandoned.prepareForInputFormat(0, 16, 16, movie, codecOption(1));
+        ASSERT_TRUE(abandoned.beginEncoding(nullptr));
+        ASSERT_TRUE(abandoned.appendImage(frame.buffer, PVMediaTimeMake(1, 24), nullptr));
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+    }
+    // Destroyed without an end: the earlier file is untouched and nothing else is left.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_EQ(fs::file_size(movie), std::string("an earlier export").size());
+
+    PVVideoEncoder encoder;
+    encoder.prepareForInputFormat(0, 16, 16, movie, nullptr);
+    ASSERT_TRUE(encoder.beginEncoding(nullptr));
+    ASSERT_TRUE(encoder.appendImage(frame.buffer, PVMediaTimeMake(1, 24), nullptr));
+    EXPECT_EQ(fs::file_size(movie), std::string("an earlier export").size());
+    ASSERT_TRUE(encoder.endEncoding(nullptr));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_EQ(ProbeMovie(movie).at("nb_read_frames"), "1");
+    EXPECT_EQ(fs::status(movie).permissions() & fs::perms::others_read, fs::perms::others_read);
+    EXPECT_THROW(encoder.endEncoding(nullptr), NSException);
+}
+
+TEST_F(PVVideoEncoderTest, AMovieWithoutFramesStillEnds) {
+    const fs::path movie = folder / "none.mov";
+    PVVideoEncoder encoder;
+    encoder.prepareForInputFormat(0, 16, 16, movie, nullptr);
+    ASSERT_TRUE(encoder.beginEncoding(nullptr));
+    std::string error;
+    EXPECT_TRUE(encoder.endEncoding(&error)) << error;
+    EXPECT_TRUE(fs::exists(movie));
+}
+
+} // namespace

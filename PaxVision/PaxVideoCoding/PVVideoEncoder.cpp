@@ -5,6 +5,7 @@
 #include "NSException.h"
 #include "NSNumber.h"
 #include "YKDebug.h"
+#include "YKFileReplacement.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -23,7 +24,6 @@ extern "C" {
 #include <system_error>
 #include <thread>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -345,17 +345,16 @@ bool PVVideoEncoder::beginEncoding(std::string* error) {
 
     // Written under a temporary name in the same folder, so the finished movie takes its name in one step and a
     // failed or abandoned export never leaves a broken movie under the user's name.
-    const fs::path folder = outputURL_.has_parent_path() ? outputURL_.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + outputURL_.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-        setError(error, "Could not create a file in " + folder.string() + ": " + std::strerror(errno));
+    const fs::path temporary = YKTemporaryFileBeside(outputURL_);
+    if (temporary.empty()) {
+        setError(error, "Could not create a file beside " + outputURL_.string() + ": " + std::strerror(errno));
         return false;
     }
-    // mkstemp makes the file private to us; the finished movie gets the permissions of any new file of the user.
-    fchmod(fd, 0666 & ~processUmask());
-    close(fd);
-    writer->temporaryPath = pattern;
+    writer->temporaryPath = temporary;
+    // The temporary file is private to us; the finished movie gets the permissions of any new file of the user.
+    std::error_code ec;
+    fs::permissions(temporary, fs::perms(0666 & ~processUmask()), ec);
+    const std::string pattern = temporary.string();
 
     int r = avformat_alloc_output_context2(&writer->format, nullptr, "mov", pattern.c_str());
     if (r < 0 || !writer->format) {

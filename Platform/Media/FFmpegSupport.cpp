@@ -18,6 +18,6 @@ void FFQuietLogging() {
     static std::once_flag once;
     std::call_once(once, [] {
         if (av_log_get_level() == AV_LOG_INFO)
-            av_log_set_level(AV_LOG_WARNING);
+            av_log_set_level(AV_LOG_ERROR);
     });
 }

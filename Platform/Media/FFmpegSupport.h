@@ -6,6 +6,6 @@
 /// The text FFmpeg gives for one of its negative error codes, e.g. "Invalid data found when processing input".
 std::string FFErrorText(int code);
 
-/// Lowers FFmpeg's own console chatter to warnings and errors (codecs print statistics at info level), once per
+/// Lowers FFmpeg's own console chatter to errors (codecs print statistics at info level), once per
 /// process, unless the program has set another level itself.
 void FFQuietLogging();

@@ -1,0 +1,320 @@
+#include "QTMovie.h"
+
+#include "FFmpegSupport.h"
+#include "YKDecodedSizeLimit.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Only plain files, and only the containers of the movie file types the program offers: a playlist or a
+// reference movie must not make us open other files or the network.
+constexpr const char* kProtocols = "file";
+constexpr const char* kContainers = "mov,avi,dv,matroska,flv,mpegts,mpeg,mpegvideo,asf";
+// More frames than a day of 120 fps video is not a movie anyone imports; the frame-time list stays bounded.
+constexpr size_t kMaxFrames = size_t(120) * 60 * 60 * 24;
+// Forward decoding beats a seek for up to this many frames ahead.
+constexpr size_t kMaxFramesDecodedForward = 48;
+
+void setError(std::string* error, const std::string& text) {
+    if (error)
+        *error = text;
+}
+
+const int* coefficientsFor(const AVFrame& frame) {
+    switch (frame.colorspace) {
+    case AVCOL_SPC_BT709:
+        return sws_getCoefficients(SWS_CS_ITU709);
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+        return sws_getCoefficients(SWS_CS_BT2020);
+    case AVCOL_SPC_SMPTE240M:
+        return sws_getCoefficients(SWS_CS_SMPTE240M);
+    case AVCOL_SPC_UNSPECIFIED:
+        // Untagged high-definition movies are BT.709 in practice, smaller ones BT.601.
+        return sws_getCoefficients(frame.height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601);
+    default:
+        return sws_getCoefficients(SWS_CS_ITU601);
+    }
+}
+
+bool isFullRange(const AVFrame& frame) {
+    switch (frame.format) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUVJ440P:
+        return true;
+    default:
+        return frame.color_range == AVCOL_RANGE_JPEG;
+    }
+}
+
+} // namespace
+
+struct QTMovie::Decoder {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    int streamIndex = -1;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;     // the frame being decoded
+    AVFrame* kept = nullptr;      // the last frame handed out, or the best candidate while searching
+    SwsContext* conversion = nullptr;
+    int width = 0, height = 0;
+    // Stream timestamps of the frames, ascending; frameTimes_ are these less the first, rescaled.
+    std::vector<int64_t> streamPts;
+    int64_t decodedUpTo = AV_NOPTS_VALUE; // pts of the last frame the decoder produced; NOPTS: seek first
+    bool atEnd = false;
+
+    ~Decoder() {
+        sws_freeContext(conversion);
+        av_frame_free(&kept);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&codec);
+        avformat_close_input(&format);
+    }
+
+    bool seekTo(int64_t pts) {
+        const int r = av_seek_frame(format, streamIndex, pts, AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(codec);
+        decodedUpTo = AV_NOPTS_VALUE;
+        atEnd = false;
+        return r >= 0;
+    }
+
+    // Decodes until a frame at or after `target` comes out, keeping in `kept` the latest frame not after it.
+    // Returns 1 when `kept` holds the target, 0 when the decoder passed it without having it, negative on errors.
+    int decodeUntil(int64_t target, bool& haveCandidate) {
+        for (;;) {
+            int r = avcodec_receive_frame(codec, frame);
+            if (r == 0) {
+                const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
+                                                                                  : frame->pts;
+                decodedUpTo = pts;
+                if (pts <= target) {
+                    av_frame_unref(kept);
+                    av_frame_move_ref(kept, frame);
+                    haveCandidate = true;
+                    if (pts == target)
+                        return 1;
+                    continue;
+                }
+                av_frame_unref(frame);
+                return haveCandidate ? 1 : 0;
+            }
+            if (r == AVERROR_EOF) {
+                atEnd = true;
+                return haveCandidate ? 1 : 0;
+            }
+            if (r != AVERROR(EAGAIN))
+                return r;
+            r = av_read_frame(format, packet);
+            if (r == AVERROR_EOF) {
+                r = avcodec_send_packet(codec, nullptr); // drain what the decoder still holds
+                if (r < 0 && r != AVERROR_EOF)
+                    return r;
+                continue;
+            }
+            if (r < 0)
+                return r;
+            if (packet->stream_index == streamIndex) {
+                r = avcodec_send_packet(codec, packet);
+                // A damaged packet is skipped, as players do; the decoder goes on with the next one.
+                if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR(EAGAIN)) {
+                    av_packet_unref(packet);
+                    return r;
+                }
+            }
+            av_packet_unref(packet);
+        }
+    }
+};
+
+QTMovie::QTMovie() = default;
+QTMovie::~QTMovie() = default;
+
+std::shared_ptr<QTMovie> QTMovie::movieWithFile(const fs::path& path, std::string* error) {
+    FFQuietLogging();
+    const auto failed = [&](const std::string& reason) -> std::shared_ptr<QTMovie> {
+        setError(error, std::string(QTMovieOpenFailureText) + ": " + path.string() + " (" + reason + ")");
+        return nullptr;
+    };
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return failed("no such file");
+
+    std::shared_ptr<QTMovie> movie(new QTMovie());
+    movie->fileName_ = path;
+    movie->decoder_ = std::make_unique<Decoder>();
+    Decoder& d = *movie->decoder_;
+    d.format = avformat_alloc_context();
+    if (!d.format)
+        return failed("out of memory");
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", kProtocols, 0);
+    av_dict_set(&options, "format_whitelist", kContainers, 0);
+    int r = avformat_open_input(&d.format, path.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (r < 0) // avformat_open_input frees the context on failure
+        return failed(FFErrorText(r));
+    if ((r = avformat_find_stream_info(d.format, nullptr)) < 0)
+        return failed(FFErrorText(r));
+    d.streamIndex = av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (d.streamIndex < 0)
+        return failed("no video track");
+    AVStream* stream = d.format->streams[d.streamIndex];
+    const AVCodecParameters* par = stream->codecpar;
+    const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
+    if (!decoder)
+        return failed("no decoder for its video");
+    std::string sizeError;
+    if (par->width <= 0 || par->height <= 0 || !YKDecodedSizeFits(par->width, par->height, 4, &sizeError))
+        return failed(sizeError.empty() ? "no frame size" : sizeError);
+    const AVRational base = stream->time_base;
+    if (base.num <= 0 || base.den <= 0)
+        return failed("invalid timebase");
+
+    d.codec = avcodec_alloc_context3(decoder);
+    d.packet = av_packet_alloc();
+    d.frame = av_frame_alloc();
+    d.kept = av_frame_alloc();
+    if (!d.codec || !d.packet || !d.frame || !d.kept)
+        return failed("out of memory");
+    if ((r = avcodec_parameters_to_context(d.codec, par)) < 0)
+        return failed(FFErrorText(r));
+    d.codec->thread_count = 0;
+    d.codec->pkt_timebase = base;
+    if ((r = avcodec_open2(d.codec, decoder, nullptr)) < 0)
+        return failed(FFErrorText(r));
+    d.width = par->width;
+    d.height = par->height;
+
+    // The frame times come from the packets themselves: indexes do not give presentation times when frames are
+    // stored out of order.
+    std::map<int64_t, int64_t> durations;
+    while ((r = av_read_frame(d.format, d.packet)) >= 0) {
+        if (d.packet->stream_index == d.streamIndex) {
+            const int64_t pts = d.packet->pts != AV_NOPTS_VALUE ? d.packet->pts : d.packet->dts;
+            if (pts != AV_NOPTS_VALUE && durations.size() < kMaxFrames)
+                durations.emplace(pts, d.packet->duration);
+        }
+        av_packet_unref(d.packet);
+        if (durations.size() >= kMaxFrames)
+            return failed("too many frames");
+    }
+    if (r != AVERROR_EOF)
+        return failed(FFErrorText(r));
+    if (durations.empty())
+        return failed("no frames");
+
+    // Frame times as ticks of 1/den second (a timebase of num/den becomes num ticks a step).
+    const int64_t first = durations.begin()->first;
+    d.streamPts.reserve(durations.size());
+    movie->frameTimes_.reserve(durations.size());
+    for (const auto& [pts, duration] : durations) {
+        if (pts - first > INT64_MAX / base.num)
+            return failed("frame times out of range");
+        d.streamPts.push_back(pts);
+        movie->frameTimes_.push_back((pts - first) * base.num);
+    }
+    movie->timeScale_ = base.den;
+    const int64_t lastDuration = durations.rbegin()->second;
+    const int64_t lastStep = d.streamPts.size() > 1 ? d.streamPts.back() - d.streamPts[d.streamPts.size() - 2] : 1;
+    movie->duration_ = movie->frameTimes_.back() + (lastDuration > 0 ? lastDuration : lastStep) * base.num;
+
+    const AVRational aspect = av_guess_sample_aspect_ratio(d.format, stream, nullptr);
+    const double stretch = aspect.num > 0 && aspect.den > 0 ? av_q2d(aspect) : 1.0;
+    movie->naturalSize_ = {std::round(par->width * stretch), double(par->height)};
+    return movie;
+}
+
+bool QTMovie::canInitWithFile(const fs::path& path) {
+    return movieWithFile(path) != nullptr;
+}
+
+size_t QTMovie::frameIndexAtTime(QTTime time) const {
+    // Ticks of the frame-time scale, rounded down: a frame starting within the same tick counts as shown.
+    const int64_t ticks = time.timeScale > 0 ? av_rescale_rnd(time.value, timeScale_, time.timeScale, AV_ROUND_DOWN)
+                                             : 0;
+    const auto after = std::upper_bound(frameTimes_.begin(), frameTimes_.end(), ticks);
+    return after == frameTimes_.begin() ? 0 : size_t(after - frameTimes_.begin() - 1);
+}
+
+std::shared_ptr<NSBitmapImageRep> QTMovie::frameImageAtTime(QTTime time, std::string* error,
+                                                            std::shared_ptr<NSBitmapImageRep> reuse) {
+    Decoder& d = *decoder_;
+    const size_t index = frameIndexAtTime(time);
+    const int64_t target = d.streamPts[index];
+    const auto failed = [&](const std::string& reason) -> std::shared_ptr<NSBitmapImageRep> {
+        setError(error, "Could not decode the frame at " + std::to_string(double(frameTimes_[index]) / timeScale_) +
+                            " s of " + fileName_.string() + ": " + reason);
+        d.decodedUpTo = AV_NOPTS_VALUE;
+        return nullptr;
+    };
+
+    const bool haveIt = d.kept->buf[0] && d.kept->best_effort_timestamp == target;
+    if (!haveIt) {
+        // Forward from the current position when the target is a little ahead; seek otherwise.
+        const auto current = std::lower_bound(d.streamPts.begin(), d.streamPts.end(), d.decodedUpTo);
+        const bool ahead = d.decodedUpTo != AV_NOPTS_VALUE && !d.atEnd && target > d.decodedUpTo &&
+                           size_t(d.streamPts.begin() + index - current) <= kMaxFramesDecodedForward;
+        bool haveCandidate = false;
+        int found = 0;
+        if (ahead)
+            found = d.decodeUntil(target, haveCandidate);
+        // A seek lands on a key frame at or before the target; if the decoder still starts past it (frames stored
+        // out of order), start earlier, finally from the beginning.
+        for (int attempt = 0; found == 0 && attempt < 3; ++attempt) {
+            const int64_t from = attempt == 2 ? d.streamPts.front() : target - int64_t(attempt) * timeScale_;
+            if (!d.seekTo(from) && attempt < 2)
+                continue;
+            haveCandidate = false;
+            av_frame_unref(d.kept);
+            found = d.decodeUntil(target, haveCandidate);
+        }
+        if (found < 0)
+            return failed(FFErrorText(found));
+        if (found == 0)
+            return failed("the movie has no picture there");
+    }
+
+    const AVFrame& f = *d.kept;
+    if (f.width <= 0 || f.height <= 0 || f.format < 0)
+        return failed("the decoder gave an empty frame");
+    d.conversion = sws_getCachedContext(d.conversion, f.width, f.height, AVPixelFormat(f.format), d.width, d.height,
+                                        AV_PIX_FMT_ARGB, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!d.conversion)
+        return failed("unsupported pixel format " + std::string(av_get_pix_fmt_name(AVPixelFormat(f.format))
+                                                                    ? av_get_pix_fmt_name(AVPixelFormat(f.format))
+                                                                    : "?"));
+    const int* table = coefficientsFor(f);
+    sws_setColorspaceDetails(d.conversion, table, isFullRange(f), table, 1, 0, 1 << 16, 1 << 16);
+
+    const uint32_t layout = NSAlphaFirstBitmapFormat | NSAlphaNonpremultipliedBitmapFormat;
+    std::shared_ptr<NSBitmapImageRep> rep;
+    if (reuse && reuse->hasLayout(d.width, d.height, 8, 4, layout, NSBitmapImageRep::alphaFirstBytesPerRow(d.width)))
+        rep = std::move(reuse);
+    else
+        rep = NSBitmapImageRep::alphaFirstBitmap(d.width, d.height);
+    uint8_t* planes[4] = {rep->bitmapData(), nullptr, nullptr, nullptr};
+    const int strides[4] = {int(rep->bytesPerRow()), 0, 0, 0};
+    if (sws_scale(d.conversion, f.data, f.linesize, 0, f.height, planes, strides) <= 0)
+        return failed("the frame could not be converted");
+    return rep;
+}
+
+std::shared_ptr<NSBitmapImageRep> QTMovie::posterImage(std::string* error) {
+    return frameImageAtTime({0, timeScale_}, error);
+}

@@ -1,0 +1,66 @@
+#pragma once
+#include "CGGeometry.h"
+#include "NSBitmapImageRep.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+/// A time on a movie's own timeline: `value` ticks of 1/`timeScale` second.
+struct QTTime {
+    int64_t value = 0;
+    int32_t timeScale = 1;
+};
+
+/// The text callers log, with the file name, when a movie cannot be opened.
+inline constexpr const char* QTMovieOpenFailureText = "Could not open file";
+
+/// A movie file opened for reading its first video track: its natural size, its frame times and, one at a time,
+/// the frames a player shows at given times, decoded into the program's alpha-first bitmap layout (A R G B, not
+/// premultiplied, rows padded to 16 bytes; opaque unless the movie carries alpha). The file is untrusted: a file
+/// that is not a movie, has no video, or claims sizes or frame counts beyond reason is refused at open. Not
+/// thread-safe: one thread uses a movie at a time.
+class QTMovie {
+public:
+    ~QTMovie();
+    QTMovie(const QTMovie&) = delete;
+    QTMovie& operator=(const QTMovie&) = delete;
+
+    /// The movie, or nullptr with "Could not open file: <path> (<reason>)" in *error.
+    static std::shared_ptr<QTMovie> movieWithFile(const std::filesystem::path& path, std::string* error = nullptr);
+    /// Whether movieWithFile would open the file.
+    static bool canInitWithFile(const std::filesystem::path& path);
+
+    const std::filesystem::path& fileName() const { return fileName_; }
+    /// Size in pixels as the movie is shown (the stored size stretched by its pixel aspect ratio).
+    CGSize naturalSize() const { return naturalSize_; }
+    /// The timebase of the frame times: ticks per second of the video track.
+    int32_t timeScale() const { return timeScale_; }
+    /// Presentation times of the frames in ticks of timeScale(), first frame at 0, in ascending order.
+    const std::vector<int64_t>& frameTimes() const { return frameTimes_; }
+    /// From time zero until the last frame ends.
+    QTTime duration() const { return {duration_, timeScale_}; }
+
+    /// Index into frameTimes() of the frame a player shows at `time`: the last frame that starts at or before it;
+    /// the first frame before the movie starts, the last one at and past its end.
+    size_t frameIndexAtTime(QTTime time) const;
+    /// That frame decoded, or nullptr with the reason in *error when it cannot be decoded. Decoding forward from
+    /// the previous frame is cheap; other times seek. `reuse` is written into when it has the movie's layout.
+    std::shared_ptr<NSBitmapImageRep> frameImageAtTime(QTTime time, std::string* error = nullptr,
+                                                       std::shared_ptr<NSBitmapImageRep> reuse = nullptr);
+    /// The frame at time zero.
+    std::shared_ptr<NSBitmapImageRep> posterImage(std::string* error = nullptr);
+
+private:
+    struct Decoder;
+    QTMovie();
+
+    std::filesystem::path fileName_;
+    CGSize naturalSize_{};
+    int32_t timeScale_ = 1;
+    int64_t duration_ = 0;
+    std::vector<int64_t> frameTimes_;
+    std::unique_ptr<Decoder> decoder_;
+};

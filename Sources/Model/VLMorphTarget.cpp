@@ -1,0 +1,266 @@
+#include "VLMorphTarget.h"
+
+#include "NSException.h"
+#include "NSUndoManager.h"
+#include "VLDocument.h"
+#include "VLLayer.h"
+#include "VLModelStrings.h"
+#include "VLMorphTransition.h"
+#include "VLStack.h"
+#include "YKTimebase.h"
+
+#include <algorithm>
+
+VLMorphTarget::VLMorphTarget() {
+    createStacksFromTextures();
+}
+
+VLMorphTarget::~VLMorphTarget() = default;
+
+std::shared_ptr<VLMorphTarget> VLMorphTarget::targetWithDocument(VLDocument* document) {
+    auto target = std::make_shared<VLMorphTarget>();
+    target->setDocument(document);
+    // Made again now that the target is held by a shared_ptr, so that the stacks' back references track it.
+    target->createStacksFromTextures();
+    if (document)
+        target->duration_ = document->renderTimebase()->timeNearestToSeconds(5.0);
+    target->createDefaultLayer();
+    return target;
+}
+
+// ---- document hooks ------------------------------------------------------------------------------------------
+
+NSUndoManager* VLMorphTarget::undoManager() const {
+    return document_ ? document_->undoManager() : nullptr;
+}
+
+std::shared_ptr<YKTimebase> VLMorphTarget::renderTimebase() const {
+    return document_ ? document_->renderTimebase() : nullptr;
+}
+
+_YKTimeValue VLMorphTarget::editingTime() const {
+    return document_ ? document_->editingTime() : YKTimeValueZero;
+}
+
+void VLMorphTarget::didChange() {
+    if (document_)
+        document_->didChange();
+}
+
+// ---- timing --------------------------------------------------------------------------------------------------
+
+void VLMorphTarget::setDuration(_YKTimeValue duration) {
+    if (NSUndoManager* undo = undoManager()) {
+        auto self = std::static_pointer_cast<VLMorphTarget>(shared_from_this());
+        undo->registerUndoWithTarget(this, [self, old = duration_] { self->setDuration(old); });
+    }
+    duration_ = duration;
+    if (document_)
+        document_->invalidateTargetStartTimes();
+    didChange();
+}
+
+_YKTimeValue VLMorphTarget::startTime() {
+    if (cachedStartTime_.special == YKTimeSpecialUndefined)
+        cachedStartTime_ = document_ ? document_->startingTimeOfTarget(this) : YKTimeValueZero;
+    return cachedStartTime_;
+}
+
+_YKTimeValue VLMorphTarget::endTime() {
+    return YKTimeValueAdd(startTime(), duration_);
+}
+
+std::vector<std::shared_ptr<YKTimebase>> VLMorphTarget::timebases() const {
+    std::vector<std::shared_ptr<YKTimebase>> list{renderTimebase()};
+    for (const auto& texture : textures_)
+        if (texture->isMovieTexture())
+            list.push_back(texture->timebase());
+    return list;
+}
+
+std::vector<_YKTimeValue> VLMorphTarget::timebaseOffsets() const {
+    std::vector<_YKTimeValue> list{YKTimeValueZero};
+    for (std::size_t i = 0; i < textures_.size(); ++i)
+        if (textures_[i]->isMovieTexture())
+            list.push_back(i < stacks_.size() ? stacks_[i]->timeOffset() : YKTimeValueZero);
+    return list;
+}
+
+std::shared_ptr<YKTimebase> VLMorphTarget::currentTimebase() const {
+    auto list = timebases();
+    return currentTimebaseIndex_ >= 0 && static_cast<std::size_t>(currentTimebaseIndex_) < list.size()
+               ? list[static_cast<std::size_t>(currentTimebaseIndex_)]
+               : renderTimebase();
+}
+
+_YKTimeValue VLMorphTarget::currentTimebaseOffset() const {
+    auto list = timebaseOffsets();
+    return currentTimebaseIndex_ >= 0 && static_cast<std::size_t>(currentTimebaseIndex_) < list.size()
+               ? list[static_cast<std::size_t>(currentTimebaseIndex_)]
+               : YKTimeValueZero;
+}
+
+// ---- textures and stacks -------------------------------------------------------------------------------------
+
+void VLMorphTarget::insertObjectInTexturesAtIndex(const std::shared_ptr<PMTexture>& texture, uint64_t index) {
+    if (!texture)
+        NSException::raise(NSInvalidArgumentException, "VLMorphTarget: no texture to insert");
+    if (index > textures_.size())
+        NSException::raise(NSRangeException, "VLMorphTarget: texture index beyond the texture count");
+    prepareUpdateStacks();
+    textures_.insert(textures_.begin() + static_cast<std::ptrdiff_t>(index), texture);
+    if (auto self = std::dynamic_pointer_cast<PMTextureChangeDelegate>(weak_from_this().lock()))
+        texture->setChangeDelegate(self);
+    hasRealTexture_ = true;
+    // A texture inserted again brings its stack (and so its offset and animation state) back.
+    auto stack = std::dynamic_pointer_cast<VLStack>(texture->attachmentForKey("stack"));
+    if (!stack)
+        stack = VLStack::stackWithMorphTarget(this);
+    stack->setMorphTarget(this);
+    stacks_.insert(stacks_.begin() + static_cast<std::ptrdiff_t>(index), stack);
+    updateStacksFromTextures();
+    createTransitionsFromTextures();
+    // Every transition was rebuilt: the steps on the undo stack no longer match the model.
+    if (NSUndoManager* undo = undoManager(); undo && undo->isUndoRegistrationEnabled())
+        undo->removeAllActions();
+    didChange();
+}
+
+VLStack* VLMorphTarget::stackAtIndex(uint64_t index) const {
+    return index < stacks_.size() ? stacks_[index].get() : nullptr;
+}
+
+VLStack* VLMorphTarget::warpStack() const {
+    return stacks_.empty() ? nullptr : stacks_.back().get();
+}
+
+std::vector<std::shared_ptr<VLStack>> VLMorphTarget::textureStacks() const {
+    return stacks_.empty() ? std::vector<std::shared_ptr<VLStack>>{}
+                           : std::vector<std::shared_ptr<VLStack>>(stacks_.begin(), stacks_.end() - 1);
+}
+
+void VLMorphTarget::createStacksFromTextures() {
+    stacks_.clear();
+    for (const auto& texture : textures_) {
+        auto stack = VLStack::stackWithMorphTarget(this);
+        texture->setAttachment(stack, "stack");
+        stacks_.push_back(std::move(stack));
+    }
+    stacks_.push_back(VLStack::stackWithMorphTarget(this));
+    updateStacksFromTextures();
+}
+
+void VLMorphTarget::prepareUpdateStacks() {
+    for (const auto& stack : stacks_)
+        stack->setIndex(-1);
+}
+
+void VLMorphTarget::updateStacksFromTextures() {
+    for (std::size_t i = 0; i < textures_.size() && i < stacks_.size(); ++i) {
+        stacks_[i]->setIndex(static_cast<int32_t>(i));
+        stacks_[i]->setName(channelNameAtIndex(i));
+        textures_[i]->setAttachment(stacks_[i], "stack");
+    }
+    if (!stacks_.empty()) {
+        stacks_.back()->setIndex(static_cast<int32_t>(textures_.size()));
+        stacks_.back()->setName(VLLocalizedString("channel_warp"));
+    }
+}
+
+std::string VLMorphTarget::channelSuffixForIndex(uint64_t index) {
+    if (index <= 25)
+        return std::string(1, static_cast<char>('A' + index));
+    return std::string{static_cast<char>('A' + index / 26), static_cast<char>('A' + index % 26)};
+}
+
+std::string VLMorphTarget::channelNameAtIndex(uint64_t index) const {
+    const bool movie = index < textures_.size() && textures_[index]->isMovieTexture();
+    return VLLocalizedString(movie ? "channel_movie" : "channel_image") + " " + channelSuffixForIndex(index);
+}
+
+// ---- layers --------------------------------------------------------------------------------------------------
+
+void VLMorphTarget::createDefaultLayer() {
+    auto layer = VLLayer::layer();
+    layer->setName(VLLayer::defaultLayerName());
+    layer->setMorphTarget(this);
+    defaultLayer_ = std::move(layer);
+}
+
+std::vector<std::shared_ptr<VLLayer>> VLMorphTarget::layers() const {
+    std::vector<std::shared_ptr<VLLayer>> list;
+    if (defaultLayer_)
+        list.push_back(defaultLayer_);
+    list.insert(list.end(), layers_.begin(), layers_.end());
+    return list;
+}
+
+void VLMorphTarget::insertObjectInLayersAtIndex(const std::shared_ptr<VLLayer>& layer, uint64_t index) {
+    if (!layer || index < 1 || index > layers_.size() + 1)
+        return;
+    layer->setMorphTarget(this);
+    layers_.insert(layers_.begin() + static_cast<std::ptrdiff_t>(index - 1), layer);
+    for (const auto& transition : transitions())
+        transition->updateMotionChannels();
+    didChange();
+}
+
+void VLMorphTarget::removeObjectFromLayersAtIndex(uint64_t index) {
+    if (index < 1 || index > layers_.size())
+        return;
+    std::shared_ptr<VLLayer> layer = layers_[index - 1];
+    // Moving the layer's curves to the default layer comes with the curves.
+    layers_.erase(std::remove(layers_.begin(), layers_.end(), layer), layers_.end());
+    didChange();
+}
+
+// ---- transitions ---------------------------------------------------------------------------------------------
+
+std::vector<std::shared_ptr<VLMorphTransition>> VLMorphTarget::transitions() const {
+    std::vector<std::shared_ptr<VLMorphTransition>> list(morphTransitions_);
+    list.insert(list.end(), warpTransitions_.begin(), warpTransitions_.end());
+    return list;
+}
+
+void VLMorphTarget::createTransitionsFromTextures() {
+    morphTransitions_.clear();
+    warpTransitions_.clear();
+    const uint64_t n = textures_.size();
+    if (n == 0)
+        return;
+    const uint64_t m = n - 1;
+    const _YKTimeValue start = startTime();
+    _YKTimeValue step = duration_;
+    if (m >= 2)
+        step.timeValue = duration_.timeValue / static_cast<int64_t>(m);
+    const std::shared_ptr<YKTimebase> render = renderTimebase();
+    _YKTimeValue current = start;
+    for (uint64_t i = 0; i <= m; ++i) {
+        auto transition = std::make_shared<VLMorphTransition>();
+        transition->setMorphTarget(this);
+        transition->setStartTime(YKTimeValueSubtract(current, start));
+        const _YKTimeValue next = YKTimeValueAdd(current, step);
+        current = render ? render->timeLowerThanOrEqualToTime(next) : next;
+        transition->setEndTime(YKTimeValueSubtract(current, start));
+        if (m > 0 && i == m - 1)
+            transition->setEndTime(duration_);
+        if (i < m) {
+            morphTransitions_.push_back(std::move(transition));
+        } else {
+            transition->setStartTime(YKTimeValueZero);
+            transition->setEndTime(duration_);
+            if (m > 0) // a target with several images does not warp by default
+                transition->setMotionChannelsToZero();
+            warpTransitions_.push_back(std::move(transition));
+        }
+    }
+    updateTransitionNames();
+}
+
+void VLMorphTarget::updateTransitionNames() {
+    for (std::size_t k = 0; k < morphTransitions_.size(); ++k)
+        morphTransitions_[k]->setName(VLLocalizedString("morph") + " " + channelSuffixForIndex(k) +
+                                      VLLocalizedString("blend_to") + channelSuffixForIndex(k + 1));
+    for (std::size_t k = 0; k < warpTransitions_.size(); ++k)
+        warpTransitions_[k]->setName(VLLocalizedString("warp") + " " + std::to_string(k + 1));
+}

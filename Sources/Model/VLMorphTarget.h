@@ -1,0 +1,139 @@
+#pragma once
+#include "NSObject.h"
+#include "PMTexture.h"
+#include "YKTimeValue.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class NSUndoManager;
+class VLCurve;
+class VLDocument;
+class VLLayer;
+class VLMorphTransition;
+class VLStack;
+class YKTime;
+class YKTimebase;
+
+/// One morph (or warp) of a document: its images ("textures"), one stack per texture plus the warp stack, the
+/// curves drawn on the images, the layers, the morph transitions between consecutive images and the warp
+/// transitions, and its duration on the document's timeline.
+///
+/// Ownership: the document owns its targets (std::shared_ptr); `document()` is a plain back pointer (the
+/// document outlives its targets). The target owns its textures, stacks, curves, layers and transitions, each
+/// of which points back to it with a plain pointer. Changes of any of them climb to the target (`didChange`)
+/// and on to the document.
+///
+/// Invariants: stackCount() == textureCount() + 1, stack i stands for texture i, the last stack is the warp
+/// stack; every point of every curve holds one track per stack.
+class VLMorphTarget : public NSObject, public PMTextureChangeDelegate {
+public:
+    NS_OBJECT_CLASS(VLMorphTarget, NSObject)
+
+    /// An empty target: no texture, only the warp stack, no transitions, no default layer, no document.
+    VLMorphTarget();
+    ~VLMorphTarget() override;
+    /// A target of `document`: a duration of 5 s on its render timebase and a default layer.
+    static std::shared_ptr<VLMorphTarget> targetWithDocument(VLDocument* document);
+
+    // ---- document hooks ----
+    VLDocument* document() const { return document_; }
+    void setDocument(VLDocument* document) { document_ = document; }
+    /// The document's undo manager; nullptr without a document.
+    NSUndoManager* undoManager() const;
+    /// The document's render timebase; nullptr without a document.
+    std::shared_ptr<YKTimebase> renderTimebase() const;
+    /// The document's editing time; the zero time without a document.
+    _YKTimeValue editingTime() const;
+    /// Forwarded to the document (redisplay, the document counts as changed).
+    void didChange() override;
+    void invalidate() { didChange(); }
+
+    // ---- timing ----
+    _YKTimeValue duration() const { return duration_; }
+    /// Undoable; does not touch the transitions.
+    void setDuration(_YKTimeValue duration);
+    /// The start on the document's timeline (cached); the zero time without a document.
+    _YKTimeValue startTime();
+    _YKTimeValue endTime();
+    void invalidateStartTime() { cachedStartTime_ = YKTimeValueUndefined; }
+    /// The render timebase, then the timebase of every movie texture in texture order.
+    std::vector<std::shared_ptr<YKTimebase>> timebases() const;
+    /// Zero, then the offset of the stack of every movie texture.
+    std::vector<_YKTimeValue> timebaseOffsets() const;
+    int64_t currentTimebaseIndex() const { return currentTimebaseIndex_; }
+    void setCurrentTimebaseIndex(int64_t index) { currentTimebaseIndex_ = index; }
+    /// The timebase picked in the timeline; the render timebase when the index is out of range.
+    std::shared_ptr<YKTimebase> currentTimebase() const;
+    _YKTimeValue currentTimebaseOffset() const;
+
+    // ---- textures and stacks ----
+    const std::vector<std::shared_ptr<PMTexture>>& textures() const { return textures_; }
+    uint64_t textureCount() const { return textures_.size(); }
+    /// Inserts a texture at `index` (at most the count) with its stack (the one attached to the texture when it
+    /// comes back, else a new one), renumbers the stacks and rebuilds the transitions. Not undoable: it empties
+    /// the undo history unless registration is off.
+    void insertObjectInTexturesAtIndex(const std::shared_ptr<PMTexture>& texture, uint64_t index);
+    void addTexture(const std::shared_ptr<PMTexture>& texture) { insertObjectInTexturesAtIndex(texture, textureCount()); }
+    const std::vector<std::shared_ptr<VLStack>>& stacks() const { return stacks_; }
+    uint64_t stackCount() const { return stacks_.size(); }
+    /// nullptr for an index outside the stacks.
+    VLStack* stackAtIndex(uint64_t index) const;
+    /// The last stack.
+    VLStack* warpStack() const;
+    std::vector<std::shared_ptr<VLStack>> textureStacks() const;
+    /// A new stack for every texture and the warp stack, then `updateStacksFromTextures`.
+    void createStacksFromTextures();
+    /// Marks every stack unassigned (index -1) before the texture list changes.
+    void prepareUpdateStacks();
+    /// Numbers and names the stacks after the textures, the warp stack last.
+    void updateStacksFromTextures();
+    /// "A" ... "Z" for 0 ... 25, then two letters: 26 is "BA".
+    static std::string channelSuffixForIndex(uint64_t index);
+    std::string channelNameAtIndex(uint64_t index) const;
+
+    // ---- curves ----
+    const std::vector<std::shared_ptr<VLCurve>>& curves() const { return curves_; }
+    std::vector<std::shared_ptr<VLCurve>>& mutableCurves() { return curves_; }
+
+    // ---- layers ----
+    /// A new default layer named `VLLayer::defaultLayerName()`, replacing any previous one.
+    void createDefaultLayer();
+    const std::shared_ptr<VLLayer>& defaultLayer() const { return defaultLayer_; }
+    /// The default layer (when there is one) followed by the further layers.
+    std::vector<std::shared_ptr<VLLayer>> layers() const;
+    /// Replaces the further layers; back pointers are not touched.
+    void setLayers(const std::vector<std::shared_ptr<VLLayer>>& layers) { layers_ = layers; }
+    /// `index` counts in `layers()` (1 or more). Adopts the layer and gives every transition a motion channel for
+    /// it; a null layer or an index outside 1 ... layer count is ignored.
+    void insertObjectInLayersAtIndex(const std::shared_ptr<VLLayer>& layer, uint64_t index);
+    /// `index` counts in `layers()` (1 or more; the default layer is never removed). The layer's curves move to
+    /// the default layer; the transitions keep the layer's motion channel.
+    void removeObjectFromLayersAtIndex(uint64_t index);
+
+    // ---- transitions ----
+    const std::vector<std::shared_ptr<VLMorphTransition>>& morphTransitions() const { return morphTransitions_; }
+    const std::vector<std::shared_ptr<VLMorphTransition>>& warpTransitions() const { return warpTransitions_; }
+    /// Morph transitions, then warp transitions.
+    std::vector<std::shared_ptr<VLMorphTransition>> transitions() const;
+    /// Lays out one morph transition between consecutive textures over the duration and one warp transition over
+    /// all of it (with zero motion when there are several textures).
+    void createTransitionsFromTextures();
+    void updateTransitionNames();
+
+private:
+    VLDocument* document_ = nullptr;
+    int64_t currentTimebaseIndex_ = 0;
+    std::shared_ptr<VLLayer> defaultLayer_;
+    std::vector<std::shared_ptr<VLLayer>> layers_;
+    std::vector<std::shared_ptr<VLCurve>> curves_;
+    std::vector<std::shared_ptr<PMTexture>> textures_;
+    std::vector<std::shared_ptr<VLStack>> stacks_;
+    std::vector<std::shared_ptr<VLMorphTransition>> morphTransitions_;
+    std::vector<std::shared_ptr<VLMorphTransition>> warpTransitions_;
+    bool hasRealTexture_ = false;
+    _YKTimeValue duration_ = YKTimeValueZero;
+    _YKTimeValue cachedStartTime_ = YKTimeValueUndefined;
+};

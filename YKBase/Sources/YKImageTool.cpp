@@ -3,6 +3,8 @@
 #include "NSException.h"
 #include "NSImage+YKBase.h"
 #include "YKImageDrawing.h"
+#include "YKJpegDecoder.h"
+#include "YKPictureFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -55,6 +57,23 @@ std::shared_ptr<NSBitmapImageRep> YKImageTool::repFromRep(const std::shared_ptr<
 std::shared_ptr<NSBitmapImageRep> YKImageTool::repFromRep(const std::shared_ptr<NSBitmapImageRep>& rep,
                                                           CGSize dstSize) {
     return repFromImage(wrap(rep), dstSize, YKImageScalingStretch);
+}
+
+std::shared_ptr<NSBitmapImageRep> YKImageTool::repFromPictureFile(const std::filesystem::path& path, unsigned maxSize,
+                                                                  std::string* error) {
+    if (!YKIsJpegFile(path)) {
+        const auto rep = YKReadPictureFile(path, error);
+        return rep ? repFromRep(rep, maxSize) : nullptr;
+    }
+    CGSize fullSize;
+    auto rep = YKReadJpegFile(path, maxSize, error, nullptr, &fullSize);
+    if (!rep)
+        return nullptr;
+    // The size comes from the full picture, as for any other file; the decoder's scaled picture is only close.
+    const CGSize size = sizeForMaxSize(fullSize.width, fullSize.height, maxSize);
+    if (int(size.width) == rep->pixelsWide() && int(size.height) == rep->pixelsHigh())
+        return rep;
+    return repFromRep(rep, size);
 }
 
 std::shared_ptr<NSImage> YKImageTool::imageFromImage(const NSImage& image, CGSize dstSize, int operation) {

@@ -3,7 +3,9 @@
 #include "NSBitmapImageRep.h"
 #include "NSImage.h"
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 /// Scaling operations of the bitmap conversions.
 enum YKImageScaling : int {
@@ -28,6 +30,12 @@ public:
     /// avoid touching fresh memory); otherwise into a new bitmap. Returns the bitmap written.
     static std::shared_ptr<NSBitmapImageRep> repFromImage(const NSImage& image, CGSize dstSize, int operation,
                                                           std::shared_ptr<NSBitmapImageRep> reuse);
+
+    /// A picture file as the importer takes it: the bitmap of repFromImage(image, maxSize) for the file's image,
+    /// read without the full-size detour for JPEG files (decoded straight into this layout, with the decoder's
+    /// own scaling towards maxSize). nullptr, with the reason in *error, when the file cannot be read.
+    static std::shared_ptr<NSBitmapImageRep> repFromPictureFile(const std::filesystem::path& path, unsigned maxSize,
+                                                                std::string* error = nullptr);
 
     /// The bitmap wrapped in an image of its pixel size, then the image conversions above.
     static std::shared_ptr<NSBitmapImageRep> repFromRep(const std::shared_ptr<NSBitmapImageRep>& rep);

@@ -1,11 +1,14 @@
 #include "NSException.h"
 #include "NSImage+YKBase.h"
 #include "YKImageTool.h"
+#include "YKPictureFile.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -184,3 +187,43 @@ TEST(YKImageTool, RepresentationsAndMissingOnes) {
     ASSERT_TRUE(ci);
     EXPECT_EQ(ci->extent(), CGRectMake(0, 0, 64, 64));
 }
+
+namespace {
+
+// The importer's read of a file against the general path (the image read from the file, then repFromImage).
+TEST(YKImageToolPictureFiles, ImportedFilesHaveTheSizeAndPicturesOfTheGeneralPath) {
+    const auto folder = std::filesystem::temp_directory_path() / ("velora-import-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    auto rep = std::make_shared<NSBitmapImageRep>(403, 301, 8, 3, false, false, NSCalibratedRGBColorSpace, 0);
+    for (int y = 0; y < 301; ++y)
+        for (int x = 0; x < 403 * 3; ++x)
+            rep->rowAt(y)[x] = uint8_t(x / 6 + (x % 3) * 60 + y / 3);
+    ASSERT_TRUE(YKWritePictureFile(*rep, folder / "p.jpg", {"jpeg", "", 0.95, 0}));
+    ASSERT_TRUE(YKWritePictureFile(*rep, folder / "p.png"));
+
+    for (const char* name : {"p.jpg", "p.png"})
+        for (const unsigned maxSize : {4096u, 403u, 200u, 99u}) {
+            SCOPED_TRACE(testing::Message() << name << " at " << maxSize);
+            const auto general = YKImageTool::repFromImage(*NSImage::imageWithContentsOfFile(folder / name), maxSize);
+            std::string error;
+            const auto imported = YKImageTool::repFromPictureFile(folder / name, maxSize, &error);
+            ASSERT_TRUE(imported) << error;
+            ASSERT_EQ(imported->pixelsWide(), general->pixelsWide());
+            ASSERT_EQ(imported->pixelsHigh(), general->pixelsHigh());
+            EXPECT_TRUE(imported->hasLayout(general->pixelsWide(), general->pixelsHigh(), 8, 4,
+                                            general->bitmapFormat(), general->bytesPerRow()));
+            // The decoder's own scaling filters a little differently from the resize; the picture is the same.
+            double difference = 0;
+            for (int y = 0; y < general->pixelsHigh(); ++y)
+                for (int x = 0; x < general->pixelsWide() * 4; ++x)
+                    difference += std::abs(int(imported->rowAt(y)[x]) - int(general->rowAt(y)[x]));
+            EXPECT_LT(difference / (general->pixelsWide() * general->pixelsHigh() * 4.0), 3.0);
+        }
+
+    std::string error;
+    EXPECT_EQ(YKImageTool::repFromPictureFile(folder / "missing.jpg", 4096, &error), nullptr);
+    EXPECT_FALSE(error.empty());
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace

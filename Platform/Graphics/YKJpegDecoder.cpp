@@ -1,0 +1,293 @@
+#include "YKJpegDecoder.h"
+
+#include "YKBitmapPixels.h"
+#include "YKDecodedSizeLimit.h"
+
+#include <opencv2/core.hpp>
+
+#include <algorithm>
+#include <climits>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <jpeglib.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A progressive file can hold any number of scans, each a pass over the whole picture: past this many it is
+// damaged or hostile, and decoding it would take minutes.
+constexpr int kMaxScans = 500;
+constexpr uint32_t kAlphaFirstLayout = NSAlphaFirstBitmapFormat | NSAlphaNonpremultipliedBitmapFormat;
+
+void setError(std::string* error, const std::string& text) {
+    if (error)
+        *error = text;
+}
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void failJump(j_common_ptr cinfo) {
+    auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
+    manager->pub.format_message(cinfo, manager->message);
+    std::longjmp(manager->jump, 1);
+}
+
+// Damaged data gives warnings; the decoder goes on (filling what is missing), as picture viewers do.
+void ignoreMessage(j_common_ptr, int) {
+}
+
+void limitScans(j_common_ptr cinfo) {
+    auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (decompress->is_decompressor && decompress->input_scan_number > kMaxScans) {
+        auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
+        std::snprintf(manager->message, sizeof manager->message, "more than %d scans", kMaxScans);
+        std::longjmp(manager->jump, 1);
+    }
+}
+
+uint32_t readNumber(const uint8_t* p, int bytes, bool bigEndian) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v |= uint32_t(p[bigEndian ? i : bytes - 1 - i]) << (8 * (bytes - 1 - i));
+    return v;
+}
+
+// The orientation tag (0x0112) of the first image directory of an EXIF block; 1 when there is none.
+int exifOrientation(const uint8_t* data, size_t size) {
+    if (size < 14 || std::memcmp(data, "Exif\0\0", 6) != 0)
+        return 1;
+    const uint8_t* tiff = data + 6;
+    const size_t length = size - 6;
+    const bool big = tiff[0] == 'M' && tiff[1] == 'M';
+    if (!big && !(tiff[0] == 'I' && tiff[1] == 'I'))
+        return 1;
+    const uint32_t directory = readNumber(tiff + 4, 4, big);
+    if (directory > length || length - directory < 2)
+        return 1;
+    const uint32_t entries = readNumber(tiff + directory, 2, big);
+    for (uint32_t i = 0; i < entries; ++i) {
+        const size_t at = directory + 2 + size_t(i) * 12;
+        if (at + 12 > length)
+            break;
+        if (readNumber(tiff + at, 2, big) == 0x0112 && readNumber(tiff + at + 2, 2, big) == 3) {
+            const int value = int(readNumber(tiff + at + 8, 2, big));
+            return value >= 1 && value <= 8 ? value : 1;
+        }
+    }
+    return 1;
+}
+
+// The smallest n/8 scale whose longer side still reaches the wanted size.
+unsigned scaleNumerator(unsigned width, unsigned height, unsigned maxSize) {
+    if (maxSize == 0)
+        return 8;
+    const unsigned longer = std::max(width, height);
+    const unsigned wanted = std::min(maxSize, longer);
+    for (unsigned n = 1; n < 8; ++n)
+        if ((uint64_t(longer) * n + 7) / 8 >= wanted)
+            return n;
+    return 8;
+}
+
+// Turns a bitmap upright for an EXIF orientation: 5 to 8 swap the axes, then a flip finishes the turn.
+std::shared_ptr<NSBitmapImageRep> turnedUpright(const std::shared_ptr<NSBitmapImageRep>& rep, int orientation) {
+    if (orientation <= 1)
+        return rep;
+    static constexpr int kFlipAfter[9] = {2, 2, 1, -1, 0, 2, 1, -1, 0}; // 2: no flip; else cv::flip's code
+    const bool swapAxes = orientation >= 5;
+    auto turned = NSBitmapImageRep::alphaFirstBitmap(swapAxes ? rep->pixelsHigh() : rep->pixelsWide(),
+                                                     swapAxes ? rep->pixelsWide() : rep->pixelsHigh());
+    cv::Mat out = YKBitmapAsMat(*turned);
+    if (swapAxes)
+        cv::transpose(YKBitmapAsMat(*rep), out);
+    else
+        YKBitmapAsMat(*rep).copyTo(out);
+    if (kFlipAfter[orientation] != 2)
+        cv::flip(out, out, kFlipAfter[orientation]);
+    return turned;
+}
+
+// Everything a decode owns that has a destructor lives here, outside the function that holds the jump target,
+// so a jump out of libjpeg skips no destructor.
+struct Session {
+    jpeg_decompress_struct cinfo;
+    ErrorManager errors;
+    jpeg_progress_mgr progress;
+    bool created = false;
+    std::shared_ptr<NSBitmapImageRep> rep;
+    std::vector<uint8_t> cmykRow;
+    std::string failure;
+    int orientation = 1;
+    unsigned fullWidth = 0, fullHeight = 0;
+
+    ~Session() {
+        if (created)
+            jpeg_destroy_decompress(&cinfo);
+    }
+};
+
+void cmykToAlphaFirst(const uint8_t* cmyk, uint8_t* argb, unsigned width, bool inverted) {
+    for (unsigned x = 0; x < width; ++x, cmyk += 4, argb += 4) {
+        // Adobe's files store the inks inverted: a byte of 255 means no ink.
+        const unsigned c = inverted ? cmyk[0] : 255 - cmyk[0], m = inverted ? cmyk[1] : 255 - cmyk[1];
+        const unsigned y = inverted ? cmyk[2] : 255 - cmyk[2], k = inverted ? cmyk[3] : 255 - cmyk[3];
+        argb[0] = 255;
+        argb[1] = uint8_t(c * k / 255);
+        argb[2] = uint8_t(m * k / 255);
+        argb[3] = uint8_t(y * k / 255);
+    }
+}
+
+// Returns false with s.failure set when libjpeg gives up or the picture is refused.
+bool decode(Session& s, const uint8_t* data, size_t size, unsigned maxSize) {
+    jpeg_decompress_struct& cinfo = s.cinfo;
+    cinfo.err = jpeg_std_error(&s.errors.pub);
+    s.errors.pub.error_exit = failJump;
+    s.errors.pub.emit_message = ignoreMessage;
+    if (setjmp(s.errors.jump)) {
+        s.failure = s.errors.message;
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    s.created = true;
+    s.progress.progress_monitor = limitScans;
+    cinfo.progress = &s.progress;
+    cinfo.mem->max_memory_to_use = long(std::min<uint64_t>(YKDecodedSizeLimit(), uint64_t(LONG_MAX)));
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(&cinfo, TRUE);
+
+    s.fullWidth = cinfo.image_width;
+    s.fullHeight = cinfo.image_height;
+    // A progressive file keeps the coefficients of the whole picture while it decodes: bound them too.
+    if (!YKDecodedSizeFits(cinfo.image_width, cinfo.image_height,
+                           cinfo.progressive_mode ? 2 * std::max(cinfo.num_components, 1) : 4, &s.failure))
+        return false;
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
+        if (m->marker == JPEG_APP0 + 1 && s.orientation == 1)
+            s.orientation = exifOrientation(m->data, m->data_length);
+
+    bool cmyk = false;
+    switch (cinfo.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+    case JCS_RGB:
+    case JCS_YCbCr:
+        cinfo.out_color_space = JCS_EXT_ARGB;
+        break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        cinfo.out_color_space = JCS_CMYK;
+        cmyk = true;
+        break;
+    default:
+        s.failure = "unsupported JPEG colour space";
+        return false;
+    }
+    cinfo.scale_num = scaleNumerator(cinfo.image_width, cinfo.image_height, maxSize);
+    cinfo.scale_denom = 8;
+    jpeg_calc_output_dimensions(&cinfo);
+    const int width = int(cinfo.output_width), height = int(cinfo.output_height);
+    if (!YKDecodedSizeFits(width, height, 4, &s.failure))
+        return false;
+    const size_t rowBytes = NSBitmapImageRep::alphaFirstBytesPerRow(width);
+    if (!s.rep || !s.rep->hasLayout(width, height, 8, 4, kAlphaFirstLayout, rowBytes))
+        s.rep = NSBitmapImageRep::alphaFirstBitmap(width, height);
+    if (cmyk)
+        s.cmykRow.resize(size_t(width) * 4);
+
+    jpeg_start_decompress(&cinfo);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const unsigned y = cinfo.output_scanline;
+        if (cmyk) {
+            JSAMPROW row = s.cmykRow.data();
+            if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
+                break;
+            cmykToAlphaFirst(row, s.rep->rowAt(int(y)), unsigned(width), cinfo.saw_Adobe_marker);
+            continue;
+        }
+        // Several rows a call: libjpeg-turbo decodes a whole block row at once.
+        JSAMPROW rows[16];
+        const unsigned count = std::min(16u, cinfo.output_height - y);
+        for (unsigned i = 0; i < count; ++i)
+            rows[i] = s.rep->rowAt(int(y + i));
+        if (jpeg_read_scanlines(&cinfo, rows, count) == 0)
+            break;
+    }
+    jpeg_finish_decompress(&cinfo);
+    return true;
+}
+
+} // namespace
+
+bool YKIsJpegData(const uint8_t* data, size_t size) {
+    return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+std::shared_ptr<NSBitmapImageRep> YKDecodeJpeg(const uint8_t* data, size_t size, unsigned maxSize, std::string* error,
+                                               std::shared_ptr<NSBitmapImageRep> reuse, CGSize* fullSize) {
+    if (!data || !YKIsJpegData(data, size)) {
+        setError(error, "not a JPEG file");
+        return nullptr;
+    }
+    Session s;
+    s.rep = std::move(reuse);
+    if (!decode(s, data, size, maxSize)) {
+        setError(error, "damaged JPEG file: " + s.failure);
+        return nullptr;
+    }
+    if (fullSize) {
+        const bool swapAxes = s.orientation >= 5;
+        *fullSize = {double(swapAxes ? s.fullHeight : s.fullWidth), double(swapAxes ? s.fullWidth : s.fullHeight)};
+    }
+    return turnedUpright(s.rep, s.orientation);
+}
+
+std::shared_ptr<NSBitmapImageRep> YKReadJpegFile(const fs::path& path, unsigned maxSize, std::string* error,
+                                                 std::shared_ptr<NSBitmapImageRep> reuse, CGSize* fullSize) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+        if (fd >= 0)
+            ::close(fd);
+        setError(error, "cannot read " + path.string());
+        return nullptr;
+    }
+    // Mapped rather than read: the decoder takes the bytes where they are.
+    const size_t size = size_t(info.st_size);
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED) {
+        setError(error, "cannot read " + path.string());
+        return nullptr;
+    }
+    std::shared_ptr<NSBitmapImageRep> rep;
+    try {
+        rep = YKDecodeJpeg(static_cast<const uint8_t*>(mapped), size, maxSize, error, std::move(reuse), fullSize);
+    } catch (...) {
+        ::munmap(mapped, size);
+        throw;
+    }
+    ::munmap(mapped, size);
+    return rep;
+}
+
+bool YKIsJpegFile(const fs::path& path) {
+    uint8_t head[3] = {};
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    const size_t n = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    return YKIsJpegData(head, n);
+}

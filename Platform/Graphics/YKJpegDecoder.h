@@ -1,0 +1,37 @@
+#pragma once
+#include "NSBitmapImageRep.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+/// JPEG pictures decoded by libjpeg-turbo straight into the engine's alpha-first layout (A R G B, opaque, rows
+/// padded to 16 bytes, see NSBitmapImageRep::alphaFirstBitmap), with no intermediate copy. Grey, RGB, YCbCr,
+/// CMYK and YCCK files are read; the EXIF orientation is applied, so the bitmap shows the picture upright.
+
+/// Whether the bytes begin like a JPEG file.
+bool YKIsJpegData(const uint8_t* data, size_t size);
+
+/// Decodes the JPEG in memory. With `maxSize` above 0, the decoder's own DCT scaling (by n/8) makes the
+/// smallest picture whose longer side is still at least min(maxSize, longer side), so a caller scaling to fit
+/// maxSize resizes from a picture close to the final size instead of the full one; 0 decodes at full size.
+/// `reuse` is written into when it has the resulting layout (and is not turned by the orientation). *fullSize,
+/// when given, receives the upright picture's size before scaling. Data missing at the end of a file decodes as
+/// grey, as viewers show it. Returns nullptr, with the reason in *error, for data that is not a JPEG, a header
+/// libjpeg refuses, a colour space it cannot convert, or a picture that claims more pixels than the
+/// decoded-size ceiling allows (checked before anything is allocated).
+std::shared_ptr<NSBitmapImageRep> YKDecodeJpeg(const uint8_t* data, size_t size, unsigned maxSize = 0,
+                                               std::string* error = nullptr,
+                                               std::shared_ptr<NSBitmapImageRep> reuse = nullptr,
+                                               CGSize* fullSize = nullptr);
+
+/// The same for a file.
+std::shared_ptr<NSBitmapImageRep> YKReadJpegFile(const std::filesystem::path& path, unsigned maxSize = 0,
+                                                 std::string* error = nullptr,
+                                                 std::shared_ptr<NSBitmapImageRep> reuse = nullptr,
+                                                 CGSize* fullSize = nullptr);
+
+/// Whether the file begins like a JPEG file.
+bool YKIsJpegFile(const std::filesystem::path& path);

@@ -20,6 +20,11 @@ add_library(Velora::umfpack INTERFACE IMPORTED)
 target_include_directories(Velora::umfpack INTERFACE ${UMFPACK_INCLUDE_DIR})
 target_link_libraries(Velora::umfpack INTERFACE ${UMFPACK_LIBRARY} ${AMD_LIBRARY} ${SUITESPARSECONFIG_LIBRARY})
 
+# The mesh's exact predicates (header-only; the exact fallback links GMP and MPFR). Linked only by the small
+# library that holds that fallback, so the rest of the engine is not built with CGAL's rounding-mode flag.
+set(CGAL_DO_NOT_WARN_ABOUT_CMAKE_BUILD_TYPE TRUE) # the exact fallback is rarely reached
+find_package(CGAL REQUIRED)
+
 # Only the modules we call: linking highgui would load Qt 5 into the Qt 6 process.
 find_package(OpenCV 4 REQUIRED COMPONENTS core imgproc objdetect calib3d video)
 add_library(Velora::opencv INTERFACE IMPORTED)

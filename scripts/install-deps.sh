@@ -15,7 +15,7 @@ PACKAGES=(
   # OpenGL without a display
   libegl-dev libgl-dev libglu1-mesa-dev libegl-mesa0 libepoxy-dev
   # numerics, pictures, colour, movies
-  libsuitesparse-dev libopencv-dev opencv-data libopenimageio-dev liblcms2-dev libtiff-dev
+  libsuitesparse-dev libcgal-dev libgmp-dev libmpfr-dev libopencv-dev opencv-data libopenimageio-dev liblcms2-dev libtiff-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg libjpeg62-turbo-dev
   libleptonica-dev
   # base library

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
 constexpr int kScanLines = 26;
 
+/// Line k of 26 across a size: size * k as a whole number, in 64 bits because render sizes the morpher
+/// accepts (up to 1e9 pixels) times 25 overflow an int.
 float scanLine(int size, int k) {
-    return float(size * k) / 26.0f;
+    return float(int64_t(size) * k) / 26.0f;
 }
 
 /// Lists, line by line, the segments each scan line of one axis may cross, in segment order: one pass over the

@@ -1,12 +1,9 @@
 #include "VLMorpher.h"
+#include "VLPredicates.h"
 
-#include <cfloat>
 #include <cmath>
 
 namespace {
-
-constexpr double kOnEdge = 1e-14;
-constexpr double kHugeRadius2 = 3.402823466381886e38;
 
 /// The walk's start edge for a triangle: a private generator seeded with the triangle index, so the
 /// triangulation never depends on (or disturbs) the process-wide random state.
@@ -19,72 +16,6 @@ bool isFinite2(const double* p) {
     return std::isfinite(p[0]) && std::isfinite(p[1]);
 }
 
-enum class Visit { Duplicate, Inside, Recorded, Flat };
-
-/// Examines the three edges of t as seen from q. Records the most negative side value s below 0 (negative:
-/// q lies beyond that edge, away from the opposite corner); |s| is the sine of the angle at the edge's first
-/// corner between the edge and q. When q lies beyond no edge but within kOnEdge of one, that edge is
-/// recorded with its (tiny, maybe 0) value: the two triangles of an edge compute s from different corners, so
-/// rounding can put a point on the edge slightly inside either, and splitting that triangle would leave a
-/// flat one along the edge. A flat triangle holds no point.
-Visit examineTriangle(const _VLMorpher* record, int t, const double q[2], double tolerance, double& best,
-                      int& bestEdge) {
-    const int* corners = record->triangles[size_t(t)].v;
-    const double* P[3];
-    for (int k = 0; k < 3; ++k)
-        P[k] = record->vertices[size_t(corners[k])].source;
-    best = 0;
-    bestEdge = -1;
-    int nearEdge = -1;
-    double nearValue = kOnEdge;
-    bool flat = false;
-    const int start = startEdgeFor(t);
-    for (int e = 0; e < 3; ++e) {
-        const int j = (start + e) % 3;
-        const double* a = P[j];
-        const double* b = P[(j + 1) % 3];
-        const double* opposite = P[(j + 2) % 3];
-        const double qx = q[0] - a[0], qy = q[1] - a[1];
-        const double distance2 = qx * qx + qy * qy;
-        if (distance2 <= tolerance * tolerance)
-            return Visit::Duplicate;
-        const double dx = b[0] - a[0], dy = b[1] - a[1];
-        const double length2 = dx * dx + dy * dy;
-        if (!(length2 > 0) || !(distance2 > 0))
-            continue;
-        // s = n . (q - a) / |q - a| with the unit normal n = (-dy, dx) / |d|, turned towards the opposite
-        // corner. Its sign needs no square root; only a negative or a tiny s is normalised.
-        double cross = dx * qy - dy * qx;
-        const double side = dx * (opposite[1] - a[1]) - dy * (opposite[0] - a[0]);
-        flat |= side == 0;
-        if (side < 0)
-            cross = -cross;
-        if (cross < 0) {
-            const double s = cross / std::sqrt(length2 * distance2);
-            if (s < best) {
-                best = s;
-                bestEdge = j;
-            }
-        } else if (cross * cross < kOnEdge * kOnEdge * length2 * distance2) {
-            const double s = cross / std::sqrt(length2 * distance2);
-            if (s < nearValue) {
-                nearValue = s;
-                nearEdge = j;
-            }
-        }
-    }
-    if (flat)
-        return Visit::Flat;
-    if (bestEdge >= 0)
-        return Visit::Recorded;
-    if (nearEdge >= 0) {
-        best = nearValue;
-        bestEdge = nearEdge;
-        return Visit::Recorded;
-    }
-    return Visit::Inside;
-}
-
 void reportEdge(const _VLMorpher* record, int t, int edge, _VLLocation* out) {
     const int* corners = record->triangles[size_t(t)].v;
     out->triangle = t;
@@ -95,31 +26,65 @@ void reportEdge(const _VLMorpher* record, int t, int edge, _VLLocation* out) {
 
 enum class Step { Found, Duplicate, Beyond, Flat };
 
-/// What triangle t says of q: q lies in it or on one of its edges (out is filled), q duplicates a corner
-/// (counted), q lies beyond `edge`, or t is flat.
+/// What triangle t says of q: q lies inside it or exactly on one of its edges (out is filled), q duplicates a
+/// corner (counted), q lies beyond `edge`, or t is flat and holds no point.
+/// Which side of an edge q is on is decided exactly: a point rounding puts a hair's breadth inside or outside
+/// is placed where it really is, so a split never leaves a triangle turned over. Among the edges q lies
+/// beyond, the one with the most negative side value s wins: s = n . (q - a) / |q - a| with n the unit normal
+/// of the edge turned towards the opposite corner, the sine of the angle at the edge's first corner between
+/// the edge and q. It only ranks the edges; the random start edge decides between exactly equal values.
 Step stepAt(_VLMorpher* record, int t, const double q[2], double tolerance, _VLLocation* out, int& edge) {
-    double best;
-    switch (examineTriangle(record, t, q, tolerance, best, edge)) {
-    case Visit::Duplicate:
-        ++record->duplicateCount;
-        return Step::Duplicate;
-    case Visit::Inside:
-        *out = _VLLocation{t, -1, -1, -1};
-        return Step::Found;
-    case Visit::Flat:
+    const int* corners = record->triangles[size_t(t)].v;
+    const double* P[3];
+    for (int k = 0; k < 3; ++k) {
+        P[k] = record->vertices[size_t(corners[k])].source;
+        const double qx = q[0] - P[k][0], qy = q[1] - P[k][1];
+        if (qx * qx + qy * qy <= tolerance * tolerance) {
+            ++record->duplicateCount;
+            return Step::Duplicate;
+        }
+    }
+    const int orientation = VLOrientation(P[0], P[1], P[2]);
+    if (orientation == 0)
         return Step::Flat;
-    case Visit::Recorded:
-        break;
+    double best = INFINITY;
+    int onEdge = -1;
+    edge = -1;
+    const int start = startEdgeFor(t);
+    for (int e = 0; e < 3; ++e) {
+        const int j = (start + e) % 3;
+        const double* a = P[j];
+        const double* b = P[(j + 1) % 3];
+        bool certain;
+        double cross = VLOrientationEstimate(a, b, q, certain);
+        const int side = (certain ? (cross > 0) - (cross < 0) : VLOrientationExact(a, b, q)) * orientation;
+        if (side > 0)
+            continue;
+        if (side == 0) {
+            onEdge = j;
+            continue;
+        }
+        const double dx = b[0] - a[0], dy = b[1] - a[1];
+        const double qx = q[0] - a[0], qy = q[1] - a[1];
+        if (orientation < 0)
+            cross = -cross;
+        const double s = cross / std::sqrt((dx * dx + dy * dy) * (qx * qx + qy * qy));
+        if (s < best) {
+            best = s;
+            edge = j;
+        }
     }
-    if (std::fabs(best) < kOnEdge) {
-        reportEdge(record, t, edge, out);
-        return Step::Found;
-    }
-    return Step::Beyond;
+    if (edge >= 0)
+        return Step::Beyond;
+    if (onEdge >= 0)
+        reportEdge(record, t, onEdge, out);
+    else
+        *out = _VLLocation{t, -1, -1, -1};
+    return Step::Found;
 }
 
 /// Visits every triangle in turn; used only when the walk goes round in circles or reaches a flat triangle,
-/// which only rounding can leave in the mesh.
+/// which only a mesh changed from outside the insertion (or a frame of size 0) can hold.
 bool locateByScan(_VLMorpher* record, const double q[2], double tolerance, _VLLocation* out) {
     for (int t = 0; t < int(record->triangles.size()); ++t) {
         int edge;
@@ -136,27 +101,16 @@ bool locateByScan(_VLMorpher* record, const double q[2], double tolerance, _VLLo
     return false;
 }
 
-void circumcircle(const double* P, const double* A, const double* B, double centre[2], double& radius2) {
-    const double ax = A[0] - P[0], ay = A[1] - P[1];
-    const double bx = B[0] - P[0], by = B[1] - P[1];
-    const double cross = ax * by - ay * bx;
-    if (cross == 0) {
-        centre[0] = centre[1] = 0;
-        radius2 = kHugeRadius2;
-        return;
-    }
-    const double a2 = ax * ax + ay * ay, b2 = bx * bx + by * by;
-    const double d = 2 * cross;
-    centre[0] = P[0] + (by * a2 - ay * b2) / d;
-    centre[1] = P[1] + (ax * b2 - bx * a2) / d;
-    auto dist2 = [&](const double* X) {
-        const double x = X[0] - centre[0], y = X[1] - centre[1];
-        return x * x + y * y;
-    };
-    const double r2 = (dist2(P) + dist2(A) + dist2(B)) / 3.0;
-    // A corner on the circle, or within this relative margin inside it, must not flip: co-circular points
-    // would otherwise flip back and forth for ever.
-    radius2 = r2 > double(FLT_MAX) ? kHugeRadius2 : r2 * 0.999999999999;
+/// Whether edge (A, B) between triangle (p, A, B) and the triangle (A, B, X) across it must flip: X lies
+/// strictly inside the circle through p, A and B (a collinear triple's circle holds every point), and the
+/// quadrilateral p A X B is strictly convex, so the two new triangles cover the same ground without a fold.
+/// A point on the circle does not flip: co-circular points would otherwise flip back and forth for ever.
+bool mustFlip(const double* p, const double* A, const double* B, const double* X) {
+    const int orientation = VLOrientation(p, A, B);
+    if (orientation != 0 && VLInCircle(p, A, B, X) * orientation <= 0)
+        return false;
+    // Convex when A and B lie strictly on opposite sides of the diagonal from p to X.
+    return VLOrientation(p, X, A) * VLOrientation(p, X, B) < 0;
 }
 
 /// The triangle across edge (a, b) of t, which must have that edge.
@@ -228,7 +182,8 @@ void VLMorpherLegalizeEdge(_VLMorpher* record, int p, int a, int b, int t) {
     std::vector<int>& stack = record->legalizeStack;
     stack.clear();
     stack.insert(stack.end(), {t, a, b});
-    // Each flip removes a non-Delaunay edge; the cap only guards against rounding cycles on degenerate input.
+    // Each flip removes an edge that is not Delaunay, decided exactly, so flipping ends; the cap only guards
+    // against a mesh handed in from outside that was not Delaunay to begin with.
     long flipsLeft = 8 * long(record->triangles.size()) + 64;
     const double* P = record->vertices[size_t(p)].source;
     while (!stack.empty()) {
@@ -245,11 +200,9 @@ void VLMorpherLegalizeEdge(_VLMorpher* record, int p, int a, int b, int t) {
         const int X = (n[0] != A && n[0] != B) ? n[0] : (n[1] != A && n[1] != B) ? n[1] : n[2];
         if (X == p)
             continue;
-        double centre[2], radius2;
-        circumcircle(P, record->vertices[size_t(A)].source, record->vertices[size_t(B)].source, centre, radius2);
-        const double* x = record->vertices[size_t(X)].source;
-        const double dx = x[0] - centre[0], dy = x[1] - centre[1];
-        if (!(radius2 > dx * dx + dy * dy) || flipsLeft-- <= 0)
+        if (!mustFlip(P, record->vertices[size_t(A)].source, record->vertices[size_t(B)].source,
+                      record->vertices[size_t(X)].source) ||
+            flipsLeft-- <= 0)
             continue;
         const int beyondBP = across(record, T, B, p), beyondPA = across(record, T, p, A);
         const int beyondAX = across(record, N, A, X), beyondXB = across(record, N, X, B);

@@ -4,6 +4,7 @@
 #include "NSException.h"
 #include "PMLandmark.h"
 #include "VLMorpher.h"
+#include "VLPredicates.h"
 
 #include <gtest/gtest.h>
 
@@ -83,15 +84,14 @@ inline double signedArea2(const _VLMorpher* record, const _VLTriangle& t) {
     return (b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1]);
 }
 
-/// x strictly inside the circle through a, b, c, with a relative margin for rounding.
-inline bool strictlyInCircle(const double* a, const double* b, const double* c, const double* x) {
-    long double ax = a[0] - x[0], ay = a[1] - x[1], bx = b[0] - x[0], by = b[1] - x[1], cx = c[0] - x[0],
-                cy = c[1] - x[1];
-    long double det = (ax * ax + ay * ay) * (bx * cy - cx * by) - (bx * bx + by * by) * (ax * cy - cx * ay) +
-                      (cx * cx + cy * cy) * (ax * by - bx * ay);
-    long double orient = (b[0] - a[0]) * (long double)(c[1] - a[1]) - (c[0] - a[0]) * (long double)(b[1] - a[1]);
-    const long double scale = ax * ax + ay * ay + bx * bx + by * by + cx * cx + cy * cy; // length^2
-    return (orient > 0 ? det : -det) > 1e-9L * scale * scale;
+inline const double* sourceOf(const _VLMorpher* record, int vertex) {
+    return record->vertices[size_t(vertex)].source;
+}
+
+/// The corner of triangle t that is neither a nor b.
+inline int oppositeCorner(const _VLMorpher* record, int t, int a, int b) {
+    const int* v = record->triangles[size_t(t)].v;
+    return (v[0] != a && v[0] != b) ? v[0] : (v[1] != a && v[1] != b) ? v[1] : v[2];
 }
 
 /// Every edge belongs to two triangles, or to one on the frame's outer edge, and the links name exactly those
@@ -128,8 +128,10 @@ inline testing::AssertionResult isManifoldWithLinks(const _VLMorpher* record) {
 }
 
 /// The triangulation covers the frame exactly once without folds, the links and back-references name exactly
-/// the neighbouring and incident triangles, every triangle with area is locally Delaunay, and triangles
-/// without area lie on the frame's outer edge.
+/// the neighbouring and incident triangles, and every edge is locally Delaunay. The sides and circles are
+/// decided exactly (VLPredicates_test checks those predicates against rational arithmetic): no triangle is
+/// flat, the two triangles of every inner edge lie on opposite sides of it, and no triangle's circle strictly
+/// holds the corner of a neighbour opposite their shared edge.
 inline testing::AssertionResult isDelaunayTriangulation(_VLMorpher* record) {
     if (testing::AssertionResult manifold = isManifoldWithLinks(record); !manifold)
         return manifold;
@@ -139,30 +141,23 @@ inline testing::AssertionResult isDelaunayTriangulation(_VLMorpher* record) {
     const int count = int(record->triangles.size());
     for (int t = 0; t < count; ++t) {
         const _VLTriangle& tri = record->triangles[size_t(t)];
-        const double a2 = signedArea2(record, tri);
-        area += std::fabs(a2) / 2;
+        area += std::fabs(signedArea2(record, tri)) / 2;
+        const double* P[3] = {sourceOf(record, tri.v[0]), sourceOf(record, tri.v[1]), sourceOf(record, tri.v[2])};
+        const int orientation = VLOrientation(P[0], P[1], P[2]);
+        if (orientation == 0)
+            return testing::AssertionFailure() << "flat triangle " << t;
         for (int e = 0; e < 3; ++e) {
             const int A = tri.v[e], B = tri.v[(e + 1) % 3];
             const int N = VLMorpherAdjacentTriangle(record, t, A, B);
-            if (std::fabs(a2) <= 1e-9 * W * H) {
-                continue;
-            }
             if (N < 0)
                 continue;
-            const _VLTriangle& n = record->triangles[size_t(N)];
-            if (std::fabs(signedArea2(record, n)) <= 1e-9 * W * H)
-                continue;
-            const int X = (n.v[0] != A && n.v[0] != B) ? n.v[0] : (n.v[1] != A && n.v[1] != B) ? n.v[1] : n.v[2];
-            if (strictlyInCircle(record->vertices[size_t(tri.v[0])].source, record->vertices[size_t(tri.v[1])].source,
-                                 record->vertices[size_t(tri.v[2])].source, record->vertices[size_t(X)].source))
-                return testing::AssertionFailure() << "triangle " << t << " holds vertex " << X << " of " << N;
-        }
-        if (std::fabs(a2) <= 1e-9 * W * H) {
-            bool onOuterEdge = false;
-            for (int e = 0; e < 3; ++e)
-                onOuterEdge |= VLMorpherAdjacentTriangle(record, t, tri.v[e], tri.v[(e + 1) % 3]) < 0;
-            if (!onOuterEdge)
-                return testing::AssertionFailure() << "zero-area triangle " << t << " inside the mesh";
+            const double* X = sourceOf(record, oppositeCorner(record, N, A, B));
+            if (VLOrientation(P[e], P[(e + 1) % 3], X) * VLOrientation(P[e], P[(e + 1) % 3], P[(e + 2) % 3]) >= 0)
+                return testing::AssertionFailure() << "triangles " << t << " and " << N << " lie on the same side of "
+                                                   << A << "-" << B;
+            if (VLInCircle(P[0], P[1], P[2], X) * orientation > 0)
+                return testing::AssertionFailure() << "triangle " << t << " holds vertex "
+                                                   << oppositeCorner(record, N, A, B) << " of " << N;
         }
     }
     // Every list entry names a triangle of that vertex, once; with 3 entries per triangle in all, each

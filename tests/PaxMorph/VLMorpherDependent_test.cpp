@@ -60,6 +60,19 @@ TEST(VLMorpherCurveCentres, ClosedSquareGetsOneCentreThatFollowsItsCorners) {
     }
 }
 
+TEST(VLMorpherCurveCentres, HugeRenderSizesKeepTheirScanLines) {
+    // The scan lines sit at size * k / 26: at these sizes size * k no longer fits in an int.
+    const float still[4][2] = {};
+    for (int size : {100000000, 1000000000}) {
+        VLMorpherRecord record;
+        buildWarp(record.get(), square(still), size, size);
+        ASSERT_EQ(record->vertices.size(), 9u) << size;
+        EXPECT_NEAR(record->vertices[8].source[0], 0.5 * size, 1e-6 * size) << size;
+        EXPECT_NEAR(record->vertices[8].source[1], 0.5 * size, 1e-6 * size) << size;
+        EXPECT_TRUE(isDelaunayTriangulation(record.get())) << size;
+    }
+}
+
 TEST(VLMorpherCurveCentres, OnlyPathsCrossedExactlyTwiceGetACentre) {
     struct Case {
         const char* name;

@@ -1,0 +1,866 @@
+#include "VLCurve.h"
+
+#include "NSArray.h"
+#include "NSCoder.h"
+#include "NSColor.h"
+#include "NSException.h"
+#include "NSNotificationCenter.h"
+#include "NSNumber.h"
+#include "NSSet.h"
+#include "NSUndoManager.h"
+#include "VLCurveDrawing.h"
+#include "VLCurveGeometry.h"
+#include "VLDocument.h"
+#include "VLGLCurveCanvas.h"
+#include "VLLayer.h"
+#include "VLModelStrings.h"
+#include "VLMorphTarget.h"
+#include "VLMorphTransition.h"
+#include "VLSmartPoint.h"
+#include "VLStack.h"
+#include "YKDebug.h"
+#include "YKKeyFramedChannel.h"
+#include "YKTime.h"
+#include "YKTimeRange.h"
+#include "YKTimebase.h"
+#include "YKTimedBoolean.h"
+#include "YKVector2.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+static const NSClassRegistration<VLCurve> registration("VLCurve", 4);
+
+namespace {
+
+/// Subdivisions above this would make millions of landmarks per segment; an archive asking for them is refused.
+constexpr int32_t maxArchivedSubdivisions = 4096;
+
+[[noreturn]] void raiseBadArchive(const std::string& reason) {
+    NSException::raise(NSInvalidUnarchiveOperationException, reason);
+}
+
+} // namespace
+
+VLCurve::VLCurve() : color_(NSColor::colorWithCalibratedRed(1, 1, 1, 1)) {}
+
+VLCurve::~VLCurve() {
+    // Points kept alive by undo actions must not reach a curve that is gone.
+    for (const auto& point : points_)
+        if (point->curve() == this)
+            point->setCurve(nullptr);
+}
+
+std::shared_ptr<VLCurve> VLCurve::retainedSelf() {
+    if (auto strong = weak_from_this().lock())
+        return std::static_pointer_cast<VLCurve>(strong);
+    return std::shared_ptr<VLCurve>(this, [](VLCurve*) {});
+}
+
+// ---- links and owner chain -----------------------------------------------------------------------------------
+
+void VLCurve::setMorphTarget(VLMorphTarget* target) {
+    morphTarget_.set(target, target);
+    if (target && layer_.expired())
+        layer_ = target->defaultLayer();
+    updateStatesIfNeeded();
+}
+
+void VLCurve::setLayer(const std::shared_ptr<VLLayer>& layer) {
+    layer_ = layer;
+    noteUndoLessChange();
+}
+
+VLDocument* VLCurve::document() const {
+    VLMorphTarget* target = morphTarget();
+    return target ? target->document() : nullptr;
+}
+
+std::shared_ptr<YKTimebase> VLCurve::renderTimebase() const {
+    VLMorphTarget* target = morphTarget();
+    return target ? target->renderTimebase() : nullptr;
+}
+
+NSUndoManager* VLCurve::undoManager() const {
+    VLMorphTarget* target = morphTarget();
+    return target ? target->undoManager() : nullptr;
+}
+
+_YKTimeValue VLCurve::editingTime() const {
+    VLMorphTarget* target = morphTarget();
+    return target ? target->editingTime() : YKTimeValueZero;
+}
+
+uint64_t VLCurve::stackCount() const {
+    VLMorphTarget* target = morphTarget();
+    return target ? target->stackCount() : 0;
+}
+
+void VLCurve::didChange() {
+    changed_ = true;
+    if (VLMorphTarget* target = morphTarget())
+        target->didChange();
+}
+
+void VLCurve::noteUndoLessChange() {
+    if (VLMorphTarget* target = morphTarget())
+        target->didChange();
+}
+
+void VLCurve::postNotification(const char* name) {
+    if (VLDocument* doc = document())
+        doc->notificationCenter().postNotificationName(name, this);
+}
+
+// ---- flags ---------------------------------------------------------------------------------------------------
+
+void VLCurve::setFlagUndoably(bool& flag, bool value, void (VLCurve::*setter)(bool), const char* actionKey) {
+    if (NSUndoManager* undo = undoManager()) {
+        undo->registerUndoWithTarget(this, [self = retainedSelf(), setter, old = flag] { ((*self).*setter)(old); });
+        undo->setActionName(VLLocalizedString(actionKey));
+    }
+    flag = value;
+    didChange();
+}
+
+void VLCurve::setIsClosed(bool closed) { setFlagUndoably(isClosed_, closed, &VLCurve::setIsClosed, "set_is_closed"); }
+
+void VLCurve::setIsBezier(bool bezier) { setFlagUndoably(isBezier_, bezier, &VLCurve::setIsBezier, "set_is_bezier"); }
+
+void VLCurve::setSubdivisions(int32_t subdivisions) {
+    if (subdivisions <= 0)
+        return;
+    if (NSUndoManager* undo = undoManager()) {
+        undo->registerUndoWithTarget(this, [self = retainedSelf(), old = subdiv_] { self->setSubdivisions(old); });
+        undo->setActionName(VLLocalizedString("set_subdivisions"));
+    }
+    subdiv_ = subdivisions;
+    didChange();
+}
+
+void VLCurve::setUsesColor(bool usesColor) {
+    usesColor_ = usesColor;
+    didChange();
+}
+
+void VLCurve::setColor(const std::shared_ptr<NSColor>& color) {
+    color_ = color;
+    didChange();
+}
+
+void VLCurve::setIsMatte(bool matte) {
+    YKLogVerbose("setMatte:");
+    if (matte == isMatte_)
+        return;
+    isMatte_ = matte;
+    didChange();
+}
+
+// ---- points --------------------------------------------------------------------------------------------------
+
+const std::shared_ptr<VLPoint>& VLCurve::pointAtIndex(uint64_t index) const {
+    if (index >= points_.size())
+        NSException::raise(NSRangeException, "point index " + std::to_string(index) + " beyond " +
+                                                 std::to_string(points_.size()) + " points");
+    return points_[index];
+}
+
+void VLCurve::insertPoint(const std::shared_ptr<VLPoint>& point, uint64_t index) {
+    if (!point)
+        NSException::raise(NSInvalidArgumentException, "point == nil");
+    if (!std::dynamic_pointer_cast<VLSmartPoint>(point))
+        YKLogWarning("Warning, inserting point not smart point");
+    if (std::find(points_.begin(), points_.end(), point) != points_.end())
+        return;
+    if (index > points_.size())
+        NSException::raise(NSRangeException, "point index " + std::to_string(index) + " beyond " +
+                                                 std::to_string(points_.size()) + " points");
+    if (NSUndoManager* undo = undoManager())
+        undo->registerUndoWithTarget(this, [self = retainedSelf(), index] { self->removePointAtIndex(index); });
+    // Without a target there is no stack count to match; the point keeps its tracks until the curve has one.
+    if (morphTarget())
+        point->updateToStackCount(stackCount());
+    point->setCurve(this);
+    points_.insert(points_.begin() + static_cast<std::ptrdiff_t>(index), point);
+    didChange();
+}
+
+void VLCurve::removePointAtIndex(uint64_t index) {
+    if (index >= points_.size())
+        return;
+    std::shared_ptr<VLPoint> point = points_[index];
+    if (NSUndoManager* undo = undoManager())
+        undo->registerUndoWithTarget(this,
+                                     [self = retainedSelf(), point, index] { self->insertPoint(point, index); });
+    point->setCurve(nullptr);
+    points_.erase(points_.begin() + static_cast<std::ptrdiff_t>(index));
+    didChange();
+}
+
+void VLCurve::insertHandleWithCoords(const float coords[2], uint64_t index) {
+    auto point = std::make_shared<VLSmartPoint>();
+    insertPoint(point, index);
+    const _YKTimeValue time = editingTime();
+    for (uint64_t i = 0; i < stackCount(); ++i)
+        point->setCoords(coords, static_cast<int64_t>(i), time, true);
+}
+
+void VLCurve::addHandleWithCoords(const float coords[2]) { insertHandleWithCoords(coords, points_.size()); }
+
+void VLCurve::addPointWithCoords(const float coords[2]) {
+    for (int i = 0; i < 3; ++i)
+        addHandleWithCoords(coords);
+}
+
+void VLCurve::setPoints(const VLPointArray& points) {
+    if (points == points_)
+        return;
+    if (!manipulating_)
+        if (NSUndoManager* undo = undoManager())
+            undo->registerUndoWithTarget(this, [self = retainedSelf(), old = points_] { self->setPoints(old); });
+    points_ = points;
+    didChange();
+}
+
+VLPointArray VLCurve::pointsDeepCopy() const {
+    VLPointArray copies;
+    copies.reserve(points_.size());
+    for (const auto& point : points_) {
+        auto copy = point->copy();
+        copy->setCurve(const_cast<VLCurve*>(this));
+        copies.push_back(std::move(copy));
+    }
+    return copies;
+}
+
+void VLCurve::exchangePointsFromSaved() {
+    if (savedPoints_.size() != points_.size())
+        NSException::raise("saved point count mismatch");
+    VLPointArray former = points_;
+    setPoints(savedPoints_);
+    savedPoints_ = std::move(former);
+}
+
+VLPointArray VLCurve::pointsFromCurves(const std::vector<std::shared_ptr<VLCurve>>& curves) {
+    VLPointArray all;
+    for (const auto& curve : curves)
+        all.insert(all.end(), curve->points_.begin(), curve->points_.end());
+    return all;
+}
+
+void VLCurve::updateToSmartPoints() {
+    const uint64_t stacks = stackCount();
+    for (auto& point : points_) {
+        if (std::dynamic_pointer_cast<VLSmartPoint>(point))
+            continue;
+        float source[2], destination[2];
+        point->getCoords(source, 0);
+        point->getCoords(destination, 1);
+        auto smart = std::make_shared<VLSmartPoint>(source, stacks, this);
+        if (stacks == 2) {
+            smart->setCoords(destination, 1, YKTimeValueZero);
+        } else if (stacks == 3) {
+            smart->setCoords(destination, 1, YKTimeValueZero);
+            smart->setCoords(source, 2, YKTimeValueZero);
+        }
+        smart->setCurve(this);
+        point->setCurve(nullptr);
+        point = std::move(smart);
+    }
+}
+
+void VLCurve::checkAndFixTimeIntegrity() {
+    for (const auto& point : points_)
+        if (auto smart = std::dynamic_pointer_cast<VLSmartPoint>(point))
+            smart->checkAndFixTimeIntegrity();
+}
+
+// ---- manipulation --------------------------------------------------------------------------------------------
+
+void VLCurve::startManipulating() {
+    if (manipulating_)
+        NSException::raise("start/stop manipulation mismatch");
+    manipulating_ = true;
+    setSavedPoints(pointsDeepCopy());
+    exchangePointsFromSaved();
+    changed_ = false;
+}
+
+void VLCurve::stopManipulating() {
+    if (changed_)
+        exchangePointsFromSaved(); // the untouched points come back without undo
+    manipulating_ = false;
+    if (changed_)
+        exchangePointsFromSaved(); // the edited copies go in as one undo step
+    changed_ = false;
+}
+
+// ---- geometry ------------------------------------------------------------------------------------------------
+
+std::vector<std::array<float, 2>> VLCurve::positions(int64_t which, _YKTimeValue time) const {
+    std::vector<VLCoords> result(points_.size(), VLCoords{0, 0});
+    for (std::size_t i = 0; i < points_.size(); ++i)
+        points_[i]->getCoords(result[i].data(), which, time);
+    return result;
+}
+
+float VLCurve::findClosestPoint(const float coords[2], int64_t segment, int64_t which) const {
+    if (segment < 0 || which < 0 || points_.empty())
+        return 0;
+    const auto pts = positions(which, editingTime());
+    return VLClosestParameterOnSegment(VLBezierSegmentControlPoints(pts, segment), {coords[0], coords[1]});
+}
+
+int64_t VLCurve::insertControlPointWithCoords(const float coords[2], int64_t segment, int64_t which) {
+    // Indexes wrap around the point count, so a curve without points has nothing to split.
+    if (segment < 0 || points_.empty())
+        return -1;
+    const int64_t n = static_cast<int64_t>(points_.size());
+    const float t = std::clamp(findClosestPoint(coords, segment, which), 0.001f, 0.999f);
+    const int64_t f = (3 * segment + 3) % n;
+    for (int64_t i = 0; i < 3; ++i)
+        insertHandleWithCoords(coords, static_cast<uint64_t>(f + i));
+    const int64_t count = n + 3;
+    const int64_t h = (f + count - 2) % count;
+    const _YKTimeValue time = editingTime();
+    for (uint64_t m = 0; m < stackCount(); ++m) {
+        const auto pts = positions(static_cast<int64_t>(m), time);
+        auto at = [&](int64_t offset) { return pts[VLWrapPointIndex(h + offset, pts.size())]; };
+        const auto split = VLSplitBezierSegment({at(0), at(1), at(5), at(6)}, t);
+        for (int64_t k = 0; k < 5; ++k)
+            points_[VLWrapPointIndex(h + 1 + k, points_.size())]->setCoords(split[k].data(), static_cast<int64_t>(m));
+    }
+    return (h + 3) % count;
+}
+
+void VLCurve::setAutoBezierHandles() {
+    const _YKTimeValue time = editingTime();
+    for (uint64_t i = 0; i < stackCount(); ++i) {
+        auto pts = positions(static_cast<int64_t>(i), time);
+        for (std::size_t handle : VLPlaceAutoBezierHandles(pts, isClosed_))
+            points_[handle]->setCoords(pts[handle].data(), static_cast<int64_t>(i));
+    }
+}
+
+void VLCurve::anchorPoints() { anchorPoints_ = pointsDeepCopy(); }
+
+template <class F> void VLCurve::applyAnchored(int64_t which, bool all, F&& transform) {
+    if (anchorPoints_.size() != points_.size())
+        NSException::raise("Anchor mismatch!");
+    for (std::size_t k = 0; k < points_.size(); ++k) {
+        const auto& anchor = anchorPoints_[k];
+        auto apply = [&](int64_t stack) {
+            VLCoords from{0, 0};
+            anchor->getCoords(from.data(), stack);
+            const VLCoords to = transform(from);
+            points_[k]->setCoords(to.data(), stack);
+        };
+        if (all) {
+            for (uint64_t stack = 0; stack < points_[k]->stackCount(); ++stack)
+                apply(static_cast<int64_t>(stack));
+        } else {
+            apply(which);
+        }
+    }
+}
+
+void VLCurve::translateFromAnchoredBy(const float offset[2], int64_t which, bool all) {
+    const VLCoords o{offset[0], offset[1]};
+    applyAnchored(which, all, [&](const VLCoords& p) { return VLTranslateCoords(p, o); });
+}
+
+void VLCurve::scaleFromAnchoredFromRect(const CGRect& from, const CGRect& to, int64_t which, bool all) {
+    applyAnchored(which, all, [&](const VLCoords& p) { return VLScaleCoords(p, from, to); });
+}
+
+void VLCurve::rotateFromAnchoredBy(float angle, const float center[2], float imageRatio, int64_t which, bool all) {
+    const VLCoords c{center[0], center[1]};
+    applyAnchored(which, all, [&](const VLCoords& p) { return VLRotateCoords(p, angle, c, imageRatio); });
+}
+
+bool VLCurve::intersectsPoint(const float coords[2], bool source, const float imageSize[2], int* pointIndex) const {
+    if (pointIndex)
+        *pointIndex = -1;
+    const int hit =
+        VLPolylineHitIndex(positions(source ? 0 : 1, editingTime()), {coords[0], coords[1]}, {imageSize[0], imageSize[1]});
+    if (hit < 0)
+        return false;
+    if (pointIndex)
+        *pointIndex = hit;
+    return true;
+}
+
+std::vector<std::shared_ptr<YKVector2>> VLCurve::getCentralControlPointCoordsForTime(_YKTimeValue time,
+                                                                                     int64_t which) const {
+    std::vector<std::shared_ptr<YKVector2>> anchors;
+    for (std::size_t i = 1; i < points_.size(); i += 3) {
+        float c[2] = {0, 0};
+        points_[i]->getCoords(c, which, time);
+        anchors.push_back(YKVector2::vector(c[0], c[1]));
+    }
+    return anchors;
+}
+
+namespace {
+
+float layerHeight(const std::shared_ptr<VLLayer>& layer) {
+    if (!layer || !layer->height())
+        return 0;
+    return layer->height()->floatValue();
+}
+
+float motionValue(const VLMorphTransition* transition, const VLLayer* layer, float ratio) {
+    if (!transition)
+        return 0;
+    if (auto channel = transition->motionChannelForLayer(layer))
+        return channel->valueForTime(*YKTime::timeWithReal(ratio));
+    return ratio;
+}
+
+} // namespace
+
+PMLandmarkList VLCurve::deriveLandmarksForTime(_YKTimeValue time, int64_t which) const {
+    float rgb[3] = {1, 1, 1};
+    if (which != 0 && usesColor_ && color_) {
+        rgb[0] = static_cast<float>(color_->redComponent());
+        rgb[1] = static_cast<float>(color_->greenComponent());
+        rgb[2] = static_cast<float>(color_->blueComponent());
+    }
+    return VLCurveLandmarks(positions(which, time), isBezier_, isClosed_, subdiv_, layerHeight(layer()), rgb);
+}
+
+PMLandmarkList VLCurve::deriveSourceLandmarksForTime(_YKTimeValue time, int64_t which,
+                                                     const NSRect& textureRect) const {
+    PMLandmarkList landmarks = deriveLandmarksForTime(time, which);
+    for (auto& landmark : landmarks)
+        landmark->transformToRect(textureRect);
+    return landmarks;
+}
+
+PMLandmarkList VLCurve::deriveTargetLandmarksForMorphRatio(float morphRatio, float warpRatio, _YKTimeValue,
+                                                          const VLMorphTransition* morphTransition,
+                                                          const VLMorphTransition* warpTransition,
+                                                          const PMLandmarkList* sourceLandmarks,
+                                                          const PMLandmarkList* destinationLandmarks,
+                                                          const PMLandmarkList* warpLandmarks) const {
+    const auto curveLayer = layer();
+    const float m = motionValue(morphTransition, curveLayer.get(), morphRatio);
+    const float w = motionValue(warpTransition, curveLayer.get(), warpRatio);
+    return VLBlendLandmarks(sourceLandmarks, destinationLandmarks, warpLandmarks, m, w, layerHeight(curveLayer));
+}
+
+// ---- drawing -------------------------------------------------------------------------------------------------
+
+void VLCurve::renderWithMask(uint32_t mask, bool selected, int pointIndex, int64_t which, GLContext& context) {
+    if (!(mask & VLCurveRenderMaskCurves))
+        return;
+    VLGLCurveCanvas canvas(context);
+    renderWithMask(mask, selected, pointIndex, which, canvas);
+}
+
+void VLCurve::renderWithMask(uint32_t mask, bool selected, int pointIndex, int64_t which, VLCurveCanvas& canvas) {
+    if (!(mask & VLCurveRenderMaskCurves))
+        return;
+    const _YKTimeValue time = editingTime();
+    if (isMatte_)
+        renderMatteWithMask(mask, selected, which, time, canvas);
+    VLCurveDrawingInput input;
+    input.points = positions(which, time);
+    input.bezier = isBezier_;
+    input.closed = isClosed_;
+    input.selected = selected;
+    input.selectedPoint = pointIndex;
+    input.reference = which >= 0 && static_cast<uint64_t>(which) < referenceStates_.size() &&
+                      isReferenceAtTime(time, which);
+    if (isBezier_) {
+        input.keyframe.assign(points_.size(), false);
+        for (std::size_t a = 1; a < points_.size(); a += 3)
+            input.keyframe[a] = points_[a]->isKeyframeWhich(which);
+    }
+    VLDrawCurveOutline(canvas, input, VLCurveDrawingStyle::shared());
+}
+
+void VLCurve::renderMatteWithMask(uint32_t mask, bool selected, int64_t which, _YKTimeValue time,
+                                  GLContext& context) {
+    if (!(mask & VLCurveRenderMaskCurves))
+        return;
+    VLGLCurveCanvas canvas(context);
+    if (!canvas.contextWasCurrent())
+        YKLogVerbose("Check that output polygon is correct (CGLMacro) !!");
+    renderMatteWithMask(mask, selected, which, time, canvas);
+}
+
+void VLCurve::renderMatteWithMask(uint32_t mask, bool selected, int64_t which, _YKTimeValue time,
+                                  VLCurveCanvas& canvas) {
+    VLDrawCurveMatte(canvas, mask, selected, positions(which, time), isClosed_, VLCurveDrawingStyle::shared());
+}
+
+// ---- activity and reference states ---------------------------------------------------------------------------
+
+_YKTimeValue VLCurve::stackTime(_YKTimeValue time, int64_t which) const {
+    VLMorphTarget* target = morphTarget();
+    VLStack* stack = target && which >= 0 ? target->stackAtIndex(static_cast<uint64_t>(which)) : nullptr;
+    return stack ? stack->stackTimeFromEditingTime(time) : time;
+}
+
+std::shared_ptr<YKTimebase> VLCurve::stackTimebase(int64_t which) const {
+    VLMorphTarget* target = morphTarget();
+    VLStack* stack = target && which >= 0 ? target->stackAtIndex(static_cast<uint64_t>(which)) : nullptr;
+    return stack ? stack->timebase() : nullptr;
+}
+
+namespace {
+
+template <class T> T& checkedState(std::vector<T>& states, int64_t which) {
+    if (which < 0 || static_cast<uint64_t>(which) >= states.size())
+        NSException::raise(NSRangeException, "stack " + std::to_string(which) + " beyond " +
+                                                 std::to_string(states.size()) + " curve states");
+    return states[static_cast<std::size_t>(which)];
+}
+
+template <class T> const T& checkedState(const std::vector<T>& states, int64_t which) {
+    return checkedState(const_cast<std::vector<T>&>(states), which);
+}
+
+bool containsTime(const std::vector<std::shared_ptr<YKTime>>& times, _YKTimeValue t) {
+    return std::any_of(times.begin(), times.end(), [&](const auto& time) { return YKT_EQ(time->timeValue(), t); });
+}
+
+} // namespace
+
+bool VLCurve::isActiveAtTime(_YKTimeValue time, int64_t which) const {
+    return checkedState(activeStates_, which)->valueAtTime(stackTime(time, which));
+}
+
+std::shared_ptr<YKTimedBoolean> VLCurve::activeStateForStack(uint64_t which) const {
+    return checkedState(activeStates_, static_cast<int64_t>(which));
+}
+
+void VLCurve::setActiveState(bool active, int64_t which, _YKTimeValue from, _YKTimeValue to) {
+    auto& state = checkedState(activeStates_, which);
+    _YKTimeValue a = stackTime(from, which);
+    _YKTimeValue b = stackTime(to, which);
+    auto timebase = stackTimebase(which);
+    if (timebase && timebase->isZeroTimebase()) {
+        // A still image has one picture for all time.
+        a = YKTimeValueNegativeInfinity;
+        b = YKTimeValuePositiveInfinity;
+    } else if (YKT_EQ(a, b)) {
+        // A single instant covers one frame; past the last legal time it runs to the end of time.
+        _YKTimeValue next = YKTimeValuePositiveInfinity;
+        if (timebase && !timebase->getTimeAfter(next, a))
+            next = YKTimeValuePositiveInfinity;
+        b = next;
+    }
+    if (YKT_NE(a, b))
+        state->setValue(active, a, b);
+    noteUndoLessChange();
+    postNotification(VLCurveActiveStateDidChangeNotification);
+}
+
+bool VLCurve::isReferenceAtTime(_YKTimeValue time, int64_t which) const {
+    return containsTime(checkedState(referenceStates_, which), stackTime(time, which));
+}
+
+void VLCurve::setReferenceAtTime(bool reference, _YKTimeValue time, int64_t which) {
+    setReferenceAtStackTime(reference, stackTime(time, which), which);
+}
+
+void VLCurve::setReferenceAtStackTime(bool reference, _YKTimeValue stackTime, int64_t which) {
+    auto& times = checkedState(referenceStates_, which);
+    if (reference) {
+        if (!containsTime(times, stackTime))
+            times.push_back(YKTime::timeWithTimeValue(stackTime));
+    } else {
+        std::erase_if(times, [&](const auto& time) { return YKT_EQ(time->timeValue(), stackTime); });
+    }
+    noteUndoLessChange();
+    postNotification(VLCurveReferenceStateDidChangeNotification);
+}
+
+void VLCurve::setReference(bool reference, int64_t which, _YKTimeValue from, _YKTimeValue to) {
+    _YKTimeValue t = stackTime(from, which);
+    const _YKTimeValue end = stackTime(to, which);
+    const auto timebase = stackTimebase(which);
+    while (true) {
+        setReferenceAtStackTime(reference, t, which);
+        _YKTimeValue next;
+        if (!timebase || !timebase->getTimeAfter(next, t))
+            break;
+        t = next;
+        if (YKT_GTE(t, end))
+            break;
+    }
+}
+
+void VLCurve::updateStatesIfNeeded() {
+    const uint64_t n = stackCount();
+    if (activeStates_.size() != n) {
+        activeStates_.clear();
+        for (uint64_t i = 0; i < n; ++i)
+            activeStates_.push_back(YKTimedBoolean::timedBooleanWithValue(true));
+    }
+    YKLogVerbose("updating ref states: {} != {}", referenceStates_.size(), n);
+    if (referenceStates_.size() != n)
+        referenceStates_.assign(n, {});
+}
+
+void VLCurve::insertObjectInActiveStatesAtIndex(const std::shared_ptr<YKTimedBoolean>& state, uint64_t index) {
+    if (index > activeStates_.size())
+        NSException::raise(NSRangeException, "activity state index beyond the states");
+    if (NSUndoManager* undo = undoManager())
+        undo->registerUndoWithTarget(this,
+                                     [self = retainedSelf(), index] { self->removeObjectFromActiveStatesAtIndex(index); });
+    activeStates_.insert(activeStates_.begin() + static_cast<std::ptrdiff_t>(index), state);
+}
+
+void VLCurve::removeObjectFromActiveStatesAtIndex(uint64_t index) {
+    auto state = checkedState(activeStates_, static_cast<int64_t>(index));
+    if (NSUndoManager* undo = undoManager())
+        undo->registerUndoWithTarget(
+            this, [self = retainedSelf(), state, index] { self->insertObjectInActiveStatesAtIndex(state, index); });
+    activeStates_.erase(activeStates_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void VLCurve::insertObjectInReferenceStatesAtIndex(const std::vector<std::shared_ptr<YKTime>>& times,
+                                                   uint64_t index) {
+    if (index > referenceStates_.size())
+        NSException::raise(NSRangeException, "reference state index beyond the states");
+    if (NSUndoManager* undo = undoManager())
+        undo->registerUndoWithTarget(
+            this, [self = retainedSelf(), index] { self->removeObjectFromReferenceStatesAtIndex(index); });
+    referenceStates_.insert(referenceStates_.begin() + static_cast<std::ptrdiff_t>(index), times);
+}
+
+void VLCurve::removeObjectFromReferenceStatesAtIndex(uint64_t index) {
+    auto times = checkedState(referenceStates_, static_cast<int64_t>(index));
+    if (NSUndoManager* undo = undoManager())
+        undo->registerUndoWithTarget(this, [self = retainedSelf(), times, index] {
+            self->insertObjectInReferenceStatesAtIndex(times, index);
+        });
+    referenceStates_.erase(referenceStates_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+// ---- stacks --------------------------------------------------------------------------------------------------
+
+void VLCurve::insertNewStackAtIndex(uint64_t index) {
+    insertObjectInActiveStatesAtIndex(YKTimedBoolean::timedBooleanWithValue(true), index);
+    insertObjectInReferenceStatesAtIndex({}, index);
+    for (const auto& point : points_)
+        point->insertNewStackAtIndex(index);
+}
+
+void VLCurve::removeStackAtIndex(uint64_t index) {
+    removeObjectFromActiveStatesAtIndex(index);
+    removeObjectFromReferenceStatesAtIndex(index);
+    for (const auto& point : points_)
+        point->removeStackAtIndex(index);
+}
+
+void VLCurve::duplicateStackFrom(uint64_t from, uint64_t to) {
+    for (const auto& point : points_)
+        point->duplicateStackFrom(from, to);
+}
+
+void VLCurve::moveStackFrom(int64_t from, int64_t to) {
+    for (const auto& point : points_)
+        point->moveStackFrom(from, to);
+}
+
+void VLCurve::reverseStacks() {
+    for (const auto& point : points_)
+        point->reverseStacks();
+}
+
+void VLCurve::resetFromStack(uint64_t from, uint64_t count) {
+    for (const auto& point : points_)
+        if (auto smart = std::dynamic_pointer_cast<VLSmartPoint>(point))
+            smart->resetFromStack(from, count);
+}
+
+void VLCurve::updateToStackCount(uint64_t count) {
+    for (const auto& point : points_)
+        point->updateToStackCount(count);
+}
+
+void VLCurve::renderTimebaseChanged(const std::shared_ptr<YKTimebase>& oldTimebase) {
+    const auto render = renderTimebase();
+    auto snap = [&](_YKTimeValue t) {
+        return render && t.special == YKTimeSpecialNone ? render->timeLowerThanOrEqualToTime(t) : t;
+    };
+    if (!activeStates_.empty()) {
+        auto snapped = std::make_shared<YKTimedBoolean>(false);
+        for (const auto& range : activeStates_.back()->timeRangesForValue(true)) {
+            const _YKTimeValue start = snap(range->start());
+            const _YKTimeValue end = snap(range->end());
+            if (YKT_GT(end, start))
+                snapped->setValue(true, start, end);
+        }
+        activeStates_.back() = snapped;
+    }
+    if (!referenceStates_.empty()) {
+        std::vector<std::shared_ptr<YKTime>> snapped;
+        for (const auto& time : referenceStates_.back()) {
+            const _YKTimeValue t = snap(time->timeValue());
+            if (!containsTime(snapped, t))
+                snapped.push_back(YKTime::timeWithTimeValue(t));
+        }
+        referenceStates_.back() = std::move(snapped);
+    }
+    for (const auto& point : points_)
+        if (auto smart = std::dynamic_pointer_cast<VLSmartPoint>(point))
+            smart->renderTimebaseChanged(oldTimebase);
+}
+
+// ---- keyframes over all points -------------------------------------------------------------------------------
+
+std::vector<std::shared_ptr<YKTime>> VLCurve::allKeyframesOfStack(uint64_t which) const {
+    auto last = points_.empty() ? nullptr : std::dynamic_pointer_cast<VLSmartPoint>(points_.back());
+    return last ? last->allKeyframesOfStack(which) : std::vector<std::shared_ptr<YKTime>>{};
+}
+
+bool VLCurve::isKeyframeAtTime(_YKTimeValue time, int64_t which) const {
+    auto last = points_.empty() ? nullptr : std::dynamic_pointer_cast<VLSmartPoint>(points_.back());
+    return last && last->isKeyframe(time, which);
+}
+
+_YKTimeValue VLCurve::timeOfKeyframeAfter(_YKTimeValue time, int64_t which) const {
+    _YKTimeValue earliest = YKTimeValuePositiveInfinity;
+    for (const auto& point : points_)
+        if (auto smart = std::dynamic_pointer_cast<VLSmartPoint>(point)) {
+            const _YKTimeValue t = smart->timeOfKeyframeAfter(time, which);
+            if (t.special != YKTimeSpecialPositiveInfinity && YKT_LT(t, earliest))
+                earliest = t;
+        }
+    return earliest;
+}
+
+_YKTimeValue VLCurve::timeOfKeyframeBefore(_YKTimeValue time, int64_t which) const {
+    _YKTimeValue latest = YKTimeValueNegativeInfinity;
+    for (const auto& point : points_)
+        if (auto smart = std::dynamic_pointer_cast<VLSmartPoint>(point)) {
+            const _YKTimeValue t = smart->timeOfKeyframeBefore(time, which);
+            if (t.special != YKTimeSpecialNegativeInfinity && YKT_GT(t, latest))
+                latest = t;
+        }
+    return latest;
+}
+
+void VLCurve::setKeyframeAtTime(_YKTimeValue time, int64_t which) {
+    for (const auto& point : points_) {
+        float c[2] = {0, 0};
+        point->getCoords(c, which, time);
+        point->setCoords(c, which, time);
+    }
+}
+
+void VLCurve::unsetKeyframeAtTime(_YKTimeValue time, int64_t which) {
+    for (const auto& point : points_)
+        if (auto smart = std::dynamic_pointer_cast<VLSmartPoint>(point))
+            smart->removeKeyframeAtTime(time, which);
+}
+
+void VLCurve::didInsertKeyForPoint(VLSmartPoint* keyed, uint64_t stack, _YKTimeValue time) {
+    const auto which = static_cast<int64_t>(stack);
+    for (const auto& point : points_) {
+        if (point.get() == keyed)
+            continue;
+        if (auto smart = std::dynamic_pointer_cast<VLSmartPoint>(point)) {
+            float c[2] = {0, 0};
+            smart->getCoords(c, which, time);
+            smart->setCoords(c, which, time, false);
+        }
+    }
+}
+
+void VLCurve::copyKeyframesInTimeInterval(_YKTimeValue start, _YKTimeValue end, int64_t srcStack, int64_t dstStack) {
+    for (const auto& point : points_)
+        if (auto smart = std::dynamic_pointer_cast<VLSmartPoint>(point))
+            smart->copyKeyframesInTimeInterval(start, end, srcStack, dstStack);
+}
+
+void VLCurve::setKeyframesInTimeInterval(_YKTimeValue start, _YKTimeValue end, int64_t srcStack, int64_t dstStack) {
+    for (const auto& point : points_)
+        if (auto smart = std::dynamic_pointer_cast<VLSmartPoint>(point))
+            smart->setKeyframesInTimeInterval(start, end, srcStack, dstStack);
+}
+
+void VLCurve::deleteKeyframesInTimeInterval(_YKTimeValue start, _YKTimeValue end, int64_t which) {
+    for (const auto& point : points_)
+        if (auto smart = std::dynamic_pointer_cast<VLSmartPoint>(point))
+            smart->deleteKeyframesInTimeInterval(start, end, which);
+}
+
+void VLCurve::createKeyframesInTimeInterval(_YKTimeValue start, _YKTimeValue end, int64_t which) {
+    for (const auto& point : points_)
+        if (auto smart = std::dynamic_pointer_cast<VLSmartPoint>(point))
+            smart->createKeyframesInTimeInterval(start, end, which);
+}
+
+// ---- archive -------------------------------------------------------------------------------------------------
+
+void VLCurve::encodeWithCoder(NSCoder& coder) const {
+    if (!coder.allowsKeyedCoding())
+        NSException::raise("Keyed coding required");
+    coder.encodeArray(points_, "VL_points");
+    coder.encodeBool(isClosed_, "VL_isClosed");
+    coder.encodeBool(isBezier_, "VL_isBezier");
+    coder.encodeInt32(subdiv_, "VL_subdiv");
+    coder.encodeConditionalObject(layer(), "VL_layer");
+    coder.encodeBool(usesColor_, "VL_usesColor");
+    coder.encodeObject(color_, "VL_color");
+    coder.encodeBool(isMatte_, "VLCurve_isMatte");
+    coder.encodeArray(activeStates_, "VL_stackActiveStates");
+    std::vector<NSObjectPtr> sets;
+    for (const auto& times : referenceStates_)
+        sets.push_back(NSSet::make(std::vector<NSObjectPtr>(times.begin(), times.end())));
+    coder.encodeObject(NSArray::make(std::move(sets)), "VL_stackReferenceStates");
+}
+
+void VLCurve::initWithCoder(NSCoder& coder) {
+    if (!coder.allowsKeyedCoding())
+        NSException::raise("Unsupported format");
+    VLPointArray points = coder.decodeArrayOfClass<VLPoint>("VL_points");
+    std::unordered_set<const VLPoint*> seen;
+    for (const auto& point : points)
+        if (!seen.insert(point.get()).second)
+            raiseBadArchive("VLCurve: a point occurs twice in VL_points");
+    const bool closed = coder.decodeBool("VL_isClosed");
+    const bool bezier = coder.decodeBool("VL_isBezier");
+    const int32_t subdiv = coder.decodeInt32("VL_subdiv");
+    if (subdiv > maxArchivedSubdivisions)
+        raiseBadArchive("VLCurve: VL_subdiv " + std::to_string(subdiv) + " above " +
+                        std::to_string(maxArchivedSubdivisions));
+    auto layer = coder.decodeObjectOfClass<VLLayer>("VL_layer");
+    const bool usesColor = coder.decodeBool("VL_usesColor");
+    auto color = coder.decodeObjectOfClass<NSColor>("VL_color");
+    const bool matte = coder.decodeBool("VLCurve_isMatte");
+    auto active = coder.decodeArrayOfClass<YKTimedBoolean>("VL_stackActiveStates");
+    std::vector<std::vector<std::shared_ptr<YKTime>>> references;
+    for (const auto& set : coder.decodeArrayOfClass<NSSet>("VL_stackReferenceStates")) {
+        std::vector<std::shared_ptr<YKTime>> times;
+        for (const auto& object : set->allObjects()) {
+            auto time = std::dynamic_pointer_cast<YKTime>(object);
+            if (!time)
+                raiseBadArchive("VLCurve: a reference state holds something other than a time");
+            if (!containsTime(times, time->timeValue()))
+                times.push_back(time);
+        }
+        references.push_back(std::move(times));
+    }
+
+    points_ = std::move(points);
+    for (const auto& point : points_)
+        point->setCurve(this);
+    isClosed_ = closed;
+    isBezier_ = bezier;
+    subdiv_ = subdiv;
+    layer_ = layer;
+    usesColor_ = usesColor;
+    // Archives without a colour keep the white of a new curve, so the landmarks never read a missing colour.
+    if (color)
+        color_ = color;
+    isMatte_ = matte;
+    activeStates_ = std::move(active);
+    referenceStates_ = std::move(references);
+}

@@ -1,0 +1,245 @@
+#pragma once
+#include "CGGeometry.h"
+#include "NSGeometry.h"
+#include "NSObject.h"
+#include "PMLandmark.h"
+#include "VLPoint.h"
+#include "VLPointOwner.h"
+#include "YKChannel.h"
+#include "YKTimeValue.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class GLContext;
+class NSColor;
+class VLCurveCanvas;
+class VLDocument;
+class VLLayer;
+class VLMorphTransition;
+class YKTime;
+class YKTimedBoolean;
+class YKVector2;
+
+/// Posted on the document's notification centre, with the curve as object, after every change of an activity
+/// state (also when nothing changed) and of a reference state.
+inline constexpr const char* VLCurveActiveStateDidChangeNotification = "VLCurveActiveStateDidChangeNotification";
+inline constexpr const char* VLCurveReferenceStateDidChangeNotification =
+    "VLCurveReferenceStateDidChangeNotification";
+
+/// One curve drawn on the images of a morph target: an ordered list of control points, either a polygon or a
+/// chain of cubic Bézier segments, open or closed, on a layer. Points come in triples (incoming handle, anchor,
+/// outgoing handle of one vertex, see VLCurveGeometry.h), on polygons too. The curve turns its points into
+/// landmarks for the engine, draws itself in the editor, and keeps per stack an activity state (whether it takes
+/// part in the morph, over stack time) and a set of reference times (where the user placed it by hand).
+///
+/// Ownership: the morph target owns its curves (std::shared_ptr); `morphTarget()` is a plain back pointer. The
+/// curve owns its points and is their owner; it refers to its layer without owning it (the target does).
+///
+/// Undo: every edit registers its inverse on the document's undo manager, except the flags the editor treats as
+/// display settings (`setUsesColor`, `setColor`, `setIsMatte`, `setLayer`) and the activity and reference
+/// states; those still mark the document changed. Between `startManipulating` and `stopManipulating` (a mouse
+/// drag) the curve edits copies of its points, and the whole drag becomes one undo step.
+class VLCurve : public NSObject, public VLPointOwner {
+public:
+    NS_OBJECT_CLASS(VLCurve, NSObject)
+
+    /// 5 subdivisions, no points, white, polygon, open, no states (they come with the morph target).
+    VLCurve();
+    ~VLCurve() override;
+
+    // ---- links and owner chain ----
+    VLMorphTarget* morphTarget() const override { return morphTarget_.get(); }
+    /// Sets the owner; a curve without a layer takes the target's default layer; the state arrays are brought to
+    /// the target's stack count.
+    void setMorphTarget(VLMorphTarget* target);
+    std::shared_ptr<VLLayer> layer() const { return layer_.lock(); }
+    /// Not undoable (marks the document changed).
+    void setLayer(const std::shared_ptr<VLLayer>& layer);
+    VLDocument* document() const;
+    std::shared_ptr<YKTimebase> renderTimebase() const override;
+    NSUndoManager* undoManager() const override;
+    /// The target's editing time; the zero time without a target.
+    _YKTimeValue editingTime() const override;
+    /// The target's stack count; 0 without a target.
+    uint64_t stackCount() const;
+    /// Marks the curve changed (for the manipulation bracket) and tells the target.
+    void didChange() override;
+    bool isManipulating() const override { return manipulating_; }
+
+    // ---- flags ----
+    bool isClosed() const { return isClosed_; }
+    /// Undoable ("set_is_closed").
+    void setIsClosed(bool closed);
+    bool isBezier() const { return isBezier_; }
+    /// Undoable ("set_is_bezier").
+    void setIsBezier(bool bezier);
+    int32_t subdivisions() const { return subdiv_; }
+    /// Undoable ("set_subdivisions"); values of 0 and below are ignored.
+    void setSubdivisions(int32_t subdivisions);
+    bool usesColor() const { return usesColor_; }
+    void setUsesColor(bool usesColor);
+    const std::shared_ptr<NSColor>& color() const { return color_; }
+    void setColor(const std::shared_ptr<NSColor>& color);
+    bool isMatte() const { return isMatte_; }
+    void setIsMatte(bool matte);
+
+    // ---- points ----
+    const VLPointArray& points() const { return points_; }
+    uint64_t pointCount() const { return points_.size(); }
+    /// Raises NSRangeException outside the points.
+    const std::shared_ptr<VLPoint>& pointAtIndex(uint64_t index) const;
+    /// Undoable. A point already in the curve changes nothing; an index above the count raises
+    /// NSRangeException. The point gets one track per stack of the target and this curve as owner.
+    void insertPoint(const std::shared_ptr<VLPoint>& point, uint64_t index);
+    void addPoint(const std::shared_ptr<VLPoint>& point) { insertPoint(point, points_.size()); }
+    /// Undoable; nothing outside the points.
+    void removePointAtIndex(uint64_t index);
+    /// A new smart point at `coords` on every stack at the editing time (keyed while the document records).
+    void addHandleWithCoords(const float coords[2]);
+    void insertHandleWithCoords(const float coords[2], uint64_t index);
+    /// A vertex: three coincident points (incoming handle, anchor, outgoing handle).
+    void addPointWithCoords(const float coords[2]);
+    /// Installs another point list; undoable outside a manipulation.
+    void setPoints(const VLPointArray& points);
+    const VLPointArray& savedPoints() const { return savedPoints_; }
+    void setSavedPoints(const VLPointArray& points) { savedPoints_ = points; }
+    /// Copies of every point, owned by this curve.
+    VLPointArray pointsDeepCopy() const;
+    /// Swaps the saved and current point lists (the current one through `setPoints`). Raises "saved point count
+    /// mismatch" when they differ in length.
+    void exchangePointsFromSaved();
+    /// The points of all curves, curve after curve.
+    static VLPointArray pointsFromCurves(const std::vector<std::shared_ptr<VLCurve>>& curves);
+    /// Replaces plain points (the oldest documents) by smart points holding the same positions.
+    void updateToSmartPoints();
+    void checkAndFixTimeIntegrity();
+
+    // ---- manipulation ----
+    /// Raises "start/stop manipulation mismatch" when already manipulating.
+    void startManipulating();
+    void stopManipulating();
+
+    // ---- geometry (positions at the editing time unless a time is given; `which` is a stack index) ----
+    /// The parameter (a multiple of 1/50) of segment `segment` nearest to `coords` on stack `which`; 0 for a
+    /// negative segment or stack and for a curve without points.
+    float findClosestPoint(const float coords[2], int64_t segment, int64_t which) const;
+    /// Splits a segment by a new vertex at `coords` on every stack, keeping the curve's shape; answers the new
+    /// anchor's index, or -1 (and changes nothing) for a negative segment or a curve without points.
+    int64_t insertControlPointWithCoords(const float coords[2], int64_t segment, int64_t which);
+    /// Places every handle from the neighbouring anchors, on every stack.
+    void setAutoBezierHandles();
+    /// Takes the snapshot the anchored transforms start from.
+    void anchorPoints();
+    /// From the snapshot, on stack `which` or (all) every stack; "Anchor mismatch!" without a matching one.
+    void translateFromAnchoredBy(const float offset[2], int64_t which, bool all);
+    void scaleFromAnchoredFromRect(const CGRect& from, const CGRect& to, int64_t which, bool all);
+    void rotateFromAnchoredBy(float angle, const float center[2], float imageRatio, int64_t which, bool all);
+    /// Whether the stored polyline (source side, or destination side) passes within 2 pixels of `coords`; the
+    /// edge index goes to `pointIndex` (-1 when none).
+    bool intersectsPoint(const float coords[2], bool source, const float imageSize[2], int* pointIndex) const;
+    /// The anchors' positions at time t on stack `which`.
+    std::vector<std::shared_ptr<YKVector2>> getCentralControlPointCoordsForTime(_YKTimeValue time,
+                                                                                int64_t which) const;
+    PMLandmarkList deriveLandmarksForTime(_YKTimeValue time, int64_t which) const;
+    /// The landmarks mapped into `textureRect`.
+    PMLandmarkList deriveSourceLandmarksForTime(_YKTimeValue time, int64_t which, const NSRect& textureRect) const;
+    /// The target landmarks between source, destination and warp landmarks by the transitions' motion of this
+    /// curve's layer; raises "Count mismatch" for lists of different lengths.
+    PMLandmarkList deriveTargetLandmarksForMorphRatio(float morphRatio, float warpRatio, _YKTimeValue time,
+                                                     const VLMorphTransition* morphTransition,
+                                                     const VLMorphTransition* warpTransition,
+                                                     const PMLandmarkList* sourceLandmarks,
+                                                     const PMLandmarkList* destinationLandmarks,
+                                                     const PMLandmarkList* warpLandmarks) const;
+
+    // ---- drawing ----
+    /// Draws the curve at the editing time on stack `which` into `context` (which need not be current), with
+    /// pick names under the caller's curve index. Nothing without mask bit 0x1000.
+    void renderWithMask(uint32_t mask, bool selected, int pointIndex, int64_t which, GLContext& context);
+    /// The same onto any canvas (the CPU picking pass).
+    void renderWithMask(uint32_t mask, bool selected, int pointIndex, int64_t which, VLCurveCanvas& canvas);
+    /// The filled matte at `time` on stack `which`.
+    void renderMatteWithMask(uint32_t mask, bool selected, int64_t which, _YKTimeValue time, GLContext& context);
+    void renderMatteWithMask(uint32_t mask, bool selected, int64_t which, _YKTimeValue time, VLCurveCanvas& canvas);
+
+    // ---- activity and reference states (times are editing times unless named stack times) ----
+    /// Raise NSRangeException for a stack outside the states.
+    bool isActiveAtTime(_YKTimeValue time, int64_t which) const;
+    std::shared_ptr<YKTimedBoolean> activeStateForStack(uint64_t which) const;
+    /// Switches the curve on or off over [from, to) of stack `which` (the whole time on a still image, one frame
+    /// when from equals to); not undoable.
+    void setActiveState(bool active, int64_t which, _YKTimeValue from, _YKTimeValue to);
+    bool isReferenceAtTime(_YKTimeValue time, int64_t which) const;
+    void setReferenceAtTime(bool reference, _YKTimeValue time, int64_t which);
+    /// Adds or removes one stack time; not undoable.
+    void setReferenceAtStackTime(bool reference, _YKTimeValue stackTime, int64_t which);
+    /// Every legal stack time from `from` while earlier than `to` (the first always).
+    void setReference(bool reference, int64_t which, _YKTimeValue from, _YKTimeValue to);
+    void updateStatesIfNeeded();
+    const std::vector<std::shared_ptr<YKTimedBoolean>>& stackActiveStates() const { return activeStates_; }
+    /// The reference times of every stack (distinct by value, in insertion order).
+    const std::vector<std::vector<std::shared_ptr<YKTime>>>& stackReferenceStates() const { return referenceStates_; }
+    void insertObjectInActiveStatesAtIndex(const std::shared_ptr<YKTimedBoolean>& state, uint64_t index);
+    void removeObjectFromActiveStatesAtIndex(uint64_t index);
+    void insertObjectInReferenceStatesAtIndex(const std::vector<std::shared_ptr<YKTime>>& times, uint64_t index);
+    void removeObjectFromReferenceStatesAtIndex(uint64_t index);
+
+    // ---- stacks (kept in step with the target's) ----
+    void insertNewStackAtIndex(uint64_t index);
+    void removeStackAtIndex(uint64_t index);
+    void duplicateStackFrom(uint64_t from, uint64_t to);
+    void moveStackFrom(int64_t from, int64_t to);
+    void reverseStacks();
+    void resetFromStack(uint64_t from, uint64_t count);
+    void updateToStackCount(uint64_t count);
+    void renderTimebaseChanged(const std::shared_ptr<YKTimebase>& oldTimebase);
+
+    // ---- keyframes over all points ----
+    std::vector<std::shared_ptr<YKTime>> allKeyframesOfStack(uint64_t which) const;
+    bool isKeyframeAtTime(_YKTimeValue time, int64_t which) const;
+    _YKTimeValue timeOfKeyframeAfter(_YKTimeValue time, int64_t which) const;
+    _YKTimeValue timeOfKeyframeBefore(_YKTimeValue time, int64_t which) const;
+    void setKeyframeAtTime(_YKTimeValue time, int64_t which);
+    void unsetKeyframeAtTime(_YKTimeValue time, int64_t which);
+    void didInsertKeyForPoint(VLSmartPoint* point, uint64_t stack, _YKTimeValue time) override;
+    void copyKeyframesInTimeInterval(_YKTimeValue start, _YKTimeValue end, int64_t srcStack, int64_t dstStack);
+    void setKeyframesInTimeInterval(_YKTimeValue start, _YKTimeValue end, int64_t srcStack, int64_t dstStack);
+    void deleteKeyframesInTimeInterval(_YKTimeValue start, _YKTimeValue end, int64_t which);
+    void createKeyframesInTimeInterval(_YKTimeValue start, _YKTimeValue end, int64_t which);
+
+    // ---- archive ----
+    /// Keyed only ("Keyed coding required").
+    void encodeWithCoder(NSCoder& coder) const override;
+    /// Keyed only ("Unsupported format"); counts and kinds are checked (NSInvalidUnarchiveOperationException).
+    void initWithCoder(NSCoder& coder) override;
+
+private:
+    std::shared_ptr<VLCurve> retainedSelf();
+    /// Positions of every point on stack `which` at `time`.
+    std::vector<std::array<float, 2>> positions(int64_t which, _YKTimeValue time) const;
+    _YKTimeValue stackTime(_YKTimeValue editingTime, int64_t which) const;
+    std::shared_ptr<YKTimebase> stackTimebase(int64_t which) const;
+    /// Marks the document changed without an undo step (edits that register none).
+    void noteUndoLessChange();
+    void postNotification(const char* name);
+    void setFlagUndoably(bool& flag, bool value, void (VLCurve::*setter)(bool), const char* actionKey);
+    template <class F> void applyAnchored(int64_t which, bool all, F&& transform);
+
+    YKBackReference<VLMorphTarget> morphTarget_;
+    std::weak_ptr<VLLayer> layer_;
+    VLPointArray points_;
+    VLPointArray anchorPoints_;
+    VLPointArray savedPoints_;
+    bool manipulating_ = false;
+    bool changed_ = false;
+    bool isClosed_ = false;
+    bool isBezier_ = false;
+    int32_t subdiv_ = 5;
+    bool isMatte_ = false;
+    bool usesColor_ = false;
+    std::shared_ptr<NSColor> color_;
+    std::vector<std::shared_ptr<YKTimedBoolean>> activeStates_;
+    std::vector<std::vector<std::shared_ptr<YKTime>>> referenceStates_;
+};

@@ -123,9 +123,13 @@ void VLCurve::setFlagUndoably(bool& flag, bool value, void (VLCurve::*setter)(bo
     didChange();
 }
 
-void VLCurve::setIsClosed(bool closed) { setFlagUndoably(isClosed_, closed, &VLCurve::setIsClosed, "set_is_closed"); }
+void VLCurve::setIsClosed(bool closed) {
+    setFlagUndoably(isClosed_, closed, &VLCurve::setIsClosed, "set_is_closed");
+}
 
-void VLCurve::setIsBezier(bool bezier) { setFlagUndoably(isBezier_, bezier, &VLCurve::setIsBezier, "set_is_bezier"); }
+void VLCurve::setIsBezier(bool bezier) {
+    setFlagUndoably(isBezier_, bezier, &VLCurve::setIsBezier, "set_is_bezier");
+}
 
 void VLCurve::setSubdivisions(int32_t subdivisions) {
     if (subdivisions <= 0)
@@ -190,8 +194,7 @@ void VLCurve::removePointAtIndex(uint64_t index) {
         return;
     std::shared_ptr<VLPoint> point = points_[index];
     if (NSUndoManager* undo = undoManager())
-        undo->registerUndoWithTarget(this,
-                                     [self = retainedSelf(), point, index] { self->insertPoint(point, index); });
+        undo->registerUndoWithTarget(this, [self = retainedSelf(), point, index] { self->insertPoint(point, index); });
     point->setCurve(nullptr);
     points_.erase(points_.begin() + static_cast<std::ptrdiff_t>(index));
     didChange();
@@ -205,7 +208,9 @@ void VLCurve::insertHandleWithCoords(const float coords[2], uint64_t index) {
         point->setCoords(coords, static_cast<int64_t>(i), time, true);
 }
 
-void VLCurve::addHandleWithCoords(const float coords[2]) { insertHandleWithCoords(coords, points_.size()); }
+void VLCurve::addHandleWithCoords(const float coords[2]) {
+    insertHandleWithCoords(coords, points_.size());
+}
 
 void VLCurve::addPointWithCoords(const float coords[2]) {
     for (int i = 0; i < 3; ++i)
@@ -342,7 +347,9 @@ void VLCurve::setAutoBezierHandles() {
     }
 }
 
-void VLCurve::anchorPoints() { anchorPoints_ = pointsDeepCopy(); }
+void VLCurve::anchorPoints() {
+    anchorPoints_ = pointsDeepCopy();
+}
 
 template <class F> void VLCurve::applyAnchored(int64_t which, bool all, F&& transform) {
     if (anchorPoints_.size() != points_.size())
@@ -381,8 +388,8 @@ void VLCurve::rotateFromAnchoredBy(float angle, const float center[2], float ima
 bool VLCurve::intersectsPoint(const float coords[2], bool source, const float imageSize[2], int* pointIndex) const {
     if (pointIndex)
         *pointIndex = -1;
-    const int hit =
-        VLPolylineHitIndex(positions(source ? 0 : 1, editingTime()), {coords[0], coords[1]}, {imageSize[0], imageSize[1]});
+    const int hit = VLPolylineHitIndex(positions(source ? 0 : 1, editingTime()), {coords[0], coords[1]},
+                                       {imageSize[0], imageSize[1]});
     if (hit < 0)
         return false;
     if (pointIndex)
@@ -438,11 +445,11 @@ PMLandmarkList VLCurve::deriveSourceLandmarksForTime(_YKTimeValue time, int64_t 
 }
 
 PMLandmarkList VLCurve::deriveTargetLandmarksForMorphRatio(float morphRatio, float warpRatio, _YKTimeValue,
-                                                          const VLMorphTransition* morphTransition,
-                                                          const VLMorphTransition* warpTransition,
-                                                          const PMLandmarkList* sourceLandmarks,
-                                                          const PMLandmarkList* destinationLandmarks,
-                                                          const PMLandmarkList* warpLandmarks) const {
+                                                           const VLMorphTransition* morphTransition,
+                                                           const VLMorphTransition* warpTransition,
+                                                           const PMLandmarkList* sourceLandmarks,
+                                                           const PMLandmarkList* destinationLandmarks,
+                                                           const PMLandmarkList* warpLandmarks) const {
     const auto curveLayer = layer();
     const float m = motionValue(morphTransition, curveLayer.get(), morphRatio);
     const float w = motionValue(warpTransition, curveLayer.get(), warpRatio);
@@ -470,8 +477,8 @@ void VLCurve::renderWithMask(uint32_t mask, bool selected, int pointIndex, int64
     input.closed = isClosed_;
     input.selected = selected;
     input.selectedPoint = pointIndex;
-    input.reference = which >= 0 && static_cast<uint64_t>(which) < referenceStates_.size() &&
-                      isReferenceAtTime(time, which);
+    input.reference =
+        which >= 0 && static_cast<uint64_t>(which) < referenceStates_.size() && isReferenceAtTime(time, which);
     if (isBezier_) {
         input.keyframe.assign(points_.size(), false);
         for (std::size_t a = 1; a < points_.size(); a += 3)
@@ -480,8 +487,7 @@ void VLCurve::renderWithMask(uint32_t mask, bool selected, int pointIndex, int64
     VLDrawCurveOutline(canvas, input, VLCurveDrawingStyle::shared());
 }
 
-void VLCurve::renderMatteWithMask(uint32_t mask, bool selected, int64_t which, _YKTimeValue time,
-                                  GLContext& context) {
+void VLCurve::renderMatteWithMask(uint32_t mask, bool selected, int64_t which, _YKTimeValue time, GLContext& context) {
     if (!(mask & VLCurveRenderMaskCurves))
         return;
     VLGLCurveCanvas canvas(context);
@@ -609,8 +615,8 @@ void VLCurve::insertObjectInActiveStatesAtIndex(const std::shared_ptr<YKTimedBoo
     if (index > activeStates_.size())
         NSException::raise(NSRangeException, "activity state index beyond the states");
     if (NSUndoManager* undo = undoManager())
-        undo->registerUndoWithTarget(this,
-                                     [self = retainedSelf(), index] { self->removeObjectFromActiveStatesAtIndex(index); });
+        undo->registerUndoWithTarget(
+            this, [self = retainedSelf(), index] { self->removeObjectFromActiveStatesAtIndex(index); });
     activeStates_.insert(activeStates_.begin() + static_cast<std::ptrdiff_t>(index), state);
 }
 
@@ -622,8 +628,7 @@ void VLCurve::removeObjectFromActiveStatesAtIndex(uint64_t index) {
     activeStates_.erase(activeStates_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-void VLCurve::insertObjectInReferenceStatesAtIndex(const std::vector<std::shared_ptr<YKTime>>& times,
-                                                   uint64_t index) {
+void VLCurve::insertObjectInReferenceStatesAtIndex(const std::vector<std::shared_ptr<YKTime>>& times, uint64_t index) {
     if (index > referenceStates_.size())
         NSException::raise(NSRangeException, "reference state index beyond the states");
     if (NSUndoManager* undo = undoManager())
@@ -635,9 +640,8 @@ void VLCurve::insertObjectInReferenceStatesAtIndex(const std::vector<std::shared
 void VLCurve::removeObjectFromReferenceStatesAtIndex(uint64_t index) {
     auto times = checkedState(referenceStates_, static_cast<int64_t>(index));
     if (NSUndoManager* undo = undoManager())
-        undo->registerUndoWithTarget(this, [self = retainedSelf(), times, index] {
-            self->insertObjectInReferenceStatesAtIndex(times, index);
-        });
+        undo->registerUndoWithTarget(
+            this, [self = retainedSelf(), times, index] { self->insertObjectInReferenceStatesAtIndex(times, index); });
     referenceStates_.erase(referenceStates_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 

@@ -25,8 +25,7 @@ class YKVector2;
 /// Posted on the document's notification centre, with the curve as object, after every change of an activity
 /// state (also when nothing changed) and of a reference state.
 inline constexpr const char* VLCurveActiveStateDidChangeNotification = "VLCurveActiveStateDidChangeNotification";
-inline constexpr const char* VLCurveReferenceStateDidChangeNotification =
-    "VLCurveReferenceStateDidChangeNotification";
+inline constexpr const char* VLCurveReferenceStateDidChangeNotification = "VLCurveReferenceStateDidChangeNotification";
 
 /// One curve drawn on the images of a morph target: an ordered list of control points, either a polygon or a
 /// chain of cubic Bézier segments, open or closed, on a layer. Points come in triples (incoming handle, anchor,
@@ -140,19 +139,18 @@ public:
     /// edge index goes to `pointIndex` (-1 when none).
     bool intersectsPoint(const float coords[2], bool source, const float imageSize[2], int* pointIndex) const;
     /// The anchors' positions at time t on stack `which`.
-    std::vector<std::shared_ptr<YKVector2>> getCentralControlPointCoordsForTime(_YKTimeValue time,
-                                                                                int64_t which) const;
+    std::vector<std::shared_ptr<YKVector2>> getCentralControlPointCoordsForTime(_YKTimeValue time, int64_t which) const;
     PMLandmarkList deriveLandmarksForTime(_YKTimeValue time, int64_t which) const;
     /// The landmarks mapped into `textureRect`.
     PMLandmarkList deriveSourceLandmarksForTime(_YKTimeValue time, int64_t which, const NSRect& textureRect) const;
     /// The target landmarks between source, destination and warp landmarks by the transitions' motion of this
     /// curve's layer; raises "Count mismatch" for lists of different lengths.
     PMLandmarkList deriveTargetLandmarksForMorphRatio(float morphRatio, float warpRatio, _YKTimeValue time,
-                                                     const VLMorphTransition* morphTransition,
-                                                     const VLMorphTransition* warpTransition,
-                                                     const PMLandmarkList* sourceLandmarks,
-                                                     const PMLandmarkList* destinationLandmarks,
-                                                     const PMLandmarkList* warpLandmarks) const;
+                                                      const VLMorphTransition* morphTransition,
+                                                      const VLMorphTransition* warpTransition,
+                                                      const PMLandmarkList* sourceLandmarks,
+                                                      const PMLandmarkList* destinationLandmarks,
+                                                      const PMLandmarkList* warpLandmarks) const;
 
     // ---- drawing ----
     /// Draws the curve at the editing time on stack `which` into `context` (which need not be current), with

@@ -5,6 +5,7 @@
 #include "VLDocument.h"
 #include "VLLayer.h"
 #include "VLModelStrings.h"
+#include "VLRetained.h"
 #include "VLMorphTransition.h"
 #include "VLStack.h"
 #include "YKTimebase.h"
@@ -51,8 +52,7 @@ void VLMorphTarget::didChange() {
 
 void VLMorphTarget::setDuration(_YKTimeValue duration) {
     if (NSUndoManager* undo = undoManager()) {
-        auto self = std::static_pointer_cast<VLMorphTarget>(shared_from_this());
-        undo->registerUndoWithTarget(this, [self, old = duration_] { self->setDuration(old); });
+        undo->registerUndoWithTarget(this, [self = VLRetained(this), old = duration_] { self->setDuration(old); });
     }
     duration_ = duration;
     if (document_)

@@ -1,5 +1,6 @@
 #include "VLMorphTransition.h"
 
+#include "VLRetained.h"
 #include "NSCoder+PaxBase.h"
 #include "NSDictionary.h"
 #include "NSException.h"
@@ -30,12 +31,6 @@ std::shared_ptr<YKKeyFramedChannel> VLMorphTransition::zeroChannelWithOwner(YKCh
     auto channel = YKChannel::channelWithName<YKKeyFramedChannel>("channel", 0, 6);
     channel->setOwner(owner);
     return channel;
-}
-
-std::shared_ptr<VLMorphTransition> VLMorphTransition::retainedSelf() {
-    if (std::shared_ptr<NSObject> strong = weak_from_this().lock())
-        return std::static_pointer_cast<VLMorphTransition>(strong);
-    return std::shared_ptr<VLMorphTransition>(this, [](VLMorphTransition*) {});
 }
 
 void VLMorphTransition::setMorphTarget(VLMorphTarget* target) {
@@ -94,7 +89,7 @@ void VLMorphTransition::setStartTime(_YKTimeValue time) {
     if (YKT_NE(time, startTime_)) {
         if (!manipulating_)
             if (NSUndoManager* undo = undoManager())
-                undo->registerUndoWithTarget(this, [self = retainedSelf(), old = startTime_] { self->setStartTime(old); });
+                undo->registerUndoWithTarget(this, [self = VLRetained(this), old = startTime_] { self->setStartTime(old); });
         startTime_ = time;
         invalidate();
     }
@@ -105,7 +100,7 @@ void VLMorphTransition::setEndTime(_YKTimeValue time) {
     if (YKT_NE(time, endTime_)) {
         if (!manipulating_)
             if (NSUndoManager* undo = undoManager())
-                undo->registerUndoWithTarget(this, [self = retainedSelf(), old = endTime_] { self->setEndTime(old); });
+                undo->registerUndoWithTarget(this, [self = VLRetained(this), old = endTime_] { self->setEndTime(old); });
         endTime_ = time;
         invalidate();
     }

@@ -89,7 +89,6 @@ public:
 private:
     void updateMotionCache();
     void postExtentChange();
-    std::shared_ptr<VLMorphTransition> retainedSelf();
 
     YKBackReference<VLMorphTarget> morphTarget_;
     std::string name_;

@@ -5,6 +5,7 @@
 #include "VLDocument.h"
 #include "VLMorphTarget.h"
 #include "VLPointOwner.h"
+#include "VLRetained.h"
 
 #include <algorithm>
 
@@ -77,7 +78,7 @@ void VLPoint::setSourceXY(float x, float y) {
     if (!isManipulating())
         if (NSUndoManager* undo = undoManager()) {
             float oldX = srcCoords_[0], oldY = srcCoords_[1];
-            undo->registerUndoWithTarget(this, [self = retainedSelf<VLPoint>(), oldX, oldY] {
+            undo->registerUndoWithTarget(this, [self = VLRetained(this), oldX, oldY] {
                 self->setSourceXY(oldX, oldY);
             });
         }
@@ -90,7 +91,7 @@ void VLPoint::setDestinationXY(float x, float y) {
     if (!isManipulating())
         if (NSUndoManager* undo = undoManager()) {
             float oldX = dstCoords_[0], oldY = dstCoords_[1];
-            undo->registerUndoWithTarget(this, [self = retainedSelf<VLPoint>(), oldX, oldY] {
+            undo->registerUndoWithTarget(this, [self = VLRetained(this), oldX, oldY] {
                 self->setDestinationXY(oldX, oldY);
             });
         }

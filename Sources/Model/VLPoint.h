@@ -82,15 +82,6 @@ public:
     /// floats, the source pair then the destination pair.
     void initWithCoder(NSCoder& coder) override;
 
-protected:
-    /// This point as a shared_ptr for undo actions (they keep the point alive while they wait); a non-owning
-    /// handle when the point is not held by a shared_ptr.
-    template <class T> std::shared_ptr<T> retainedSelf() {
-        if (std::shared_ptr<NSObject> strong = weak_from_this().lock())
-            return std::static_pointer_cast<T>(strong);
-        return std::shared_ptr<T>(static_cast<T*>(this), [](T*) {});
-    }
-
 private:
     YKBackReference<VLPointOwner> curve_;
     float srcCoords_[2] = {0, 0};

@@ -1,5 +1,6 @@
 #include "VLPointStack.h"
 
+#include "VLRetained.h"
 #include "NSCoder.h"
 #include "NSException.h"
 #include "NSNotificationCenter.h"
@@ -86,12 +87,6 @@ void VLPointStack::setSmartPoint(VLSmartPoint* point) {
     smartPoint_.set(point, point);
 }
 
-std::shared_ptr<VLPointStack> VLPointStack::retainedSelf() {
-    if (std::shared_ptr<NSObject> strong = weak_from_this().lock())
-        return std::static_pointer_cast<VLPointStack>(strong);
-    return std::shared_ptr<VLPointStack>(this, [](VLPointStack*) {});
-}
-
 // ---- links ---------------------------------------------------------------------------------------------------
 
 VLStack* VLPointStack::stack() const {
@@ -172,7 +167,7 @@ void VLPointStack::insertKeyframe(const _VLSmartCoord& given) {
     if (at != coords_.end() && YKT_EQ(at->time, t)) {
         if (!isManipulating())
             if (NSUndoManager* undo = undoManager())
-                undo->registerUndoWithTarget(this, [self = retainedSelf(), old = *at] { self->insertKeyframe(old); });
+                undo->registerUndoWithTarget(this, [self = VLRetained(this), old = *at] { self->insertKeyframe(old); });
         *at = record;
         didChange();
         return;
@@ -182,7 +177,7 @@ void VLPointStack::insertKeyframe(const _VLSmartCoord& given) {
         NSException::raise("Could not grow array");
     // Registered even inside a manipulation: the curve's own step does not know about new keyframes.
     if (NSUndoManager* undo = undoManager())
-        undo->registerUndoWithTarget(this, [self = retainedSelf(), t] { self->removeKeyframeAtTime(t); });
+        undo->registerUndoWithTarget(this, [self = VLRetained(this), t] { self->removeKeyframeAtTime(t); });
     coords_.insert(coords_.begin() + static_cast<std::ptrdiff_t>(j), record);
     NSNotificationCenter::defaultCenter().postNotificationName(VLKeyframeAddedNotification, this);
     didChange();
@@ -206,7 +201,7 @@ void VLPointStack::removeKeyframeAtTime(_YKTimeValue time) {
     if (at == coords_.end())
         return;
     if (NSUndoManager* undo = undoManager())
-        undo->registerUndoWithTarget(this, [self = retainedSelf(), old = *at] { self->insertKeyframe(old); });
+        undo->registerUndoWithTarget(this, [self = VLRetained(this), old = *at] { self->insertKeyframe(old); });
     coords_.erase(at);
     NSNotificationCenter::defaultCenter().postNotificationName(VLKeyframeRemovedNotification, this);
     didChange();
@@ -218,7 +213,7 @@ void VLPointStack::moveKeyframeAtIndex(int64_t index, float x, float y, float te
     _VLSmartCoord& record = coords_[static_cast<std::size_t>(index)];
     if (!isManipulating())
         if (NSUndoManager* undo = undoManager())
-            undo->registerUndoWithTarget(this, [self = retainedSelf(), index, old = record] {
+            undo->registerUndoWithTarget(this, [self = VLRetained(this), index, old = record] {
                 self->moveKeyframeAtIndex(index, old.location[0], old.location[1], old.catmull[0], old.catmull[1],
                                           old.catmull[2]);
             });

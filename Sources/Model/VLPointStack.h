@@ -129,7 +129,6 @@ public:
     bool growArray();
 
 private:
-    std::shared_ptr<VLPointStack> retainedSelf();
     std::shared_ptr<YKTimebase> stackTimebase() const;
     /// Snaps every keyframe down onto `timebase` and drops the ones that collapse; true when anything moved.
     bool alignOn(const YKTimebase& timebase);

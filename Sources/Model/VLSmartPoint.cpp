@@ -7,6 +7,7 @@
 #include "VLDocument.h"
 #include "VLMorphTarget.h"
 #include "VLPointOwner.h"
+#include "VLRetained.h"
 #include "VLStack.h"
 #include "YKDebug.h"
 #include "YKTimebase.h"
@@ -100,7 +101,7 @@ void VLSmartPoint::insertStack(const std::shared_ptr<VLPointStack>& stack, uint6
     if (!stack || index > stacks_.size())
         return;
     if (NSUndoManager* undo = undoManager())
-        undo->registerUndoWithTarget(this, [self = retainedSelf<VLSmartPoint>(), index] {
+        undo->registerUndoWithTarget(this, [self = VLRetained(this), index] {
             self->removeStackAtIndex(index);
         });
     stack->setSmartPoint(this);
@@ -123,7 +124,7 @@ void VLSmartPoint::removeStackAtIndex(uint64_t index) {
         return;
     std::shared_ptr<VLPointStack> stack = stacks_[index];
     if (NSUndoManager* undo = undoManager())
-        undo->registerUndoWithTarget(this, [self = retainedSelf<VLSmartPoint>(), stack, index] {
+        undo->registerUndoWithTarget(this, [self = VLRetained(this), stack, index] {
             self->insertStack(stack, index);
         });
     stack->setSmartPoint(nullptr);
@@ -159,7 +160,7 @@ void VLSmartPoint::moveStackFrom(int64_t from, int64_t to) {
     const int64_t destination = from < to ? to - 1 : to;
     const int64_t undoTo = from < to ? from : from + 1;
     if (NSUndoManager* undo = undoManager())
-        undo->registerUndoWithTarget(this, [self = retainedSelf<VLSmartPoint>(), destination, undoTo] {
+        undo->registerUndoWithTarget(this, [self = VLRetained(this), destination, undoTo] {
             self->moveStackFrom(destination, undoTo);
         });
     std::shared_ptr<VLPointStack> stack = stacks_[static_cast<std::size_t>(from)];
@@ -171,7 +172,7 @@ void VLSmartPoint::moveStackFrom(int64_t from, int64_t to) {
 
 void VLSmartPoint::reverseStacks() {
     if (NSUndoManager* undo = undoManager())
-        undo->registerUndoWithTarget(this, [self = retainedSelf<VLSmartPoint>()] { self->reverseStacks(); });
+        undo->registerUndoWithTarget(this, [self = VLRetained(this)] { self->reverseStacks(); });
     // The last track belongs to the warp stack and keeps its place.
     if (stacks_.size() > 2)
         std::reverse(stacks_.begin(), stacks_.end() - 1);

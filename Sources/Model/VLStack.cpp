@@ -1,5 +1,6 @@
 #include "VLStack.h"
 
+#include "VLRetained.h"
 #include "NSCoder+PaxBase.h"
 #include "NSNotificationCenter.h"
 #include "NSUndoManager.h"
@@ -24,12 +25,6 @@ std::shared_ptr<VLStack> VLStack::stackWithMorphTarget(VLMorphTarget* target) {
 
 void VLStack::setMorphTarget(VLMorphTarget* target) {
     morphTarget_.set(target, target);
-}
-
-std::shared_ptr<VLStack> VLStack::retainedSelf() {
-    if (std::shared_ptr<NSObject> strong = weak_from_this().lock())
-        return std::static_pointer_cast<VLStack>(strong);
-    return std::shared_ptr<VLStack>(this, [](VLStack*) {});
 }
 
 VLDocument* VLStack::document() const {
@@ -93,7 +88,7 @@ void VLStack::setTimeOffset(_YKTimeValue offset) {
         return;
     if (!manipulating_)
         if (NSUndoManager* undo = undoManager())
-            undo->registerUndoWithTarget(this, [self = retainedSelf(), old = timeOffset_] { self->setTimeOffset(old); });
+            undo->registerUndoWithTarget(this, [self = VLRetained(this), old = timeOffset_] { self->setTimeOffset(old); });
     timeOffset_ = offset;
     if (VLMorphTarget* target = morphTarget())
         target->didChange();

@@ -89,7 +89,6 @@ public:
     void initWithCoder(NSCoder& coder) override;
 
 private:
-    std::shared_ptr<VLStack> retainedSelf();
 
     YKBackReference<VLMorphTarget> morphTarget_;
     _YKTimeValue timeOffset_ = YKTimeValueZero;

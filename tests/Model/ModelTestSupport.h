@@ -1,4 +1,5 @@
 #pragma once
+#include "../PaxBase/ArchiveForgery.h"
 #include "NSKeyedArchiver.h"
 #include "NSKeyedUnarchiver.h"
 #include "NSObject.h"

@@ -1,6 +1,5 @@
 #include "ModelTestSupport.h"
 
-#include "../PaxBase/ArchiveForgery.h"
 #include "NSArchiver.h"
 #include "NSException.h"
 #include "NSNotificationCenter.h"

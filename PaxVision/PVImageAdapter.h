@@ -14,6 +14,17 @@
 class PVImageAdapter;
 using PVImageAdapterRef = std::shared_ptr<PVImageAdapter>;
 
+class CIImage;
+class PVPixImage;
+class CVPixelBuffer;
+class NSBitmapImageRep;
+struct CGBitmapContext;
+struct Pix;
+struct _IplImage;
+namespace cv {
+class Mat;
+}
+
 /// A region of an adapter's bytes as the pixel routines take it: the first byte of its top row, its size in
 /// pixels and the distance between its rows.
 struct PVImageBuffer {
@@ -144,6 +155,72 @@ public:
                      const PVImageOptions& options) const;
     /// extractPlanes() of one component of the receiver.
     void extractPlane(int index, const PVImageAdapterRef& dst) const;
+
+    // ---- Bridges to other image types. Operations that wrap foreign memory share its bytes and keep the
+    // foreign object (bitmap, matrix, pixel buffer) alive as the adapter's data source; the IplImage form
+    // cannot, so its caller keeps the image alive. Refusals raise NSInvalidArgumentException "1" unless noted.
+
+    /// A bitmap's bytes (shared): 1 sample 8LUM, 3 samples 24RGB, 4 samples 32RGBA (whatever the alpha
+    /// position or sample size); the bitmap's grey or RGB space.
+    static PVImageAdapterRef imageAdapterWithBitmapImageRep(const std::shared_ptr<NSBitmapImageRep>& rep);
+    /// A bitmap context's bytes (shared): 32-bit components need 1 component (32LUMFloat); otherwise 1
+    /// component 8LUM, 4 components 32RGBA. Raises "data == NULL" for a context without bytes.
+    static PVImageAdapterRef imageAdapterWithBitmapContext(const CGBitmapContext& context);
+    /// A new bitmap holding a copy of the pixels: 8LUM grey, 24RGB, 32RGBA / 32BGRA (premultiplied, alpha last,
+    /// read in their own channel order) and 32ARGB (alpha first); 16BR is converted to 32RGBA first. The bitmap
+    /// always owns its bytes here, so "sharedData" needs nothing kept alive. Other formats raise
+    /// "Not implemented" "1".
+    std::shared_ptr<NSBitmapImageRep> createCGImage() const { return createCGImageWithOptions({}); }
+    std::shared_ptr<NSBitmapImageRep> createCGImageWithOptions(const PVImageOptions& options) const;
+    /// Writes the pixels as a JPEG file, replacing any file there; whether it was written.
+    bool writeJPEGWithFileURL(const std::filesystem::path& path) const;
+    /// 0 (no alpha) for 8LUM; other formats raise "1".
+    uint32_t bitmapInfo() const;
+
+    /// A chunky pixel buffer's bytes: RGBA → 32RGBA, BGRA → 32BGRA, one-component half float → 16LUMHalf. Raises
+    /// "Unsupported planar" for a planar buffer and "Unsupported format" for other formats.
+    static PVImageAdapterRef imageAdapterWithPixelBuffer(const std::shared_ptr<CVPixelBuffer>& buffer);
+    /// Plane 0 (8LUM) or 1 (16BR) of a 4:2:0 bi-planar 8-bit buffer, video or full range. Raises "Unsupported
+    /// non-planar" for a chunky buffer and "Unsupported format" for other planes or formats.
+    static PVImageAdapterRef imageAdapterWithPixelBuffer(const std::shared_ptr<CVPixelBuffer>& buffer, size_t plane);
+    /// A one-component 8-bit pixel buffer over the receiver's bytes (which it keeps alive); 8LUM only, raises
+    /// "Only 8-bit lum supported" otherwise; nullptr when the buffer cannot be made.
+    std::shared_ptr<CVPixelBuffer> createSharedPixelBuffer() const;
+
+    /// The image rendered over its integral extent in generic RGB: 32ARGB premultiplied, or with "forceGray" the
+    /// red component of every pixel as one 8LUM plane in generic grey. The rendered bytes are the data source.
+    static PVImageAdapterRef imageAdapterWithCIImage(const std::shared_ptr<const ::CIImage>& image,
+                                                     const PVImageOptions& options = {});
+    /// (The property of this name is spelled ciImage() here: a member named CIImage would hide the class.)
+    /// A filter-layer image of the pixels (copied), extent (0, 0, width, height), read in the adapter's colour
+    /// space, which must be set (NSInternalInconsistencyException "self.colorspace == ((void*)0)"). Formats as
+    /// createCGImage, and 32LUMFloat and 128RGBAFloat (no alpha).
+    std::shared_ptr<const ::CIImage> ciImage() const;
+
+    /// An IplImage's bytes (shared; the caller keeps the image alive): its row step, depth without sign bit
+    /// (8, 16 or 32), channel count and the given format.
+    static PVImageAdapterRef imageAdapterWithIplImage(const _IplImage* image, int32_t format);
+    /// A matrix of at most two dimensions (shared, the matrix kept alive). Raises "mat == __null" for nullptr.
+    static PVImageAdapterRef imageAdapterWithCVMat(const cv::Mat* mat, int32_t format);
+    /// The same bytes as a matrix (no copy) for calls into OpenCV: 8-bit, 16-bit or float components.
+    cv::Mat cvMat() const;
+    /// Copies an 8-bit one-channel image of the receiver's size into the receiver (1 × 8 bits); true, or raises.
+    bool readFromIplImage(const _IplImage* image) const;
+    /// Fills a caller's header to show the receiver's bytes: 1, 2 or 4 × 8 bits, 1 × 32-bit float. Other layouts
+    /// raise (the header is left untouched).
+    bool getSharedIplImage(_IplImage* header) const;
+
+    /// Copies a PIX into the receiver: same size, 1 component of 1 or 8 bits equal to the PIX's depth. Only the
+    /// receiver's pixel bytes of each row are written. True, or raises.
+    bool readFromPix(const Pix* pix) const;
+    /// A new 8-bit PIX (150 dpi) holding the receiver's pixels; 1 component of 8 bits only (logs and raises "1").
+    std::shared_ptr<PVPixImage> getPixImage() const;
+    /// An 8-bit grey bitmap of an 8-bit PIX, rows of words per line × 4 bytes. Raises
+    /// "pix == NULL || (pix->d != 8)".
+    static std::shared_ptr<NSBitmapImageRep> createImageWithPix(const Pix* pix);
+    /// A mask bitmap of a 1 or 8-bit PIX as 8-bit grey (a set bit of a 1-bit PIX becomes 255). Raises
+    /// "pix == NULL || (pix->d != 1 && pix->d != 8)".
+    static std::shared_ptr<NSBitmapImageRep> createImageMaskWithPix(const Pix* pix);
 
     /// ceil(width × bits per component × components / 8): the bytes of pixels in one row.
     uint64_t packedRowBytes() const;

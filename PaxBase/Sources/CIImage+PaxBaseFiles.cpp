@@ -127,6 +127,11 @@ std::vector<uint8_t> yk_CCITT4EncodedTiffDataWithDpi(const CIImageRef& image, do
 }
 
 void YKFloatToRGBE(float red, float green, float blue, uint8_t rgbe[4]) {
+    // NaN and negative components count as 0 and anything above the largest RGBE value (infinity too) as that
+    // value, so every byte below is a defined conversion.
+    const float largest = std::ldexp(255.0f / 256.0f, 127);
+    auto finite = [largest](float c) { return c > 0 ? (c < largest ? c : largest) : 0.0f; };
+    red = finite(red), green = finite(green), blue = finite(blue);
     const float v = std::fmax(red, std::fmax(green, blue));
     if (!(v >= 1e-32f)) {
         rgbe[0] = rgbe[1] = rgbe[2] = rgbe[3] = 0;

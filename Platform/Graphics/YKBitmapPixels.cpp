@@ -64,8 +64,13 @@ void YKBitmapToRGBA8(const NSBitmapImageRep& rep, cv::Mat& rgba, bool premultipl
         bytes = src;
     else if (src.depth() == CV_16U)
         src.convertTo(bytes, CV_8U, 1.0 / 257.0);
-    else
-        src.convertTo(bytes, CV_8U, 255.0);
+    else {
+        // Float pictures may hold NaN and infinities; OpenCV's rounding turns both into 0, so +inf would go dark.
+        cv::Mat unit = src.clone();
+        cv::patchNaNs(unit, 0);
+        unit = cv::min(cv::max(unit, 0.0), 1.0);
+        unit.convertTo(bytes, CV_8U, 255.0);
+    }
 
     rgba.create(rep.pixelsHigh(), rep.pixelsWide(), CV_8UC4);
     const int n = rep.samplesPerPixel();

@@ -2,6 +2,8 @@
 
 #include "NSException.h"
 #include "YKBitmapPixels.h"
+#include "YKPNGReader.h"
+#include "YKPictureClaims.h"
 
 #include <OpenImageIO/imageio.h>
 #include <opencv2/core.hpp>
@@ -21,9 +23,9 @@ void setError(std::string* error, std::string text) {
         *error = std::move(text);
 }
 
-// EXIF orientation: how the stored pixels must be turned to show the picture upright.
-cv::Mat orientUpright(const cv::Mat& src, int orientation) {
-    cv::Mat out;
+// EXIF orientation: how the stored pixels must be turned to show the picture upright. `out` is a view of the
+// turned bitmap's own bytes, so the turn needs no third copy of the picture.
+void orientUpright(const cv::Mat& src, int orientation, cv::Mat out) {
     switch (orientation) {
     case 2:
         cv::flip(src, out, 1);
@@ -46,10 +48,19 @@ cv::Mat orientUpright(const cv::Mat& src, int orientation) {
     case 8:
         cv::rotate(src, out, cv::ROTATE_90_COUNTERCLOCKWISE);
         break;
-    default:
-        return src;
     }
-    return out;
+}
+
+// The bitmap turned upright for an EXIF orientation of 2 to 8; other values leave it as it is.
+std::shared_ptr<NSBitmapImageRep> upright(std::shared_ptr<NSBitmapImageRep> rep, int orientation) {
+    if (orientation <= 1 || orientation > 8)
+        return rep;
+    const bool across = orientation >= 5; // the turns that swap width and height
+    const int w = across ? rep->pixelsHigh() : rep->pixelsWide(), h = across ? rep->pixelsWide() : rep->pixelsHigh();
+    auto turned = std::make_shared<NSBitmapImageRep>(w, h, rep->bitsPerSample(), rep->samplesPerPixel(),
+                                                     rep->hasAlpha(), false, rep->colorSpaceName(), rep->bitmapFormat());
+    orientUpright(YKBitmapAsMat(*rep), orientation, YKBitmapAsMat(*turned));
+    return turned;
 }
 
 struct ReadLayout {
@@ -71,14 +82,33 @@ ReadLayout layoutFor(const OIIO::ImageSpec& spec) {
             n < 3 ? NSCalibratedWhiteColorSpace : NSCalibratedRGBColorSpace};
 }
 
-std::shared_ptr<NSBitmapImageRep> readOpened(OIIO::ImageInput& in, std::shared_ptr<NSBitmapImageRep> reuse,
-                                             std::string* error) {
+// The header's claim, checked before the decoder or we allocate a single row.
+bool plausible(const OIIO::ImageInput& in, const ReadLayout& layout, uintmax_t fileBytes, std::string* error) {
+    const OIIO::ImageSpec& spec = in.spec();
+    YKPictureClaim claim;
+    claim.width = spec.width;
+    claim.height = spec.height;
+    claim.channels = spec.nchannels;
+    claim.bitsPerSample = spec.get_int_attribute("oiio:BitsPerSample", int(spec.format.size() * 8));
+    claim.format = in.format_name();
+    claim.compression = spec.get_string_attribute("compression");
+    std::string why;
+    if (YKPictureClaimIsPlausible(claim, layout.samples * layout.bitsPerSample / 8, fileBytes, &why))
+        return true;
+    setError(error, "refused: " + why);
+    return false;
+}
+
+std::shared_ptr<NSBitmapImageRep> readOpened(OIIO::ImageInput& in, uintmax_t fileBytes,
+                                             std::shared_ptr<NSBitmapImageRep> reuse, std::string* error) {
     const OIIO::ImageSpec& spec = in.spec();
     if (spec.width <= 0 || spec.height <= 0 || spec.nchannels <= 0 || spec.depth > 1) {
         setError(error, "not a two-dimensional picture");
         return nullptr;
     }
     const ReadLayout layout = layoutFor(spec);
+    if (!plausible(in, layout, fileBytes, error))
+        return nullptr;
     std::shared_ptr<NSBitmapImageRep> rep;
     const size_t packedRow = size_t(spec.width) * size_t(layout.samples * layout.bitsPerSample / 8);
     if (reuse && reuse.use_count() <= 2 &&
@@ -110,34 +140,47 @@ std::shared_ptr<NSBitmapImageRep> readOpened(OIIO::ImageInput& in, std::shared_p
             }
         }
     }
-    const int orientation = spec.get_int_attribute("Orientation", 1);
-    if (orientation > 1 && orientation <= 8) {
-        const cv::Mat upright = orientUpright(YKBitmapAsMat(*rep), orientation);
-        auto turned =
-            std::make_shared<NSBitmapImageRep>(upright.cols, upright.rows, rep->bitsPerSample(), rep->samplesPerPixel(),
-                                               rep->hasAlpha(), false, rep->colorSpaceName(), rep->bitmapFormat());
-        upright.copyTo(YKBitmapAsMat(*turned));
-        rep = std::move(turned);
+    return upright(std::move(rep), spec.get_int_attribute("Orientation", 1));
+}
+
+// Reads PNG files with our own libpng decoder: it keeps nothing of a damaged file and bounds what it allocates.
+std::shared_ptr<NSBitmapImageRep> readPNG(const fs::path& path, uintmax_t fileBytes,
+                                          std::shared_ptr<NSBitmapImageRep> reuse, std::string* error) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) {
+        setError(error, "cannot open " + path.string());
+        return nullptr;
     }
-    return rep;
+    YKPNGPicture picture = YKReadPNG(file.get(), fileBytes, std::move(reuse), error);
+    return picture.bitmap ? upright(std::move(picture.bitmap), picture.orientation) : nullptr;
+}
+
+bool startsLikePNG(const fs::path& path) {
+    uint8_t signature[8] = {};
+    std::ifstream file(path, std::ios::binary);
+    file.read(reinterpret_cast<char*>(signature), sizeof signature);
+    return YKIsPNGSignature(signature, size_t(file.gcount()));
 }
 
 std::shared_ptr<NSBitmapImageRep> readPath(const fs::path& path, std::shared_ptr<NSBitmapImageRep> reuse,
                                            std::string* error) {
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
+    const uintmax_t fileBytes = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
+    if (ec || !fs::is_regular_file(path, ec)) {
         setError(error, "no such file: " + path.string());
         return nullptr;
     }
     OIIO::ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);
     try {
+        if (startsLikePNG(path))
+            return readPNG(path, fileBytes, std::move(reuse), error);
         auto in = OIIO::ImageInput::open(path.string(), &config);
         if (!in) {
             setError(error, OIIO::geterror());
             return nullptr;
         }
-        auto rep = readOpened(*in, std::move(reuse), error);
+        auto rep = readOpened(*in, fileBytes, std::move(reuse), error);
         in->close();
         return rep;
     } catch (const NSException& e) {

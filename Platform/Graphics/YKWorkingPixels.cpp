@@ -29,10 +29,10 @@ inline float readSample(const uint8_t* p, int index, int depth) {
 inline void writeSample(uint8_t* p, int index, int depth, float v) {
     switch (depth) {
     case 8:
-        p[index] = uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+        p[index] = uint8_t(YKClampToUnit(v) * 255.0f + 0.5f);
         break;
     case 16: {
-        const uint16_t q = uint16_t(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f);
+        const uint16_t q = uint16_t(YKClampToUnit(v) * 65535.0f + 0.5f);
         std::memcpy(p + 2 * index, &q, 2);
         break;
     }

@@ -18,6 +18,12 @@ struct YKPixelLayout {
     bool grey() const { return g < 0; }
 };
 
+/// A float sample clamped to 0…1 for storing as an integer: NaN and −∞ become 0, +∞ becomes 1 (a float
+/// picture may hold any of them, and converting them to an integer directly is undefined).
+inline float YKClampToUnit(float v) {
+    return v > 0 ? (v < 1 ? v : 1) : 0;
+}
+
 YKPixelLayout YKPixelLayoutForFormat(CIFormat format);
 /// The layout of a bitmap's pixels; raises NSInvalidArgumentException for layouts the filter layer cannot read.
 YKPixelLayout YKPixelLayoutForBitmap(const NSBitmapImageRep& rep);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -42,7 +43,11 @@ TEST(RadianceWriter, PixelsAndRuns) {
     } pixels[] = {{1.0f, 0.5f, 0.25f, {128, 64, 32, 129}},
                   {0, 0, 0, {0, 0, 0, 0}},
                   {1e-33f, 0, 0, {0, 0, 0, 0}},
-                  {3.0f, 0, 0, {192, 0, 0, 130}}};
+                  {3.0f, 0, 0, {192, 0, 0, 130}},
+                  // Non-finite and negative components: NaN and negatives write 0, infinity the largest value.
+                  {NAN, 1.0f, -2.0f, {0, 128, 0, 129}},
+                  {INFINITY, 0, 0, {255, 0, 0, 255}},
+                  {NAN, NAN, NAN, {0, 0, 0, 0}}};
     for (const auto& p : pixels) {
         std::array<uint8_t, 4> out;
         YKFloatToRGBE(p.r, p.g, p.b, out.data());

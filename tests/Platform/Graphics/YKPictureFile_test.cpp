@@ -1,11 +1,17 @@
 #include "NSBitmapImageRep.h"
+#include "YKBitmapPixels.h"
+#include "YKDecodedSizeLimit.h"
+#include "YKPictureClaims.h"
 #include "YKPictureFile.h"
+#include "YKWorkingPixels.h"
 
 #include <OpenImageIO/imageio.h>
 #include "CommandOutput.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +42,11 @@ std::shared_ptr<NSBitmapImageRep> sample() {
             }
         }
     return rep;
+}
+
+// The inputs that once broke the picture readers, kept beside their fuzz target.
+fs::path pictureRegressions() {
+    return fs::path(std::getenv("VELORA_TEST_DATA")) / "../../fuzz/regressions/picture_file";
 }
 
 } // namespace
@@ -129,8 +140,8 @@ TEST(YKPictureFile, BadInputIsAnErrorNotACrash) {
     std::ofstream(junk) << "this is not a picture at all";
     EXPECT_EQ(YKReadPictureFile(junk, &error), nullptr);
 
-    // Real files cut in half. (Not PNG: its reader leaks a message string when it gives up half-way.)
-    for (const char* name : {"whole.tif", "whole.jpg"}) {
+    // Real files cut in half.
+    for (const char* name : {"whole.tif", "whole.jpg", "whole.png"}) {
         const fs::path whole = scratch(name);
         ASSERT_TRUE(YKWritePictureFile(*sample(), whole));
         const auto size = fs::file_size(whole);
@@ -152,4 +163,72 @@ TEST(YKPictureFile, EncodedBytesDecodeAgain) {
     EXPECT_EQ(rep->pixelsWide(), 20);
     EXPECT_EQ(rep->samplesPerPixel(), 4);
     EXPECT_EQ(rep->rowAt(0)[0], 255);
+}
+
+// Hostile headers kept beside the picture fuzz target: each must be refused before anything is allocated, with
+// an error that names the size, at the program's default ceiling.
+TEST(YKPictureFile, HeadersClaimingHugeOrMissingPixelsAreRefusedBeforeAllocating) {
+    const fs::path folder = pictureRegressions();
+    const struct {
+        const char* file;
+        const char* says;
+    } cases[] = {
+        {"png-header-32768x32768.png", "32768 x 32768 pixels needs 4096 MiB, more than the limit of 1024 MiB"},
+        {"tiff-header-131072x32768.tif", "131072 x 32768 pixels needs 16384 MiB"},
+        {"hdr-header-131072x32768.hdr", "131072 x 32768 pixels needs 65536 MiB"},
+        {"hdr-header-32768x32768.hdr", "32768 x 32768 pixels needs 16384 MiB"},
+        {"png-header-8000x8000-no-data.png", "too few for a png picture of 8000 x 8000 pixels"},
+        {"tiff-header-8000x8000-short.tif", "too few for a tiff picture of 8000 x 8000 pixels"},
+        {"tiff-lzw-header-8000x8000-short.tif", "too few for a tiff picture of 8000 x 8000 pixels"},
+        {"hdr-header-8000x8000-short.hdr", "too few for a hdr picture of 8000 x 8000 pixels"},
+        {"png-damaged-idat.png", "damaged PNG"},
+    };
+    ASSERT_EQ(YKDecodedSizeLimit(), YKDefaultDecodedSizeLimit);
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(YKReadPictureFile(folder / c.file, &error), nullptr) << c.file;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.file << ": " << error;
+    }
+}
+
+TEST(YKPictureFile, NonFiniteFloatSamplesClampWhenConverted) {
+    // Stored as half floats: (NaN, +inf, −inf, 1) in every other pixel.
+    const fs::path file = pictureRegressions() / "exr-nan-and-infinity.exr";
+    std::string error;
+    auto rep = YKReadPictureFile(file, &error);
+    ASSERT_TRUE(rep) << error;
+    ASSERT_TRUE(rep->isFloat());
+    const float* f = reinterpret_cast<const float*>(rep->rowAt(0));
+    ASSERT_TRUE(std::isnan(f[0]) && std::isinf(f[1]) && std::isinf(f[2])) << "the fixture lost its special values";
+
+    cv::Mat rgba;
+    YKBitmapToRGBA8(*rep, rgba, false);
+    EXPECT_EQ(rgba.at<cv::Vec4b>(0, 0), cv::Vec4b(0, 255, 0, 255));
+
+    // The filter layer's own conversion to stored samples clamps the same way.
+    const cv::Mat working(1, 1, CV_32FC4, cv::Scalar(NAN, INFINITY, -INFINITY, 1));
+    uint8_t argb[4] = {};
+    YKEncodeFromWorking(working, YKPixelLayoutForFormat(CIFormat::ARGB8),
+                        *CGColorSpace::create(CGColorSpace::Kind::LinearRGB), argb, 4);
+    EXPECT_EQ(cv::Vec4b(argb[0], argb[1], argb[2], argb[3]), cv::Vec4b(255, 0, 255, 0));
+}
+
+TEST(YKPictureClaims, SmallestFileForEachCompression) {
+    const struct {
+        YKPictureClaim claim;
+        uint64_t bytes;
+    } cases[] = {
+        {{1000, 1000, 4, 8, "png", ""}, 4000000 / 1032},
+        {{1000, 1000, 3, 8, "tiff", "none"}, 3000000},
+        {{1000, 1000, 1, 1, "tiff", "none"}, 125000},
+        {{1000, 1000, 3, 8, "tiff", "packbits"}, 3000000 / 64},
+        {{1000, 1000, 3, 8, "tiff", "jpeg"}, 0},
+        {{1000, 1000, 3, 8, "jpeg", ""}, 0},
+        {{100, 10, 3, 32, "hdr", ""}, 10 * (4 + 8 * 1)},
+        {{7, 10, 3, 32, "hdr", ""}, 7 * 10 * 4},
+        {{int64_t(1) << 40, int64_t(1) << 40, 4, 8, "png", ""}, UINT64_MAX},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(YKSmallestPictureFile(c.claim), c.bytes)
+            << c.claim.format << " " << c.claim.compression << " " << c.claim.width;
 }

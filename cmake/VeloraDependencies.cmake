@@ -62,3 +62,13 @@ endif()
 if(VELORA_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+# Reference LAPACK and BLAS (the vision library's least-squares fits). liblapack-dev ships no C header: the
+# prototypes come from LAPACKE. No OpenBLAS (threaded BLAS slows small factorisations down).
+find_path(LAPACKE_INCLUDE_DIR lapacke.h REQUIRED)
+find_library(LAPACKE_LIBRARY lapacke REQUIRED)
+find_library(LAPACK_LIBRARY lapack REQUIRED)
+find_library(BLAS_LIBRARY blas REQUIRED)
+add_library(Velora::lapack INTERFACE IMPORTED)
+target_include_directories(Velora::lapack INTERFACE ${LAPACKE_INCLUDE_DIR})
+target_link_libraries(Velora::lapack INTERFACE ${LAPACKE_LIBRARY} ${LAPACK_LIBRARY} ${BLAS_LIBRARY})

@@ -18,7 +18,7 @@ PACKAGES=(
   libsuitesparse-dev libcgal-dev libgmp-dev libmpfr-dev libopencv-dev opencv-data libopenimageio-dev liblcms2-dev libtiff-dev
   libpng-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg libjpeg62-turbo-dev
-  libleptonica-dev
+  libleptonica-dev liblapack-dev libblas-dev liblapacke-dev
   # base library
   libspdlog-dev libfmt-dev libplist-dev libssl-dev zlib1g-dev libminizip-dev
 )

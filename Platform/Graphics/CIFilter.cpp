@@ -1,5 +1,7 @@
 #include "CIFilter.h"
 
+#include "CIAreaHistogram.h"
+
 #include <functional>
 
 namespace {
@@ -66,6 +68,12 @@ const std::map<std::string, BuiltIn>& builtIns() {
         {"CIGaussianBlur",
          {{{"inputRadius", 10.0}},
           [](const CIFilter& f) { return CIGaussianBlur(f.inputImage(), f.doubleForKey("inputRadius", 10)); }}},
+        {"CIAreaHistogram",
+         {{{"inputCount", 64.0}, {"inputScale", 1.0}},
+          [](const CIFilter& f) {
+              return CIAreaHistogram(f.inputImage(), rectFromVector(f.vectorForKey(kCIInputExtentKey, {})),
+                                     int(f.doubleForKey("inputCount", 64)), f.doubleForKey("inputScale", 1));
+          }}},
         {"CIAreaMaximum",
          {{},
           [](const CIFilter& f) {

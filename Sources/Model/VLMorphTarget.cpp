@@ -1,6 +1,8 @@
 #include "VLMorphTarget.h"
 
 #include "NSException.h"
+#include "VLCurve.h"
+#include "VLSmartPoint.h"
 #include "NSUndoManager.h"
 #include "VLDocument.h"
 #include "VLLayer.h"
@@ -107,6 +109,9 @@ void VLMorphTarget::insertObjectInTexturesAtIndex(const std::shared_ptr<PMTextur
         NSException::raise(NSInvalidArgumentException, "VLMorphTarget: no texture to insert");
     if (index > textures_.size())
         NSException::raise(NSRangeException, "VLMorphTarget: texture index beyond the texture count");
+    // Every point gains its track for the new stack first, so that tracks and stacks line up again below.
+    for (const auto& curve : curves_)
+        curve->insertNewStackAtIndex(index);
     prepareUpdateStacks();
     textures_.insert(textures_.begin() + static_cast<std::ptrdiff_t>(index), texture);
     if (auto self = std::dynamic_pointer_cast<PMTextureChangeDelegate>(weak_from_this().lock()))
@@ -165,6 +170,38 @@ void VLMorphTarget::updateStacksFromTextures() {
         stacks_.back()->setIndex(static_cast<int32_t>(textures_.size()));
         stacks_.back()->setName(VLLocalizedString("channel_warp"));
     }
+    for (const auto& point : allPoints())
+        if (auto smart = std::dynamic_pointer_cast<VLSmartPoint>(point)) {
+            smart->discardStacksBeyond(stacks_.size());
+            smart->updatePointStacks();
+        }
+}
+
+void VLMorphTarget::moveTextureFrom(int64_t from, int64_t to) {
+    const int64_t count = static_cast<int64_t>(textures_.size());
+    if (from < 0 || to < 0 || from >= count || to > count || to == from || to == from + 1)
+        return;
+    const int64_t destination = from < to ? to - 1 : to;
+    if (NSUndoManager* undo = undoManager())
+        undo->registerUndoWithTarget(this, [self = VLRetained(this), destination, back = from < to ? from : from + 1] {
+            self->moveTextureFrom(destination, back);
+        });
+    prepareUpdateStacks();
+    auto texture = textures_[static_cast<std::size_t>(from)];
+    textures_.erase(textures_.begin() + from);
+    textures_.insert(textures_.begin() + destination, texture);
+    auto stack = stacks_[static_cast<std::size_t>(from)];
+    stacks_.erase(stacks_.begin() + from);
+    stacks_.insert(stacks_.begin() + destination, stack);
+    updateStacksFromTextures();
+    didChange();
+}
+
+void VLMorphTarget::moveTextureAndStackFrom(int64_t from, int64_t to) {
+    moveTextureFrom(from, to);
+    for (const auto& curve : curves_)
+        curve->moveStackFrom(from, to);
+    didChange();
 }
 
 std::string VLMorphTarget::channelSuffixForIndex(uint64_t index) {
@@ -209,7 +246,9 @@ void VLMorphTarget::removeObjectFromLayersAtIndex(uint64_t index) {
     if (index < 1 || index > layers_.size())
         return;
     std::shared_ptr<VLLayer> layer = layers_[index - 1];
-    // Moving the layer's curves to the default layer comes with the curves.
+    for (const auto& curve : curves_)
+        if (curve->layer() == layer)
+            curve->setLayer(defaultLayer_);
     layers_.erase(std::remove(layers_.begin(), layers_.end(), layer), layers_.end());
     didChange();
 }
@@ -263,4 +302,88 @@ void VLMorphTarget::updateTransitionNames() {
                                       VLLocalizedString("blend_to") + channelSuffixForIndex(k + 1));
     for (std::size_t k = 0; k < warpTransitions_.size(); ++k)
         warpTransitions_[k]->setName(VLLocalizedString("warp") + " " + std::to_string(k + 1));
+}
+
+std::shared_ptr<VLMorphTransition> VLMorphTarget::selectedTransition() const {
+    auto list = transitions();
+    if (selectedTransitionIndexes_.size() != 1 || *selectedTransitionIndexes_.begin() >= list.size())
+        return nullptr;
+    return list[*selectedTransitionIndexes_.begin()];
+}
+
+void VLMorphTarget::setSelectedTransition(const VLMorphTransition* transition) {
+    if (!transition) {
+        selectedTransitionIndexes_.clear();
+        return;
+    }
+    auto list = transitions();
+    auto at = std::find_if(list.begin(), list.end(), [&](const auto& t) { return t.get() == transition; });
+    if (at == list.end())
+        NSException::raise("Not a valid transition");
+    selectedTransitionIndexes_ = {static_cast<uint64_t>(at - list.begin())};
+}
+
+void VLMorphTarget::addNewWarpTransition() {
+    auto transition = std::make_shared<VLMorphTransition>();
+    transition->setEndTime(duration_);
+    if (!warpTransitions_.empty()) {
+        const auto& last = warpTransitions_.back();
+        if (YKT_LT(last->endTime(), duration_)) {
+            transition->setStartTime(last->endTime());
+        } else {
+            const _YKTimeValue half = YKTimeValueAdd(
+                last->startTime(), YKTimeValueMultiply(YKTimeValueSubtract(last->endTime(), last->startTime()), 0.5));
+            const std::shared_ptr<YKTimebase> render = renderTimebase();
+            const _YKTimeValue middle = render ? render->timeLowerThanOrEqualToTime(half) : half;
+            last->setEndTime(middle);
+            transition->setStartTime(middle);
+        }
+    }
+    transition->setMorphTarget(this);
+    undoableInsertWarpTransition(transition, warpTransitions_.size());
+    updateTransitionNames();
+}
+
+void VLMorphTarget::removeWarpTransition(const VLMorphTransition* transition) {
+    auto at = std::find_if(warpTransitions_.begin(), warpTransitions_.end(),
+                           [&](const auto& t) { return t.get() == transition; });
+    if (transition && at != warpTransitions_.end())
+        undoableRemoveWarpTransitionAtIndex(static_cast<uint64_t>(at - warpTransitions_.begin()));
+    selectedTransitionIndexes_.clear();
+}
+
+void VLMorphTarget::undoableInsertWarpTransition(const std::shared_ptr<VLMorphTransition>& transition,
+                                                 uint64_t index) {
+    if (!transition || index > warpTransitions_.size())
+        NSException::raise(NSRangeException, "VLMorphTarget: warp transition index beyond the list");
+    if (NSUndoManager* undo = undoManager())
+        undo->registerUndoWithTarget(this, [self = VLRetained(this), index] {
+            self->undoableRemoveWarpTransitionAtIndex(index);
+        });
+    warpTransitions_.insert(warpTransitions_.begin() + static_cast<std::ptrdiff_t>(index), transition);
+    didChange();
+}
+
+void VLMorphTarget::undoableRemoveWarpTransitionAtIndex(uint64_t index) {
+    if (index >= warpTransitions_.size())
+        NSException::raise(NSRangeException, "VLMorphTarget: warp transition index beyond the list");
+    auto transition = warpTransitions_[index];
+    if (NSUndoManager* undo = undoManager())
+        undo->registerUndoWithTarget(this, [self = VLRetained(this), transition, index] {
+            self->undoableInsertWarpTransition(transition, index);
+        });
+    warpTransitions_.erase(warpTransitions_.begin() + static_cast<std::ptrdiff_t>(index));
+    didChange();
+}
+
+std::vector<std::shared_ptr<VLPoint>> VLMorphTarget::allPoints() const {
+    return VLCurve::pointsFromCurves(curves_);
+}
+
+std::vector<std::shared_ptr<VLCurve>> VLMorphTarget::selectedCurves() const {
+    std::vector<std::shared_ptr<VLCurve>> selected;
+    for (uint64_t index : selectedCurveIndices_)
+        if (index < curves_.size())
+            selected.push_back(curves_[index]);
+    return selected;
 }

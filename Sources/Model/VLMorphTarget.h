@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ class NSUndoManager;
 class VLCurve;
 class VLDocument;
 class VLLayer;
+class VLPoint;
 class VLMorphTransition;
 class VLStack;
 class YKTime;
@@ -77,6 +79,11 @@ public:
     /// the undo history unless registration is off.
     void insertObjectInTexturesAtIndex(const std::shared_ptr<PMTexture>& texture, uint64_t index);
     void addTexture(const std::shared_ptr<PMTexture>& texture) { insertObjectInTexturesAtIndex(texture, textureCount()); }
+    /// `to` is an insertion index counted before the removal; the texture's stack moves with it. Undoable;
+    /// nothing for the indexes that move nothing or lie outside. The curves' tracks do not move.
+    void moveTextureFrom(int64_t from, int64_t to);
+    /// `moveTextureFrom`, and the same move of every curve's point tracks.
+    void moveTextureAndStackFrom(int64_t from, int64_t to);
     const std::vector<std::shared_ptr<VLStack>>& stacks() const { return stacks_; }
     uint64_t stackCount() const { return stacks_.size(); }
     /// nullptr for an index outside the stacks.
@@ -97,6 +104,12 @@ public:
     // ---- curves ----
     const std::vector<std::shared_ptr<VLCurve>>& curves() const { return curves_; }
     std::vector<std::shared_ptr<VLCurve>>& mutableCurves() { return curves_; }
+    /// The points of all curves, curve after curve.
+    std::vector<std::shared_ptr<VLPoint>> allPoints() const;
+    const std::set<uint64_t>& selectedCurveIndices() const { return selectedCurveIndices_; }
+    void setSelectedCurveIndices(const std::set<uint64_t>& indices) { selectedCurveIndices_ = indices; }
+    /// The curves at the selected indexes (indexes past the list are skipped).
+    std::vector<std::shared_ptr<VLCurve>> selectedCurves() const;
 
     // ---- layers ----
     /// A new default layer named `VLLayer::defaultLayerName()`, replacing any previous one.
@@ -122,6 +135,17 @@ public:
     /// all of it (with zero motion when there are several textures).
     void createTransitionsFromTextures();
     void updateTransitionNames();
+    /// The transition at the single selected index of `transitions()`; nullptr unless exactly one is selected.
+    std::shared_ptr<VLMorphTransition> selectedTransition() const;
+    /// nullptr selects nothing; a transition of another target raises "Not a valid transition".
+    void setSelectedTransition(const VLMorphTransition* transition);
+    /// A new warp transition up to the end: after the last one, or splitting it at its middle frame when it
+    /// already reaches the end. Undoable.
+    void addNewWarpTransition();
+    /// Removes the transition when it is a warp transition (undoable); clears the transition selection anyway.
+    void removeWarpTransition(const VLMorphTransition* transition);
+    void undoableInsertWarpTransition(const std::shared_ptr<VLMorphTransition>& transition, uint64_t index);
+    void undoableRemoveWarpTransitionAtIndex(uint64_t index);
 
 private:
     VLDocument* document_ = nullptr;
@@ -133,6 +157,8 @@ private:
     std::vector<std::shared_ptr<VLStack>> stacks_;
     std::vector<std::shared_ptr<VLMorphTransition>> morphTransitions_;
     std::vector<std::shared_ptr<VLMorphTransition>> warpTransitions_;
+    std::set<uint64_t> selectedCurveIndices_;
+    std::set<uint64_t> selectedTransitionIndexes_;
     bool hasRealTexture_ = false;
     _YKTimeValue duration_ = YKTimeValueZero;
     _YKTimeValue cachedStartTime_ = YKTimeValueUndefined;

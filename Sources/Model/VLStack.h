@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class NSUndoManager;
 class PMTexture;
+class VLCurve;
 class VLDocument;
 class VLMorphTarget;
 class YKTimebase;
@@ -17,6 +19,17 @@ class YKTimebase;
 /// Posted on the document's notification centre, with the stack as object, before the warp stack's animated
 /// flag changes (observers still read the old value).
 inline constexpr const char* VLStackAnimatedDidChangeNotification = "VLStackAnimatedDidChangeNotification";
+
+/// The Shift key in an event's modifier flags: the stack menu's actions then apply to all of the target's curves
+/// instead of the selected ones.
+inline constexpr uint64_t VLShiftKeyMask = 0x20000;
+
+/// The stack menu's items, for their validation.
+enum class VLStackAction {
+    createKeys, deleteKeys, copyKeyframesFrom, setKeyframesFrom, createWarpKeys, activateCurves, deactivateCurves,
+    setFloatingCurves, setFixedCurves, setKey, unsetKey, addWarp, removeWarp, moveUp, moveDown, trackNext,
+    trackPrevious, action
+};
 
 /// The time placement of one image (or movie) of a morph target: which texture it stands for, the timebase of
 /// its times and its offset from the target's start. It converts times between the document's editing time,
@@ -79,6 +92,36 @@ public:
     _YKTimeValue editingTimeFromStackTime(_YKTimeValue time) const;
     _YKTimeValue stackTimeFromEditingTime(_YKTimeValue time) const;
     _YKTimeValue stackTimeFromRenderTime(_YKTimeValue time) const;
+
+    // ---- stack menu actions: each is one undo step, over the document's time selection, applied to the
+    // target's selected curves, or to all of them when `modifierFlags` holds VLShiftKeyMask ----
+    std::vector<std::shared_ptr<VLCurve>> curvesForAction(uint64_t modifierFlags) const;
+    /// Keys every frame of the selection on this stack at the curves' current positions.
+    void createKeys(uint64_t modifierFlags);
+    void deleteKeys(uint64_t modifierFlags);
+    void copyKeysFrom(int32_t source, int32_t destination, uint64_t modifierFlags);
+    void setKeysFrom(int32_t source, int32_t destination, uint64_t modifierFlags);
+    /// From the stack numbered by the menu item's tag onto this one.
+    void copyKeyframesFrom(int32_t senderTag, uint64_t modifierFlags);
+    void setKeyframesFrom(int32_t senderTag, uint64_t modifierFlags);
+    void activateCurves(uint64_t modifierFlags);
+    void deactivateCurves(uint64_t modifierFlags);
+    void setFloatingCurves(uint64_t modifierFlags);
+    void setFixedCurves(uint64_t modifierFlags);
+    void setKey(uint64_t modifierFlags);
+    void unsetKey(uint64_t modifierFlags);
+    void addWarp();
+    void removeWarp();
+    /// Swaps the image with the one before (after); nothing for the first (last) image.
+    void moveUp();
+    void moveDown();
+    void action();
+    void trackWithRefTime(_YKTimeValue, _YKTimeValue) {}
+    void trackNext() {}
+    void trackPrevious() {}
+    /// Whether the menu item is enabled: the curve actions need curves to act on, removing a warp needs a selected
+    /// warp transition.
+    bool validateUserInterfaceItem(VLStackAction action, uint64_t modifierFlags) const;
 
     void* collectionViewItem() const { return collectionViewItem_; }
     void setCollectionViewItem(void* item) { collectionViewItem_ = item; }

@@ -1,0 +1,182 @@
+// The stack menu's actions and their validation.
+#include "VLStack.h"
+
+#include "NSUndoManager.h"
+#include "VLCurve.h"
+#include "VLDocument.h"
+#include "VLMorphTarget.h"
+#include "VLMorphTransition.h"
+#include "YKDebug.h"
+
+#include <algorithm>
+
+namespace {
+
+/// One menu action is one undo step, however many curves and points it edits.
+class UndoStep {
+public:
+    explicit UndoStep(NSUndoManager* undo) : undo_(undo) {
+        if (undo_)
+            undo_->beginUndoGrouping();
+    }
+    ~UndoStep() {
+        if (undo_)
+            undo_->endUndoGrouping();
+    }
+    UndoStep(const UndoStep&) = delete;
+    UndoStep& operator=(const UndoStep&) = delete;
+
+private:
+    NSUndoManager* undo_;
+};
+
+} // namespace
+
+std::vector<std::shared_ptr<VLCurve>> VLStack::curvesForAction(uint64_t modifierFlags) const {
+    VLMorphTarget* target = morphTarget();
+    if (!target)
+        return {};
+    return (modifierFlags & VLShiftKeyMask) ? target->curves() : target->selectedCurves();
+}
+
+/// Runs `edit` on every curve of the action with the document's time selection, as one undo step.
+template <class Edit> static void forEachCurve(const VLStack& stack, uint64_t modifierFlags, Edit&& edit) {
+    VLDocument* doc = stack.document();
+    if (!doc)
+        return;
+    const auto curves = stack.curvesForAction(modifierFlags);
+    UndoStep step(stack.undoManager());
+    for (const auto& curve : curves)
+        edit(*curve, doc->timeSelectionStart(), doc->timeSelectionStop());
+}
+
+void VLStack::createKeys(uint64_t modifierFlags) {
+    forEachCurve(*this, modifierFlags, [&](VLCurve& curve, _YKTimeValue start, _YKTimeValue stop) {
+        curve.createKeyframesInTimeInterval(start, stop, index_);
+    });
+}
+
+void VLStack::deleteKeys(uint64_t modifierFlags) {
+    YKLogVerbose("deleteKeys");
+    forEachCurve(*this, modifierFlags, [&](VLCurve& curve, _YKTimeValue start, _YKTimeValue stop) {
+        curve.deleteKeyframesInTimeInterval(start, stop, index_);
+    });
+}
+
+void VLStack::copyKeysFrom(int32_t source, int32_t destination, uint64_t modifierFlags) {
+    forEachCurve(*this, modifierFlags, [&](VLCurve& curve, _YKTimeValue start, _YKTimeValue stop) {
+        curve.copyKeyframesInTimeInterval(start, stop, source, destination);
+    });
+}
+
+void VLStack::setKeysFrom(int32_t source, int32_t destination, uint64_t modifierFlags) {
+    forEachCurve(*this, modifierFlags, [&](VLCurve& curve, _YKTimeValue start, _YKTimeValue stop) {
+        curve.setKeyframesInTimeInterval(start, stop, source, destination);
+    });
+}
+
+void VLStack::copyKeyframesFrom(int32_t senderTag, uint64_t modifierFlags) {
+    YKLogVerbose("copyKeyframesFrom: sender tag={}", senderTag);
+    copyKeysFrom(senderTag, index_, modifierFlags);
+}
+
+void VLStack::setKeyframesFrom(int32_t senderTag, uint64_t modifierFlags) {
+    YKLogVerbose("setKeyframesFrom: sender tag={}", senderTag);
+    setKeysFrom(senderTag, index_, modifierFlags);
+}
+
+void VLStack::activateCurves(uint64_t modifierFlags) {
+    forEachCurve(*this, modifierFlags, [&](VLCurve& curve, _YKTimeValue start, _YKTimeValue stop) {
+        curve.setActiveState(true, index_, start, stop);
+    });
+}
+
+void VLStack::deactivateCurves(uint64_t modifierFlags) {
+    forEachCurve(*this, modifierFlags, [&](VLCurve& curve, _YKTimeValue start, _YKTimeValue stop) {
+        curve.setActiveState(false, index_, start, stop);
+    });
+}
+
+void VLStack::setFloatingCurves(uint64_t modifierFlags) {
+    YKLogVerbose("setFloatingCurves:");
+    forEachCurve(*this, modifierFlags, [&](VLCurve& curve, _YKTimeValue start, _YKTimeValue stop) {
+        curve.setReference(false, index_, start, stop);
+    });
+}
+
+void VLStack::setFixedCurves(uint64_t modifierFlags) {
+    YKLogVerbose("setFloatingCurves:");
+    forEachCurve(*this, modifierFlags, [&](VLCurve& curve, _YKTimeValue start, _YKTimeValue stop) {
+        curve.setReference(true, index_, start, stop);
+    });
+}
+
+void VLStack::setKey(uint64_t modifierFlags) {
+    YKLogVerbose("{} setKey:", name_);
+    createKeys(modifierFlags);
+}
+
+void VLStack::unsetKey(uint64_t modifierFlags) {
+    YKLogVerbose("{} unsetKey:", name_);
+    deleteKeys(modifierFlags);
+}
+
+void VLStack::addWarp() {
+    if (VLMorphTarget* target = morphTarget()) {
+        UndoStep step(undoManager());
+        target->addNewWarpTransition();
+    }
+}
+
+void VLStack::removeWarp() {
+    if (VLMorphTarget* target = morphTarget()) {
+        UndoStep step(undoManager());
+        target->removeWarpTransition(target->selectedTransition().get());
+    }
+}
+
+void VLStack::moveUp() {
+    YKLogVerbose("moveUp:");
+    VLMorphTarget* target = morphTarget();
+    if (!target || index_ <= 0)
+        return;
+    UndoStep step(undoManager());
+    target->moveTextureAndStackFrom(index_, index_ - 1);
+}
+
+void VLStack::moveDown() {
+    YKLogVerbose("moveDown:");
+    VLMorphTarget* target = morphTarget();
+    if (!target || index_ < 0 || static_cast<int64_t>(index_) >= static_cast<int64_t>(target->textureCount()) - 1)
+        return;
+    UndoStep step(undoManager());
+    // The destination is an insertion position counted before the removal.
+    target->moveTextureAndStackFrom(index_, index_ + 2);
+}
+
+void VLStack::action() {
+    YKLogVerbose("Action !!!");
+}
+
+bool VLStack::validateUserInterfaceItem(VLStackAction item, uint64_t modifierFlags) const {
+    switch (item) {
+    case VLStackAction::createKeys:
+    case VLStackAction::deleteKeys:
+    case VLStackAction::activateCurves:
+    case VLStackAction::deactivateCurves:
+    case VLStackAction::trackNext:
+    case VLStackAction::trackPrevious:
+    case VLStackAction::setFloatingCurves:
+    case VLStackAction::setFixedCurves:
+    case VLStackAction::createWarpKeys:
+        return !curvesForAction(modifierFlags).empty();
+    case VLStackAction::removeWarp: {
+        VLMorphTarget* target = morphTarget();
+        const auto selected = target ? target->selectedTransition() : nullptr;
+        return selected && std::find(target->warpTransitions().begin(), target->warpTransitions().end(), selected) !=
+                               target->warpTransitions().end();
+    }
+    default:
+        return true;
+    }
+}

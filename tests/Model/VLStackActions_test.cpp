@@ -1,0 +1,154 @@
+#include "ModelTestSupport.h"
+
+#include "NSArray.h"
+#include "NSException.h"
+#include "VLCurve.h"
+#include "VLLayer.h"
+#include "VLMorphTransition.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace {
+
+/// A target of `textures` images with two curves of one vertex each, keyed at 0 and 1 s on the warp stack.
+struct CurvesFixture : ModelFixture {
+    explicit CurvesFixture(int textures = 2) : ModelFixture(textures) {
+        for (int i = 0; i < 2; ++i) {
+            auto curve = std::make_shared<VLCurve>();
+            target->mutableCurves().push_back(curve);
+            curve->setMorphTarget(target);
+            const float c[2] = {0.1f * static_cast<float>(i + 1), 0.5f};
+            curve->addPointWithCoords(c);
+            for (const auto& point : curve->points()) {
+                const float later[2] = {0.9f, 0.9f};
+                point->setCoords(later, static_cast<int64_t>(target->stackCount() - 1), seconds(1));
+            }
+        }
+        undo()->removeAllActions();
+    }
+    VLCurve& curve(int i) const { return *target->curves()[static_cast<std::size_t>(i)]; }
+    int keys(int curveIndex, uint64_t stack) const {
+        return std::dynamic_pointer_cast<VLSmartPoint>(curve(curveIndex).points()[1])->stackAtIndex(stack)->coordCount();
+    }
+    std::vector<uint8_t> bytes() const {
+        std::vector<NSObjectPtr> curves(target->curves().begin(), target->curves().end());
+        return archived(NSArray::make(curves));
+    }
+};
+
+TEST(StackActions, CurveActionsNeedCurvesToActOn) {
+    CurvesFixture f;
+    VLStack* warp = f.target->warpStack();
+    EXPECT_FALSE(warp->validateUserInterfaceItem(VLStackAction::createKeys, 0));
+    EXPECT_TRUE(warp->validateUserInterfaceItem(VLStackAction::createKeys, VLShiftKeyMask));
+    EXPECT_TRUE(warp->validateUserInterfaceItem(VLStackAction::moveUp, 0)); // not a curve action
+    f.target->setSelectedCurveIndices({1});
+    EXPECT_TRUE(warp->validateUserInterfaceItem(VLStackAction::setFixedCurves, 0));
+    EXPECT_FALSE(warp->validateUserInterfaceItem(VLStackAction::removeWarp, 0));
+    f.target->setSelectedTransition(f.target->warpTransitions()[0].get());
+    EXPECT_TRUE(warp->validateUserInterfaceItem(VLStackAction::removeWarp, 0));
+    f.target->setSelectedTransition(f.target->morphTransitions()[0].get());
+    EXPECT_FALSE(warp->validateUserInterfaceItem(VLStackAction::removeWarp, 0));
+}
+
+TEST(StackActions, DeleteKeysActsOnTheSelectedCurvesOrAllWithShiftAsOneStep) {
+    CurvesFixture f;
+    VLStack* warp = f.target->warpStack();
+    const uint64_t w = f.target->stackCount() - 1;
+    f.document.setTimeSelectionStart(seconds(0.5));
+    f.document.setTimeSelectionStop(seconds(2));
+    f.target->setSelectedCurveIndices({1});
+    warp->deleteKeys(0);
+    EXPECT_EQ(f.keys(0, w), 2);
+    EXPECT_EQ(f.keys(1, w), 1);
+    const auto before = f.bytes();
+    warp->deleteKeys(VLShiftKeyMask);
+    EXPECT_EQ(f.keys(0, w), 1);
+    f.undo()->undo(); // the shifted action, all curves, in one step
+    EXPECT_EQ(f.bytes(), before);
+}
+
+TEST(StackActions, CreateKeysKeysEveryFrameOfTheSelection) {
+    CurvesFixture f;
+    const uint64_t w = f.target->stackCount() - 1;
+    f.document.setTimeSelectionStart(seconds(2));
+    f.document.setTimeSelectionStop(seconds(2.25));
+    const auto before = f.bytes();
+    f.target->warpStack()->setKey(VLShiftKeyMask);
+    EXPECT_EQ(f.keys(0, w), 2 + 6); // 48/24 ... 53/24
+    f.undo()->undo();
+    EXPECT_EQ(f.bytes(), before);
+}
+
+TEST(StackActions, MoveUpAndDownSwapImagesWithTheirTracks) {
+    CurvesFixture f(2);
+    auto first = f.target->textures()[0];
+    auto firstTrack = std::dynamic_pointer_cast<VLSmartPoint>(f.curve(0).points()[1])->stackAtIndex(0);
+    f.target->stackAtIndex(0)->moveUp();                       // the first image: nothing
+    f.target->stackAtIndex(1)->moveDown();                     // the last image: nothing
+    EXPECT_FALSE(f.undo()->canUndo());
+    f.target->stackAtIndex(0)->moveDown();
+    EXPECT_EQ(f.target->textures()[1], first);
+    EXPECT_EQ(f.target->stackAtIndex(1)->texture(), first);
+    auto point = std::dynamic_pointer_cast<VLSmartPoint>(f.curve(0).points()[1]);
+    EXPECT_EQ(point->stackAtIndex(1), firstTrack);
+    EXPECT_EQ(point->stackAtIndex(1)->stackIndex(), 1u);
+    EXPECT_EQ(f.target->stackAtIndex(0)->name(), "Image A");
+    f.undo()->undo();
+    EXPECT_EQ(f.target->textures()[0], first);
+    EXPECT_EQ(point->stackAtIndex(0), firstTrack);
+    EXPECT_FALSE(f.undo()->canUndo());
+}
+
+TEST(StackActions, AddWarpSplitsTheLastWarpAtAFrameAndRemoveWarpUndoes) {
+    CurvesFixture f(1);
+    VLStack* warp = f.target->warpStack();
+    warp->addWarp();
+    ASSERT_EQ(f.target->warpTransitions().size(), 2u);
+    auto halves = f.target->warpTransitions();
+    EXPECT_TRUE(YKT_EQ(halves[0]->endTime(), seconds(2.5)));
+    EXPECT_TRUE(YKT_EQ(halves[1]->startTime(), seconds(2.5)));
+    EXPECT_TRUE(YKT_EQ(halves[1]->endTime(), f.target->duration()));
+    EXPECT_EQ(halves[1]->name(), "Warp 2");
+    EXPECT_EQ(halves[1]->motionChannels().size(), 1u);
+    f.target->setSelectedTransition(halves[1].get());
+    warp->removeWarp();
+    EXPECT_EQ(f.target->warpTransitions().size(), 1u);
+    EXPECT_EQ(f.target->selectedTransition(), nullptr);
+    f.undo()->undo();
+    EXPECT_EQ(f.target->warpTransitions().size(), 2u);
+    f.undo()->undo();
+    ASSERT_EQ(f.target->warpTransitions().size(), 1u);
+    EXPECT_TRUE(YKT_EQ(f.target->warpTransitions()[0]->endTime(), f.target->duration()));
+    EXPECT_THROW(f.target->setSelectedTransition(halves[1].get()), NSException);
+}
+
+TEST(TargetWithCurves, RemovingALayerMovesItsCurvesToTheDefaultLayer) {
+    CurvesFixture f;
+    auto layer = VLLayer::layer();
+    f.target->insertObjectInLayersAtIndex(layer, 1);
+    f.curve(1).setLayer(layer);
+    const auto points = f.curve(1).points();
+    f.target->removeObjectFromLayersAtIndex(1);
+    EXPECT_EQ(f.curve(1).layer(), f.target->defaultLayer());
+    EXPECT_EQ(f.curve(1).points(), points);
+    EXPECT_EQ(f.keys(1, f.target->stackCount() - 1), 2);
+}
+
+TEST(TargetWithCurves, AddingAnImageGivesEveryPointATrackForIt) {
+    CurvesFixture f(1);
+    f.target->addTexture(std::make_shared<PMTexture>());
+    ASSERT_EQ(f.target->stackCount(), 3u);
+    for (const auto& point : f.target->allPoints()) {
+        auto smart = std::dynamic_pointer_cast<VLSmartPoint>(point);
+        ASSERT_EQ(smart->stackCount(), 3u);
+        for (uint64_t i = 0; i < 3; ++i)
+            EXPECT_EQ(smart->stackAtIndex(i)->stackIndex(), i);
+        EXPECT_EQ(smart->stackAtIndex(2)->coordCount(), 2); // the warp track kept its keys
+    }
+    EXPECT_FALSE(f.undo()->canUndo()); // adding an image empties the undo history
+}
+
+} // namespace

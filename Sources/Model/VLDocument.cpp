@@ -10,8 +10,7 @@
 #include <algorithm>
 
 VLDocument::VLDocument()
-    : undoManager_(std::make_unique<NSUndoManager>()),
-      notificationCenter_(std::make_unique<NSNotificationCenter>()),
+    : undoManager_(std::make_unique<NSUndoManager>()), notificationCenter_(std::make_unique<NSNotificationCenter>()),
       renderTimebase_(YKTimebase::timebaseWithPeriod(YKTimeValueMake(24000, 1000))) {
     renderTimebase_->setName(VLLocalizedString("timebase_project"));
     auto target = VLMorphTarget::targetWithDocument(this);
@@ -54,7 +53,8 @@ void VLDocument::removeObjectFromMorphTargetsAtIndex(uint64_t index) {
         NSException::raise(NSRangeException, "VLDocument: target index beyond the target count");
     const uint64_t count = morphTargets_.size();
     std::shared_ptr<VLMorphTarget> target = morphTargets_[index];
-    undoManager_->registerUndoWithTarget(this, [this, target, index] { insertObjectInMorphTargetsAtIndex(target, index); });
+    undoManager_->registerUndoWithTarget(this,
+                                         [this, target, index] { insertObjectInMorphTargetsAtIndex(target, index); });
     setSelectedMorphTarget(nullptr);
     target->setDocument(nullptr);
     morphTargets_.erase(morphTargets_.begin() + static_cast<std::ptrdiff_t>(index));

@@ -352,14 +352,12 @@ void VLMorphTarget::removeWarpTransition(const VLMorphTransition* transition) {
     selectedTransitionIndexes_.clear();
 }
 
-void VLMorphTarget::undoableInsertWarpTransition(const std::shared_ptr<VLMorphTransition>& transition,
-                                                 uint64_t index) {
+void VLMorphTarget::undoableInsertWarpTransition(const std::shared_ptr<VLMorphTransition>& transition, uint64_t index) {
     if (!transition || index > warpTransitions_.size())
         NSException::raise(NSRangeException, "VLMorphTarget: warp transition index beyond the list");
     if (NSUndoManager* undo = undoManager())
-        undo->registerUndoWithTarget(this, [self = VLRetained(this), index] {
-            self->undoableRemoveWarpTransitionAtIndex(index);
-        });
+        undo->registerUndoWithTarget(
+            this, [self = VLRetained(this), index] { self->undoableRemoveWarpTransitionAtIndex(index); });
     warpTransitions_.insert(warpTransitions_.begin() + static_cast<std::ptrdiff_t>(index), transition);
     didChange();
 }

@@ -78,7 +78,9 @@ public:
     /// comes back, else a new one), renumbers the stacks and rebuilds the transitions. Not undoable: it empties
     /// the undo history unless registration is off.
     void insertObjectInTexturesAtIndex(const std::shared_ptr<PMTexture>& texture, uint64_t index);
-    void addTexture(const std::shared_ptr<PMTexture>& texture) { insertObjectInTexturesAtIndex(texture, textureCount()); }
+    void addTexture(const std::shared_ptr<PMTexture>& texture) {
+        insertObjectInTexturesAtIndex(texture, textureCount());
+    }
     /// `to` is an insertion index counted before the removal; the texture's stack moves with it. Undoable;
     /// nothing for the indexes that move nothing or lie outside. The curves' tracks do not move.
     void moveTextureFrom(int64_t from, int64_t to);

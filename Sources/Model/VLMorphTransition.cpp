@@ -89,7 +89,8 @@ void VLMorphTransition::setStartTime(_YKTimeValue time) {
     if (YKT_NE(time, startTime_)) {
         if (!manipulating_)
             if (NSUndoManager* undo = undoManager())
-                undo->registerUndoWithTarget(this, [self = VLRetained(this), old = startTime_] { self->setStartTime(old); });
+                undo->registerUndoWithTarget(this,
+                                             [self = VLRetained(this), old = startTime_] { self->setStartTime(old); });
         startTime_ = time;
         invalidate();
     }
@@ -100,7 +101,8 @@ void VLMorphTransition::setEndTime(_YKTimeValue time) {
     if (YKT_NE(time, endTime_)) {
         if (!manipulating_)
             if (NSUndoManager* undo = undoManager())
-                undo->registerUndoWithTarget(this, [self = VLRetained(this), old = endTime_] { self->setEndTime(old); });
+                undo->registerUndoWithTarget(this,
+                                             [self = VLRetained(this), old = endTime_] { self->setEndTime(old); });
         endTime_ = time;
         invalidate();
     }

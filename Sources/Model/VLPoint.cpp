@@ -78,9 +78,8 @@ void VLPoint::setSourceXY(float x, float y) {
     if (!isManipulating())
         if (NSUndoManager* undo = undoManager()) {
             float oldX = srcCoords_[0], oldY = srcCoords_[1];
-            undo->registerUndoWithTarget(this, [self = VLRetained(this), oldX, oldY] {
-                self->setSourceXY(oldX, oldY);
-            });
+            undo->registerUndoWithTarget(this,
+                                         [self = VLRetained(this), oldX, oldY] { self->setSourceXY(oldX, oldY); });
         }
     srcCoords_[0] = x;
     srcCoords_[1] = y;
@@ -91,9 +90,8 @@ void VLPoint::setDestinationXY(float x, float y) {
     if (!isManipulating())
         if (NSUndoManager* undo = undoManager()) {
             float oldX = dstCoords_[0], oldY = dstCoords_[1];
-            undo->registerUndoWithTarget(this, [self = VLRetained(this), oldX, oldY] {
-                self->setDestinationXY(oldX, oldY);
-            });
+            undo->registerUndoWithTarget(this,
+                                         [self = VLRetained(this), oldX, oldY] { self->setDestinationXY(oldX, oldY); });
         }
     dstCoords_[0] = x;
     dstCoords_[1] = y;

@@ -18,8 +18,8 @@ class VLPointOwner;
 ///
 /// Ownership: the curve owns its points (std::shared_ptr); the point's `curve()` is a plain back pointer that
 /// the curve sets when it adopts the point and clears when it lets it go (it reads as null once a curve held by
-/// a shared_ptr is gone, so a point kept alive by an undo action never reaches a freed curve). Without a curve the owner-chain
-/// queries answer nullptr, false or the zero time and the setters register their undo on no manager.
+/// a shared_ptr is gone, so a point kept alive by an undo action never reaches a freed curve). Without a curve the
+/// owner-chain queries answer nullptr, false or the zero time and the setters register their undo on no manager.
 class VLPoint : public NSObject {
 public:
     NS_OBJECT_CLASS(VLPoint, NSObject)

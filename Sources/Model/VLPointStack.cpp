@@ -197,7 +197,8 @@ void VLPointStack::removeKeyframeAtTime(_YKTimeValue time) {
         YKLogVerbose("VLPointStack, tried to remove last keyframe");
         return;
     }
-    auto at = std::find_if(coords_.begin(), coords_.end(), [&](const _VLSmartCoord& c) { return YKT_EQ(c.time, time); });
+    auto at =
+        std::find_if(coords_.begin(), coords_.end(), [&](const _VLSmartCoord& c) { return YKT_EQ(c.time, time); });
     if (at == coords_.end())
         return;
     if (NSUndoManager* undo = undoManager())
@@ -232,7 +233,8 @@ void VLPointStack::moveKeyframeAtIndex(int64_t index, const float location[2], c
 void VLPointStack::moveKeyframeAround(_YKTimeValue time, const float location[2], const float catmull[3]) {
     if (coords_.empty())
         NSException::raise("Bad Keyframe count", "there should be at least one kf");
-    auto after = std::find_if(coords_.begin(), coords_.end(), [&](const _VLSmartCoord& c) { return YKT_GT(c.time, time); });
+    auto after =
+        std::find_if(coords_.begin(), coords_.end(), [&](const _VLSmartCoord& c) { return YKT_GT(c.time, time); });
     int64_t i = after - coords_.begin();
     moveKeyframeAtIndex(i > 0 ? i - 1 : 0, location, catmull);
 }
@@ -240,7 +242,8 @@ void VLPointStack::moveKeyframeAround(_YKTimeValue time, const float location[2]
 void VLPointStack::moveKeyframeAround(_YKTimeValue time, const float location[2]) {
     if (coords_.empty())
         NSException::raise("Bad Keyframe count", "there should be at least one kf");
-    auto after = std::find_if(coords_.begin(), coords_.end(), [&](const _VLSmartCoord& c) { return YKT_GT(c.time, time); });
+    auto after =
+        std::find_if(coords_.begin(), coords_.end(), [&](const _VLSmartCoord& c) { return YKT_GT(c.time, time); });
     int64_t i = after - coords_.begin();
     int64_t k = i > 0 ? i - 1 : 0;
     float catmull[3];
@@ -282,8 +285,7 @@ void VLPointStack::computeLocation(float location[2], _YKTimeValue t) {
         const float h10 = s * s * s - 2 * s * s + s;
         const float h11 = s * s * s - s * s;
         for (int axis = 0; axis < 2; ++axis) {
-            const float p0 = k0.location[axis], p1 = k1.location[axis], p2 = k2.location[axis],
-                        p3 = k3.location[axis];
+            const float p0 = k0.location[axis], p1 = k1.location[axis], p2 = k2.location[axis], p3 = k3.location[axis];
             const float bracket1 = (1 + B1) * (1 - C1) * (p1 - p0) + (1 - B1) * (1 + C1) * (p2 - p1);
             const float bracket2 = (1 + B2) * (1 + C2) * (p2 - p1) + (1 - B2) * (1 - C2) * (p3 - p2);
             const float d1 = static_cast<float>(f1 * bracket1);
@@ -401,14 +403,15 @@ void VLPointStack::initWithCoder(NSCoder& coder) {
     const int64_t count = coder.decodeInt32("VL_coordCount");
     const bool current = coder.containsValueForKey("VL_coordArray_v4");
     const bool legacy = !current && coder.containsValueForKey("VL_coordArray");
-    const std::vector<uint8_t> data = current ? coder.decodeBytes("VL_coordArray_v4")
+    const std::vector<uint8_t> data = current  ? coder.decodeBytes("VL_coordArray_v4")
                                       : legacy ? coder.decodeBytes("VL_coordArray")
                                                : std::vector<uint8_t>();
     const uint64_t recordSize = current ? VLSmartCoordArchiveSize : VLSmartCoordLegacyArchiveSize;
     // The data must hold exactly `count` records, checked before anything is allocated or copied, so the count
     // can neither ask for more memory than the archive carries nor read past it. A track in use holds at least
     // one keyframe: an empty or missing array is as bad as a short one.
-    if (count <= 0 || (!current && !legacy) || static_cast<uint64_t>(data.size()) != static_cast<uint64_t>(count) * recordSize) {
+    if (count <= 0 || (!current && !legacy) ||
+        static_cast<uint64_t>(data.size()) != static_cast<uint64_t>(count) * recordSize) {
         YKLogError("Unexpected point stack data size");
         NSException::raise("Bad Size");
     }

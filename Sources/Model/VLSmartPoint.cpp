@@ -101,9 +101,7 @@ void VLSmartPoint::insertStack(const std::shared_ptr<VLPointStack>& stack, uint6
     if (!stack || index > stacks_.size())
         return;
     if (NSUndoManager* undo = undoManager())
-        undo->registerUndoWithTarget(this, [self = VLRetained(this), index] {
-            self->removeStackAtIndex(index);
-        });
+        undo->registerUndoWithTarget(this, [self = VLRetained(this), index] { self->removeStackAtIndex(index); });
     stack->setSmartPoint(this);
     stacks_.insert(stacks_.begin() + static_cast<std::ptrdiff_t>(index), stack);
     updatePointStacks();
@@ -124,9 +122,8 @@ void VLSmartPoint::removeStackAtIndex(uint64_t index) {
         return;
     std::shared_ptr<VLPointStack> stack = stacks_[index];
     if (NSUndoManager* undo = undoManager())
-        undo->registerUndoWithTarget(this, [self = VLRetained(this), stack, index] {
-            self->insertStack(stack, index);
-        });
+        undo->registerUndoWithTarget(this,
+                                     [self = VLRetained(this), stack, index] { self->insertStack(stack, index); });
     stack->setSmartPoint(nullptr);
     stacks_.erase(stacks_.begin() + static_cast<std::ptrdiff_t>(index));
     updatePointStacks();
@@ -160,9 +157,8 @@ void VLSmartPoint::moveStackFrom(int64_t from, int64_t to) {
     const int64_t destination = from < to ? to - 1 : to;
     const int64_t undoTo = from < to ? from : from + 1;
     if (NSUndoManager* undo = undoManager())
-        undo->registerUndoWithTarget(this, [self = VLRetained(this), destination, undoTo] {
-            self->moveStackFrom(destination, undoTo);
-        });
+        undo->registerUndoWithTarget(
+            this, [self = VLRetained(this), destination, undoTo] { self->moveStackFrom(destination, undoTo); });
     std::shared_ptr<VLPointStack> stack = stacks_[static_cast<std::size_t>(from)];
     stacks_.erase(stacks_.begin() + from);
     stacks_.insert(stacks_.begin() + destination, stack);

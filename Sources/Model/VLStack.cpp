@@ -88,7 +88,8 @@ void VLStack::setTimeOffset(_YKTimeValue offset) {
         return;
     if (!manipulating_)
         if (NSUndoManager* undo = undoManager())
-            undo->registerUndoWithTarget(this, [self = VLRetained(this), old = timeOffset_] { self->setTimeOffset(old); });
+            undo->registerUndoWithTarget(this,
+                                         [self = VLRetained(this), old = timeOffset_] { self->setTimeOffset(old); });
     timeOffset_ = offset;
     if (VLMorphTarget* target = morphTarget())
         target->didChange();

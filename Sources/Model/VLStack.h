@@ -26,9 +26,24 @@ inline constexpr uint64_t VLShiftKeyMask = 0x20000;
 
 /// The stack menu's items, for their validation.
 enum class VLStackAction {
-    createKeys, deleteKeys, copyKeyframesFrom, setKeyframesFrom, createWarpKeys, activateCurves, deactivateCurves,
-    setFloatingCurves, setFixedCurves, setKey, unsetKey, addWarp, removeWarp, moveUp, moveDown, trackNext,
-    trackPrevious, action
+    createKeys,
+    deleteKeys,
+    copyKeyframesFrom,
+    setKeyframesFrom,
+    createWarpKeys,
+    activateCurves,
+    deactivateCurves,
+    setFloatingCurves,
+    setFixedCurves,
+    setKey,
+    unsetKey,
+    addWarp,
+    removeWarp,
+    moveUp,
+    moveDown,
+    trackNext,
+    trackPrevious,
+    action
 };
 
 /// The time placement of one image (or movie) of a morph target: which texture it stands for, the timebase of
@@ -132,7 +147,6 @@ public:
     void initWithCoder(NSCoder& coder) override;
 
 private:
-
     YKBackReference<VLMorphTarget> morphTarget_;
     _YKTimeValue timeOffset_ = YKTimeValueZero;
     _YKTimeValue savedTimeOffset_ = YKTimeValueZero;

@@ -91,8 +91,9 @@ TEST(ModelFuzzSeeds, SeedsReadBackAsModelObjects) {
     for (const auto& entry : fs::directory_iterator(folder)) {
         std::ifstream in(entry.path(), std::ios::binary);
         const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-        NSObjectPtr object = entry.path().extension() == ".typedstream" ? NSUnarchiver::unarchiveObjectWithData(bytes)
-                                                                        : NSKeyedUnarchiver::unarchiveObjectWithData(bytes);
+        NSObjectPtr object = entry.path().extension() == ".typedstream"
+                                 ? NSUnarchiver::unarchiveObjectWithData(bytes)
+                                 : NSKeyedUnarchiver::unarchiveObjectWithData(bytes);
         EXPECT_TRUE(object && object->className().substr(0, 2) == "VL") << entry.path();
         ++count;
     }

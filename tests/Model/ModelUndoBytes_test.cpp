@@ -56,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Edit{"insert a keyframe", [](Edited& f) { f.point->setCoords(somewhere, 2, seconds(1.5)); }},
         Edit{"replace a keyframe", [](Edited& f) { f.point->setCoords(somewhere, 2, seconds(1)); }},
-        Edit{"move a keyframe", [](Edited& f) {
+        Edit{"move a keyframe",
+             [](Edited& f) {
                  f.document.setIsRecording(false);
                  f.point->setCoords(somewhere, 2, seconds(1.2));
              }},
@@ -69,34 +70,40 @@ INSTANTIATE_TEST_SUITE_P(
              [](Edited& f) { f.point->createKeyframesInTimeInterval(seconds(1), seconds(1.25), 2); }},
         Edit{"copy keys to another stack",
              [](Edited& f) { f.point->copyKeyframesInTimeInterval(seconds(0), seconds(3), 2, 0); }},
-        Edit{"set a warp key", [](Edited& f) {
-                 f.point->setWarpKeyframeAtTime(seconds(1.5), 0, NSRect{{0, 0}, {2, 2}}, 1, NSRect{{0, 0}, {1, 1}}, 0.5f);
+        Edit{"set a warp key",
+             [](Edited& f) {
+                 f.point->setWarpKeyframeAtTime(seconds(1.5), 0, NSRect{{0, 0}, {2, 2}}, 1, NSRect{{0, 0}, {1, 1}},
+                                                0.5f);
              }},
         Edit{"insert a stack", [](Edited& f) { f.point->insertNewStackAtIndex(1); }},
         Edit{"remove a stack", [](Edited& f) { f.point->removeStackAtIndex(0); }},
         Edit{"move a stack", [](Edited& f) { f.point->moveStackFrom(2, 0); }},
-        Edit{"reverse the stacks", [](Edited& f) {
+        Edit{"reverse the stacks",
+             [](Edited& f) {
                  const float other[2] = {0.9f, 0.9f};
                  f.point->setCoords(other, 1, YKTimeValueZero);
                  f.point->reverseStacks();
              }},
         Edit{"reset from a stack", [](Edited& f) { f.point->resetFromStack(2, 3); }},
         Edit{"shift a stack", [](Edited& f) { f.target->stacks()[0]->setTimeOffset(seconds(0.5)); }},
-        Edit{"drag a stack", [](Edited& f) {
+        Edit{"drag a stack",
+             [](Edited& f) {
                  auto stack = f.target->stacks()[0];
                  stack->startManipulating();
                  stack->setTimeOffset(seconds(0.5));
                  stack->setTimeOffset(seconds(1));
                  stack->stopManipulating();
              }},
-        Edit{"drag a transition", [](Edited& f) {
+        Edit{"drag a transition",
+             [](Edited& f) {
                  auto transition = f.target->warpTransitions()[0];
                  transition->startManipulating();
                  transition->setStartTime(seconds(0.5));
                  transition->setEndTime(seconds(1));
                  transition->stopManipulating();
              }},
-        Edit{"key the blend", [](Edited& f) {
+        Edit{"key the blend",
+             [](Edited& f) {
                  f.target->warpTransitions()[0]->blendChannel()->setValueForKeyframe(0.3f, *YKTime::timeWithReal(0.5f));
              }}),
     [](const testing::TestParamInfo<Edit>& info) {

@@ -46,9 +46,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, PointTrackInterpolation,
                          testing::Values(Interpolated{0.5, 0.5f, 0.4453125f, 0.4609375f},
                                          Interpolated{1.5, 0.5f, 1.4765625f, 0.5703125f},
                                          Interpolated{0.5, 0.0f, 0.4375f, 0.5625f},
-                                         Interpolated{-1.0, 0.5f, 0, 0},   // before the first: the first
-                                         Interpolated{5.0, 0.5f, 2, 0},    // after the last: the last
-                                         Interpolated{1.0, 0.5f, 1, 1}));  // at a key: its own position
+                                         Interpolated{-1.0, 0.5f, 0, 0},  // before the first: the first
+                                         Interpolated{5.0, 0.5f, 2, 0},   // after the last: the last
+                                         Interpolated{1.0, 0.5f, 1, 1})); // at a key: its own position
 
 TEST(PointTrack, CacheAnswersTheSameTimeUntilTheTrackChanges) {
     auto track = threeKeys(0.5f);
@@ -136,7 +136,7 @@ TEST(PointTrackEditing, ReplacingAnEqualTimePostsNothingAndUndoRestoresTheRecord
     f.track->insertKeyframe(key(YKTimeValueZero, 1, 1));
     int added = 0;
     auto token = NSNotificationCenter::defaultCenter().addObserverForName(VLKeyframeAddedNotification, f.track.get(),
-                                                                         [&](const NSNotification&) { ++added; });
+                                                                          [&](const NSNotification&) { ++added; });
     f.undo()->removeAllActions();
     f.track->insertKeyframe(key(YKTimeValueMake(1000, 0), 5, 6)); // equal by value: replaces
     EXPECT_EQ(added, 0);
@@ -166,8 +166,10 @@ TEST(PointTrackEditing, InsertAndRemoveAreUndoableAndNotified) {
     TrackOnWarpStack f;
     int added = 0, removed = 0;
     auto& centre = NSNotificationCenter::defaultCenter();
-    auto a = centre.addObserverForName(VLKeyframeAddedNotification, f.track.get(), [&](const NSNotification&) { ++added; });
-    auto r = centre.addObserverForName(VLKeyframeRemovedNotification, f.track.get(), [&](const NSNotification&) { ++removed; });
+    auto a =
+        centre.addObserverForName(VLKeyframeAddedNotification, f.track.get(), [&](const NSNotification&) { ++added; });
+    auto r = centre.addObserverForName(VLKeyframeRemovedNotification, f.track.get(),
+                                       [&](const NSNotification&) { ++removed; });
     f.track->insertKeyframe(key(YKTimeValueMake(24, 3), 1, 1));
     EXPECT_EQ(added, 1);
     EXPECT_EQ(f.track->coordCount(), 2);
@@ -182,8 +184,8 @@ TEST(PointTrackEditing, InsertAndRemoveAreUndoableAndNotified) {
 TEST(PointTrackEditing, InsertionRegistersUndoEvenWhileManipulating) {
     TrackOnWarpStack f;
     f.curve->manipulating = true;
-    f.track->insertKeyframe(key(YKTimeValueMake(24, 3), 1, 1));        // new: registered
-    f.track->moveKeyframeAtIndex(0, 9, 9, 0.5f, 0.5f, 0.5f);            // move: the curve records it
+    f.track->insertKeyframe(key(YKTimeValueMake(24, 3), 1, 1)); // new: registered
+    f.track->moveKeyframeAtIndex(0, 9, 9, 0.5f, 0.5f, 0.5f);    // move: the curve records it
     f.curve->manipulating = false;
     f.undo()->undo();
     EXPECT_EQ(f.track->coordCount(), 1);
@@ -207,8 +209,8 @@ TEST(PointTrackEditing, AlignmentOnTwentyFourFramesMergesCloseKeys) {
     ASSERT_EQ(loose->coordCount(), 1);
     EXPECT_TRUE(YKT_EQ(loose->keyframeAtIndex(0).time, YKTimeValueMake(24, 1)));
     EXPECT_EQ(loose->keyframeAtIndex(0).location[0], 2);
-    EXPECT_FALSE(f.undo()->canUndo());           // alignment is not an undo step...
-    EXPECT_TRUE(f.document.isDocumentEdited());  // ...but the document still has to be saved
+    EXPECT_FALSE(f.undo()->canUndo());          // alignment is not an undo step...
+    EXPECT_TRUE(f.document.isDocumentEdited()); // ...but the document still has to be saved
 }
 
 // ---- archive -----------------------------------------------------------------------------------------------
@@ -301,14 +303,14 @@ TEST_P(PointTrackBadArchive, RaisesBadSize) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PointTrackBadArchive,
-    testing::Values(BadTrack{"71 bytes for two records", 2, "VL_coordArray_v4", 71},
-                    BadTrack{"a count whose byte size wraps 32 bits", 0x7FFFFFFF, "VL_coordArray_v4", 36},
-                    BadTrack{"a negative count", -1, "VL_coordArray_v4", 0},
-                    BadTrack{"an empty track", 0, "VL_coordArray_v4", 0},
-                    BadTrack{"a short legacy array", 2, "VL_coordArray", 47},
-                    BadTrack{"no array at all", 3, nullptr, 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, PointTrackBadArchive,
+                         testing::Values(BadTrack{"71 bytes for two records", 2, "VL_coordArray_v4", 71},
+                                         BadTrack{"a count whose byte size wraps 32 bits", 0x7FFFFFFF,
+                                                  "VL_coordArray_v4", 36},
+                                         BadTrack{"a negative count", -1, "VL_coordArray_v4", 0},
+                                         BadTrack{"an empty track", 0, "VL_coordArray_v4", 0},
+                                         BadTrack{"a short legacy array", 2, "VL_coordArray", 47},
+                                         BadTrack{"no array at all", 3, nullptr, 0}));
 
 TEST(PointTrackArchive, SequentialCodersAreNotSupported) {
     auto track = threeKeys(0.5f);

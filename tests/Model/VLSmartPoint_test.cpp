@@ -119,7 +119,7 @@ TEST(SmartPoint, InsertRemoveAndResetAreUndoable) {
     auto point = f.point(0.5f, 0.5f);
     auto before = order(*point);
     f.undo()->beginUndoGrouping();
-    point->insertNewStackAtIndex(1);      // a copy of track 0
+    point->insertNewStackAtIndex(1); // a copy of track 0
     point->removeStackAtIndex(0);
     point->insertStack(std::make_shared<VLPointStack>(), 9); // out of range: nothing
     f.undo()->endUndoGrouping();

@@ -30,7 +30,9 @@ struct CurvesFixture : ModelFixture {
     }
     VLCurve& curve(int i) const { return *target->curves()[static_cast<std::size_t>(i)]; }
     int keys(int curveIndex, uint64_t stack) const {
-        return std::dynamic_pointer_cast<VLSmartPoint>(curve(curveIndex).points()[1])->stackAtIndex(stack)->coordCount();
+        return std::dynamic_pointer_cast<VLSmartPoint>(curve(curveIndex).points()[1])
+            ->stackAtIndex(stack)
+            ->coordCount();
     }
     std::vector<uint8_t> bytes() const {
         std::vector<NSObjectPtr> curves(target->curves().begin(), target->curves().end());
@@ -86,8 +88,8 @@ TEST(StackActions, MoveUpAndDownSwapImagesWithTheirTracks) {
     CurvesFixture f(2);
     auto first = f.target->textures()[0];
     auto firstTrack = std::dynamic_pointer_cast<VLSmartPoint>(f.curve(0).points()[1])->stackAtIndex(0);
-    f.target->stackAtIndex(0)->moveUp();                       // the first image: nothing
-    f.target->stackAtIndex(1)->moveDown();                     // the last image: nothing
+    f.target->stackAtIndex(0)->moveUp();   // the first image: nothing
+    f.target->stackAtIndex(1)->moveDown(); // the last image: nothing
     EXPECT_FALSE(f.undo()->canUndo());
     f.target->stackAtIndex(0)->moveDown();
     EXPECT_EQ(f.target->textures()[1], first);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -87,6 +88,15 @@ TEST(PointTrack, GrowsFourSevenTwelve) {
     }
     EXPECT_EQ(capacities, (std::vector<int32_t>{4, 4, 4, 4, 7, 7, 7, 12}));
     EXPECT_EQ(track.coordCount(), 8);
+}
+
+TEST(PointTrack, AnImpossibleCapacityRaisesNotEnoughMemory) {
+    try {
+        VLPointStack track(std::numeric_limits<int64_t>::max());
+        FAIL() << "allocated";
+    } catch (const NSException& e) {
+        EXPECT_EQ(e.name(), "Not enough memory");
+    }
 }
 
 TEST(PointTrack, RemovalKeepsTheLastKeyframe) {

@@ -139,6 +139,28 @@ TEST(SmartPoint, InsertRemoveAndResetAreUndoable) {
     EXPECT_EQ(order(*point), before);
 }
 
+TEST(SmartPoint, StackCountUpdatesDuplicationAndInsertedArrays) {
+    ModelFixture f(2);
+    auto point = f.point(0.5f, 0.5f);
+    const float there[2] = {0.1f, 0.9f};
+    point->setCoords(there, 1, YKTimeValueZero);
+    point->duplicateStackFrom(1, 0);
+    EXPECT_EQ(at(*point, 0, YKTimeValueZero), (Pair{0.1f, 0.9f}));
+
+    auto a = std::make_shared<VLPointStack>(), b = std::make_shared<VLPointStack>();
+    point->insertStacks({a, b}, 1);
+    EXPECT_EQ(point->stackAtIndex(1), a);
+    EXPECT_EQ(point->stackAtIndex(2), b);
+    expectNumbered(*point);
+    point->updateToStackCount(2);
+    EXPECT_EQ(point->stackCount(), 2u);
+    EXPECT_EQ(point->stackAtIndex(1), a);
+    point->updateToStackCount(4); // new tracks are copies of track 0
+    ASSERT_EQ(point->stackCount(), 4u);
+    EXPECT_EQ(at(*point, 3, YKTimeValueZero), (Pair{0.1f, 0.9f}));
+    expectNumbered(*point);
+}
+
 TEST(SmartPoint, DiscardBeyondDropsSurplusTracksWithoutUndo) {
     ModelFixture f;
     VLSmartPoint point(5);

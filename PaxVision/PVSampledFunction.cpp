@@ -10,6 +10,8 @@
 #include <cmath>
 #include <fmt/format.h>
 #include <lapacke.h>
+#include <mutex>
+#include <opencv2/core/utility.hpp>
 
 PVSampledFunction::PVSampledFunction(uint64_t samples, uint64_t components) {
     if (samples < 1)
@@ -54,41 +56,48 @@ void PVSampledFunction::setWithImageAdapterHistogram(const PVImageAdapter& src) 
         NSException::raise(NSInvalidArgumentException, "self.sampleCount != 256");
     if (components_ != 1 && components_ != 4)
         NSException::raise(NSInvalidArgumentException, "1");
-    const uint64_t c = components_;
+    const uint64_t c = components_, w = src.width();
     std::vector<uint64_t> counts(256 * c, 0);
-    // Four interleaved tables, so neighbouring pixels of one colour do not wait on the same counter.
-    std::vector<uint32_t> partial(256 * c * 4, 0);
-    const uint64_t w = src.width();
-    uint64_t pending = 0;
-    for (uint64_t y = 0; y < src.height(); ++y) {
-        const auto* row = static_cast<const uint8_t*>(src.imageData()) + y * src.bytesPerRow();
-        // Counter of value v, component k, lane l: (v × c + k) × 4 + l; pixel x counts in lane x mod 4.
-        if (c == 4) {
-            for (uint64_t x = 0; x < w; ++x) {
-                const uint8_t* p = row + 4 * x;
-                const uint64_t lane = x & 3;
-                ++partial[p[0] * 16 + 0 + lane];
-                ++partial[p[1] * 16 + 4 + lane];
-                ++partial[p[2] * 16 + 8 + lane];
-                ++partial[p[3] * 16 + 12 + lane];
+    std::mutex merge;
+    // Bands of rows are counted on several threads and added up at the end.
+    const int bands = int(std::min<uint64_t>(src.height(), 64));
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+        const uint64_t first = src.height() * uint64_t(range.start) / uint64_t(bands);
+        const uint64_t end = src.height() * uint64_t(range.end) / uint64_t(bands);
+        std::vector<uint64_t> local(256 * c, 0);
+        // Counter of value v, component k, lane l: (v × c + k) × 4 + l; pixel x counts in lane x mod 4, so that
+        // neighbouring pixels of one colour do not wait on the same counter.
+        std::vector<uint32_t> partial(256 * c * 4, 0);
+        uint64_t pending = 0;
+        for (uint64_t y = first; y < end; ++y) {
+            const auto* row = static_cast<const uint8_t*>(src.imageData()) + y * src.bytesPerRow();
+            if (c == 4) {
+                for (uint64_t x = 0; x < w; ++x) {
+                    const uint8_t* p = row + 4 * x;
+                    const uint64_t lane = x & 3;
+                    ++partial[p[0] * 16 + 0 + lane];
+                    ++partial[p[1] * 16 + 4 + lane];
+                    ++partial[p[2] * 16 + 8 + lane];
+                    ++partial[p[3] * 16 + 12 + lane];
+                }
+            } else {
+                for (uint64_t x = 0; x < w; ++x)
+                    ++partial[row[x] * 4 + (x & 3)];
             }
-        } else {
-            for (uint64_t x = 0; x < w; ++x)
-                ++partial[row[x] * 4 + (x & 3)];
+            // Fold before the 32-bit counters could overflow.
+            pending += w;
+            if (pending >= (uint64_t(1) << 28) || y + 1 == end) {
+                pending = 0;
+                for (uint64_t i = 0; i < 256 * c; ++i) {
+                    local[i] += uint64_t(partial[4 * i]) + partial[4 * i + 1] + partial[4 * i + 2] + partial[4 * i + 3];
+                    std::fill_n(&partial[4 * i], 4, 0u);
+                }
+            }
         }
-        // Fold before the 32-bit counters could overflow.
-        pending += w;
-        if (pending >= (uint64_t(1) << 28) || y + 1 == src.height()) {
-            pending = 0;
-            for (int v = 0; v < 256; ++v)
-                for (uint64_t k = 0; k < c; ++k)
-                    for (uint64_t lane = 0; lane < 4; ++lane) {
-                        uint32_t& n = partial[(v * c + k) * 4 + lane];
-                        counts[v * c + k] += n;
-                        n = 0;
-                    }
-        }
-    }
+        const std::lock_guard<std::mutex> lock(merge);
+        for (uint64_t i = 0; i < 256 * c; ++i)
+            counts[i] += local[i];
+    });
     const double pixels = double(w) * double(src.height());
     for (uint64_t v = 0; v < 256; ++v)
         for (uint64_t k = 0; k < c; ++k)

@@ -18,6 +18,11 @@ struct PVYCCConversion {
     std::array<int32_t, 256> crToGreen;
     /// Destination byte i of a pixel takes output channel permute[i] of the order A, R, G, B.
     std::array<uint8_t, 4> permute;
+    /// The luma table as arithmetic, for loops the compiler can vectorise: luma[v] = (clamp(v, yMin, yMax) − yBias)
+    /// × yScale, up to rounding of the scale.
+    int32_t yMin, yMax, yBias, yScale;
+    /// The chroma tables the same way: contribution = (clamp(v, cMin, cMax) − cBias) × scale.
+    int32_t cMin, cMax, cBias, crRedScale, cbBlueScale, crGreenScale, cbGreenScale;
 };
 
 /// Fills the tables from options.yuvRange (0 full: 0, 128, 255, 255, 255, 1, 255, 0; 1 video: 16, 128, 235, 240,

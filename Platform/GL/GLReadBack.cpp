@@ -1,11 +1,18 @@
 #include "GLReadBack.h"
 #include "GLHeaders.h"
 #include "NSException.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
+// Bytes read back and converted at a time: well inside a core's level-2 cache.
+constexpr std::size_t kBandBytes = 256 * 1024;
+
 [[noreturn]] void readFailed(const char* what, GLenum code) {
     char text[96];
     std::snprintf(text, sizeof text, "%s (0x%x)", what, code);
@@ -34,6 +41,111 @@ struct PackStateSaver {
             glReadBuffer(static_cast<GLenum>(readBuffer));
     }
 };
+// c × a / 255, truncated, exact for bytes and free of division: 16-bit lanes let the compiler vectorise it.
+inline std::uint8_t premultiplied(unsigned c, unsigned a) {
+    const auto x = static_cast<std::uint16_t>(c * a);
+    return static_cast<std::uint8_t>((x + 1u + (x >> 8)) >> 8);
+}
+
+// The last pixels of a frame (or all of them without SIMD), one at a time.
+template <bool alphaFirst> void premultiplyRGBATail(std::uint8_t* pixels, std::size_t from, std::size_t pixelCount) {
+    for (std::size_t i = from; i < pixelCount; ++i) {
+        std::uint8_t* p = pixels + 4 * i;
+        const unsigned r = p[0], g = p[1], b = p[2], a = p[3];
+        const std::uint8_t pr = premultiplied(r, a), pg = premultiplied(g, a), pb = premultiplied(b, a);
+        if (alphaFirst) {
+            p[0] = static_cast<std::uint8_t>(a), p[1] = pr, p[2] = pg, p[3] = pb;
+        } else {
+            p[0] = pr, p[1] = pg, p[2] = pb;
+        }
+    }
+}
+
+#if defined(__x86_64__)
+// Byte shuffles within each 16 bytes (four pixels), repeated for the widest registers: every pixel's alpha spread
+// over its colour bytes (-1 gives 0), and R G B A turned into A R G B.
+constexpr std::int8_t kSpreadAlpha[64] = {
+    3, 3, 3, -1, 7, 7, 7, -1, 11, 11, 11, -1, 15, 15, 15, -1, 3, 3, 3, -1, 7, 7, 7, -1, 11, 11, 11, -1, 15, 15, 15, -1,
+    3, 3, 3, -1, 7, 7, 7, -1, 11, 11, 11, -1, 15, 15, 15, -1, 3, 3, 3, -1, 7, 7, 7, -1, 11, 11, 11, -1, 15, 15, 15, -1};
+constexpr std::int8_t kToAlphaFirst[64] = {
+    3, 0, 1, 2, 7, 4, 5, 6, 11, 8, 9, 10, 15, 12, 13, 14, 3, 0, 1, 2, 7, 4, 5, 6, 11, 8, 9, 10, 15, 12, 13, 14,
+    3, 0, 1, 2, 7, 4, 5, 6, 11, 8, 9, 10, 15, 12, 13, 14, 3, 0, 1, 2, 7, 4, 5, 6, 11, 8, 9, 10, 15, 12, 13, 14};
+
+// Eight pixels at a time: every sample widened to 16 bits and multiplied by its pixel's alpha (alpha by 255, so it
+// stays), then divided by 255 as (x × 0x8081) >> 23, which truncates exactly for every 16-bit x. A run of opaque
+// pixels only has its alpha moved. Frames are mostly opaque.
+template <bool alphaFirst>
+__attribute__((target("avx2"))) std::size_t premultiplyRGBAWide(std::uint8_t* pixels, std::size_t pixelCount) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphaBytes = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i spreadAlpha = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kSpreadAlpha));
+    const __m256i toAlphaFirst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kToAlphaFirst));
+    const __m256i reciprocal = _mm256_set1_epi16(short(0x8081));
+    std::size_t i = 0;
+    for (; i + 8 <= pixelCount; i += 8) {
+        auto* p = reinterpret_cast<__m256i*>(pixels + 4 * i);
+        __m256i v = _mm256_loadu_si256(p);
+        const bool opaque = _mm256_testc_si256(v, alphaBytes);
+        if (opaque && !alphaFirst)
+            continue;
+        if (!opaque) {
+            // Each pixel's factors: its alpha for the colours, 255 for alpha itself. Unpacking and packing work
+            // within each 128-bit half, so the pixel order is kept.
+            const __m256i factors = _mm256_or_si256(_mm256_shuffle_epi8(v, spreadAlpha), alphaBytes);
+            const __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(v, zero), _mm256_unpacklo_epi8(factors, zero));
+            const __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(v, zero), _mm256_unpackhi_epi8(factors, zero));
+            v = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(lo, reciprocal), 7),
+                                    _mm256_srli_epi16(_mm256_mulhi_epu16(hi, reciprocal), 7));
+        }
+        if (alphaFirst)
+            v = _mm256_shuffle_epi8(v, toAlphaFirst);
+        _mm256_storeu_si256(p, v);
+    }
+    return i;
+}
+
+// The same sixteen pixels at a time, where the processor has 512-bit byte and word operations.
+template <bool alphaFirst>
+__attribute__((target("avx512bw"))) std::size_t premultiplyRGBAWidest(std::uint8_t* pixels, std::size_t pixelCount) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i alphaBytes = _mm512_set1_epi32(int(0xFF000000u));
+    const __m512i spreadAlpha = _mm512_loadu_si512(kSpreadAlpha);
+    const __m512i toAlphaFirst = _mm512_loadu_si512(kToAlphaFirst);
+    const __m512i reciprocal = _mm512_set1_epi16(short(0x8081));
+    std::size_t i = 0;
+    for (; i + 16 <= pixelCount; i += 16) {
+        auto* p = reinterpret_cast<__m512i*>(pixels + 4 * i);
+        __m512i v = _mm512_loadu_si512(p);
+        const bool opaque = _mm512_cmpeq_epi32_mask(_mm512_and_si512(v, alphaBytes), alphaBytes) == 0xFFFF;
+        if (opaque && !alphaFirst)
+            continue;
+        if (!opaque) {
+            const __m512i factors = _mm512_or_si512(_mm512_shuffle_epi8(v, spreadAlpha), alphaBytes);
+            const __m512i lo = _mm512_mullo_epi16(_mm512_unpacklo_epi8(v, zero), _mm512_unpacklo_epi8(factors, zero));
+            const __m512i hi = _mm512_mullo_epi16(_mm512_unpackhi_epi8(v, zero), _mm512_unpackhi_epi8(factors, zero));
+            v = _mm512_packus_epi16(_mm512_srli_epi16(_mm512_mulhi_epu16(lo, reciprocal), 7),
+                                    _mm512_srli_epi16(_mm512_mulhi_epu16(hi, reciprocal), 7));
+        }
+        if (alphaFirst)
+            v = _mm512_shuffle_epi8(v, toAlphaFirst);
+        _mm512_storeu_si512(p, v);
+    }
+    return i;
+}
+#endif
+
+// Premultiplies R G B A pixels in place and, for alpha-first output, moves alpha to the front, in one pass.
+template <bool alphaFirst> void premultiplyRGBA(std::uint8_t* pixels, std::size_t pixelCount) {
+    std::size_t done = 0;
+#if defined(__x86_64__)
+    static const bool widest = __builtin_cpu_supports("avx512bw"), wide = __builtin_cpu_supports("avx2");
+    if (widest)
+        done = premultiplyRGBAWidest<alphaFirst>(pixels, pixelCount);
+    else if (wide)
+        done = premultiplyRGBAWide<alphaFirst>(pixels, pixelCount);
+#endif
+    premultiplyRGBATail<alphaFirst>(pixels, done, pixelCount);
+}
 } // namespace
 
 GLViewportSize GLCurrentViewportSize() {
@@ -69,17 +181,26 @@ void GLReadPixelsPremultiplied(int format, int width, int height, bool flip, std
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
         glPixelStorei(GL_PACK_SKIP_ROWS, 0);
         glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-        if (format == GLReadBackFormatRGBA)
-            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, destination);
-        else // packed words land in little-endian memory as A, R, G, B
-            glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8, destination);
-        const GLenum error = glGetError();
-        if (error != GL_NO_ERROR)
-            readFailed("glReadPixels", error);
+        // Bytes R, G, B, A are what the driver copies out of an RGBA8 buffer without converting. The frame is
+        // read in bands small enough to stay in the processor's cache, and each band is premultiplied (with
+        // alpha moved to the front for alpha-first) while it is there: one trip through memory, not two.
+        const std::size_t rowBytes = 4 * static_cast<std::size_t>(width);
+        const int bandRows = std::max(1, static_cast<int>(kBandBytes / rowBytes));
+        for (int y = 0; y < height; y += bandRows) {
+            const int rows = std::min(bandRows, height - y);
+            std::uint8_t* band = destination + static_cast<std::size_t>(y) * rowBytes;
+            glReadPixels(0, y, width, rows, GL_RGBA, GL_UNSIGNED_BYTE, band);
+            const GLenum error = glGetError();
+            if (error != GL_NO_ERROR)
+                readFailed("glReadPixels", error);
+            const std::size_t pixelCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(rows);
+            if (format == GLReadBackFormatARGB)
+                premultiplyRGBA<true>(band, pixelCount);
+            else
+                premultiplyRGBA<false>(band, pixelCount);
+        }
     }
 
-    const std::size_t pixelCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    GLPremultiplyPixels(destination, pixelCount, format);
     if (flip)
         GLFlipRows(destination, 4 * static_cast<std::size_t>(width), static_cast<std::size_t>(height));
 }

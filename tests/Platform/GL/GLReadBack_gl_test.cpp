@@ -120,6 +120,45 @@ TEST_F(GLReadBackTest, LeavesPixelStoreAndReadBufferAsFound) {
     EXPECT_EQ(rowLength, 7);
 }
 
+TEST_F(GLReadBackTest, EveryColourAndAlphaPremultipliesExactlyInLargeFrames) {
+    // Column c < 256 of row a holds colour (c, 255 - c, c / 2) at alpha a: every pair of sample and alpha, in
+    // frames wide and tall enough for the block-wise conversion and its leftover pixels. Columns past 255 are
+    // opaque, so opaque runs meet translucent ones. Bands of rows must join without a seam.
+    const int width = 263, height = 256;
+    std::vector<std::uint8_t> source(size_t(width) * height * 4);
+    for (int a = 0; a < height; ++a)
+        for (int c = 0; c < width; ++c) {
+            std::uint8_t* p = source.data() + (size_t(a) * width + c) * 4;
+            const int v = c % 256;
+            p[0] = std::uint8_t(v), p[1] = std::uint8_t(255 - v), p[2] = std::uint8_t(v / 2);
+            p[3] = std::uint8_t(c < 256 ? a : 255);
+        }
+    GLOffscreenBuffer buffer(context, width, height);
+    GLContextGuard guard(*context);
+    buffer.bind();
+    glBindTexture(GL_TEXTURE_2D, buffer.colorTexture());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, source.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    for (const int format : {int(GLReadBackFormatRGBA), int(GLReadBackFormatARGB)})
+        for (const bool flip : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "format " << format << (flip ? ", flipped" : ""));
+            const auto bytes = read(format, width, height, flip);
+            int mismatches = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const std::uint8_t* s = source.data() + (size_t(flip ? height - 1 - y : y) * width + x) * 4;
+                    const int a = s[3];
+                    const Pixel rgb = {s[0] * a / 255, s[1] * a / 255, s[2] * a / 255, a};
+                    const Pixel expected = format == GLReadBackFormatARGB ? Pixel{a, rgb[0], rgb[1], rgb[2]} : rgb;
+                    if (at(bytes, size_t(y) * width + x) != expected && ++mismatches <= 3)
+                        ADD_FAILURE() << "pixel " << x << ", " << y;
+                }
+            EXPECT_EQ(mismatches, 0);
+        }
+}
+
 TEST_F(GLReadBackTest, UnsupportedFormatAndMissingFramebufferRaise) {
     GLContextGuard guard(*context);
     std::vector<std::uint8_t> bytes(64);

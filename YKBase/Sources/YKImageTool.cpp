@@ -2,12 +2,14 @@
 
 #include "NSException.h"
 #include "NSImage+YKBase.h"
+#include "YKBitmapPixels.h"
 #include "YKImageDrawing.h"
 #include "YKJpegDecoder.h"
 #include "YKPictureFile.h"
 
 #include <algorithm>
 #include <cstring>
+#include <opencv2/imgproc.hpp>
 
 std::shared_ptr<NSBitmapImageRep> YKImageTool::repFromImage(const NSImage& image) {
     const CGSize size = yk_isBitmap(image) ? yk_pixelsSize(image) : image.size();
@@ -73,7 +75,13 @@ std::shared_ptr<NSBitmapImageRep> YKImageTool::repFromPictureFile(const std::fil
     const CGSize size = sizeForMaxSize(fullSize.width, fullSize.height, maxSize);
     if (int(size.width) == rep->pixelsWide() && int(size.height) == rep->pixelsHigh())
         return rep;
-    return repFromRep(rep, size);
+    // A JPEG is opaque, so its alpha-first pixels resize as they are, without the premultiplied detour. The
+    // decoder's scaling leaves less than one step of 8 to go (a factor above 1/2), where bilinear filtering loses
+    // nothing that area averaging would keep, at a fraction of its cost.
+    auto resized = NSBitmapImageRep::alphaFirstBitmap(int(size.width), int(size.height));
+    cv::Mat target = YKBitmapAsMat(*resized);
+    cv::resize(YKBitmapAsMat(*rep), target, target.size(), 0, 0, cv::INTER_LINEAR);
+    return resized;
 }
 
 std::shared_ptr<NSImage> YKImageTool::imageFromImage(const NSImage& image, CGSize dstSize, int operation) {

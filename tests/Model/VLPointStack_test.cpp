@@ -223,6 +223,35 @@ TEST(PointTrackEditing, AlignmentOnTwentyFourFramesMergesCloseKeys) {
     EXPECT_TRUE(f.document.isDocumentEdited()); // ...but the document still has to be saved
 }
 
+TEST(PointTrackEditing, FrameRateChangeAlignsOnlyTracksOnTheRenderTimebase) {
+    TrackOnWarpStack f;
+    auto offGrid = [] {
+        auto bytes = forgeArchive("VLPointStack", [](NSCoder& c) {
+            std::vector<uint8_t> data;
+            for (int64_t ms : {0, 45, 50}) {
+                _VLSmartCoord record{YKTimeValueMake(1000, ms), {static_cast<float>(ms), 0}, {0.5f, 0.5f, 0.5f}};
+                uint8_t one[VLSmartCoordArchiveSize];
+                VLSmartCoordToArchive(record, one);
+                data.insert(data.end(), one, one + VLSmartCoordArchiveSize);
+            }
+            c.encodeInt32(3, "VL_coordCount");
+            c.encodeBytes(data, "VL_coordArray_v4");
+        });
+        return unarchived<VLPointStack>(bytes);
+    };
+    auto image = offGrid(), warp = offGrid();
+    f.point->removeAllStacks();
+    f.point->insertStacks({image, warp}, 0);
+    f.point->renderTimebaseChanged(nullptr);
+    EXPECT_EQ(image->coordCount(), 3); // a still image's track is not on the render timebase
+    ASSERT_EQ(warp->coordCount(), 2);
+    EXPECT_TRUE(YKT_EQ(warp->keyframeAtIndex(1).time, YKTimeValueMake(24, 1)));
+    EXPECT_EQ(warp->keyframeAtIndex(1).location[0], 50);
+    f.point->checkAndFixTimeIntegrity(); // the still image's one legal time is zero: the last key survives there
+    ASSERT_EQ(image->coordCount(), 1);
+    EXPECT_EQ(image->keyframeAtIndex(0).location[0], 50);
+}
+
 // ---- archive -----------------------------------------------------------------------------------------------
 
 std::vector<uint8_t> bigEndianRecord(int64_t value, int32_t scale, uint32_t special, float x) {

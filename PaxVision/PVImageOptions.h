@@ -25,7 +25,8 @@ struct PVImageOptions {
     std::optional<int> yuvRange;
     /// Luma/chroma to RGB: 0 ITU-R BT.601-4 matrix, 1 ITU-R BT.709-2 matrix.
     std::optional<int> yuvColorspace;
-    /// createCGImageWithOptions: the image keeps the adapter's bytes alive instead of taking a copy.
+    /// createCGImageWithOptions: asks for an image over the adapter's bytes. Accepted; the bitmap made here always
+    /// owns a copy, so nothing has to outlive it.
     std::optional<bool> sharedData;
     /// imageAdapterWithCIImage: one 8-bit grey plane instead of four components.
     std::optional<bool> forceGray;

@@ -1,6 +1,7 @@
 #include "PVVideoEncoder.h"
 
 #include "FFmpegSupport.h"
+#include "NSBitmapImageRep.h"
 #include "NSDictionary.h"
 #include "NSException.h"
 #include "NSNumber.h"
@@ -295,6 +296,14 @@ struct PVVideoEncoder::Writer {
         return true;
     }
 };
+
+PVPixelBuffer PVPixelBufferWithBitmap(const NSBitmapImageRep& bitmap) {
+    const bool fourBytes = !bitmap.isFloat() && bitmap.bitsPerSample() == 8 && bitmap.samplesPerPixel() == 4 &&
+                           bitmap.bitsPerPixel() == 32;
+    const uint32_t format = !fourBytes ? 0u : bitmap.isAlphaFirst() ? uint32_t(PVPixelFormat32ARGB)
+                                                                     : uint32_t(PVPixelFormat32RGBA);
+    return {bitmap.bitmapData(), bitmap.pixelsWide(), bitmap.pixelsHigh(), bitmap.bytesPerRow(), format};
+}
 
 PVVideoEncoder::PVVideoEncoder() = default;
 PVVideoEncoder::~PVVideoEncoder() = default;

@@ -26,6 +26,12 @@ struct PVPixelBuffer {
     uint32_t pixelFormat = PVPixelFormat32ARGB;
 };
 
+class NSBitmapImageRep;
+
+/// A view of a bitmap for appending: an 8-bit, four-sample alpha-first bitmap (a rendered frame) as 32ARGB, one
+/// with alpha last (a matte frame) as 32RGBA. Any other layout gives pixel format 0, which appends refuse.
+PVPixelBuffer PVPixelBufferWithBitmap(const NSBitmapImageRep& bitmap);
+
 /// Writes one QuickTime movie from a series of frames: H.264 (codec 0) or ProRes 4444 with alpha (codec 1), BT.709.
 /// The movie is written under a temporary name beside the output file and takes the output name only when
 /// `endEncoding` succeeds; a file already at the output path stays until then. An encoder that is destroyed

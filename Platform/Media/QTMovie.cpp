@@ -12,6 +12,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 namespace fs = std::filesystem;
@@ -24,6 +25,8 @@ constexpr const char* kProtocols = "file";
 constexpr const char* kContainers = "mov,avi,dv,matroska,flv,mpegts,mpeg,mpegvideo,asf";
 // More frames than a day of 120 fps video is not a movie anyone imports; the frame-time list stays bounded.
 constexpr size_t kMaxFrames = size_t(120) * 60 * 60 * 24;
+// Bytes swscale may write past the end of its output.
+constexpr size_t kConversionSlack = 256;
 // Forward decoding beats a seek for up to this many frames ahead.
 constexpr size_t kMaxFramesDecodedForward = 48;
 
@@ -71,6 +74,7 @@ struct QTMovie::Decoder {
     AVFrame* frame = nullptr;     // the frame being decoded
     AVFrame* kept = nullptr;      // the last frame handed out, or the best candidate while searching
     SwsContext* conversion = nullptr;
+    std::vector<uint8_t> converted; // kept between frames
     int width = 0, height = 0;
     // Stream timestamps of the frames, ascending; frameTimes_ are these less the first, rescaled.
     std::vector<int64_t> streamPts;
@@ -308,10 +312,16 @@ std::shared_ptr<NSBitmapImageRep> QTMovie::frameImageAtTime(QTTime time, std::st
         rep = std::move(reuse);
     else
         rep = NSBitmapImageRep::alphaFirstBitmap(d.width, d.height);
-    uint8_t* planes[4] = {rep->bitmapData(), nullptr, nullptr, nullptr};
+    // swscale's vector code writes whole blocks of pixels past the end of a row; the bitmap's last row has no
+    // room for that, so the conversion goes to a padded buffer of the same row length and is copied over.
+    const size_t bytes = rep->bytesPerRow() * size_t(d.height);
+    if (d.converted.size() < bytes + kConversionSlack)
+        d.converted.resize(bytes + kConversionSlack);
+    uint8_t* planes[4] = {d.converted.data(), nullptr, nullptr, nullptr};
     const int strides[4] = {int(rep->bytesPerRow()), 0, 0, 0};
     if (sws_scale(d.conversion, f.data, f.linesize, 0, f.height, planes, strides) <= 0)
         return failed("the frame could not be converted");
+    std::memcpy(rep->bitmapData(), d.converted.data(), bytes);
     return rep;
 }
 

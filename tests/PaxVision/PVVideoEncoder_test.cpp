@@ -1,6 +1,7 @@
 #include "PVVideoEncoder.h"
 
 #include "MovieProbe.h"
+#include "NSBitmapImageRep.h"
 #include "NSDictionary.h"
 #include "NSException.h"
 #include "NSNumber.h"
@@ -147,6 +148,40 @@ TEST_F(PVVideoEncoderTest, ColoursSurviveInBothInputLayoutsAndProResKeepsAlpha) 
     ASSERT_EQ(rgba.size(), 32u * 16u * 4u);
     EXPECT_NEAR(rgba[3], 128, 2);
     EXPECT_NEAR(rgba[rgba.size() - 1], 128, 2);
+}
+
+TEST_F(PVVideoEncoderTest, RenderedAndMatteBitmapsAreTakenInTheirOwnLayouts) {
+    auto rendered = NSBitmapImageRep::alphaFirstBitmap(16, 8); // A R G B, rows padded to 16 bytes
+    auto matte = std::make_shared<NSBitmapImageRep>(16, 8, 8, 4, true, false, NSCalibratedRGBColorSpace, 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            uint8_t* r = rendered->rowAt(y) + 4 * x;
+            r[0] = 255, r[1] = 200, r[2] = 100, r[3] = 50;
+            uint8_t* m = matte->rowAt(y) + 4 * x;
+            m[0] = 200, m[1] = 100, m[2] = 50, m[3] = 255;
+        }
+    const NSBitmapImageRep grey(16, 8, 8, 1, false, false, NSCalibratedWhiteColorSpace, 0);
+    EXPECT_EQ(PVPixelBufferWithBitmap(*rendered).pixelFormat, uint32_t(PVPixelFormat32ARGB));
+    EXPECT_EQ(PVPixelBufferWithBitmap(*matte).pixelFormat, uint32_t(PVPixelFormat32RGBA));
+    EXPECT_EQ(PVPixelBufferWithBitmap(grey).pixelFormat, 0u);
+
+    const fs::path movie = folder / "bitmaps.mov";
+    PVVideoEncoder encoder;
+    encoder.prepareForInputFormat(0, 16, 8, movie, nullptr);
+    ASSERT_TRUE(encoder.beginEncoding(nullptr));
+    std::string error;
+    EXPECT_FALSE(encoder.appendImage(PVPixelBufferWithBitmap(grey), PVMediaTimeMake(1, 24), &error));
+    ASSERT_TRUE(encoder.appendImage(PVPixelBufferWithBitmap(*rendered), PVMediaTimeMake(1, 24), &error)) << error;
+    ASSERT_TRUE(encoder.appendImage(PVPixelBufferWithBitmap(*matte), PVMediaTimeMake(1, 24), &error)) << error;
+    ASSERT_TRUE(encoder.endEncoding(&error)) << error;
+    const auto rgba = DecodeMovieWithFFmpeg(movie, "rgba");
+    ASSERT_EQ(rgba.size(), 2u * 16 * 8 * 4);
+    for (size_t frame = 0; frame < 2; ++frame) {
+        const uint8_t* p = rgba.data() + frame * 16 * 8 * 4 + 4 * (16 * 4 + 8);
+        EXPECT_NEAR(p[0], 200, 4) << frame;
+        EXPECT_NEAR(p[1], 100, 4) << frame;
+        EXPECT_NEAR(p[2], 50, 4) << frame;
+    }
 }
 
 TEST_F(PVVideoEncoderTest, OddSizesAreEncoded) {

@@ -47,31 +47,35 @@ Step stepAt(_VLMorpher* record, int t, const double q[2], double tolerance, _VLL
     const int orientation = VLOrientation(P[0], P[1], P[2]);
     if (orientation == 0)
         return Step::Flat;
-    double best = INFINITY;
     int onEdge = -1;
-    edge = -1;
+    int beyond[3], beyondCount = 0;
+    double beyondCross[3];
     const int start = startEdgeFor(t);
     for (int e = 0; e < 3; ++e) {
         const int j = (start + e) % 3;
-        const double* a = P[j];
-        const double* b = P[(j + 1) % 3];
         bool certain;
-        double cross = VLOrientationEstimate(a, b, q, certain);
-        const int side = (certain ? (cross > 0) - (cross < 0) : VLOrientationExact(a, b, q)) * orientation;
-        if (side > 0)
-            continue;
-        if (side == 0) {
-            onEdge = j;
-            continue;
-        }
-        const double dx = b[0] - a[0], dy = b[1] - a[1];
-        const double qx = q[0] - a[0], qy = q[1] - a[1];
-        if (orientation < 0)
-            cross = -cross;
-        const double s = cross / std::sqrt((dx * dx + dy * dy) * (qx * qx + qy * qy));
-        if (s < best) {
-            best = s;
-            edge = j;
+        const double cross = VLOrientationEstimate(P[j], P[(j + 1) % 3], q, certain);
+        const int side = (certain ? (cross > 0) - (cross < 0) : VLOrientationExact(P[j], P[(j + 1) % 3], q)) * orientation;
+        // Written without branches on the side: which way a side test goes cannot be predicted.
+        onEdge = side == 0 ? j : onEdge;
+        beyond[beyondCount] = j;
+        beyondCross[beyondCount] = orientation < 0 ? -cross : cross;
+        beyondCount += side < 0;
+    }
+    // With q beyond one edge only there is nothing to rank.
+    edge = beyondCount > 0 ? beyond[0] : -1;
+    if (beyondCount > 1) {
+        double best = INFINITY;
+        for (int i = 0; i < beyondCount; ++i) {
+            const double* a = P[beyond[i]];
+            const double* b = P[(beyond[i] + 1) % 3];
+            const double dx = b[0] - a[0], dy = b[1] - a[1];
+            const double qx = q[0] - a[0], qy = q[1] - a[1];
+            const double s = beyondCross[i] / std::sqrt((dx * dx + dy * dy) * (qx * qx + qy * qy));
+            if (s < best) {
+                best = s;
+                edge = beyond[i];
+            }
         }
     }
     if (edge >= 0)
@@ -101,13 +105,13 @@ bool locateByScan(_VLMorpher* record, const double q[2], double tolerance, _VLLo
     return false;
 }
 
-/// Whether edge (A, B) between triangle (p, A, B) and the triangle (A, B, X) across it must flip: X lies
-/// strictly inside the circle through p, A and B (a collinear triple's circle holds every point), and the
-/// quadrilateral p A X B is strictly convex, so the two new triangles cover the same ground without a fold.
-/// A point on the circle does not flip: co-circular points would otherwise flip back and forth for ever.
-bool mustFlip(const double* p, const double* A, const double* B, const double* X) {
-    const int orientation = VLOrientation(p, A, B);
-    if (orientation != 0 && VLInCircle(p, A, B, X) * orientation <= 0)
+/// Whether edge (A, B) between triangle (p, A, B), whose corners turn as `turn` says, and the triangle (A, B, X)
+/// across it must flip: X lies strictly inside the circle through p, A and B (a collinear triple's circle
+/// holds every point), and the quadrilateral p A X B is strictly convex, so the two new triangles cover the
+/// same ground without a fold. A point on the circle does not flip: co-circular points would otherwise flip
+/// back and forth for ever.
+bool mustFlip(const double* p, const double* A, const double* B, const double* X, int turn) {
+    if (turn != 0 && VLInCircle(p, A, B, X) * turn <= 0)
         return false;
     // Convex when A and B lie strictly on opposite sides of the diagonal from p to X.
     return VLOrientation(p, X, A) * VLOrientation(p, X, B) < 0;
@@ -133,9 +137,17 @@ void relink(_VLMorpher* record, int t, int from, int to) {
 /// Triangle changes of the insertion itself, which keeps the links current alongside: the neighbours are
 /// given across the edges (a, b), (b, c) and (c, a).
 void setTriangle(_VLMorpher* record, int index, int a, int b, int c, int nab, int nbc, int nca) {
-    VLMorpherSetTriangle(record, index, a, b, c);
+    record->triangles[size_t(index)] = _VLTriangle{{a, b, c}};
     record->links[size_t(index)] = _VLTriangleLinks{{nab, nbc, nca}};
-    record->linksCurrent = true;
+    record->backRefsCurrent = false;
+}
+
+inline void push3(std::vector<int>& stack, int t, int a, int b) {
+    const size_t end = stack.size();
+    stack.resize(end + 3);
+    stack[end] = t;
+    stack[end + 1] = a;
+    stack[end + 2] = b;
 }
 
 int addTriangle(_VLMorpher* record, int a, int b, int c, int nab, int nbc, int nca) {
@@ -181,11 +193,15 @@ void VLMorpherLegalizeEdge(_VLMorpher* record, int p, int a, int b, int t) {
         VLMorpherBuildLinks(record);
     std::vector<int>& stack = record->legalizeStack;
     stack.clear();
-    stack.insert(stack.end(), {t, a, b});
+    push3(stack, t, a, b);
     // Each flip removes an edge that is not Delaunay, decided exactly, so flipping ends; the cap only guards
     // against a mesh handed in from outside that was not Delaunay to begin with.
     long flipsLeft = 8 * long(record->triangles.size()) + 64;
-    const double* P = record->vertices[size_t(p)].source;
+    auto source = [record](int v) { return record->vertices[size_t(v)].source; };
+    const double* P = source(p);
+    // A flip of a convex quadrilateral keeps the turn of (p, A, B) in both new triangles, (p, X, B) and
+    // (p, A, X): one orientation serves the whole loop, unless the first triangle is flat.
+    const int firstTurn = VLOrientation(P, source(a), source(b));
     while (!stack.empty()) {
         const int B = stack.back();
         stack.pop_back();
@@ -193,26 +209,37 @@ void VLMorpherLegalizeEdge(_VLMorpher* record, int p, int a, int b, int t) {
         stack.pop_back();
         const int T = stack.back();
         stack.pop_back();
-        const int N = across(record, T, A, B);
+        // The insertion's triangles are stored as (p, A, B): their links are read without a search.
+        const int* corners = record->triangles[size_t(T)].v;
+        const _VLTriangleLinks& beyondT = record->links[size_t(T)];
+        const bool stored = corners[0] == p && corners[1] == A && corners[2] == B;
+        const int N = stored ? beyondT.across[1] : across(record, T, A, B);
         if (N < 0)
             continue;
         const int* n = record->triangles[size_t(N)].v;
-        const int X = (n[0] != A && n[0] != B) ? n[0] : (n[1] != A && n[1] != B) ? n[1] : n[2];
+        const int slot = VLTriangleEdgeSlot(record->triangles[size_t(N)], A, B);
+        if (slot < 0)
+            continue;
+        const int X = n[(slot + 2) % 3];
         if (X == p)
             continue;
-        if (!mustFlip(P, record->vertices[size_t(A)].source, record->vertices[size_t(B)].source,
-                      record->vertices[size_t(X)].source) ||
-            flipsLeft-- <= 0)
+        const int turn = firstTurn != 0 ? firstTurn : VLOrientation(P, source(A), source(B));
+        if (!mustFlip(P, source(A), source(B), source(X), turn) || flipsLeft-- <= 0)
             continue;
-        const int beyondBP = across(record, T, B, p), beyondPA = across(record, T, p, A);
-        const int beyondAX = across(record, N, A, X), beyondXB = across(record, N, X, B);
+        const int beyondBP = stored ? beyondT.across[2] : across(record, T, B, p);
+        const int beyondPA = stored ? beyondT.across[0] : across(record, T, p, A);
+        // N runs A, B, X or B, A, X from `slot` on; its other two edges follow in that order.
+        const int afterAB = record->links[size_t(N)].across[(slot + 1) % 3];
+        const int afterX = record->links[size_t(N)].across[(slot + 2) % 3];
+        const bool forward = n[slot] == A;
+        const int beyondXB = forward ? afterAB : afterX, beyondAX = forward ? afterX : afterAB;
         setTriangle(record, T, p, X, B, N, beyondXB, beyondBP);
         setTriangle(record, N, p, A, X, beyondPA, beyondAX, T);
         relink(record, beyondXB, N, T);
         relink(record, beyondPA, T, N);
         // Edge (X, B) of T first, then (A, X) of N: pushed in reverse.
-        stack.insert(stack.end(), {N, A, X});
-        stack.insert(stack.end(), {T, X, B});
+        push3(stack, N, A, X);
+        push3(stack, T, X, B);
     }
 }
 

@@ -26,12 +26,10 @@ inline double VLOrientationEstimate(const double a[2], const double b[2], const 
     const double left = (b[0] - a[0]) * (c[1] - a[1]);
     const double right = (b[1] - a[1]) * (c[0] - a[0]);
     const double det = left - right;
-    // Terms of opposite signs (or a zero term) cannot cancel: the sign of their difference is already right.
-    if ((left > 0 && right <= 0) || (left < 0 && right >= 0) || left == 0) {
-        certain = true;
-        return det;
-    }
-    certain = std::fabs(det) > vl_predicates::kOrientationBound * (std::fabs(left) + std::fabs(right));
+    // Both products exactly 0 means a repeated coordinate and a determinant of exactly 0; any other value
+    // within the bound may have the wrong sign.
+    certain = std::fabs(det) > vl_predicates::kOrientationBound * (std::fabs(left) + std::fabs(right)) ||
+              (left == 0 && right == 0);
     return det;
 }
 

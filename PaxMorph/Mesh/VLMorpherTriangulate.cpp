@@ -1,7 +1,9 @@
 #include "VLMorpher.h"
 #include "VLPredicates.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -105,16 +107,46 @@ bool locateByScan(_VLMorpher* record, const double q[2], double tolerance, _VLLo
     return false;
 }
 
+/// The sign of an orientation determinant l - r computed in doubles, or -2 when rounding leaves it open.
+inline int certainSign(double l, double r) {
+    const double det = l - r;
+    if (std::fabs(det) > vl_predicates::kOrientationBound * (std::fabs(l) + std::fabs(r)) || (l == 0 && r == 0))
+        return (det > 0) - (det < 0);
+    return -2;
+}
+
 /// Whether edge (A, B) between triangle (p, A, B), whose corners turn as `turn` says, and the triangle (A, B, X)
 /// across it must flip: X lies strictly inside the circle through p, A and B (a collinear triple's circle
 /// holds every point), and the quadrilateral p A X B is strictly convex, so the two new triangles cover the
 /// same ground without a fold. A point on the circle does not flip: co-circular points would otherwise flip
 /// back and forth for ever.
+/// Every determinant is taken about p, so that the convexity test reuses two cross products of the in-circle
+/// test; each is filtered like VLOrientation and VLInCircle and decided exactly when rounding leaves it open.
 bool mustFlip(const double* p, const double* A, const double* B, const double* X, int turn) {
-    if (turn != 0 && VLInCircle(p, A, B, X) * turn <= 0)
-        return false;
+    const double ax = A[0] - p[0], ay = A[1] - p[1];
+    const double bx = B[0] - p[0], by = B[1] - p[1];
+    const double xx = X[0] - p[0], xy = X[1] - p[1];
+    const double xaL = xx * ay, xaR = xy * ax; // (X - p) x (A - p) = xaL - xaR
+    const double xbL = xx * by, xbR = xy * bx; // (X - p) x (B - p) = xbL - xbR
+    if (turn != 0) {
+        const double abL = ax * by, abR = ay * bx;
+        const double alift = ax * ax + ay * ay, blift = bx * bx + by * by, xlift = xx * xx + xy * xy;
+        // The in-circle determinant of (A, B, X) about p; that of (p, A, B, X) is its negative.
+        const double det = alift * (xbR - xbL) + blift * (xaL - xaR) + xlift * (abL - abR);
+        const double permanent = (std::fabs(xbR) + std::fabs(xbL)) * alift +
+                                 (std::fabs(xaL) + std::fabs(xaR)) * blift + (std::fabs(abL) + std::fabs(abR)) * xlift;
+        const int inCircle = std::fabs(det) > vl_predicates::kInCircleBound * permanent ? (det < 0) - (det > 0)
+                                                                                       : VLInCircleExact(p, A, B, X);
+        if (inCircle * turn <= 0)
+            return false;
+    }
     // Convex when A and B lie strictly on opposite sides of the diagonal from p to X.
-    return VLOrientation(p, X, A) * VLOrientation(p, X, B) < 0;
+    int sideA = certainSign(xaL, xaR), sideB = certainSign(xbL, xbR);
+    if (sideA == -2)
+        sideA = VLOrientationExact(p, X, A);
+    if (sideB == -2)
+        sideB = VLOrientationExact(p, X, B);
+    return sideA * sideB < 0;
 }
 
 /// The triangle across edge (a, b) of t, which must have that edge.
@@ -216,11 +248,13 @@ void VLMorpherLegalizeEdge(_VLMorpher* record, int p, int a, int b, int t) {
         const int N = stored ? beyondT.across[1] : across(record, T, A, B);
         if (N < 0)
             continue;
+        // X is N's third corner; found from the sum of the corners, as which corner it is cannot be predicted.
         const int* n = record->triangles[size_t(N)].v;
-        const int slot = VLTriangleEdgeSlot(record->triangles[size_t(N)], A, B);
-        if (slot < 0)
-            continue;
-        const int X = n[(slot + 2) % 3];
+        const int X = int(int64_t(n[0]) + n[1] + n[2] - A - B);
+        const int cornerX = (n[1] == X) + 2 * (n[2] == X);
+        const int slot = cornerX == 2 ? 0 : cornerX + 1; // the edge (A, B) of N
+        if ((n[0] != X) + (n[1] != X) + (n[2] != X) != 2 || (n[slot] != A && n[slot] != B))
+            continue; // links that do not match the corners: leave the edge
         if (X == p)
             continue;
         const int turn = firstTurn != 0 ? firstTurn : VLOrientation(P, source(A), source(B));
@@ -250,10 +284,11 @@ void VLMorpherTriangulate(_VLMorpher* record, int first, int end) {
     for (const _VLVertex& vertex : record->vertices) {
         if (!isFinite2(vertex.source))
             continue;
-        minX = std::fmin(minX, vertex.source[0]);
-        maxX = std::fmax(maxX, vertex.source[0]);
-        minY = std::fmin(minY, vertex.source[1]);
-        maxY = std::fmax(maxY, vertex.source[1]);
+        // Finite values: plain comparisons do, and unlike fmin and fmax they need no library call.
+        minX = std::min(minX, vertex.source[0]);
+        maxX = std::max(maxX, vertex.source[0]);
+        minY = std::min(minY, vertex.source[1]);
+        maxY = std::max(maxY, vertex.source[1]);
         if (vertex.fixed) {
             if (!framed)
                 frame[0] = frame[2] = vertex.source[0], frame[1] = frame[3] = vertex.source[1];

@@ -88,13 +88,14 @@ int exifOrientation(const uint8_t* data, size_t size) {
     return 1;
 }
 
-// The smallest n/8 scale whose longer side still reaches the wanted size.
+// The smallest scale of 1/8, 1/4, 1/2 or 1 whose longer side still reaches the wanted size. libjpeg-turbo has
+// vector code for these; the other eighths run its plain C transforms and decode slower than the full size.
 unsigned scaleNumerator(unsigned width, unsigned height, unsigned maxSize) {
     if (maxSize == 0)
         return 8;
     const unsigned longer = std::max(width, height);
     const unsigned wanted = std::min(maxSize, longer);
-    for (unsigned n = 1; n < 8; ++n)
+    for (unsigned n = 1; n < 8; n *= 2)
         if ((uint64_t(longer) * n + 7) / 8 >= wanted)
             return n;
     return 8;

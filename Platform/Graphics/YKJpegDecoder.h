@@ -14,9 +14,10 @@
 /// Whether the bytes begin like a JPEG file.
 bool YKIsJpegData(const uint8_t* data, size_t size);
 
-/// Decodes the JPEG in memory. With `maxSize` above 0, the decoder's own DCT scaling (by n/8) makes the
-/// smallest picture whose longer side is still at least min(maxSize, longer side), so a caller scaling to fit
-/// maxSize resizes from a picture close to the final size instead of the full one; 0 decodes at full size.
+/// Decodes the JPEG in memory. With `maxSize` above 0, the decoder's own DCT scaling (by 1/8, 1/4 or 1/2) makes
+/// the smallest picture whose longer side is still at least min(maxSize, longer side), so a caller scaling to
+/// fit maxSize resizes from a picture at most twice the final size instead of the full one; 0 decodes at full
+/// size.
 /// `reuse` is written into when it has the resulting layout (and is not turned by the orientation). *fullSize,
 /// when given, receives the upright picture's size before scaling. Data missing at the end of a file decodes as
 /// grey, as viewers show it. Returns nullptr, with the reason in *error, for data that is not a JPEG, a header

@@ -75,9 +75,9 @@ std::shared_ptr<NSBitmapImageRep> YKImageTool::repFromPictureFile(const std::fil
     const CGSize size = sizeForMaxSize(fullSize.width, fullSize.height, maxSize);
     if (int(size.width) == rep->pixelsWide() && int(size.height) == rep->pixelsHigh())
         return rep;
-    // A JPEG is opaque, so its alpha-first pixels resize as they are, without the premultiplied detour. The
-    // decoder's scaling leaves less than one step of 8 to go (a factor above 1/2), where bilinear filtering loses
-    // nothing that area averaging would keep, at a fraction of its cost.
+    // A JPEG is opaque, so its alpha-first pixels resize as they are, without the general path's premultiplied
+    // detour. The decoder's scaling leaves a factor between 1/2 and 1, where bilinear weights (each output pixel
+    // from the two nearest on each axis) come close to area averaging at a fraction of its cost.
     auto resized = NSBitmapImageRep::alphaFirstBitmap(int(size.width), int(size.height));
     cv::Mat target = YKBitmapAsMat(*resized);
     cv::resize(YKBitmapAsMat(*rep), target, target.size(), 0, 0, cv::INTER_LINEAR);

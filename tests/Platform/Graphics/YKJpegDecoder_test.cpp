@@ -109,16 +109,17 @@ TEST(YKJpegDecoder, FullSizeDecodeEqualsTheGeneralReaderInTheAlphaFirstLayout) {
     }
 }
 
-TEST(YKJpegDecoder, ScalesByEighthsTowardsTheMaximumSize) {
+TEST(YKJpegDecoder, ScalesByPowersOfTwoTowardsTheMaximumSize) {
     const auto jpeg = jpegBytes(*detailedPicture(400, 300));
     const auto reference = YKReadPictureData(jpeg, "jpg");
     struct Case {
         unsigned maxSize;
         int width, height;
     };
-    // The smallest n/8 whose longer side still reaches the maximum; sides round up.
+    // The smallest of 1/8, 1/4, 1/2 and 1 whose longer side still reaches the maximum; sides round up.
     for (const Case& c : {Case{0, 400, 300}, Case{4096, 400, 300}, Case{400, 400, 300}, Case{399, 400, 300},
-                          Case{200, 200, 150}, Case{150, 150, 113}, Case{101, 150, 113}, Case{1, 50, 38}}) {
+                          Case{200, 200, 150}, Case{150, 200, 150}, Case{101, 200, 150}, Case{100, 100, 75},
+                          Case{51, 100, 75}, Case{1, 50, 38}}) {
         SCOPED_TRACE(c.maxSize);
         CGSize full;
         std::string error;

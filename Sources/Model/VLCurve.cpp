@@ -8,6 +8,7 @@
 #include "NSNumber.h"
 #include "NSSet.h"
 #include "NSUndoManager.h"
+#include "PMTexture.h"
 #include "VLCurveDrawing.h"
 #include "VLCurveGeometry.h"
 #include "VLDocument.h"
@@ -799,6 +800,57 @@ void VLCurve::createKeyframesInTimeInterval(_YKTimeValue start, _YKTimeValue end
     for (const auto& point : points_)
         if (auto smart = std::dynamic_pointer_cast<VLSmartPoint>(point))
             smart->createKeyframesInTimeInterval(start, end, which);
+}
+
+namespace {
+
+/// The region of interest of a texture in the render frame, as fractions of the frame.
+NSRect roiInRenderFraction(const std::shared_ptr<PMTexture>& texture, NSSize renderSize) {
+    if (!texture)
+        return {};
+    const CGRect roi = texture->placementForRenderSize(CGSize{renderSize.width, renderSize.height}, nullptr).roiRect;
+    return NSMakeRect(roi.origin.x / renderSize.width, roi.origin.y / renderSize.height,
+                      roi.size.width / renderSize.width, roi.size.height / renderSize.height);
+}
+
+} // namespace
+
+bool VLCurve::setWarpKeyframeFromMorph() {
+    VLMorphTarget* target = morphTarget();
+    VLDocument* doc = document();
+    if (!target || !doc)
+        return false;
+    const NSSize size = doc->renderSize();
+    // Without a render size the regions have no fractions to be expressed in.
+    if (!(size.width > 0) || !(size.height > 0))
+        return false;
+    const _YKTimeValue t = target->editingTime();
+    const _YKTimeValue u = YKTimeValueSubtract(t, target->startTime());
+    const auto& transitions = target->morphTransitions();
+    std::size_t index = 0;
+    const VLMorphTransition* running = nullptr;
+    for (; index < transitions.size(); ++index) {
+        const auto& transition = transitions[index];
+        if (YKT_LT(u, transition->startTime()))
+            return false; // between two transitions
+        if (YKT_LT(u, transition->endTime())) {
+            running = transition.get();
+            break;
+        }
+    }
+    if (!running)
+        return false;
+    const auto ratio = static_cast<float>(YKTimeValueRatio(running->startTime(), running->endTime(), u));
+    const auto channel = running->motionChannelForLayer(layer().get());
+    const float motion = channel ? channel->valueForTime(*YKTime::timeWithReal(ratio)) : 0.0f;
+    const auto& textures = target->textures();
+    auto textureAt = [&](std::size_t i) { return i < textures.size() ? textures[i] : nullptr; };
+    const NSRect a = roiInRenderFraction(textureAt(index), size);
+    const NSRect b = roiInRenderFraction(textureAt(index + 1), size);
+    for (const auto& point : points_)
+        if (auto smart = std::dynamic_pointer_cast<VLSmartPoint>(point))
+            smart->setWarpKeyframeAtTime(t, static_cast<int64_t>(index), a, static_cast<int64_t>(index + 1), b, motion);
+    return true;
 }
 
 // ---- archive -------------------------------------------------------------------------------------------------

@@ -206,6 +206,11 @@ public:
     void setKeyframesInTimeInterval(_YKTimeValue start, _YKTimeValue end, int64_t srcStack, int64_t dstStack);
     void deleteKeyframesInTimeInterval(_YKTimeValue start, _YKTimeValue end, int64_t which);
     void createKeyframesInTimeInterval(_YKTimeValue start, _YKTimeValue end, int64_t which);
+    /// Freezes the in-between shape of the morph at the editing time into the warp stack: every point's warp
+    /// keyframe becomes the blend, by the motion of this curve's layer, of its positions on the two images of the
+    /// morph transition running then, each mapped into its image's region in the render frame. Answers false
+    /// (and changes nothing) when no morph transition runs at that time or the render size is not known yet.
+    bool setWarpKeyframeFromMorph();
 
     // ---- archive ----
     /// Keyed only ("Keyed coding required").

@@ -1,4 +1,5 @@
 #pragma once
+#include "NSGeometry.h"
 #include "YKTimeValue.h"
 
 #include <cstdint>
@@ -45,6 +46,9 @@ public:
     /// command turns it off.
     bool isRecording() const { return isRecording_; }
     void setIsRecording(bool recording) { isRecording_ = recording; }
+    /// Width and height of the rendered frames in whole pixels; 0 x 0 until a picture fixes them.
+    NSSize renderSize() const { return renderSize_; }
+    void setRenderSize(NSSize size) { renderSize_ = size; }
 
     // ---- targets ----
     const std::vector<std::shared_ptr<VLMorphTarget>>& morphTargets() const { return morphTargets_; }
@@ -79,6 +83,7 @@ private:
     _YKTimeValue timeSelectionStart_ = YKTimeValueZero;
     _YKTimeValue timeSelectionStop_ = YKTimeValueZero;
     bool isRecording_ = true;
+    NSSize renderSize_;
     std::vector<std::shared_ptr<VLMorphTarget>> morphTargets_;
     VLMorphTarget* selectedMorphTarget_ = nullptr;
     bool needsDisplay_ = false;

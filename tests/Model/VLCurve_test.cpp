@@ -3,6 +3,7 @@
 #include "../PaxBase/ArchiveForgery.h"
 #include "GLHeaders.h"
 #include "NSArray.h"
+#include "NSBitmapImageRep.h"
 #include "NSColor.h"
 #include "NSException.h"
 #include "NSNotificationCenter.h"
@@ -12,6 +13,8 @@
 #include "VLCurve.h"
 #include "VLCurveDrawing.h"
 #include "VLLayer.h"
+#include "VLMorphTransition.h"
+#include "YKKeyFramedChannel.h"
 #include "YKTime.h"
 #include "YKTimedBoolean.h"
 #include "YKVector2.h"
@@ -543,6 +546,53 @@ TEST(VLCurve, FuzzSeedsReadAsCurves) {
         ++seeds;
     }
     EXPECT_GE(seeds, 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST(VLCurve, WarpKeyframeFromTheMorph) {
+    VLDocument document;
+    document.setRenderSize({200, 100});
+    VLMorphTarget* target = document.selectedMorphTarget();
+    target->addTexture(std::make_shared<PMTexture>(NSBitmapImageRep::alphaFirstBitmap(200, 100)));
+    target->addTexture(std::make_shared<PMTexture>(NSBitmapImageRep::alphaFirstBitmap(100, 100)));
+    ASSERT_FALSE(target->morphTransitions().empty());
+    auto transition = target->morphTransitions()[0];
+    target->warpStack()->setAnimated(true);
+    auto curve = std::make_shared<VLCurve>();
+    target->mutableCurves().push_back(curve);
+    curve->setMorphTarget(target);
+    const float c[2] = {0.5f, 0.5f};
+    curve->addPointWithCoords(c);
+    const float right[2] = {1, 0.5f};
+    curve->pointAtIndex(1)->setCoords(right, 1);
+    const int64_t warp = static_cast<int64_t>(target->stackCount() - 1);
+
+    // Between transitions: nothing.
+    transition->setStartTime(seconds(2));
+    document.setEditingTime(seconds(1));
+    EXPECT_FALSE(curve->setWarpKeyframeFromMorph());
+    EXPECT_FALSE(curve->isKeyframeAtTime(seconds(1), warp));
+
+    transition->setStartTime(seconds(0));
+    transition->setEndTime(seconds(4));
+    document.setEditingTime(seconds(1));
+    ASSERT_TRUE(curve->setWarpKeyframeFromMorph());
+    const float m = transition->motionChannelForLayer(curve->layer().get())->valueForTime(*YKTime::timeWithReal(0.25f));
+    auto roi = [&](int i) {
+        const CGRect r = target->textures()[i]->placementForRenderSize(CGSize{200, 100}, nullptr).roiRect;
+        return CGRect{{r.origin.x / 200, r.origin.y / 100}, {r.size.width / 200, r.size.height / 100}};
+    };
+    const CGRect a = roi(0), b = roi(1);
+    float w[2];
+    curve->pointAtIndex(1)->getCoords(w, warp);
+    EXPECT_NEAR(w[0], (1 - m) * (0.5 * a.size.width + a.origin.x) + m * (1 * b.size.width + b.origin.x), 1e-6);
+    EXPECT_NEAR(w[1], (1 - m) * (0.5 * a.size.height + a.origin.y) + m * (0.5 * b.size.height + b.origin.y), 1e-6);
+
+    document.setRenderSize({0, 0});
+    EXPECT_FALSE(curve->setWarpKeyframeFromMorph()) << "no render size yet";
 }
 
 } // namespace

@@ -150,6 +150,23 @@ void cmykToAlphaFirst(const uint8_t* cmyk, uint8_t* argb, unsigned width, bool i
     }
 }
 
+// Huffman coding spends at least one bit on every block of every component (its DC difference), so a file
+// shorter than that cannot hold the picture it claims: it is refused rather than decoded into megapixels of
+// filler. Kept out of line: the function holding libjpeg's jump target builds no strings of its own.
+__attribute__((noinline)) bool codedDataCanHoldTheClaim(const jpeg_decompress_struct& cinfo, size_t size,
+                                                        std::string* failure) {
+    if (cinfo.arith_code)
+        return true;
+    uint64_t blocks = 0;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        blocks += uint64_t(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks;
+    if (uint64_t(size) >= blocks / 8)
+        return true;
+    *failure = "file of " + std::to_string(size) + " bytes too short for a picture of " +
+               std::to_string(cinfo.image_width) + " x " + std::to_string(cinfo.image_height) + " pixels";
+    return false;
+}
+
 // Returns false with s.failure set when libjpeg gives up or the picture is refused.
 bool decode(Session& s, const uint8_t* data, size_t size, unsigned maxSize) {
     jpeg_decompress_struct& cinfo = s.cinfo;
@@ -174,6 +191,8 @@ bool decode(Session& s, const uint8_t* data, size_t size, unsigned maxSize) {
     // A progressive file keeps the coefficients of the whole picture while it decodes: bound them too.
     if (!YKDecodedSizeFits(cinfo.image_width, cinfo.image_height,
                            cinfo.progressive_mode ? 2 * std::max(cinfo.num_components, 1) : 4, &s.failure))
+        return false;
+    if (!codedDataCanHoldTheClaim(cinfo, size, &s.failure))
         return false;
     for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
         if (m->marker == JPEG_APP0 + 1 && s.orientation == 1)

@@ -176,6 +176,14 @@ TEST(YKJpegDecoder, BadDataIsRefusedWithAReasonAndShortDataDecodesAsFarAsItGoes)
     std::vector<uint8_t> huge = {0xFF, 0xD8, 0xFF, 0xC0, 0, 17, 8, 0xEA, 0x60, 0xEA, 0x60, 3, 1,    0x11,
                                  0,    2,    0x11, 0,    3, 0x11, 0, 0xFF, 0xDA, 0,    12,   3, 1,    0,
                                  2,    0x11, 3,    0x11, 0, 63,   0, 0xFF, 0xD9};
+    // A real file whose frame header claims 4000 x 4000 pixels: a few hundred bytes cannot code them.
+    std::vector<uint8_t> inflated = good;
+    for (size_t i = 2; i + 9 < inflated.size(); ++i)
+        if (inflated[i] == 0xFF && inflated[i + 1] == 0xC0) {
+            inflated[i + 5] = 4000 >> 8, inflated[i + 6] = 4000 & 0xFF, inflated[i + 7] = 4000 >> 8;
+            inflated[i + 8] = 4000 & 0xFF;
+            break;
+        }
     const std::vector<std::vector<uint8_t>> refused = {
         {},
         {'n', 'o', 't', ' ', 'j', 'p', 'e', 'g'},
@@ -183,6 +191,7 @@ TEST(YKJpegDecoder, BadDataIsRefusedWithAReasonAndShortDataDecodesAsFarAsItGoes)
         {0xFF, 0xD8, 0xFF, 0xD9},
         std::vector<uint8_t>(good.begin(), good.begin() + 60),
         huge,
+        inflated,
     };
     for (size_t i = 0; i < refused.size(); ++i) {
         std::string error;
@@ -192,6 +201,8 @@ TEST(YKJpegDecoder, BadDataIsRefusedWithAReasonAndShortDataDecodesAsFarAsItGoes)
     std::string error;
     YKDecodeJpeg(huge.data(), huge.size(), 0, &error);
     EXPECT_NE(error.find("limit"), std::string::npos) << error;
+    YKDecodeJpeg(inflated.data(), inflated.size(), 0, &error);
+    EXPECT_NE(error.find("too short"), std::string::npos) << error;
 
     const std::vector<uint8_t> half(good.begin(), good.begin() + long(good.size() / 2));
     const auto rep = YKDecodeJpeg(half.data(), half.size(), 0, &error);

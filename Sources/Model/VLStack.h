@@ -119,6 +119,8 @@ public:
     /// From the stack numbered by the menu item's tag onto this one.
     void copyKeyframesFrom(int32_t senderTag, uint64_t modifierFlags);
     void setKeyframesFrom(int32_t senderTag, uint64_t modifierFlags);
+    /// Freezes the morph's in-between shape at the editing time into each curve's warp track.
+    void createWarpKeys(uint64_t modifierFlags);
     void activateCurves(uint64_t modifierFlags);
     void deactivateCurves(uint64_t modifierFlags);
     void setFloatingCurves(uint64_t modifierFlags);

@@ -85,6 +85,11 @@ void VLStack::setKeyframesFrom(int32_t senderTag, uint64_t modifierFlags) {
     setKeysFrom(senderTag, index_, modifierFlags);
 }
 
+void VLStack::createWarpKeys(uint64_t modifierFlags) {
+    forEachCurve(*this, modifierFlags,
+                 [](VLCurve& curve, _YKTimeValue, _YKTimeValue) { curve.setWarpKeyframeFromMorph(); });
+}
+
 void VLStack::activateCurves(uint64_t modifierFlags) {
     forEachCurve(*this, modifierFlags, [&](VLCurve& curve, _YKTimeValue start, _YKTimeValue stop) {
         curve.setActiveState(true, index_, start, stop);

@@ -84,6 +84,19 @@ TEST(StackActions, CreateKeysKeysEveryFrameOfTheSelection) {
     EXPECT_EQ(f.bytes(), before);
 }
 
+TEST(StackActions, CreateWarpKeysKeysEveryCurvesWarpTrackAtTheEditingTimeInOneStep) {
+    CurvesFixture f(2);
+    f.document.setRenderSize(NSSize{640, 480});
+    f.document.setEditingTime(seconds(2.5)); // inside the morph transition from image A to image B
+    const uint64_t w = f.target->stackCount() - 1;
+    const auto before = f.bytes();
+    f.target->warpStack()->createWarpKeys(VLShiftKeyMask);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(f.keys(c, w), 3) << "curve " << c;
+    f.undo()->undo();
+    EXPECT_EQ(f.bytes(), before);
+}
+
 TEST(StackActions, MoveUpAndDownSwapImagesWithTheirTracks) {
     CurvesFixture f(2);
     auto first = f.target->textures()[0];

@@ -46,6 +46,11 @@ bool beats(const FMBandHeap* heap, float a, float b) { return heap->order == 0 ?
 void setPosition(FMCellAccessor* accessor, int32_t cell, uint32_t position) {
     if (!accessor)
         return;
+    if (!accessor->callback) {
+        uint32_t& word = accessor->cells[2 * int64_t(cell)];
+        word = (word & ~kPositionMask) | (position & kPositionMask);
+        return;
+    }
     uint32_t oldPosition, state;
     int32_t label;
     FMCellRead(accessor, cell, &oldPosition, &state, &label);
@@ -73,6 +78,8 @@ void writeValue(const FMValueAccessor* accessor, int32_t cell, float value) {
 }
 
 uint32_t cellState(const FMCellAccessor* accessor, int32_t cell) {
+    if (!accessor->callback)
+        return accessor->cells[2 * int64_t(cell)] >> 30;
     uint32_t position, state;
     int32_t label;
     FMCellRead(accessor, cell, &position, &state, &label);
@@ -96,6 +103,13 @@ float localSpeed(const FMFastMarching* c, int32_t x, int32_t y, int32_t z) {
 }
 
 void coordinates(const FMFastMarching* c, int32_t cell, int32_t* x, int32_t* y, int32_t* z) {
+    if (c->dimension == 2 && c->sx == 1 && c->sy == c->nx) {
+        // Packed rows, the common case: one division instead of five.
+        *z = 0;
+        *y = cell / c->sy;
+        *x = cell - *y * c->sy;
+        return;
+    }
     *z = cell / c->sz;
     *y = (cell % c->sz) / c->sy;
     *x = (cell % c->sy) / c->sx;

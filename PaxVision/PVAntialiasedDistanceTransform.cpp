@@ -8,6 +8,8 @@
 namespace {
 
 constexpr int kPasses = 4;
+/// Just above √2 / 2, the most the sub-pixel edge estimate subtracts from an offset's length.
+constexpr double kLargestEdgeCorrection = 0.7072;
 
 struct Transform {
     const uint8_t* image;
@@ -41,22 +43,36 @@ struct Transform {
     }
 
     /// Pixel (x, y) tries the closest edge of its neighbour at (x − dx, y − dy).
-    void test(int32_t x, int32_t y, int dx, int dy) const {
+    void test(int32_t x, int32_t y, int dx, int dy) {
         const int64_t p = int64_t(y) * w + x;
-        if (!(distance[p] > 0))
+        const float current = distance[p];
+        if (!(current > 0))
             return;
         const int64_t q = int64_t(y - dy) * w + (x - dx);
         const int nx = ox[q] + dx, ny = oy[q] + dy;
+        // The offset fixes the edge pixel (e = p − nx − w · ny), so the offset p already holds gives the distance
+        // it already has: nothing to gain, and no reason to count the pixel as changed.
+        if (nx == ox[p] && ny == oy[p])
+            return;
+        // The edge estimate never lowers the distance by more than (g1 + g2) / 2 ≤ √2 / 2: a candidate whose
+        // offset is already that much longer cannot win, and needs no square root.
+        const double reach = double(current) + kLargestEdgeCorrection;
+        if (double(nx) * nx + double(ny) * ny >= reach * reach)
+            return;
         const int64_t e = q - ox[q] - int64_t(w) * oy[q];
         const double candidate = edgeDistance(e, nx, ny);
-        if (candidate < distance[p]) {
+        if (candidate < current) {
             distance[p] = float(candidate);
             ox[p] = int16_t(nx);
             oy[p] = int16_t(ny);
+            changed = true;
         }
     }
 
-    void forwardRow(int32_t y) const {
+    /// Whether a test has lowered a distance since the flag was last cleared.
+    bool changed = false;
+
+    void forwardRow(int32_t y) {
         for (int32_t x = 0; x < w; ++x) {
             if (x > 0) {
                 test(x, y, 1, 0);  // left
@@ -71,14 +87,14 @@ struct Transform {
     }
 
     /// A one-row image has no row sweeps to carry its horizontal scans: run them on their own.
-    void singleRow() const {
+    void singleRow() {
         for (int32_t x = 1; x < w; ++x)
             test(x, 0, 1, 0);
         for (int32_t x = w - 2; x >= 0; --x)
             test(x, 0, -1, 0);
     }
 
-    void backwardRow(int32_t y) const {
+    void backwardRow(int32_t y) {
         for (int32_t x = w - 1; x >= 0; --x) {
             if (x < w - 1) {
                 test(x, y, -1, 0);  // right
@@ -107,8 +123,11 @@ void PVAntialiasedDistanceTransform(const uint8_t* image, int32_t w, int32_t h, 
         offsetX[p] = offsetY[p] = 0;
         distance[p] = v == 255 ? 0.0f : v == 0 ? kPVAntialiasedDistanceFar : float(0.5 - v / 255.0);
     }
-    const Transform t{image, w, h, offsetX, offsetY, distance};
-    for (int pass = 0; pass < kPasses; ++pass) {
+    Transform t{image, w, h, offsetX, offsetY, distance};
+    // A pass that changes nothing leaves the next one the same state, so the remaining passes would change
+    // nothing either.
+    for (int pass = 0; pass < kPasses && (pass == 0 || t.changed); ++pass) {
+        t.changed = false;
         if (h == 1)
             t.singleRow();
         for (int32_t y = 1; y < h; ++y)

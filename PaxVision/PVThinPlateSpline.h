@@ -23,9 +23,10 @@ template <class T, int N> struct vec {
     T v[N];
 };
 
-/// The largest number of control points a solve takes on: the dense system grows as n² in memory and n³ in time
-/// (about 2.5 s at this size on reference LAPACK), so beyond it `solve` declines with a warning, like a singular
-/// system, and evaluation gives the mean of the values.
+/// The largest number of control points a solve takes on. The dense system grows as n² in memory and n³ in time:
+/// 1000 points take 0.4 s on reference LAPACK, 2048 about 3.5 s, while the 47,000 points a full-size photo can
+/// yield would need 17 GB and hours. Beyond the limit `solve` declines with a warning, like a singular system,
+/// and evaluation gives the mean of the values.
 inline constexpr int32_t kMaxSolvedPoints = 2048;
 
 class ThinPlateSplineBase {

@@ -206,6 +206,8 @@ TEST(PVBackgroundFilter, ReducedInput) {
         filter.setInputReduction(r);
         EXPECT_EQ(filter.reducedInput(), nullptr) << r;
     }
+    filter.setInputReduction(200);
+    EXPECT_EQ(PVExceptionText([&] { filter.outputImage(); }), "NSInvalidArgumentException: w == 0 || h == 0");
     filter.setInputReduction(std::nullopt);
     EXPECT_EQ(filter.reducedInput(), nullptr);
 }

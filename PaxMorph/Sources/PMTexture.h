@@ -1,6 +1,7 @@
 #pragma once
 #include "CGGeometry.h"
 #include "NSObject.h"
+#include "YKTimeValue.h"
 
 #include <memory>
 #include <string>
@@ -107,6 +108,8 @@ public:
     const std::shared_ptr<YKTimebase>& timebase() const { return timebase_; }
     virtual bool isMovieTexture() const { return false; }
     virtual float frameRate() const { return 1.0f; }
+    /// The time of the frame to show next, on the texture's own timebase; a still picture has only one.
+    virtual void setTime(_YKTimeValue /*time*/) {}
 
     // ---- the copies in context pools ------------------------------------------------------------------------
     /// Uploads the picture for the context's pool unless that pool already has a copy.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+class GLContext;
 class NSNotificationCenter;
 class NSUndoManager;
 class VLMorphTarget;
@@ -49,6 +50,11 @@ public:
     /// Width and height of the rendered frames in whole pixels; 0 x 0 until a picture fixes them.
     NSSize renderSize() const { return renderSize_; }
     void setRenderSize(NSSize size) { renderSize_ = size; }
+    /// The size the frames are drawn at in `context`. The contexts set no size limit yet, so this is the render
+    /// size for every context.
+    NSSize renderSizeForContext(const GLContext* /*context*/) const { return renderSize_; }
+    /// The image the warp channel is drawn over: always the first.
+    uint64_t textureIndexForWrapChannel() const { return 0; }
 
     // ---- targets ----
     const std::vector<std::shared_ptr<VLMorphTarget>>& morphTargets() const { return morphTargets_; }

@@ -1,5 +1,7 @@
 #pragma once
+#include "NSGeometry.h"
 #include "NSObject.h"
+#include "PMLandmark.h"
 #include "PMTexture.h"
 #include "YKTimeValue.h"
 
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class GLContext;
 class NSUndoManager;
 class VLCurve;
 class VLDocument;
@@ -18,6 +21,14 @@ class VLMorphTransition;
 class VLStack;
 class YKTime;
 class YKTimebase;
+
+/// What the engine needs to draw one frame of a target: the landmark lists of each shown image followed by the
+/// common target landmarks, and one weight and one texture per shown image (one image outside a morph, two inside).
+struct VLRenderData {
+    std::vector<PMLandmarkList> landmarks;
+    std::vector<float> alphas;
+    std::vector<std::shared_ptr<PMTexture>> textures;
+};
 
 /// One morph (or warp) of a document: its images ("textures"), one stack per texture plus the warp stack, the
 /// curves drawn on the images, the layers, the morph transitions between consecutive images and the warp
@@ -112,6 +123,31 @@ public:
     void setSelectedCurveIndices(const std::set<uint64_t>& indices) { selectedCurveIndices_ = indices; }
     /// The curves at the selected indexes (indexes past the list are skipped).
     std::vector<std::shared_ptr<VLCurve>> selectedCurves() const;
+    /// The curves, in list order, active at `time` in each of the stacks given (-1 skips a stack; `second` equal
+    /// to `first` is checked once).
+    std::vector<std::shared_ptr<VLCurve>> activeCurvesForTime(_YKTimeValue time, int64_t first, int64_t second,
+                                                              int64_t third) const;
+    /// The curves placed by hand in stack `which` at `time`, in list order.
+    std::vector<std::shared_ptr<VLCurve>> referenceCurvesAtTime(_YKTimeValue time, int64_t which) const;
+
+    // ---- render data ----
+    /// Only 0 (image morph) exists; other values come only from damaged archives.
+    int32_t morphType() const { return morphType_; }
+    /// What the engine draws at document time `time`: images and blend from the morph transition running then,
+    /// the warp transition running then, landmarks of the curves active in the stacks concerned, and the shown
+    /// textures set to their frame. Raises "Morph Type not supported" for a morph type other than 0.
+    VLRenderData getRenderDataForTime(_YKTimeValue time, GLContext* context);
+    /// Each curve's landmarks on stack `which`, mapped into that stack's place in the render frame.
+    PMLandmarkList sourceLandmarksForCurves(const std::vector<std::shared_ptr<VLCurve>>& curves, _YKTimeValue time,
+                                            int64_t which, GLContext* context) const;
+    PMLandmarkList targetLandmarksForCurves(const std::vector<std::shared_ptr<VLCurve>>& curves, _YKTimeValue time,
+                                            int64_t beforeStack, int64_t afterStack,
+                                            const VLMorphTransition* morphTransition,
+                                            const VLMorphTransition* warpTransition, float morphRatio,
+                                            float warpRatio, GLContext* context) const;
+    /// Where the whole picture of stack `which` lands in the render frame, as fractions of the frame (the warp
+    /// stack uses the first picture); (0, 0, 1, 1) for a stack without a picture or before a render size is known.
+    NSRect normalizedTextureRectForStack(int64_t which, GLContext* context) const;
 
     // ---- layers ----
     /// A new default layer named `VLLayer::defaultLayerName()`, replacing any previous one.
@@ -162,6 +198,7 @@ private:
     std::set<uint64_t> selectedCurveIndices_;
     std::set<uint64_t> selectedTransitionIndexes_;
     bool hasRealTexture_ = false;
+    int32_t morphType_ = 0;
     _YKTimeValue duration_ = YKTimeValueZero;
     _YKTimeValue cachedStartTime_ = YKTimeValueUndefined;
 };

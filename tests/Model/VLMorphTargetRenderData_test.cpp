@@ -1,0 +1,139 @@
+#include "ModelTestSupport.h"
+#include "VLCurve.h"
+#include "VLMorphTransition.h"
+#include "YKKeyFramedChannel.h"
+#include "YKTime.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+/// A still picture that remembers the frame times it is asked to show.
+class RecordingTexture : public PMTexture {
+public:
+    void setTime(_YKTimeValue time) override { times.push_back(time); }
+    std::vector<_YKTimeValue> times;
+};
+
+/// A target of `images` recording textures with one vertex curve: at (0.2, 0.5) on image 0 and (0.6, 0.5) on
+/// every other stack.
+struct RenderFixture : ModelFixture {
+    explicit RenderFixture(int images) : ModelFixture(0) {
+        for (int i = 0; i < images; ++i) {
+            auto texture = std::make_shared<RecordingTexture>();
+            textures.push_back(texture);
+            target->addTexture(texture);
+        }
+        target->warpStack()->setAnimated(true);
+        curve = std::make_shared<VLCurve>();
+        target->mutableCurves().push_back(curve);
+        curve->setMorphTarget(target);
+        const float right[2] = {0.6f, 0.5f};
+        curve->addPointWithCoords(right);
+        const float left[2] = {0.2f, 0.5f};
+        for (const auto& point : curve->points())
+            point->setCoords(left, 0, seconds(0));
+    }
+    /// Morph transition 0 over [0, 4 s) with linear blend and motion from 0 to 1.
+    VLMorphTransition& linearMorph() {
+        auto& morph = *target->morphTransitions().at(0);
+        morph.setStartTime(seconds(0));
+        morph.setEndTime(seconds(4));
+        morph.blendChannel()->setKeyFrameChannelMode(0);
+        for (const auto& channel : morph.motionChannels())
+            channel->setKeyFrameChannelMode(0);
+        return morph;
+    }
+
+    std::vector<std::shared_ptr<RecordingTexture>> textures;
+    std::shared_ptr<VLCurve> curve;
+};
+
+TEST(VLMorphTargetRenderData, InsideAMorphTransitionBothImagesAreBlended) {
+    RenderFixture f(2);
+    f.linearMorph();
+    VLRenderData data = f.target->getRenderDataForTime(seconds(1), nullptr);
+
+    ASSERT_EQ(data.textures.size(), 2u);
+    EXPECT_EQ(data.textures[0], f.textures[0]);
+    EXPECT_EQ(data.textures[1], f.textures[1]);
+    ASSERT_EQ(data.alphas.size(), 2u);
+    EXPECT_FLOAT_EQ(data.alphas[0], 0.75f);
+    EXPECT_FLOAT_EQ(data.alphas[1], 0.25f);
+    ASSERT_EQ(data.landmarks.size(), 3u);
+    ASSERT_FALSE(data.landmarks[0].empty());
+    ASSERT_EQ(data.landmarks[1].size(), data.landmarks[0].size());
+    ASSERT_EQ(data.landmarks[2].size(), data.landmarks[0].size());
+    EXPECT_FLOAT_EQ(data.landmarks[0][0]->x(), 0.2f);
+    EXPECT_FLOAT_EQ(data.landmarks[1][0]->x(), 0.6f);
+    // The shape goes a quarter of the way at a quarter of the transition.
+    EXPECT_NEAR(data.landmarks[2][0]->x(), 0.3f, 1e-5);
+    EXPECT_EQ(f.textures[0]->times.size(), 1u) << "each shown texture is set to its frame";
+    EXPECT_EQ(f.textures[1]->times.size(), 1u);
+}
+
+TEST(VLMorphTargetRenderData, ImagesAndWeightsOverTheTimeline) {
+    struct Case {
+        const char* what;
+        double time;
+        float blendValue; // NaN keeps the linear blend
+        std::vector<float> alphas;
+        std::vector<int> images;
+    };
+    const float linear = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<Case> cases = {
+        {"blend above 1 clamps", 1, 1.3f, {0, 1}, {0, 1}},
+        {"blend below 0 clamps", 1, -0.2f, {1, 0}, {0, 1}},
+        {"the end of the last transition shows the last image alone", 4, linear, {1}, {1}},
+        {"after the transitions", 4.5, linear, {1}, {1}},
+        {"before the target's start shows the first image alone", -1, linear, {1}, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderFixture f(2);
+        auto& morph = f.linearMorph();
+        if (!std::isnan(c.blendValue)) {
+            morph.blendChannel()->setValue(c.blendValue, *YKTime::timeWithReal(0));
+            morph.blendChannel()->setValue(c.blendValue, *YKTime::timeWithReal(1));
+        }
+        VLRenderData data = f.target->getRenderDataForTime(seconds(c.time), nullptr);
+        ASSERT_EQ(data.alphas.size(), c.alphas.size());
+        for (std::size_t i = 0; i < c.alphas.size(); ++i)
+            EXPECT_FLOAT_EQ(data.alphas[i], c.alphas[i]);
+        ASSERT_EQ(data.textures.size(), c.images.size());
+        for (std::size_t i = 0; i < c.images.size(); ++i)
+            EXPECT_EQ(data.textures[i], f.textures[static_cast<std::size_t>(c.images[i])]);
+        EXPECT_EQ(data.landmarks.size(), c.images.size() + 1);
+    }
+}
+
+TEST(VLMorphTargetRenderData, OneImageIsItsSourceAndTarget) {
+    RenderFixture f(1);
+    VLRenderData data = f.target->getRenderDataForTime(seconds(2), nullptr);
+    ASSERT_EQ(data.landmarks.size(), 2u);
+    EXPECT_EQ(data.alphas, std::vector<float>{1.0f});
+    ASSERT_EQ(data.textures.size(), 1u);
+    EXPECT_EQ(data.textures[0], f.textures[0]);
+}
+
+TEST(VLMorphTargetRenderData, TheWarpStackCountsOnlyInsideAWarpTransition) {
+    RenderFixture f(1);
+    const int64_t warp = static_cast<int64_t>(f.target->stackCount()) - 1;
+    f.curve->setActiveState(false, warp, seconds(0), seconds(5));
+    EXPECT_TRUE(f.target->getRenderDataForTime(seconds(2), nullptr).landmarks[0].empty())
+        << "inside the warp transition the curve must be active on the warp stack too";
+
+    f.target->removeWarpTransition(f.target->warpTransitions().at(0).get());
+    VLRenderData data = f.target->getRenderDataForTime(seconds(2), nullptr);
+    EXPECT_FALSE(data.landmarks[0].empty()) << "outside every warp transition the warp stack is not consulted";
+}
+
+TEST(VLMorphTargetRenderData, ATargetWithoutImagesDrawsNothing) {
+    VLDocument document;
+    VLRenderData data = document.selectedMorphTarget()->getRenderDataForTime(seconds(1), nullptr);
+    EXPECT_TRUE(data.landmarks.empty());
+    EXPECT_TRUE(data.alphas.empty());
+    EXPECT_TRUE(data.textures.empty());
+}
+
+} // namespace

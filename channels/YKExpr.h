@@ -10,7 +10,8 @@
 /// 9 sqrt, 10 abs, 11 sin, 12 cos, 13 tan, 14 asin, 15 acos, 16 atan, 17 sinh, 18 cosh, 19 tanh.
 ///
 /// Error codes (an int16 owned by the caller, set to 0 before a call; the functions only ever set it non-zero):
-/// parsing 1 unbalanced parentheses, 2 a character or word outside the language, 3 empty text or missing operand;
+/// parsing 1 unbalanced parentheses, 2 a character or word outside the language, 3 empty text, a missing operand,
+/// a number beyond the float range or parentheses nested deeper than YKExprMaximumNesting;
 /// evaluation 1 division by zero or logarithm of zero, 2 square root or logarithm of a negative number or a
 /// negative base with a non-integer exponent.
 struct YKExprNode {
@@ -22,6 +23,9 @@ struct YKExprNode {
 };
 
 enum : int16_t { YKExprNoFunction = -10 };
+
+/// The deepest nesting of parentheses a text, and the canonical text printed from it, may have.
+constexpr int YKExprMaximumNesting = 128;
 
 /// A new zeroed node: number 0 without children.
 std::unique_ptr<YKExprNode> YKExprNodeNew();
@@ -37,8 +41,9 @@ std::string YKExprSubstring(const char* text, int first, int last);
 /// function's node code and `taken` to the number of characters the name takes, or `code` to YKExprNoFunction.
 void YKExprMatchFunction(const char* text, int length, int position, int16_t& code, int& taken);
 
-/// Reads an optional "-", decimal digits and an optional fraction at `position`; stops at the first character
-/// that does not fit (no exponent notation).
+/// Reads an optional "-", decimal digits, an optional fraction and an optional exponent ("e-5") at `position`,
+/// correctly rounded to float; stops at the first character that does not fit. A number beyond the float range
+/// reads as infinity, one too small for it as zero.
 float YKExprReadNumber(const char* text, int length, int position);
 
 /// Parses `length` bytes of text into `node`. On failure `error` is set and the node may hold a partial tree,
@@ -48,5 +53,7 @@ void YKExprParse(YKExprNode& node, const char* text, int16_t length, int16_t& er
 /// Evaluates the tree at (x, y) in single precision; answers 0 whenever an error is set.
 float YKExprEvaluate(const YKExprNode& node, int16_t& error, float x, float y);
 
-/// Appends the canonical text of the tree to `out`. The text grows as needed, so no expression can overflow it.
+/// Appends the canonical text of the tree to `out`: numbers in the shortest form that reads back as the same
+/// float, parentheses wherever precedence or left associativity would otherwise regroup the operands, so the
+/// text parses to a tree of the same value. The text grows as needed, so no expression can overflow it.
 void YKExprPrint(const YKExprNode& node, std::string& out);

@@ -3,7 +3,10 @@
 #include "YKExpr.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
+#include <system_error>
 #include <vector>
 
 YKExprNode::~YKExprNode() {
@@ -139,31 +142,60 @@ int exponentLength(const char* text, int length, int position) {
         ++p;
     return p - position;
 }
+
+/// Where the sign of a literal's decimal magnitude can be told: a literal the float range cannot hold is either
+/// far above 1 (it overflows) or far below it (it underflows). Counts the significant digits before the point, or
+/// the zeros after it, and adds the exponent.
+bool magnitudeAboveOne(const char* first, const char* last) {
+    long long magnitude = 0;
+    const char* p = first;
+    while (p < last && *p == '0')
+        ++p;
+    bool significant = false;
+    for (; p < last && *p >= '0' && *p <= '9'; ++p) {
+        ++magnitude;
+        significant = true;
+    }
+    if (!significant && p < last && *p == '.') {
+        for (++p; p < last && *p == '0'; ++p)
+            --magnitude;
+    }
+    while (p < last && *p != 'e')
+        ++p;
+    if (p < last) {
+        ++p;
+        const bool negative = p < last && *p == '-';
+        if (p < last && (*p == '+' || *p == '-'))
+            ++p;
+        long long exponent = 0;
+        for (; p < last && *p >= '0' && *p <= '9'; ++p)
+            exponent = std::min(exponent * 10 + (*p - '0'), 1000000LL);
+        magnitude += negative ? -exponent : exponent;
+    }
+    return magnitude > 0;
+}
 } // namespace
 
 float YKExprReadNumber(const char* text, int length, int p) {
-    auto isDigit = [&](int i) { return digitAt(text, length, i); };
+    // The literal is read correctly rounded to float, so the shortest text the printer writes for a value reads
+    // back as exactly that value.
     const bool negative = p < length && text[p] == '-';
     if (negative)
         ++p;
-    float value = 0.0f;
-    while (isDigit(p))
-        value = value * 10.0f + static_cast<float>(text[p++] - '0');
-    if (p < length && text[p] == '.' && isDigit(p + 1)) {
+    const int first = p;
+    while (digitAt(text, length, p))
         ++p;
-        for (int j = 1; isDigit(p); ++j, ++p)
-            value = static_cast<float>(value + (text[p] - '0') * std::exp(-j * 2.30258509));
-    }
-    if (exponentLength(text, length, p) > 0) {
+    if (p < length && text[p] == '.' && digitAt(text, length, p + 1)) {
         ++p;
-        const bool negativeExponent = text[p] == '-';
-        if (text[p] == '+' || text[p] == '-')
+        while (digitAt(text, length, p))
             ++p;
-        int exponent = 0;
-        while (isDigit(p))
-            exponent = std::min(exponent * 10 + (text[p++] - '0'), 9999);
-        value = static_cast<float>(value * std::pow(10.0, negativeExponent ? -exponent : exponent));
     }
+    p += exponentLength(text, length, p);
+    float value = 0.0f;
+    const auto [end, status] = std::from_chars(text + first, text + p, value, std::chars_format::general);
+    (void)end;
+    if (status == std::errc::result_out_of_range)
+        value = magnitudeAboveOne(text + first, text + p) ? std::numeric_limits<float>::infinity() : 0.0f;
     return negative ? -value : value;
 }
 
@@ -188,7 +220,7 @@ void parseOne(const ParseJob& job, int16_t& error, std::vector<ParseJob>& pendin
         return;
     }
     int depth = 0;
-    int bestDepth = 128;
+    int bestDepth = YKExprMaximumNesting;
     int bestClass = None;
     int16_t bestCode = 0;
     int bestIndex = 0;
@@ -212,7 +244,12 @@ void parseOne(const ParseJob& job, int16_t& error, std::vector<ParseJob>& pendin
             }
         } else if (c == '.') {
         } else if (c == '(') {
-            ++depth;
+            // The best split starts at the nesting limit, so an operator nested deeper could never be chosen and
+            // the text would be misread: refuse it instead.
+            if (++depth > YKExprMaximumNesting) {
+                error = 3;
+                return;
+            }
         } else if (c == ')') {
             --depth;
         } else if (c == '+') {
@@ -277,6 +314,9 @@ void parseOne(const ParseJob& job, int16_t& error, std::vector<ParseJob>& pendin
     if (bestClass == Number) {
         node.code = 0;
         node.value = YKExprReadNumber(text, L, numberStart);
+        // An infinite value has no text that parses again: the expression would be lost when it is stored.
+        if (!std::isfinite(node.value))
+            error = 3;
         return;
     }
     // A split taken where a closing parenthesis came before its opening one ("x)-(y") sits at a negative
@@ -310,6 +350,20 @@ void parseOne(const ParseJob& job, int16_t& error, std::vector<ParseJob>& pendin
 }
 } // namespace
 
+namespace {
+int deepestNesting(const std::string& text) {
+    int depth = 0;
+    int deepest = 0;
+    for (char c : text) {
+        if (c == '(')
+            deepest = std::max(deepest, ++depth);
+        else if (c == ')')
+            --depth;
+    }
+    return deepest;
+}
+} // namespace
+
 void YKExprParse(YKExprNode& node, const char* text, int16_t length, int16_t& error) {
     // An explicit list of pending parses instead of recursion: a long text nests thousands of levels deep.
     std::vector<ParseJob> pending{{&node, text, length}};
@@ -318,4 +372,12 @@ void YKExprParse(YKExprNode& node, const char* text, int16_t length, int16_t& er
         pending.pop_back();
         parseOne(job, error, pending);
     }
+    if (error != 0)
+        return;
+    // Function names need no parentheses ("sinsinx") but are printed with them, so a text within the limit can
+    // still have a canonical text beyond it, which would not parse again once stored.
+    std::string canonical;
+    YKExprPrint(node, canonical);
+    if (deepestNesting(canonical) > YKExprMaximumNesting)
+        error = 3;
 }

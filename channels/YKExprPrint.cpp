@@ -1,7 +1,10 @@
-// The canonical text: operators without blanks, parentheses only where the tree needs them, numbers in "%g".
+// The canonical text: operators without blanks, parentheses only where the tree needs them, numbers in their
+// shortest round-trip form. The parser groups every binary operator to the left, so a right operand of the same
+// precedence keeps its parentheses, and a unary minus (only read at the start of a text or after "(") is
+// bracketed wherever it stands after an operator.
 #include "YKExpr.h"
 
-#include <cstdio>
+#include <charconv>
 #include <vector>
 
 namespace {
@@ -10,6 +13,9 @@ bool isAdditive(const YKExprNode* n) {
 }
 bool isArithmetic(const YKExprNode* n) {
     return n && n->code >= 1 && n->code <= 4;
+}
+bool isArithmeticOrPower(const YKExprNode* n) {
+    return n && n->code >= 1 && n->code <= 5;
 }
 
 const char* functionOpening(int16_t code) {
@@ -42,7 +48,7 @@ void queueNode(const YKExprNode& node, std::vector<PrintItem>& pending) {
     case 1:
         operand(l, false);
         pieces.push_back({nullptr, "+"});
-        operand(r, false);
+        operand(r, isAdditive(r));
         break;
     case 2:
         // 0 - b is how a unary minus is stored: print it as -b.
@@ -54,7 +60,7 @@ void queueNode(const YKExprNode& node, std::vector<PrintItem>& pending) {
     case 3:
         operand(l, isAdditive(l));
         pieces.push_back({nullptr, "*"});
-        operand(r, isAdditive(r));
+        operand(r, isArithmetic(r));
         break;
     case 4:
         operand(l, isAdditive(l));
@@ -64,7 +70,7 @@ void queueNode(const YKExprNode& node, std::vector<PrintItem>& pending) {
     case 5:
         operand(l, isArithmetic(l));
         pieces.push_back({nullptr, "^"});
-        operand(r, isArithmetic(r));
+        operand(r, isArithmeticOrPower(r));
         break;
     default:
         if (node.code >= 6 && node.code <= 19) {
@@ -95,8 +101,8 @@ void YKExprPrint(const YKExprNode& root, std::string& out) {
             out += 'x';
         } else if (node.code == 0) {
             char number[32];
-            std::snprintf(number, sizeof number, "%g", static_cast<double>(node.value));
-            out += number;
+            const auto printed = std::to_chars(number, number + sizeof number, node.value);
+            out.append(number, printed.ptr);
         } else {
             queueNode(node, pending);
         }

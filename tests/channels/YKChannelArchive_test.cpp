@@ -133,6 +133,17 @@ TEST(ChannelArchive, ConstantAndAlgebraicRoundTrip) {
     for (float t : {0.0f, 0.5f, 3.0f})
         EXPECT_EQ(algebraicBack->valueForTime(*at(t)), algebraic->valueForTime(*at(t)));
 
+    // Stored canonical texts keep the value: powers grouped to the right, long numbers, a minus after an operator.
+    for (const char* text : {"2^(t^2)", "123456789*t", "t+(-1)", "t*(t/3)", "1e-40+t"}) {
+        auto channel = std::make_shared<YKAlgebricChannel>("e");
+        ASSERT_TRUE(channel->setExpression(text)) << text;
+        const auto back = roundTrip(channel);
+        ASSERT_TRUE(back->expression().has_value()) << text;
+        EXPECT_EQ(back->expression(), channel->expression());
+        for (float t : {-1.0f, 0.3f, 1.5f, 7.0f})
+            EXPECT_EQ(back->valueForTime(*at(t)), channel->valueForTime(*at(t))) << text << " at " << t;
+    }
+
     // A canonical text in exponent notation parses again on reading.
     auto tiny = std::make_shared<YKAlgebricChannel>("tiny");
     ASSERT_TRUE(tiny->setExpression("t*0.00001"));

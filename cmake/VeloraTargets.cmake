@@ -42,16 +42,61 @@ function(velora_test_area area)
   _velora_test_exe(test_${stem}_gui gui "${gui}" "${ARG_LINKS};${ARG_GUI_LINKS}")
 endfunction()
 
+# Test sources are compiled at -Og in the debug (sanitized) build: most of their cost is code generation for the
+# assertion macros, which optimisation multiplies, while the code under test keeps its own flags.
+set(VELORA_TEST_COMPILE_OPTIONS $<$<CONFIG:Debug>:-Og>)
+
+# The GoogleTest and standard headers every test includes, precompiled once and reused by every test executable
+# (the flags above must match for the compiler to accept the shared header).
+function(_velora_test_precompiled_headers)
+  if(TARGET VeloraTestPrecompiled)
+    return()
+  endif()
+  add_library(VeloraTestPrecompiled OBJECT ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/VeloraTestPrecompiled.cpp)
+  target_link_libraries(VeloraTestPrecompiled PRIVATE GTest::gtest)
+  target_compile_options(VeloraTestPrecompiled PRIVATE ${VELORA_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(VeloraTestPrecompiled PRIVATE
+    <gtest/gtest.h> <algorithm> <cmath> <cstdint> <functional> <map> <memory> <string> <vector>)
+endfunction()
+
 function(_velora_test_exe exe label sources links)
   if(NOT sources)
     return()
   endif()
+  _velora_test_precompiled_headers()
   add_executable(${exe} ${sources})
   target_link_libraries(${exe} PRIVATE ${links} VeloraTestSupport GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_options(${exe} PRIVATE ${VELORA_TEST_COMPILE_OPTIONS})
+  # Qt makes the user-interface tests position-independent, which the shared header was not built for.
+  if(NOT label STREQUAL "gui")
+    target_precompile_headers(${exe} REUSE_FROM VeloraTestPrecompiled)
+  endif()
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/tests)
   add_dependencies(${exe} velora_resources)
-  # Listing the tests of a sanitized binary takes seconds on a busy machine: allow for it.
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES LABELS ${label})
+  _velora_test_suites(${exe} ${label})
+endfunction()
+
+# One CTest entry per test suite of the executable, listed by cmake/VeloraTestSuites.cmake when CTest starts
+# (and again whenever the executable changed). Listing a sanitized binary takes seconds on a busy machine.
+function(_velora_test_suites exe label)
+  set(executable ${CMAKE_BINARY_DIR}/bin/tests/${exe})
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites.cmake)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS [==[${executable}]==])\n"
+    "  if(NOT EXISTS [==[${list_file}]==] OR [==[${executable}]==] IS_NEWER_THAN [==[${list_file}]==])\n"
+    "    set(VELORA_TEST_EXECUTABLE [==[${executable}]==])\n"
+    "    set(VELORA_TEST_LIST_FILE [==[${list_file}]==])\n"
+    "    set(VELORA_TEST_LABEL ${label})\n"
+    "    set(VELORA_TEST_WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])\n"
+    "    set(VELORA_TEST_DISCOVERY_TIMEOUT 120)\n"
+    "    include([==[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/VeloraTestSuites.cmake]==])\n"
+    "  endif()\n"
+    "  include([==[${list_file}]==])\n"
+    "else()\n"
+    "  add_test([==[${exe}_NOT_BUILT]==] [==[${exe}_NOT_BUILT]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # Benchmarks: bench/<area>/*.cpp become one executable per area, linked like that area's tests.

@@ -1,0 +1,1 @@
+// The translation unit that builds the test executables' shared precompiled header; it has no code of its own.

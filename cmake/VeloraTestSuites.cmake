@@ -1,0 +1,46 @@
+# Runs inside CTest, before the tests: lists the test cases of one GoogleTest executable and writes one CTest entry
+# per test suite (--gtest_filter=Suite.*), named <executable without "test_">.<Suite>. One process per suite instead
+# of one per test case keeps the start-up cost of the sanitized executables small, and a failure still names its
+# suite. The list is written again only when the executable is newer than it.
+#
+# Expects: VELORA_TEST_EXECUTABLE, VELORA_TEST_LIST_FILE (the CTest file to write), VELORA_TEST_LABEL,
+# VELORA_TEST_WORKING_DIRECTORY, VELORA_TEST_DISCOVERY_TIMEOUT.
+
+function(_velora_write_suite_tests executable list_file label working_directory discovery_timeout)
+  execute_process(
+    COMMAND "${executable}" --gtest_list_tests
+    WORKING_DIRECTORY "${working_directory}"
+    TIMEOUT ${discovery_timeout}
+    OUTPUT_VARIABLE output
+    ERROR_VARIABLE errors
+    RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "Listing the tests of ${executable} failed (${result}):\n${output}\n${errors}")
+  endif()
+
+  get_filename_component(name "${executable}" NAME)
+  string(REGEX REPLACE "^test_" "" stem "${name}")
+  # Parameter values printed after the test names may hold list separators or brackets: neutralise them first.
+  string(REPLACE ";" "," output "${output}")
+  string(REPLACE "[" "<" output "${output}")
+  string(REPLACE "]" ">" output "${output}")
+  string(REPLACE "\n" ";" lines "${output}")
+  set(script "")
+  foreach(line IN LISTS lines)
+    # Suite lines start in the first column and end with "." (typed suites add "  # TypeParam = ...").
+    if(line MATCHES "^([A-Za-z0-9_/]+)\\.( *#.*)?$")
+      set(suite "${CMAKE_MATCH_1}")
+      if(suite MATCHES "^DISABLED_")
+        continue()
+      endif()
+      string(APPEND script
+        "add_test([==[${stem}.${suite}]==] [==[${executable}]==] [==[--gtest_filter=${suite}.*]==])\n"
+        "set_tests_properties([==[${stem}.${suite}]==] PROPERTIES LABELS ${label}"
+        " WORKING_DIRECTORY [==[${working_directory}]==])\n")
+    endif()
+  endforeach()
+  file(WRITE "${list_file}" "${script}")
+endfunction()
+
+_velora_write_suite_tests("${VELORA_TEST_EXECUTABLE}" "${VELORA_TEST_LIST_FILE}" "${VELORA_TEST_LABEL}"
+                          "${VELORA_TEST_WORKING_DIRECTORY}" "${VELORA_TEST_DISCOVERY_TIMEOUT}")

@@ -62,8 +62,8 @@ struct Evaluation {
             auto fill = values.count("inputFill") ? std::get_if<double>(&values["inputFill"]) : nullptr;
             if (!image || !*image)
                 return nullptr;
-            return CompositionFitImage(*image, rect ? *rect : CGRectMake(0, 0, size.width, size.height),
-                                       fill && *fill != 0);
+            const CGRect into = rect ? *rect : CGRectMake(0, 0, size.width, size.height);
+            return CIFilterOutputOrNothing(step.filter, [&] { return CompositionFitImage(*image, into, fill && *fill != 0); });
         }
         auto filter = CIFilter::filterWithName(step.filter);
         for (const auto& [key, value] : values)

@@ -34,19 +34,20 @@ bool CompositionRenderer::renderAtTime(double time) {
     const GLViewportSize viewport = GLCurrentViewportSize();
     if (viewport.width <= 0 || viewport.height <= 0)
         return false;
-    CIImageRef image;
+    const std::size_t rowBytes = 4 * static_cast<std::size_t>(viewport.width);
     try {
-        image = CompositionEvaluate(*composition_, values_, CGSizeMake(viewport.width, viewport.height), time);
+        const CIImageRef image =
+            CompositionEvaluate(*composition_, values_, CGSizeMake(viewport.width, viewport.height), time);
+        if (!image)
+            return false;
+        pixels_.resize(rowBytes * static_cast<std::size_t>(viewport.height));
+        ciContext_.render(*image, pixels_.data(), rowBytes, CGRectMake(0, 0, viewport.width, viewport.height),
+                          CIFormat::RGBA8, nullptr);
     } catch (const NSException&) {
         return false; // a filter refusing its inputs fails this frame only
+    } catch (const std::exception&) {
+        return false; // so does running out of memory (std::bad_alloc) or an OpenCV error (cv::Exception)
     }
-    if (!image)
-        return false;
-
-    const std::size_t rowBytes = 4 * static_cast<std::size_t>(viewport.width);
-    pixels_.resize(rowBytes * static_cast<std::size_t>(viewport.height));
-    ciContext_.render(*image, pixels_.data(), rowBytes, CGRectMake(0, 0, viewport.width, viewport.height),
-                      CIFormat::RGBA8, nullptr);
     // The filter layer stores the top row first; OpenGL wants the bottom row first.
     GLFlipRows(pixels_.data(), rowBytes, static_cast<std::size_t>(viewport.height));
 

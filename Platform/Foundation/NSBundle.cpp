@@ -53,7 +53,7 @@ std::map<std::string, std::string> infoFromFolder(const fs::path& folder) {
                     info[key] = *text;
             }
         }
-    } catch (const NSException& e) {
+    } catch (const std::exception& e) { // NSException, and running out of memory on a hostile file
         std::fprintf(stderr, "NSBundle: %s is unreadable (%s), ignored\n", file.c_str(), e.what());
     }
     return info;
@@ -224,7 +224,7 @@ const std::map<std::string, std::string>& NSBundle::tableAt(const fs::path& file
         // A broken table must not take the interface down with it: its texts fall back to their keys.
         try {
             table = NSParseStringsTable(readFile(file));
-        } catch (const NSException& e) {
+        } catch (const std::exception& e) { // NSException, and running out of memory on a hostile file
             std::fprintf(stderr, "NSBundle: %s is unreadable (%s), ignored\n", file.c_str(), e.what());
         }
     }

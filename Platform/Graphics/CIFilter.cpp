@@ -1,6 +1,10 @@
 #include "CIFilter.h"
 
 #include "CIAreaHistogram.h"
+#include "NSException.h"
+#include "YKDecodedSizeLimit.h"
+
+#include <cstdio>
 
 #include <functional>
 
@@ -163,7 +167,7 @@ CIImageRef CIFilter::outputImage() const {
     const bool generator = name_ == "CIConstantColorGenerator";
     if (!generator && !inputImage())
         return nullptr;
-    return it->second.apply(*this);
+    return CIFilterOutputOrNothing(name_, [&] { return it->second.apply(*this); });
 }
 
 double CIFilter::doubleForKey(const std::string& key, double fallback) const {
@@ -199,4 +203,18 @@ CIColor CIFilter::colorForKey(const std::string& key, const CIColor& fallback) c
         return fallback;
     const auto* c = std::get_if<CIColor>(&it->second);
     return c ? *c : fallback;
+}
+
+CIImageRef CIFilterOutputOrNothing(const std::string& filterName, const std::function<CIImageRef()>& compute) {
+    // The chain that asked fails; the program goes on.
+    try {
+        return compute();
+    } catch (const NSException& e) {
+        if (e.name() != YKDecodedSizeLimitException)
+            throw;
+        std::fprintf(stderr, "%s gives no image: %s\n", filterName.c_str(), e.reason().c_str());
+    } catch (const std::exception& e) { // std::bad_alloc, cv::Exception
+        std::fprintf(stderr, "%s gives no image: %s\n", filterName.c_str(), e.what());
+    }
+    return nullptr;
 }

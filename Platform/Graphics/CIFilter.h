@@ -2,6 +2,7 @@
 #include "CIFilters.h"
 #include "CIImage.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,7 +49,8 @@ public:
     CIImageRef inputImage() const;
     void setInputImage(const CIImageRef& image) { setValue(image, kCIInputImageKey); }
 
-    /// The filtered image; nullptr when a required input is missing.
+    /// The filtered image; nullptr when a required input is missing, or when the inputs would need a working
+    /// buffer past the decoded-size ceiling or more memory than there is (a line on standard error says why).
     virtual CIImageRef outputImage() const;
 
     /// Typed reads of inputs, with the fallback when the input is unset or of another type.
@@ -61,3 +63,8 @@ protected:
     std::string name_;
     std::map<std::string, CIFilterValue> values_;
 };
+
+/// Runs a filter computation: inputs that would need a working buffer past the decoded-size ceiling
+/// (YKDecodedSizeLimitException), or more memory than there is, give nullptr and a line on standard error naming
+/// the filter and the size instead of an exception. Other exceptions pass through.
+CIImageRef CIFilterOutputOrNothing(const std::string& filterName, const std::function<CIImageRef()>& compute);

@@ -1,5 +1,7 @@
 #include "CIFilters.h"
 
+#include "YKWorkingPixels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <opencv2/core.hpp>
@@ -148,8 +150,14 @@ CIImageRef CIMultiplyCompositing(const CIImageRef& image, const CIImageRef& back
 
 CIImageRef CIGaussianBlur(const CIImageRef& input, double radius) {
     const CIImage& image = *orEmpty(input);
-    if (radius <= 0 || image.pixels().empty())
+    if (!(radius > 0) || image.pixels().empty())
         return orEmpty(input);
+    // OpenCV's kernel reaches 4 radii each way and it filters through rows padded by that much; our result grows by
+    // 3 radii each way. Both buffers must fit before any size becomes an int.
+    const double reach = 2 * std::ceil(4 * radius) + 1;
+    const double grown = image.isClamped() ? 0 : 2 * std::ceil(3 * radius);
+    YKCheckWorkingBuffer(image.pixels().cols + grown, image.pixels().rows + grown, "Gaussian blur");
+    YKCheckWorkingBuffer(image.pixels().cols + grown + reach, reach, "Gaussian blur");
     const int margin = int(std::ceil(3 * radius));
     if (image.isClamped()) {
         cv::Mat out;

@@ -3,7 +3,9 @@
 
 /// The built-in filters of the filter layer as plain functions over images. Colour filters work on straight
 /// (un-premultiplied) working-space colour and keep the input's extent; compositing works on premultiplied colour
-/// over the union of both extents. A nullptr input is treated as the empty image.
+/// over the union of both extents. A nullptr input is treated as the empty image. Inputs whose result or working
+/// buffers would be non-finite, outside the int range or past the decoded-size ceiling raise an NSException named
+/// YKDecodedSizeLimitException before anything is allocated (CIFilter turns it into no image).
 
 struct CIVector {
     double x = 0, y = 0, z = 0, w = 0;

@@ -2,6 +2,7 @@
 
 #include "NSBitmapImageRep.h"
 #include "NSException.h"
+#include "YKDecodedSizeLimit.h"
 #include "YKWorkingPixels.h"
 
 #include <cmath>
@@ -105,6 +106,7 @@ CIImageRef CIImage::imageWithExtent(const CGRect& extent,
     const CGRect rect = CGRectIntegral(extent);
     if (CGRectIsEmpty(rect))
         return emptyImage();
+    YKCheckWorkingBuffer(rect.size.width, rect.size.height, "computed image");
     cv::Mat out(int(rect.size.height), int(rect.size.width), CV_32FC4, cv::Scalar::all(0));
     kernel(out, rect);
     YK_ASSERT(out.type() == CV_32FC4 && out.rows == int(rect.size.height) && out.cols == int(rect.size.width));
@@ -122,7 +124,12 @@ CIImageRef CIImage::imageWithSameGeometry(cv::Mat premultipliedRGBA) const {
 
 void CIImage::renderRegion(const CGRect& rect, cv::Mat& out) const {
     const CGRect r = CGRectIntegral(rect);
-    YK_PARAMETER_ASSERT(!CGRectIsInfinite(r) && r.size.width < (1 << 17) && r.size.height < (1 << 17));
+    YK_PARAMETER_ASSERT(!CGRectIsInfinite(r));
+    YKCheckWorkingBuffer(r.size.width, r.size.height, "rendered region");
+    // The region's corner becomes an offset into the grid: it must stay inside the int range too.
+    constexpr double kLargestOffset = 1 << 30;
+    if (!(std::fabs(r.origin.x - gridOrigin_.x) <= kLargestOffset && std::fabs(r.origin.y - gridOrigin_.y) <= kLargestOffset))
+        NSException::raise(YKDecodedSizeLimitException, "rendered region: the region lies too far from the picture");
     const int w = int(r.size.width), h = int(r.size.height);
     out.create(h, w, CV_32FC4);
     if (w == 0 || h == 0)
@@ -189,6 +196,9 @@ CIImageRef CIImage::imageBySamplingNearest() const {
 }
 
 CIImageRef CIImage::imageByApplyingTransform(const CGAffineTransform& t) const {
+    for (double v : {t.a, t.b, t.c, t.d, t.tx, t.ty})
+        if (!std::isfinite(v))
+            NSException::raise(YKDecodedSizeLimitException, "transform: the transform is not finite");
     if (t == CGAffineTransformIdentity || isEmpty())
         return std::make_shared<CIImage>(pixels_, gridOrigin_, extent_, clamped_, nearest_);
     if (t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1 && isInteger(t.tx) && isInteger(t.ty)) {
@@ -209,6 +219,8 @@ CIImageRef CIImage::imageByApplyingTransformLanczos(const CGAffineTransform& t) 
 
 CIImageRef CIImage::warped(const CGAffineTransform& t, int interpolation) const {
     const double det = t.a * t.d - t.b * t.c;
+    if (!std::isfinite(det) || !std::isfinite(t.tx) || !std::isfinite(t.ty))
+        NSException::raise(YKDecodedSizeLimitException, "transform: the transform is not finite");
     if (det == 0)
         return emptyImage();
     cv::Mat source = pixels_;
@@ -222,8 +234,9 @@ CIImageRef CIImage::warped(const CGAffineTransform& t, int interpolation) const 
     }
     const CGRect grid = CGRectIntegral(CGRectApplyAffineTransform(gridRect(), t));
     const CGRect extent = isInfinite() ? extent_ : CGRectApplyAffineTransform(extent_, t);
+    YKCheckWorkingBuffer(grid.size.width, grid.size.height, "transform");
     const int w = int(grid.size.width), h = int(grid.size.height);
-    if (w <= 0 || h <= 0 || w > (1 << 17) || h > (1 << 17))
+    if (w <= 0 || h <= 0)
         return emptyImage();
     const CGAffineTransform dstToSource =
         CGAffineTransformConcat(CGAffineTransformConcat(indexToWorld(grid.origin, h), CGAffineTransformInvert(t)),

@@ -2,9 +2,11 @@
 
 #include "NSBitmapImageRep.h"
 #include "NSException.h"
+#include "YKDecodedSizeLimit.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -63,6 +65,20 @@ void unpremultiply(cv::Mat& rgba) {
 
 } // namespace
 
+void YKCheckWorkingBuffer(double width, double height, const char* what) {
+    // OpenCV sizes are ints; beyond them (or for NaN and infinities) a conversion would be undefined.
+    constexpr double kLargestSide = 1 << 30;
+    if (!(width >= 0 && width <= kLargestSide && height >= 0 && height <= kLargestSide)) {
+        char size[80];
+        std::snprintf(size, sizeof size, "%.6g x %.6g", width, height);
+        NSException::raise(YKDecodedSizeLimitException,
+                           std::string(what) + ": a working buffer of " + size + " pixels is out of range");
+    }
+    std::string error;
+    if (!YKDecodedSizeFits(int64_t(std::ceil(width)), int64_t(std::ceil(height)), 4 * sizeof(float), &error))
+        NSException::raise(YKDecodedSizeLimitException, std::string(what) + ": working " + error);
+}
+
 YKPixelLayout YKPixelLayoutForFormat(CIFormat format) {
     switch (format) {
     case CIFormat::ARGB8:
@@ -98,6 +114,7 @@ YKPixelLayout YKPixelLayoutForBitmap(const NSBitmapImageRep& rep) {
 
 void YKDecodeToWorking(const uint8_t* data, size_t rowBytes, int width, int height, const YKPixelLayout& layout,
                        const CGColorSpace& space, cv::Mat& out) {
+    YKCheckWorkingBuffer(width, height, "picture");
     out.create(height, width, CV_32FC4);
     const int bytesPerPixel = layout.channels * layout.depth / 8;
     // Opaque or straight 8-bit pixels in a curve space decode through an exact table; the rest go through floats.

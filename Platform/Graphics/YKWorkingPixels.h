@@ -24,6 +24,12 @@ inline float YKClampToUnit(float v) {
     return v > 0 ? (v < 1 ? v : 1) : 0;
 }
 
+/// Guards every working buffer (premultiplied RGBA floats, 16 bytes a pixel) the filter layer is about to
+/// allocate: the size must be finite, whole-pixel sides must fit an int, and the bytes must fit the shared
+/// decoded-size ceiling. Raises an NSException named YKDecodedSizeLimitException whose reason starts with `what`
+/// ("Gaussian blur", "crop") and names the size, so the filter that asked gives no image.
+void YKCheckWorkingBuffer(double width, double height, const char* what);
+
 YKPixelLayout YKPixelLayoutForFormat(CIFormat format);
 /// The layout of a bitmap's pixels; raises NSInvalidArgumentException for layouts the filter layer cannot read.
 YKPixelLayout YKPixelLayoutForBitmap(const NSBitmapImageRep& rep);

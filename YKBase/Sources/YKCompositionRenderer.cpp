@@ -28,20 +28,20 @@ std::shared_ptr<YKCompositionRenderer> YKCompositionRenderer::rendererWithCompos
     made->height_ = pixelsHigh;
     try {
         made->openGLContext_ = EGLOffscreenContext::create();
-    } catch (const NSException& e) {
+    } catch (const std::exception& e) {
         YKLogError("Cannot create OpenGL context ({})", e.what());
         return nullptr;
     }
     try {
         made->pixelBuffer_ = std::make_unique<GLOffscreenBuffer>(made->openGLContext_, static_cast<int>(pixelsWide),
                                                                  static_cast<int>(pixelsHigh));
-    } catch (const NSException& e) {
+    } catch (const std::exception& e) {
         YKLogError("Cannot create OpenGL pixel buffer ({})", e.what());
         return nullptr;
     }
     try {
         made->renderer_ = CompositionRenderer::rendererWithFile(path);
-    } catch (const NSException& e) {
+    } catch (const std::exception& e) {
         YKLogError("Cannot create the composition renderer for {} ({})", path.string(), e.what());
         return nullptr;
     }
@@ -68,30 +68,40 @@ bool YKCompositionRenderer::setValueForInputKey(const CompositionValue& value, c
 
 bool YKCompositionRenderer::setValueForInputKey(const std::shared_ptr<NSBitmapImageRep>& bitmap,
                                                 const std::string& key) {
-    return setValueForInputKey(bitmap ? CompositionValue{CIImage::imageWithBitmap(*bitmap)}
-                                      : CompositionValue{CIImage::emptyImage()},
-                               key);
+    return setPictureForInputKey(key, [&] { return bitmap ? CIImage::imageWithBitmap(*bitmap) : CIImage::emptyImage(); });
 }
 
 bool YKCompositionRenderer::setValueForInputKey(const std::shared_ptr<NSImage>& image, const std::string& key) {
-    const auto bitmap = firstBitmap(image);
-    if (!bitmap)
-        return setValueForInputKey(CompositionValue{CIImage::emptyImage()}, key);
-    CIImageRef picture = CIImage::imageWithBitmap(*bitmap);
-    // A bitmap stands for the picture at the picture's size, whatever its own pixel count.
-    const CGSize size = image->size();
-    if (size.width > 0 && size.height > 0 &&
-        (size.width != bitmap->pixelsWide() || size.height != bitmap->pixelsHigh()))
-        picture = picture->imageByApplyingTransform(
-            CGAffineTransformMakeScale(size.width / bitmap->pixelsWide(), size.height / bitmap->pixelsHigh()));
-    return setValueForInputKey(CompositionValue{picture}, key);
+    return setPictureForInputKey(key, [&] {
+        const auto bitmap = firstBitmap(image);
+        if (!bitmap)
+            return CIImage::emptyImage();
+        CIImageRef picture = CIImage::imageWithBitmap(*bitmap);
+        // A bitmap stands for the picture at the picture's size, whatever its own pixel count.
+        const CGSize size = image->size();
+        if (size.width > 0 && size.height > 0 &&
+            (size.width != bitmap->pixelsWide() || size.height != bitmap->pixelsHigh()))
+            picture = picture->imageByApplyingTransform(
+                CGAffineTransformMakeScale(size.width / bitmap->pixelsWide(), size.height / bitmap->pixelsHigh()));
+        return picture;
+    });
+}
+
+bool YKCompositionRenderer::setPictureForInputKey(const std::string& key, const std::function<CIImageRef()>& picture) {
+    try {
+        return setValueForInputKey(CompositionValue{picture()}, key);
+    } catch (const std::exception& e) {
+        // A picture too large for the filter layer's working buffers leaves the input unset, not the program down.
+        YKLogError("Composition input {} refused ({})", key, e.what());
+        return false;
+    }
 }
 
 std::shared_ptr<NSBitmapImageRep> YKCompositionRenderer::bitmapImageForTime(double time) {
     try {
         return renderFrame(time);
-    } catch (const NSException& e) {
-        // The context lost or a filter refusing its inputs spoils this frame only.
+    } catch (const std::exception& e) {
+        // The context lost, a filter refusing its inputs or memory running out spoils this frame only.
         YKLogError("Composition frame failed ({})", e.what());
         return nullptr;
     }

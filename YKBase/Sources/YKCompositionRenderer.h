@@ -4,6 +4,7 @@
 #include "NSImage.h"
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 class EGLOffscreenContext;
@@ -25,7 +26,8 @@ public:
     YKCompositionRenderer& operator=(const YKCompositionRenderer&) = delete;
 
     /// Passes a value to the composition's published input `key`; false for an unknown key or a value of the
-    /// wrong kind. A picture without bitmaps counts as a transparent image.
+    /// wrong kind, and for a picture too large for the filter layer's working buffers (logged). A picture without
+    /// bitmaps counts as a transparent image.
     bool setValueForInputKey(const CompositionValue& value, const std::string& key);
     bool setValueForInputKey(const std::shared_ptr<NSBitmapImageRep>& bitmap, const std::string& key);
     bool setValueForInputKey(const std::shared_ptr<NSImage>& image, const std::string& key);
@@ -45,6 +47,7 @@ public:
 private:
     YKCompositionRenderer() = default;
     std::shared_ptr<NSBitmapImageRep> renderFrame(double time);
+    bool setPictureForInputKey(const std::string& key, const std::function<CIImageRef()>& picture);
 
     std::shared_ptr<EGLOffscreenContext> openGLContext_;
     std::unique_ptr<GLOffscreenBuffer> pixelBuffer_;

@@ -20,7 +20,7 @@ std::shared_ptr<YKGPUCapabilities> YKGPUCapabilities::mainScreenCapabilities() {
         made->maxTextureSize_ = capabilities.maxTextureSize;
         made->maxRectangleTextureSize_ = capabilities.maxRectangleTextureSize;
         shared = made;
-    } catch (const NSException&) {
+    } catch (const std::exception&) { // NSException from the context, std::bad_alloc and the rest alike
         return nullptr;
     }
     return shared;

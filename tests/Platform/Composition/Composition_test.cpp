@@ -163,3 +163,28 @@ TEST(CompositionEvaluate, DefaultCompositionPassesThePictureThrough) {
     const cv::Vec4f pixel = result->renderRegion(CGRectMake(0, 0, 8, 8)).at<cv::Vec4f>(3, 3);
     EXPECT_NEAR(pixel[1], 0.5, 1e-6);
 }
+
+TEST(CompositionEvaluate, AStepPastTheLimitsFailsThatFrameAlone) {
+    const auto fitInto = [](const std::string& size) {
+        return Composition::compositionWithData(plist(
+            kFormat + kImageInput + "<key>Steps</key><array>" +
+            step("fitted", "Fit",
+                 "<key>inputImage</key>" + reference("Input", "picture") +
+                     "<key>inputRect</key><dict><key>Rect</key><array><real>0</real><real>0</real><real>" + size +
+                     "</real><real>" + size + "</real></array></dict>") +
+            "</array><key>Output</key><string>fitted</string>"));
+    };
+    const auto blurByTime = Composition::compositionWithData(
+        plist(kFormat + kImageInput + "<key>Steps</key><array>" +
+              step("blurred", "CIGaussianBlur",
+                   "<key>inputImage</key>" + reference("Input", "picture") +
+                       "<key>inputRadius</key><dict><key>Time</key><real>1000</real></dict>") +
+              "</array><key>Output</key><string>blurred</string>"));
+    const std::map<std::string, CompositionValue> inputs{{"picture", solid(0, 0, 16, 16, cv::Scalar(1, 0, 0, 1))}};
+
+    EXPECT_EQ(CompositionEvaluate(*fitInto("1e9"), inputs, CGSizeMake(32, 32), 0), nullptr);
+    EXPECT_NE(CompositionEvaluate(*fitInto("32"), inputs, CGSizeMake(32, 32), 0), nullptr);
+    // Radius 1e7 at time 10000, radius 2 at time 0.002: the huge frame fails, the next one renders.
+    EXPECT_EQ(CompositionEvaluate(*blurByTime, inputs, CGSizeMake(32, 32), 10000), nullptr);
+    EXPECT_NE(CompositionEvaluate(*blurByTime, inputs, CGSizeMake(32, 32), 0.002), nullptr);
+}

@@ -168,8 +168,10 @@ bool yk_isSymlink(const fs::path& url) {
     return fs::is_symlink(fs::symlink_status(url, error));
 }
 
-void yk_getAttributes(const fs::path& url, bool* /*isUbiquitous*/, bool* exists, bool* /*isDownloaded*/,
-                      bool* /*isUploaded*/, bool* /*isInConflict*/, std::int64_t* fileSize) {
+void yk_getAttributesIsUbiquitous(const fs::path& url, bool* isUbiquitous, bool* exists, bool* /*isDownloaded*/,
+                                  bool* /*isUploaded*/, bool* /*isInConflict*/, std::int64_t* fileSize) {
+    if (isUbiquitous)
+        *isUbiquitous = false;
     std::error_code error;
     const bool present = fs::exists(fs::status(url, error));
     if (exists)

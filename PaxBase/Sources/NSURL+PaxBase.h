@@ -69,10 +69,10 @@ std::optional<std::string> yk_getUTI(const std::filesystem::path& url, std::opti
 // --- Attributes ---
 
 bool yk_isSymlink(const std::filesystem::path& url);
-/// Writes only the out-arguments given. `exists` says whether something is at the path; cloud storage is not
-/// known here, so the ubiquity, download, upload and conflict flags are never written; `fileSize` is written
-/// (with `exists`) when the size can be read.
-void yk_getAttributes(const std::filesystem::path& url, bool* isUbiquitous, bool* exists, bool* isDownloaded,
+/// Writes only the out-arguments given. `exists` says whether something is at the path. There is no cloud store
+/// here: `isUbiquitous` is always false, and the download, upload and conflict flags, which only a cloud store
+/// knows, are never written. `fileSize` is written (with `exists`) when the size can be read.
+void yk_getAttributesIsUbiquitous(const std::filesystem::path& url, bool* isUbiquitous, bool* exists, bool* isDownloaded,
                       bool* isUploaded, bool* isInConflict, std::int64_t* fileSize);
 /// Backup exclusion is not a file attribute on this system: answers false with the "unsupported" error.
 bool yk_setExcludedFromBackup(const std::filesystem::path& url, bool excluded, std::optional<YKError>* error);

@@ -2,6 +2,7 @@
 
 #include "NSException.h"
 #include "YKBitmapPixels.h"
+#include "YKOpenEXRHeaders.h"
 #include "YKPNGReader.h"
 #include "YKPictureClaims.h"
 
@@ -155,11 +156,26 @@ std::shared_ptr<NSBitmapImageRep> readPNG(const fs::path& path, uintmax_t fileBy
     return picture.bitmap ? upright(std::move(picture.bitmap), picture.orientation) : nullptr;
 }
 
-bool startsLikePNG(const fs::path& path) {
+// The readers that trust their headers more than we can afford get the file only once the header is checked.
+enum class Kind { PNG, OpenEXR, Other };
+
+Kind kindOf(const fs::path& path) {
     uint8_t signature[8] = {};
     std::ifstream file(path, std::ios::binary);
     file.read(reinterpret_cast<char*>(signature), sizeof signature);
-    return YKIsPNGSignature(signature, size_t(file.gcount()));
+    const size_t n = size_t(file.gcount());
+    if (YKIsPNGSignature(signature, n))
+        return Kind::PNG;
+    return YKIsOpenEXRSignature(signature, n) ? Kind::OpenEXR : Kind::Other;
+}
+
+bool openEXRHeadersFit(const fs::path& path, uintmax_t fileBytes, std::string* error) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) {
+        setError(error, "cannot open " + path.string());
+        return false;
+    }
+    return YKCheckOpenEXRHeaders(file.get(), fileBytes, error);
 }
 
 std::shared_ptr<NSBitmapImageRep> readPath(const fs::path& path, std::shared_ptr<NSBitmapImageRep> reuse,
@@ -173,8 +189,11 @@ std::shared_ptr<NSBitmapImageRep> readPath(const fs::path& path, std::shared_ptr
     OIIO::ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);
     try {
-        if (startsLikePNG(path))
+        const Kind kind = kindOf(path);
+        if (kind == Kind::PNG)
             return readPNG(path, fileBytes, std::move(reuse), error);
+        if (kind == Kind::OpenEXR && !openEXRHeadersFit(path, fileBytes, error))
+            return nullptr;
         auto in = OIIO::ImageInput::open(path.string(), &config);
         if (!in) {
             setError(error, OIIO::geterror());

@@ -1,8 +1,10 @@
 #pragma once
 #include "CGGeometry.h"
+#include "CIImage.h"
 #include "NSBitmapImageRep.h"
 #include <memory>
 
+class CVPixelBuffer;
 class GLContext;
 
 /// Read-back layouts: format 0 stores the bytes R, G, B, A (bitmap format 0), format 1 stores A, R, G, B
@@ -29,3 +31,14 @@ std::shared_ptr<NSBitmapImageRep> yk_bitmapImageRepWithMaxSize(const std::shared
                                                                unsigned maxSize);
 /// YKImageTool::bwRepFromRep(rep): the 8-bit grey copy.
 std::shared_ptr<NSBitmapImageRep> yk_grayBitmapImageRep(const NSBitmapImageRep& rep);
+
+/// A filter-layer image of the bitmap's premultiplied A R G B bytes in generic RGB, over (0, 0) and the bitmap's
+/// point size (its integer parts, never more than its pixels). The filter layer decodes every picture into its own
+/// working pixels, so `copy` changes nothing: the image never shares the bitmap's bytes. Raises
+/// "Bad NSBitmapImageRep format, cannot init  CIImage" for bitmaps that are not 32 bits a pixel with rows of a
+/// multiple of 16 bytes.
+CIImageRef yk_getCIImageByCopying(const NSBitmapImageRep& rep, bool copy);
+
+/// The 8-bit grey bitmap (30 R + 59 G + 11 B) / 100 of a pixel buffer read as 32-bit A R G B. Other chunky formats
+/// are logged ("PixelBuffer format not supported") and read as if they were; planar ones give nullptr.
+std::shared_ptr<NSBitmapImageRep> yk_luminanceFromPixelBuffer(CVPixelBuffer& buffer);

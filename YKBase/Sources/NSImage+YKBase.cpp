@@ -1,4 +1,5 @@
 #include "NSImage+YKBase.h"
+#include "NSBitmapImageRep+YKBase.h"
 
 #include "NSColor.h"
 #include "NSException.h"
@@ -11,35 +12,6 @@
 #include <cmath>
 #include <opencv2/core.hpp>
 
-std::shared_ptr<NSBitmapImageRep> yk_biggestRepresentation(const NSImage& image) {
-    std::shared_ptr<NSBitmapImageRep> best;
-    double bestArea = -1;
-    for (const auto& rep : image.representations()) {
-        const double area = double(rep->pixelsWide()) * rep->pixelsHigh();
-        if (area > bestArea)
-            best = rep, bestArea = area;
-    }
-    return best;
-}
-
-bool yk_isBitmap(const NSImage& image) {
-    return yk_biggestRepresentation(image) != nullptr;
-}
-
-int yk_pixelsWide(const NSImage& image) {
-    const auto rep = yk_biggestRepresentation(image);
-    return rep ? rep->pixelsWide() : 0;
-}
-
-int yk_pixelsHigh(const NSImage& image) {
-    const auto rep = yk_biggestRepresentation(image);
-    return rep ? rep->pixelsHigh() : 0;
-}
-
-CGSize yk_pixelsSize(const NSImage& image) {
-    return {double(yk_pixelsWide(image)), double(yk_pixelsHigh(image))};
-}
-
 std::shared_ptr<NSBitmapImageRep> ykGetBitmapRep(const NSImage& image) {
     return ykGetBitmapRepOfSize(image, yk_pixelsSize(image), 0);
 }
@@ -51,12 +23,7 @@ std::shared_ptr<NSBitmapImageRep> ykGetBitmapRepOfSize(const NSImage& image, CGS
 CIImageRef ykGetCIImage(const NSImage& image) {
     if (!yk_isBitmap(image))
         return nullptr;
-    const auto rep = ykGetBitmapRep(image);
-    if (rep->isPlanar() || rep->bitsPerPixel() != 32 || rep->bytesPerRow() % 16 != 0)
-        NSException::raise("Bad NSBitmapImageRep format, cannot init  CIImage");
-    return CIImage::imageWithBitmapData(rep->bitmapData(), rep->bytesPerRow(),
-                                        {double(rep->pixelsWide()), double(rep->pixelsHigh())}, CIFormat::ARGB8,
-                                        CGColorSpace::create(CGColorSpace::Kind::GenericRGB));
+    return yk_getCIImageByCopying(*ykGetBitmapRep(image), true);
 }
 
 std::shared_ptr<NSImage> yk_thumbnailWithMaxSize(const NSImage& image, unsigned maxSize) {

@@ -3,6 +3,7 @@
 #include "CIImage.h"
 #include "NSBitmapImageRep.h"
 #include "NSImage.h"
+#include "NSImage+YKBaseSizes.h"
 
 #include <cstdint>
 #include <memory>
@@ -10,16 +11,8 @@
 
 class NSColor;
 
-/// Extensions of NSImage used across the program.
-
-/// The representation with the most pixels (width × height); the first one wins a tie; nullptr when none.
-std::shared_ptr<NSBitmapImageRep> yk_biggestRepresentation(const NSImage& image);
-/// Whether the image has a bitmap representation (every representation here is a bitmap).
-bool yk_isBitmap(const NSImage& image);
-int yk_pixelsWide(const NSImage& image);
-int yk_pixelsHigh(const NSImage& image);
-/// Pixel size of the biggest representation; zero without one.
-CGSize yk_pixelsSize(const NSImage& image);
+/// Extensions of NSImage used across the program. They sit above the picture path: they call YKImageTool and the
+/// drawing; the tool and the drawing use only the size queries of NSImage+YKBaseSizes.h below them.
 
 /// The image as an alpha-first bitmap at the biggest representation's pixel size, stretched.
 std::shared_ptr<NSBitmapImageRep> ykGetBitmapRep(const NSImage& image);

@@ -1,7 +1,7 @@
 #include "YKImageDrawing.h"
 
 #include "NSException.h"
-#include "NSImage+YKBase.h"
+#include "NSImage+YKBaseSizes.h"
 #include "YKBitmapPixels.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "YKImageTool.h"
 
 #include "NSException.h"
-#include "NSImage+YKBase.h"
+#include "NSImage+YKBaseSizes.h"
 #include "YKBitmapPixels.h"
 #include "YKImageDrawing.h"
 #include "YKJpegDecoder.h"

@@ -107,16 +107,17 @@ TEST_F(ScratchFolder, typeIdentifiersAndAttributes) {
     EXPECT_FALSE(yk_isSymlink(picture));
     EXPECT_FALSE(yk_isSymlink(folder_ / "missing"));
 
-    // Cloud flags are unknown here and stay as the caller set them.
+    // Without a cloud store nothing is ubiquitous; the flags only a cloud store knows stay as the caller set them.
     bool ubiquitous = true, exists = false, downloaded = true, uploaded = true, conflict = true;
     std::int64_t size = -1;
-    yk_getAttributes(picture, &ubiquitous, &exists, &downloaded, &uploaded, &conflict, &size);
-    EXPECT_TRUE(exists && ubiquitous && downloaded && uploaded && conflict);
+    yk_getAttributesIsUbiquitous(picture, &ubiquitous, &exists, &downloaded, &uploaded, &conflict, &size);
+    EXPECT_TRUE(exists && downloaded && uploaded && conflict);
+    EXPECT_FALSE(ubiquitous);
     EXPECT_EQ(size, 5);
     size = -1;
-    yk_getAttributes(picture, nullptr, nullptr, nullptr, nullptr, nullptr, &size);
+    yk_getAttributesIsUbiquitous(picture, nullptr, nullptr, nullptr, nullptr, nullptr, &size);
     EXPECT_EQ(size, -1); // the size comes only with the existence flag
-    yk_getAttributes(folder_ / "missing", nullptr, &exists, nullptr, nullptr, nullptr, &size);
+    yk_getAttributesIsUbiquitous(folder_ / "missing", nullptr, &exists, nullptr, nullptr, nullptr, &size);
     EXPECT_FALSE(exists);
     EXPECT_EQ(size, -1);
 }

@@ -182,6 +182,7 @@ TEST(YKPictureFile, HeadersClaimingHugeOrMissingPixelsAreRefusedBeforeAllocating
         {"tiff-lzw-header-8000x8000-short.tif", "too few for a tiff picture of 8000 x 8000 pixels"},
         {"hdr-header-8000x8000-short.hdr", "too few for a hdr picture of 8000 x 8000 pixels"},
         {"png-damaged-idat.png", "damaged PNG"},
+        {"exr-attribute-claims-1gib.exr", "damaged OpenEXR file: attribute"},
     };
     ASSERT_EQ(YKDecodedSizeLimit(), YKDefaultDecodedSizeLimit);
     for (const auto& c : cases) {

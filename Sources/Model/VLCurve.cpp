@@ -543,22 +543,24 @@ std::shared_ptr<YKTimedBoolean> VLCurve::activeStateForStack(uint64_t which) con
     return checkedState(activeStates_, static_cast<int64_t>(which));
 }
 
+std::pair<_YKTimeValue, _YKTimeValue> VLCurve::activityRange(const YKTimebase* timebase, _YKTimeValue from,
+                                                             _YKTimeValue to) {
+    // A still image has one picture for all time.
+    if (timebase && timebase->isZeroTimebase())
+        return {YKTimeValueNegativeInfinity, YKTimeValuePositiveInfinity};
+    if (YKT_NE(from, to))
+        return {from, to};
+    // A single instant covers one frame; past the last legal time it runs to the end of time.
+    _YKTimeValue next = YKTimeValuePositiveInfinity;
+    if (!timebase || !timebase->getTimeAfter(next, from))
+        next = YKTimeValuePositiveInfinity;
+    return {from, next};
+}
+
 void VLCurve::setActiveState(bool active, int64_t which, _YKTimeValue from, _YKTimeValue to) {
     auto& state = checkedState(activeStates_, which);
-    _YKTimeValue a = stackTime(from, which);
-    _YKTimeValue b = stackTime(to, which);
-    auto timebase = stackTimebase(which);
-    if (timebase && timebase->isZeroTimebase()) {
-        // A still image has one picture for all time.
-        a = YKTimeValueNegativeInfinity;
-        b = YKTimeValuePositiveInfinity;
-    } else if (YKT_EQ(a, b)) {
-        // A single instant covers one frame; past the last legal time it runs to the end of time.
-        _YKTimeValue next = YKTimeValuePositiveInfinity;
-        if (timebase && !timebase->getTimeAfter(next, a))
-            next = YKTimeValuePositiveInfinity;
-        b = next;
-    }
+    const auto timebase = stackTimebase(which);
+    const auto [a, b] = activityRange(timebase.get(), stackTime(from, which), stackTime(to, which));
     if (YKT_NE(a, b))
         state->setValue(active, a, b);
     noteUndoLessChange();

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class GLContext;
@@ -169,6 +170,11 @@ public:
     /// Switches the curve on or off over [from, to) of stack `which` (the whole time on a still image, one frame
     /// when from equals to); not undoable.
     void setActiveState(bool active, int64_t which, _YKTimeValue from, _YKTimeValue to);
+    /// The stack-time range [first, second) that `setActiveState` switches for stack times from and to on a
+    /// stack of `timebase`: all time on a still image, one frame for a single instant (up to +infinity when no
+    /// legal time follows), else the range as given.
+    static std::pair<_YKTimeValue, _YKTimeValue> activityRange(const YKTimebase* timebase, _YKTimeValue from,
+                                                               _YKTimeValue to);
     bool isReferenceAtTime(_YKTimeValue time, int64_t which) const;
     void setReferenceAtTime(bool reference, _YKTimeValue time, int64_t which);
     /// Adds or removes one stack time; not undoable.

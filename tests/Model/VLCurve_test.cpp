@@ -377,6 +377,39 @@ TEST(VLCurve, ActivityStates) {
     EXPECT_THROW(f.curve->isActiveAtTime(seconds(0), 5), NSException);
 }
 
+TEST(VLCurve, ActivityRangeOfTheLastFrameRunsToTheEndOfTime) {
+    // A stack whose frames end at 2 s: an instant at the last frame has no next legal time.
+    auto bounded = YKTimebase::timebaseWithPeriod(YKTimeValueMake(24, 1), YKTimeValueMake(24, 0), seconds(2));
+    auto [start, end] = VLCurve::activityRange(bounded.get(), seconds(2), seconds(2));
+    EXPECT_TRUE(YKT_EQ(start, seconds(2)));
+    EXPECT_EQ(end.special, YKTimeSpecialPositiveInfinity);
+    std::tie(start, end) = VLCurve::activityRange(bounded.get(), seconds(1), seconds(1));
+    EXPECT_TRUE(YKT_EQ(end, YKTimeValueMake(24, 25)));
+    std::tie(start, end) = VLCurve::activityRange(bounded.get(), seconds(1), seconds(0.5));
+    EXPECT_TRUE(YKT_EQ(end, seconds(0.5))) << "given ranges stay as they are";
+    std::tie(start, end) = VLCurve::activityRange(YKTimebase::zeroTimebase().get(), seconds(1), seconds(1.5));
+    EXPECT_EQ(start.special, YKTimeSpecialNegativeInfinity);
+    EXPECT_EQ(end.special, YKTimeSpecialPositiveInfinity);
+}
+
+TEST(VLCurve, NewFrameRateSnapsTheWarpStatesDown) {
+    CurveFixture f(1);
+    const int64_t warp = static_cast<int64_t>(f.warp());
+    f.curve->setReferenceAtStackTime(true, seconds(0.05), warp);
+    f.curve->setReferenceAtStackTime(true, seconds(0.045), warp); // the same frame once snapped
+    f.curve->setReferenceAtStackTime(true, seconds(0.05), 0);
+    f.curve->setActiveState(false, warp, seconds(0.05), seconds(0.1));
+    f.curve->renderTimebaseChanged(f.document.renderTimebase());
+    const auto& references = f.curve->stackReferenceStates();
+    ASSERT_EQ(references[warp].size(), 1u);
+    EXPECT_TRUE(YKT_EQ(references[warp][0]->timeValue(), YKTimeValueMake(24, 1)));
+    EXPECT_TRUE(YKT_EQ(references[0][0]->timeValue(), seconds(0.05))) << "image stacks keep their times";
+    const auto& active = f.curve->stackActiveStates()[warp];
+    EXPECT_FALSE(active->valueAtTime(YKTimeValueMake(24, 1)));
+    EXPECT_TRUE(active->valueAtTime(YKTimeValueMake(24, 2)));
+    EXPECT_TRUE(active->valueAtTime(seconds(-5))) << "the open ends stay open";
+}
+
 TEST(VLCurve, ReferenceStates) {
     CurveFixture f(1);
     int posted = 0;

@@ -2,6 +2,7 @@
 
 #include "NSException.h"
 #include "YKBitmapPixels.h"
+#include "YKFileReplacement.h"
 #include "YKOpenEXRHeaders.h"
 #include "YKPNGReader.h"
 #include "YKPictureClaims.h"
@@ -13,7 +14,6 @@
 #include <fstream>
 #include <iterator>
 #include <tiffio.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -210,17 +210,6 @@ std::shared_ptr<NSBitmapImageRep> readPath(const fs::path& path, std::shared_ptr
     return nullptr;
 }
 
-// A file beside `target` that no one else uses; renamed into place once complete.
-fs::path temporaryPathBeside(const fs::path& target) {
-    fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0)
-        return {};
-    close(fd);
-    return pattern;
-}
-
 std::string formatFromExtension(const fs::path& path) {
     std::string ext = path.extension().string();
     if (!ext.empty())
@@ -369,7 +358,7 @@ std::shared_ptr<NSBitmapImageRep> YKReadPictureData(const std::vector<uint8_t>& 
         return nullptr;
     }
     // The readers pick their format by name first and by content second: a hinted name helps both.
-    fs::path tmp = temporaryPathBeside(fs::temp_directory_path() / "velora-picture");
+    fs::path tmp = YKTemporaryFileBeside(fs::temp_directory_path() / "velora-picture");
     if (tmp.empty()) {
         setError(error, "cannot create a temporary file");
         return nullptr;
@@ -400,35 +389,25 @@ bool YKWritePictureFile(const NSBitmapImageRep& rep, const fs::path& path, const
         format = "jpeg";
     if (format == "tif")
         format = "tiff";
-    const fs::path tmp = temporaryPathBeside(path);
-    if (tmp.empty()) {
-        setError(error, "cannot write into the folder of " + path.string());
-        return false;
-    }
-    bool ok = false;
-    try {
-        ok = format == "tiff" && options.compression == "ccittfax4"
-                 ? writeGroup4Tiff(rep, tmp, options.dpi, error)
-                 : writeWithImageIO(rep, tmp, format, options, error);
-    } catch (const std::exception& e) {
-        setError(error, e.what());
-    }
-    std::error_code ec;
-    if (ok) {
-        fs::rename(tmp, path, ec);
-        if (ec) {
-            setError(error, ec.message());
-            ok = false;
-        }
-    }
-    if (!ok)
-        fs::remove(tmp, ec);
-    return ok;
+    // Written beside the target and renamed over it once complete: never a partial file under the path.
+    return YKReplaceFile(
+        path,
+        [&](const fs::path& temporary, std::string* writeError) {
+            try {
+                return format == "tiff" && options.compression == "ccittfax4"
+                           ? writeGroup4Tiff(rep, temporary, options.dpi, writeError)
+                           : writeWithImageIO(rep, temporary, format, options, writeError);
+            } catch (const std::exception& e) {
+                setError(writeError, e.what());
+                return false;
+            }
+        },
+        error);
 }
 
 std::vector<uint8_t> YKEncodePicture(const NSBitmapImageRep& rep, const YKPictureWriteOptions& options,
                                      std::string* error) {
-    const fs::path tmp = temporaryPathBeside(fs::temp_directory_path() / "velora-encode");
+    const fs::path tmp = YKTemporaryFileBeside(fs::temp_directory_path() / "velora-encode");
     if (tmp.empty()) {
         setError(error, "cannot create a temporary file");
         return {};

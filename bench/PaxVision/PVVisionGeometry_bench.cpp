@@ -1,6 +1,8 @@
 // Lines, tracking and corners beside the OpenCV calls that do the same job on the same input, in one run:
 // - Hough lines of an 800 × 600 edge mask (1 px, 1 degree, 11 peaks) vs cv::HoughLines (1 px, 1 degree)
 //   (goal: at most 1.5×);
+// - the whole own page detection of a 1200 × 900 photograph at the finest level vs the same cv::HoughLines call
+//   (goal: at most 4×);
 // - 500 points tracked between two 1920 × 1080 grey frames vs cv::calcOpticalFlowPyrLK with the same window,
 //   levels and criteria (goal: at most 1.1×);
 // - corners over three pyramid levels of a 1920 × 1080 frame vs one cv::goodFeaturesToTrack call on the frame
@@ -11,11 +13,15 @@
 #include "PVFeatureDetector.h"
 #include "PVImageFormat.h"
 #include "PVImageTracker.h"
+#include "PVPageDetector.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
 
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -93,6 +99,30 @@ void BM_HoughLines_OpenCV(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HoughLines_OpenCV)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PageDetection_Ours(benchmark::State& state) {
+    static const cv::Mat photo = [] {
+        cv::Mat m(900, 1200, CV_8UC4, cv::Scalar(70, 80, 75, 255));
+        const std::vector<cv::Point> sheet = {{300, 180}, {900, 250}, {850, 770}, {250, 700}};
+        cv::fillConvexPoly(m, sheet, cv::Scalar(235, 232, 228, 255), cv::LINE_AA);
+        return m;
+    }();
+    const auto adapter = PVImageAdapter::imageAdapterWithData(const_cast<uint8_t*>(photo.data), 1200, 900,
+                                                              photo.step, 8, 4, kPVImageFormat_32RGBA);
+    PVPageCorner corners[4];
+    // The detector reports its corners on the standard output: send them away while timing, then restore it.
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PVPageDetector::detectPageCorners(corners, 2, adapter));
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(null);
+    close(saved);
+}
+BENCHMARK(BM_PageDetection_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Track500_Ours(benchmark::State& state) {
     const auto a = greyAdapter(frames().first), b = greyAdapter(frames().second);

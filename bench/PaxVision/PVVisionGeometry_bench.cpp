@@ -7,15 +7,19 @@
 //   levels and criteria (goal: at most 1.1×);
 // - corners over three pyramid levels of a 1920 × 1080 frame vs one cv::goodFeaturesToTrack call on the frame
 //   (goal: at most 1.5×).
+// - lens undistortion of a 1920 × 1080 four-channel float picture vs cv::undistort of the same pixels with the
+//   same lens (goal: at most 1.5×).
 // Inputs are made once outside the timed loops.
 
 #include "Hough.h"
 #include "PVFeatureDetector.h"
+#include "PVGeometricFilters.h"
 #include "PVImageFormat.h"
 #include "PVImageTracker.h"
 #include "PVPageDetector.h"
 
 #include <benchmark/benchmark.h>
+#include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
 
@@ -169,5 +173,38 @@ void BM_Corners_OpenCV(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Corners_OpenCV)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const cv::Mat& colourFrame() {
+    static const cv::Mat frame = [] {
+        cv::Mat grey = texture(1920, 1080, 5), f;
+        grey.convertTo(f, CV_32F, 1.0 / 255);
+        cv::Mat channels[4] = {f, f, f, cv::Mat(f.size(), CV_32F, cv::Scalar(1))}, out;
+        cv::merge(channels, 4, out);
+        return out;
+    }();
+    return frame;
+}
+
+const YKCameraDistortion kLens(-0.12, 0.03, 0, 0, 960, 540, 1500, 1500, 1920, 1080);
+
+void BM_Undistort_Ours(benchmark::State& state) {
+    YKUndistortFilter filter;
+    filter.setParametersFromCameraDistortion(kLens);
+    filter.setInputImage(CIImage::imageWithPixels(colourFrame()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(filter.outputImage());
+}
+BENCHMARK(BM_Undistort_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Undistort_OpenCV(benchmark::State& state) {
+    const cv::Mat K = (cv::Mat_<double>(3, 3) << kLens.fx, 0, kLens.cx, 0, kLens.fy, kLens.cy, 0, 0, 1);
+    const cv::Mat coefficients = (cv::Mat_<double>(1, 4) << kLens.k1, kLens.k2, 0, 0);
+    cv::Mat out;
+    for (auto _ : state) {
+        cv::undistort(colourFrame(), out, K, coefficients);
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+BENCHMARK(BM_Undistort_OpenCV)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "PVImageSampling.h"
 #include "YKDebug.h"
 
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -32,12 +34,29 @@ CIImageRef YKUndistortFilter::outputImage() const {
     if (!input || input->isEmpty() || input->isInfinite())
         return nullptr;
     const auto lens = cameraDistortion();
-    const CGRect extent = input->extent();
-    const PVSampledRegion source(*input, regionOf(0, extent, lens.get()));
-    return PVImageFromCentres(extent, [&](double x, double y) {
-        const CGPoint d = lens->distort({x, y});
-        return source.sample(d.x, d.y);
-    });
+    const CGRect extent = CGRectIntegral(input->extent());
+    // A finite input is transparent outside its grid, which the remap's constant border gives as well: read the
+    // grid itself instead of a rendered copy of the whole region.
+    const CGRect region = input->isClamped() ? CGRectIntegral(regionOf(0, extent, lens.get())) : input->gridRect();
+    const cv::Mat source = input->isClamped() ? input->renderRegion(region) : input->pixels();
+    // Where each output pixel centre reads, in the source's column and row coordinates; OpenCV's bilinear remap
+    // then samples it (transparent outside the region read).
+    const int w = int(extent.size.width), h = int(extent.size.height);
+    cv::Mat mapX(h, w, CV_32FC1), mapY(h, w, CV_32FC1);
+    const double top = region.origin.y + region.size.height;
+    for (int row = 0; row < h; ++row) {
+        auto* mx = mapX.ptr<float>(row);
+        auto* my = mapY.ptr<float>(row);
+        const double y = extent.origin.y + h - row - 0.5;
+        for (int col = 0; col < w; ++col) {
+            const CGPoint d = lens->distort({extent.origin.x + col + 0.5, y});
+            mx[col] = float(d.x - region.origin.x - 0.5);
+            my[col] = float(top - d.y - 0.5);
+        }
+    }
+    cv::Mat out;
+    cv::remap(source, out, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar());
+    return CIImage::imageWithPixels(out, extent.origin);
 }
 
 CGRect YKHomographyFilter::regionOf(const CGRect& r, const YKMatrix3& inverse) {

@@ -14,6 +14,14 @@
 
 #include <algorithm>
 
+namespace {
+
+bool isImageChannel(int32_t channel) {
+    return channel >= 0 && channel < VLWarpChannel;
+}
+
+} // namespace
+
 VLMorphTarget::VLMorphTarget() {
     createStacksFromTextures();
 }
@@ -113,10 +121,19 @@ void VLMorphTarget::insertObjectInTexturesAtIndex(const std::shared_ptr<PMTextur
     for (const auto& curve : curves_)
         curve->insertNewStackAtIndex(index);
     prepareUpdateStacks();
+    const int32_t shownFirst = channelForEditor(0);
     textures_.insert(textures_.begin() + static_cast<std::ptrdiff_t>(index), texture);
     if (auto self = std::dynamic_pointer_cast<PMTextureChangeDelegate>(weak_from_this().lock()))
         texture->setChangeDelegate(self);
     hasRealTexture_ = true;
+    if (textures_.size() == 1) {
+        editorChannels_ = {{0, 0}, {1, VLWarpChannel}};
+    } else {
+        // Editor 0 keeps showing the same image; editor 1 shows the new one.
+        if (isImageChannel(shownFirst) && static_cast<uint64_t>(shownFirst) >= index)
+            setChannelForEditor(shownFirst + 1, 0);
+        setChannelForEditor(static_cast<int32_t>(index), 1);
+    }
     // A texture inserted again brings its stack (and so its offset and animation state) back.
     auto stack = std::dynamic_pointer_cast<VLStack>(texture->attachmentForKey("stack"));
     if (!stack)
@@ -205,14 +222,48 @@ void VLMorphTarget::moveTextureAndStackFrom(int64_t from, int64_t to) {
 }
 
 std::string VLMorphTarget::channelSuffixForIndex(uint64_t index) {
-    if (index <= 25)
-        return std::string(1, static_cast<char>('A' + index));
-    return std::string{static_cast<char>('A' + index / 26), static_cast<char>('A' + index % 26)};
+    // Base 26 with A as zero: the stored names "BA", "BB" ... follow "Z", and past "ZZ" the names stay letters.
+    std::string suffix;
+    do {
+        suffix.insert(suffix.begin(), static_cast<char>('A' + index % 26));
+        index /= 26;
+    } while (index > 0);
+    return suffix;
 }
 
 std::string VLMorphTarget::channelNameAtIndex(uint64_t index) const {
     const bool movie = index < textures_.size() && textures_[index]->isMovieTexture();
     return VLLocalizedString(movie ? "channel_movie" : "channel_image") + " " + channelSuffixForIndex(index);
+}
+
+// ---- editor channels ----------------------------------------------------------------------------------------
+
+int32_t VLMorphTarget::channelForEditor(int32_t editor) const {
+    auto found = editorChannels_.find(editor);
+    return found == editorChannels_.end() ? VLPreviewChannel : found->second;
+}
+
+int64_t VLMorphTarget::stackForChannel(int32_t channel) const {
+    if (channel == VLPreviewChannel)
+        return -1;
+    if (channel == VLWarpChannel)
+        return static_cast<int64_t>(stacks_.size()) - 1;
+    return channel;
+}
+
+std::shared_ptr<PMTexture> VLMorphTarget::textureForChannel(int32_t channel) const {
+    return channel >= 0 && static_cast<uint64_t>(channel) < textures_.size() ? textures_[static_cast<std::size_t>(channel)]
+                                                                              : nullptr;
+}
+
+std::vector<std::string> VLMorphTarget::editorChannelNames() const {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < textures_.size(); ++i)
+        names.push_back(channelNameAtIndex(i));
+    names.emplace_back();
+    names.push_back(VLLocalizedString("channel_warp"));
+    names.push_back(VLLocalizedString("channel_preview"));
+    return names;
 }
 
 // ---- layers --------------------------------------------------------------------------------------------------
@@ -259,6 +310,24 @@ std::vector<std::shared_ptr<VLMorphTransition>> VLMorphTarget::transitions() con
     std::vector<std::shared_ptr<VLMorphTransition>> list(morphTransitions_);
     list.insert(list.end(), warpTransitions_.begin(), warpTransitions_.end());
     return list;
+}
+
+std::shared_ptr<VLMorphTransition> VLMorphTarget::lastTransition() const {
+    if (!warpTransitions_.empty())
+        return warpTransitions_.back();
+    return morphTransitions_.empty() ? nullptr : morphTransitions_.back();
+}
+
+void VLMorphTarget::renderTimebaseChanged(const std::shared_ptr<YKTimebase>& oldTimebase) {
+    invalidateStartTime();
+    if (const std::shared_ptr<YKTimebase> render = renderTimebase())
+        setDuration(render->timeLowerThanOrEqualToTime(duration_));
+    for (const auto& transition : transitions())
+        transition->renderTimebaseChanged(oldTimebase);
+    for (const auto& stack : stacks_)
+        stack->renderTimebaseChanged(oldTimebase);
+    for (const auto& curve : curves_)
+        curve->renderTimebaseChanged(oldTimebase);
 }
 
 void VLMorphTarget::createTransitionsFromTextures() {

@@ -6,6 +6,7 @@
 #include "YKTimeValue.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -21,6 +22,13 @@ class VLMorphTransition;
 class VLStack;
 class YKTime;
 class YKTimebase;
+
+/// Editor channels: 0 ... textures - 1 show an image (and edit its stack); these two show the warp stack and the
+/// rendered morph.
+inline constexpr int32_t VLWarpChannel = 0x7ffffffd;
+inline constexpr int32_t VLPreviewChannel = 0x7ffffffe;
+/// Posted on the document's notification centre, with the target as object, after `selectCurveAtIndex`.
+inline constexpr const char* VLCurveSelectionDidChangeNotification = "VLCurveSelectionDidChangeNotification";
 
 /// What the engine needs to draw one frame of a target: the landmark lists of each shown image followed by the
 /// common target landmarks, and one weight and one texture per shown image (one image outside a morph, two inside).
@@ -110,17 +118,80 @@ public:
     void prepareUpdateStacks();
     /// Numbers and names the stacks after the textures, the warp stack last.
     void updateStacksFromTextures();
-    /// "A" ... "Z" for 0 ... 25, then two letters: 26 is "BA".
+    /// "A" ... "Z" for 0 ... 25, then the index in base 26 with A as the zero digit (26 is "BA", 676 "BAA").
     static std::string channelSuffixForIndex(uint64_t index);
     std::string channelNameAtIndex(uint64_t index) const;
 
+    // ---- editor channels ----
+    /// The channel shown in an editor; `VLPreviewChannel` for an editor never set.
+    int32_t channelForEditor(int32_t editor) const;
+    void setChannelForEditor(int32_t channel, int32_t editor) { editorChannels_[editor] = channel; }
+    /// -1 for the preview, the last stack for the warp channel, else the image channel itself.
+    int64_t stackForChannel(int32_t channel) const;
+    /// The image of an image channel; nullptr for any other channel.
+    std::shared_ptr<PMTexture> textureForChannel(int32_t channel) const;
+    /// The channel menu: every image, an empty separator entry, the warp and the preview.
+    std::vector<std::string> editorChannelNames() const;
+
     // ---- curves ----
     const std::vector<std::shared_ptr<VLCurve>>& curves() const { return curves_; }
+    uint64_t curveCount() const { return curves_.size(); }
+    /// nullptr for an index outside the list.
+    std::shared_ptr<VLCurve> curveAtIndex(int64_t index) const;
+    /// Replaces the list and adopts every curve; not undoable (the readers use it).
+    void setCurves(const std::vector<std::shared_ptr<VLCurve>>& curves);
+    /// Undoable: adopts the curve on the default layer, inserts it and selects it alone. An index above the count
+    /// raises NSRangeException.
+    void addCurve(const std::shared_ptr<VLCurve>& curve, uint64_t index);
+    /// A new empty polygon (or Bezier) curve at the end; answers its index.
+    uint64_t addCurve();
+    uint64_t addBezierCurve();
+    /// A closed Bezier ellipse (four anchors with their handles) or rectangle in the frame, y up; answers its index.
+    uint64_t addCircleWithFrame(const NSRect& frame);
+    uint64_t addSquareWithFrame(const NSRect& frame);
+    /// Appends the curves (each undoable) and selects exactly them.
+    void addCurves(const std::vector<std::shared_ptr<VLCurve>>& curves);
+    /// Undoable; clears the curve selection. Nothing for an index outside the list.
+    void removeCurveAtIndex(uint64_t index);
+    void removeCurve(const VLCurve* curve);
+    void removeSelectedCurves();
+    uint64_t totalPointCount() const;
+    /// The bracket of one drag in the editor, sent to every curve.
+    void startManipulatingCurves();
+    void stopManipulatingCurves();
     std::vector<std::shared_ptr<VLCurve>>& mutableCurves() { return curves_; }
     /// The points of all curves, curve after curve.
     std::vector<std::shared_ptr<VLPoint>> allPoints() const;
     const std::set<uint64_t>& selectedCurveIndices() const { return selectedCurveIndices_; }
     void setSelectedCurveIndices(const std::set<uint64_t>& indices) { selectedCurveIndices_ = indices; }
+    bool selectionContainsCurveWithIndex(uint64_t index) const { return selectedCurveIndices_.count(index) != 0; }
+    void resetCurveSelection();
+    /// Nothing for an index outside the list or already selected.
+    void selectCurveWithIndex(uint64_t index);
+    /// Nothing for an index outside the list or not selected.
+    void deselectCurveWithIndex(uint64_t index);
+    void selectCurvesWithIndexes(const std::set<uint64_t>& indices, bool append);
+    void selectAllCurves();
+    void deselectAllCurves();
+    /// -1 selects nothing, an index in the list selects that curve alone; other indexes are ignored. Posts
+    /// `VLCurveSelectionDidChangeNotification`.
+    void selectCurveAtIndex(int64_t index);
+    /// The selected point of the single selected curve; -1 for none.
+    int32_t indexOfSelectedPoint() const { return pi_; }
+    /// -1 ... the curve's point count - 1, only while exactly one curve is selected.
+    void selectPointAtIndex(int64_t index);
+    /// Removes a point of the single selected curve (undoable): on a Bezier curve its whole vertex (handle,
+    /// anchor, handle), which leaves no point selected; on a polygon the one point, keeping the selected one.
+    void removePointAtIndex(int64_t index);
+
+    // ---- keyframes of the curves in the stacks of editors 0 and 1 ----
+    /// The latest keyframe before the editing time; the editing time when there is none.
+    _YKTimeValue timeOfPreviousKeyframe() const;
+    /// The earliest keyframe after the editing time; the editing time when there is none.
+    _YKTimeValue timeOfNextKeyframe() const;
+    /// Keys (or unkeys) the selected curves at `time` in the stacks of editors 0 and 1.
+    void setKeyframeAtTime(_YKTimeValue time);
+    void unsetKeyframeAtTime(_YKTimeValue time);
     /// The curves at the selected indexes (indexes past the list are skipped).
     std::vector<std::shared_ptr<VLCurve>> selectedCurves() const;
     /// The curves, in list order, active at `time` in each of the stacks given (-1 skips a stack; `second` equal
@@ -169,6 +240,11 @@ public:
     const std::vector<std::shared_ptr<VLMorphTransition>>& warpTransitions() const { return warpTransitions_; }
     /// Morph transitions, then warp transitions.
     std::vector<std::shared_ptr<VLMorphTransition>> transitions() const;
+    /// The last of `transitions()`; nullptr when there is none.
+    std::shared_ptr<VLMorphTransition> lastTransition() const;
+    /// Moves the duration down onto the new render timebase's frames and passes the change on to the
+    /// transitions, the stacks and the curves. `oldTimebase` is the one in force before.
+    void renderTimebaseChanged(const std::shared_ptr<YKTimebase>& oldTimebase);
     /// Lays out one morph transition between consecutive textures over the duration and one warp transition over
     /// all of it (with zero motion when there are several textures).
     void createTransitionsFromTextures();
@@ -197,6 +273,8 @@ private:
     std::vector<std::shared_ptr<VLMorphTransition>> warpTransitions_;
     std::set<uint64_t> selectedCurveIndices_;
     std::set<uint64_t> selectedTransitionIndexes_;
+    std::map<int32_t, int32_t> editorChannels_{{0, 0}, {1, VLWarpChannel}};
+    int32_t pi_ = -1;
     bool hasRealTexture_ = false;
     int32_t morphType_ = 0;
     _YKTimeValue duration_ = YKTimeValueZero;

@@ -53,6 +53,10 @@ TEST(Target, ChannelSuffixes) {
     EXPECT_EQ(VLMorphTarget::channelSuffixForIndex(25), "Z");
     EXPECT_EQ(VLMorphTarget::channelSuffixForIndex(26), "BA");
     EXPECT_EQ(VLMorphTarget::channelSuffixForIndex(27), "BB");
+    EXPECT_EQ(VLMorphTarget::channelSuffixForIndex(675), "ZZ");
+    // Past two letters the names must stay letters (not '[' and beyond).
+    EXPECT_EQ(VLMorphTarget::channelSuffixForIndex(676), "BAA");
+    EXPECT_EQ(VLMorphTarget::channelSuffixForIndex(26 * 26 * 26 + 27), "BABB");
 }
 
 } // namespace

@@ -201,6 +201,16 @@ public:
     /// The curves placed by hand in stack `which` at `time`, in list order.
     std::vector<std::shared_ptr<VLCurve>> referenceCurvesAtTime(_YKTimeValue time, int64_t which) const;
 
+    // ---- smart fit ----
+    /// Moves the curves that are not references in stack `which` at `time` by the similarity transform that
+    /// carried the reference curves there from the nearest place where they and those curves were set (another
+    /// image at the same time, or a neighbouring keyframe). `skip` leaves the edited stack's own keyframes out;
+    /// `onlySelectedCurves` fits the selected curves only (selected references included). Changes nothing when no
+    /// reference or no such place exists.
+    void fitNonReferenceCurvesAtTime(_YKTimeValue time, int64_t which, bool skip, bool onlySelectedCurves = false);
+    /// Width over height of the stack's picture; 1 for a stack without one.
+    double aspectRatioOfStack(int64_t which) const;
+
     // ---- render data ----
     /// Only 0 (image morph) exists; other values come only from damaged archives.
     int32_t morphType() const { return morphType_; }

@@ -145,6 +145,10 @@ public:
     void encodeWithCoder(NSCoder& coder) const override;
     void initWithCoder(NSCoder& coder) override;
 
+protected:
+    /// Replaces the legal times of the texture (a movie's frame times).
+    void setTimebase(std::shared_ptr<YKTimebase> timebase) { timebase_ = std::move(timebase); }
+
 private:
     friend class PMContextPool;
     /// The pool is being destroyed: drop its copy without raising.

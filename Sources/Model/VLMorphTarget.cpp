@@ -148,6 +148,31 @@ void VLMorphTarget::insertObjectInTexturesAtIndex(const std::shared_ptr<PMTextur
     didChange();
 }
 
+void VLMorphTarget::removeObjectFromTexturesAtIndex(uint64_t index) {
+    if (index >= textures_.size() || index >= stacks_.size())
+        NSException::raise(NSRangeException, "VLMorphTarget: texture index beyond the texture count");
+    prepareUpdateStacks();
+    auto texture = textures_[index];
+    texture->unloadFromAllPools();
+    texture->setChangeDelegate(nullptr);
+    textures_.erase(textures_.begin() + static_cast<std::ptrdiff_t>(index));
+    // Editors showing later images move down with them; one showing the first image stays on it.
+    for (int32_t editor : {0, 1}) {
+        const int32_t channel = channelForEditor(editor);
+        if (isImageChannel(channel) && static_cast<uint64_t>(channel) >= index && channel > 0)
+            setChannelForEditor(channel - 1, editor);
+    }
+    stacks_.erase(stacks_.begin() + static_cast<std::ptrdiff_t>(index));
+    for (const auto& curve : curves_)
+        curve->removeStackAtIndex(index);
+    updateStacksFromTextures();
+    createTransitionsFromTextures();
+    // Every transition was rebuilt: the steps on the undo stack no longer match the model.
+    if (NSUndoManager* undo = undoManager(); undo && undo->isUndoRegistrationEnabled())
+        undo->removeAllActions();
+    didChange();
+}
+
 VLStack* VLMorphTarget::stackAtIndex(uint64_t index) const {
     return index < stacks_.size() ? stacks_[index].get() : nullptr;
 }

@@ -100,6 +100,11 @@ public:
     void addTexture(const std::shared_ptr<PMTexture>& texture) {
         insertObjectInTexturesAtIndex(texture, textureCount());
     }
+    /// Removes the texture at `index` with its stack and every point's track for it, keeps the editors on the
+    /// images they showed and rebuilds the transitions. Not undoable: it empties the undo history unless
+    /// registration is off. An index outside the textures raises NSRangeException.
+    void removeObjectFromTexturesAtIndex(uint64_t index);
+    void removeLastTexture() { removeObjectFromTexturesAtIndex(textureCount() - 1); }
     /// `to` is an insertion index counted before the removal; the texture's stack moves with it. Undoable;
     /// nothing for the indexes that move nothing or lie outside. The curves' tracks do not move.
     void moveTextureFrom(int64_t from, int64_t to);

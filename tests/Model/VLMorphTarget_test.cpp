@@ -1,4 +1,5 @@
 #include "ModelTestSupport.h"
+#include "NSException.h"
 #include "VLCurve.h"
 #include "VLModelStrings.h"
 #include "VLMorphTransition.h"
@@ -65,6 +66,32 @@ TEST(Target, EditorsFollowTheImages) {
     ASSERT_EQ(names.size(), 6u);
     EXPECT_EQ(names[3], "");
     EXPECT_EQ(names[4], VLLocalizedString("channel_warp"));
+}
+
+TEST(Target, RemovingAnImage) {
+    ModelFixture f(3);
+    const uint64_t index = f.target->addCurve();
+    const float c[2] = {0.5f, 0.5f};
+    f.target->curveAtIndex(static_cast<int64_t>(index))->addHandleWithCoords(c);
+    auto last = f.target->textures()[2];
+    auto lastStack = f.target->stacks()[2];
+    f.target->setChannelForEditor(2, 0);
+    f.target->setChannelForEditor(0, 1);
+
+    f.target->removeObjectFromTexturesAtIndex(0);
+    EXPECT_EQ(f.target->channelForEditor(0), 1) << "editor 0 follows its image down";
+    EXPECT_EQ(f.target->channelForEditor(1), 0) << "an editor on the removed first image stays on channel 0";
+    EXPECT_EQ(f.target->stackCount(), 3u);
+    EXPECT_EQ(f.target->stacks()[1], lastStack);
+    EXPECT_EQ(f.target->morphTransitions().size(), 1u);
+    EXPECT_EQ(f.target->allPoints()[0]->stackCount(), 3u) << "every point loses the removed image's track";
+    EXPECT_FALSE(f.undo()->canUndo()) << "removing an image empties the history";
+
+    f.target->removeLastTexture();
+    EXPECT_EQ(f.target->textureCount(), 1u);
+    f.target->addTexture(last);
+    EXPECT_EQ(f.target->stacks()[1], lastStack) << "a texture inserted again brings its stack back";
+    EXPECT_THROW(f.target->removeObjectFromTexturesAtIndex(5), NSException);
 }
 
 TEST(Target, CurveListAndItsUndo) {

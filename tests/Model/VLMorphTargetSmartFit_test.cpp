@@ -48,6 +48,32 @@ TEST(SmartFit, OtherCurvesFollowTheReferencesSimilarityTransform) {
     }
 }
 
+TEST(SmartFit, OnlySelectedCurvesFitsASelectedReferenceToo) {
+    SmartFitFixture f;
+    auto misplaced = f.shape({{0.1f, 0.7f}, {0.3f, 0.7f}, {0.2f, 0.9f}});
+    for (const auto& point : f.reference->points()) {
+        float c[2];
+        point->getCoords(c, 0, seconds(0));
+        point->setCoords(SmartFitFixture::moved(c).data(), 1, seconds(0));
+    }
+    misplaced->pointAtIndex(1)->setCoords(std::array<float, 2>{0.95f, 0.05f}.data(), 1, seconds(0));
+    f.reference->setReferenceAtTime(true, seconds(0), 1);
+    misplaced->setReferenceAtTime(true, seconds(0), 1);
+    f.target->selectCurveAtIndex(2);
+    float freeBefore[2];
+    f.free->pointAtIndex(1)->getCoords(freeBefore, 1, seconds(0));
+
+    f.target->fitNonReferenceCurvesAtTime(seconds(0), 1, false, true);
+    float source[2], fitted[2], freeAfter[2];
+    misplaced->pointAtIndex(1)->getCoords(source, 0, seconds(0));
+    misplaced->pointAtIndex(1)->getCoords(fitted, 1, seconds(0));
+    const auto expected = SmartFitFixture::moved(source);
+    EXPECT_NEAR(fitted[0], expected[0], 1e-4) << "the selected reference no longer counts as one and is fitted";
+    EXPECT_NEAR(fitted[1], expected[1], 1e-4);
+    f.free->pointAtIndex(1)->getCoords(freeAfter, 1, seconds(0));
+    EXPECT_EQ(freeBefore[0], freeAfter[0]) << "curves not selected stay";
+}
+
 TEST(SmartFit, WithoutReferencesNothingMoves) {
     SmartFitFixture f;
     float before[2], after[2];

@@ -83,12 +83,26 @@ void PMTexture::setResizeMode(int mode) {
         delegate->didChange();
 }
 
+namespace {
+// The texture owns its attachments; one that is the texture itself is held without owning it, as the engine's
+// other back references are, or the texture would keep itself alive for ever.
+NSObjectPtr heldAttachment(NSObjectPtr object, const PMTexture* texture) {
+    if (object.get() == texture)
+        return NSObjectPtr(NSObjectPtr(), object.get());
+    return object;
+}
+} // namespace
+
 void PMTexture::setAttachment(NSObjectPtr object, const std::string& key) {
-    attachments_->setObject(std::move(object), key);
+    attachments_->setObject(heldAttachment(std::move(object), this), key);
 }
 
 NSObjectPtr PMTexture::attachmentForKey(const std::string& key) const {
-    return attachments_->objectForKey(key);
+    NSObjectPtr object = attachments_->objectForKey(key);
+    if (object.get() == this)
+        if (NSObjectPtr owned = const_cast<PMTexture*>(this)->weak_from_this().lock())
+            return owned;
+    return object;
 }
 
 const PMTextureProxy* PMTexture::proxyForPool(const PMContextPool* pool) const {
@@ -134,7 +148,10 @@ void PMTexture::initWithCoder(NSCoder& coder) {
     resourceKey_ = coder.decodeString("PMTexture_resourceKey");
     filename_ = coder.decodeString("VL_filename");
     auto attachments = coder.decodeObjectOfClass<NSDictionary>("PMTexture_attachements");
-    attachments_ = attachments ? attachments : NSDictionary::make();
+    attachments_ = NSDictionary::make();
+    if (attachments)
+        for (const auto& [key, value] : attachments->entries())
+            attachments_->setObject(heldAttachment(value, this), heldAttachment(key, this));
     resizeMode_ = coder.containsValueForKey("VL_resizeMode") ? coder.decodeInt32("VL_resizeMode") : 1;
     useRoi_ = coder.decodeBool("PMTexture_useRoi");
     if (coder.containsValueForKey("PMTexture_roi")) {

@@ -6,16 +6,28 @@
 #include "NSString.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
-// String keys compare by value, every other key by identity.
-bool sameKey(const NSObjectPtr& a, const NSObjectPtr& b) {
-    if (a == b)
-        return true;
-    auto sa = std::dynamic_pointer_cast<NSString>(a);
-    auto sb = std::dynamic_pointer_cast<NSString>(b);
-    return sa && sb && sa->value() == sb->value();
-}
+// String keys compare (and hash) by value, every other key by identity.
+struct KeyHash {
+    std::size_t operator()(const NSObject* key) const {
+        if (auto string = dynamic_cast<const NSString*>(key))
+            return std::hash<std::string>{}(string->value());
+        return std::hash<const NSObject*>{}(key);
+    }
+};
+struct KeyEqual {
+    bool operator()(const NSObject* a, const NSObject* b) const {
+        if (a == b)
+            return true;
+        auto sa = dynamic_cast<const NSString*>(a);
+        auto sb = dynamic_cast<const NSString*>(b);
+        return sa && sb && sa->value() == sb->value();
+    }
+};
+
+bool sameKey(const NSObjectPtr& a, const NSObjectPtr& b) { return KeyEqual{}(a.get(), b.get()); }
 } // namespace
 
 NSObjectPtr NSDictionary::objectForKey(const std::string& key) const {
@@ -78,7 +90,16 @@ void NSDictionary::initWithCoder(NSCoder& coder) {
         NSException::raise(NSInvalidUnarchiveOperationException,
                            className() + " with " + std::to_string(keys.size()) + " keys but " +
                                std::to_string(values.size()) + " values");
+    // One hash lookup per key: comparing each key with every earlier one made large archives take minutes.
     entries_.clear();
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        setObject(values[i], keys[i]);
+    entries_.reserve(keys.size());
+    std::unordered_map<const NSObject*, std::size_t, KeyHash, KeyEqual> index;
+    index.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        auto [found, inserted] = index.try_emplace(keys[i].get(), entries_.size());
+        if (inserted)
+            entries_.emplace_back(keys[i], values[i]);
+        else
+            entries_[found->second].second = values[i]; // a repeated key: the last value wins, as setObject does
+    }
 }

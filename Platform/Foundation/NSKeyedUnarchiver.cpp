@@ -5,6 +5,7 @@
 #include "NSException.h"
 #include "NSKeyedArchiveFormat.h"
 #include "NSNumber.h"
+#include "NSPropertyListScan.h"
 #include "NSString.h"
 
 #include <plist/plist.h>
@@ -88,6 +89,26 @@ std::optional<uint64_t> uidValue(plist_t node) {
     return std::nullopt;
 }
 
+// The items of an array node in one pass: indexing the library's arrays item by item may walk the list each
+// time, which made archives of many objects decode in quadratic time.
+std::vector<plist_t> arrayItems(plist_t array) {
+    std::vector<plist_t> items;
+    items.reserve(plist_array_get_size(array));
+    plist_array_iter iterator = nullptr;
+    plist_array_new_iter(array, &iterator);
+    if (!iterator)
+        return items;
+    for (;;) {
+        plist_t item = nullptr;
+        plist_array_next_item(array, iterator, &item);
+        if (!item)
+            break;
+        items.push_back(item);
+    }
+    free(iterator);
+    return items;
+}
+
 NSObjectPtr inlineValue(plist_t node) {
     switch (plist_get_node_type(node)) {
     case PLIST_STRING:
@@ -125,7 +146,7 @@ NSObjectPtr inlineValue(plist_t node) {
 
 struct NSKeyedUnarchiver::State {
     plist_t archive = nullptr;
-    plist_t objects = nullptr;
+    std::vector<plist_t> objects; // the items of "$objects"
     uint32_t objectCount = 0;
     plist_t container = nullptr; // the dictionary the current keys are read from
     int depth = 0;
@@ -155,6 +176,9 @@ NSKeyedUnarchiver::NSKeyedUnarchiver(const void* bytes, std::size_t length) : st
     if (length > std::numeric_limits<uint32_t>::max())
         fail("the archive is too large");
     const char* text = static_cast<const char*>(bytes);
+    // The property-list library crashes on some hostile inputs instead of refusing them: look first.
+    if (auto problem = NSPropertyListStructureProblem(text, length))
+        fail(*problem);
     if (std::memcmp(text, binaryMagic, 8) == 0)
         plist_from_bin(text, static_cast<uint32_t>(length), &state_->archive);
     else
@@ -184,8 +208,8 @@ NSKeyedUnarchiver::NSKeyedUnarchiver(const void* bytes, std::size_t length) : st
     plist_t top = plist_dict_get_item(archive, "$top");
     if (!top || plist_get_node_type(top) != PLIST_DICT)
         fail("the keyed archive has no $top dictionary");
-    state_->objects = objects;
-    state_->objectCount = plist_array_get_size(objects);
+    state_->objects = arrayItems(objects);
+    state_->objectCount = static_cast<uint32_t>(state_->objects.size());
     state_->container = top;
 
     std::lock_guard lock(classWideNames().mutex);
@@ -225,9 +249,7 @@ NSClassRegistry::Factory resolveClass(plist_t record, uint64_t uid, const std::m
     if (plist_t classes = plist_dict_get_item(record, "$classes")) {
         if (plist_get_node_type(classes) != PLIST_ARRAY)
             fail("class record " + std::to_string(uid) + " has a $classes that is not an array");
-        const uint32_t count = plist_array_get_size(classes);
-        for (uint32_t i = 0; i < count; ++i) {
-            plist_t each = plist_array_get_item(classes, i);
+        for (plist_t each : arrayItems(classes)) {
             if (plist_get_node_type(each) != PLIST_STRING)
                 fail("class record " + std::to_string(uid) + " has a $classes entry that is not a string");
         }
@@ -256,7 +278,7 @@ NSObjectPtr NSKeyedUnarchiver::decodeReference(uint64_t uid) {
         return found->second;
     }
 
-    plist_t node = plist_array_get_item(state.objects, static_cast<uint32_t>(uid));
+    plist_t node = state.objects[uid];
     if (NSObjectPtr value = inlineValue(node)) {
         state.decoded[uid] = value;
         state.progress[uid] = State::Progress::Done;
@@ -274,7 +296,7 @@ NSObjectPtr NSKeyedUnarchiver::decodeReference(uint64_t uid) {
         factory = found->second;
     else
         factory = state.factories[*classUID] = resolveClass(
-            plist_array_get_item(state.objects, static_cast<uint32_t>(*classUID)), *classUID, state.classForArchivedName);
+            state.objects[*classUID], *classUID, state.classForArchivedName);
 
     if (state.depth >= maximumDepth)
         fail("objects are nested more than " + std::to_string(maximumDepth) + " levels deep");
@@ -324,11 +346,11 @@ std::vector<NSObjectPtr> NSKeyedUnarchiver::decodeObjectArray(const std::string&
         return {};
     if (plist_get_node_type(node) != PLIST_ARRAY)
         fail("value for key '" + key + "' is " + typeName(node) + ", not an array of references");
-    const uint32_t count = plist_array_get_size(node);
+    const std::vector<plist_t> items = arrayItems(node);
     std::vector<NSObjectPtr> result;
-    result.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        std::optional<uint64_t> uid = uidValue(plist_array_get_item(node, i));
+    result.reserve(items.size());
+    for (plist_t item : items) {
+        std::optional<uint64_t> uid = uidValue(item);
         if (!uid)
             fail("array for key '" + key + "' holds something that is not an object reference");
         NSObjectPtr object = decodeReference(*uid);

@@ -1,6 +1,7 @@
 #include "NSPropertyListValue.h"
 
 #include "NSException.h"
+#include "NSPropertyListScan.h"
 
 #include <plist/plist.h>
 
@@ -81,13 +82,11 @@ NSPropertyListValue readNode(plist_t node, int depth) {
         plist_get_real_val(node, &value);
         return NSPropertyListValue(value);
     }
-    case PLIST_STRING:
-    case PLIST_KEY: {
-        char* text = nullptr;
-        plist_get_string_val(node, &text);
-        std::string value = text ? text : "";
-        free(text);
-        return NSPropertyListValue(std::move(value));
+    case PLIST_STRING: {
+        // By pointer and length: a string may hold a NUL, on which the library's copying accessor asserts.
+        std::uint64_t length = 0;
+        const char* text = plist_get_string_ptr(node, &length);
+        return NSPropertyListValue(text ? std::string(text, length) : std::string());
     }
     case PLIST_DATA: {
         std::uint64_t length = 0;
@@ -166,6 +165,8 @@ std::string NSPropertyListXMLFromValue(const NSPropertyListValue& value) {
 NSPropertyListValue NSPropertyListValueFromData(const std::string& bytes) {
     if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max())
         NSException::raise(corruptError, "not a property list");
+    if (auto problem = NSPropertyListStructureProblem(bytes.data(), bytes.size()))
+        NSException::raise(corruptError, *problem);
     plist_t node = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &node);
     if (!node)

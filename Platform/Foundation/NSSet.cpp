@@ -5,6 +5,7 @@
 #include "NSKeyedUnarchiver.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 NSSet::NSSet(const std::vector<NSObjectPtr>& objects) {
     for (const NSObjectPtr& object : objects)
@@ -31,7 +32,12 @@ void NSSet::initWithCoder(NSCoder& coder) {
     auto* keyed = dynamic_cast<NSKeyedUnarchiver*>(&coder);
     if (!keyed)
         NSException::raise(NSInvalidUnarchiveOperationException, "NSSet decodes itself only from keyed archives");
+    // Members are distinct by identity; one hash lookup each keeps large sets linear.
     objects_.clear();
-    for (const NSObjectPtr& object : keyed->decodeObjectArray("NS.objects"))
-        addObject(object);
+    std::vector<NSObjectPtr> members = keyed->decodeObjectArray("NS.objects");
+    std::unordered_set<const NSObject*> seen;
+    seen.reserve(members.size());
+    for (NSObjectPtr& object : members)
+        if (seen.insert(object.get()).second)
+            objects_.push_back(std::move(object));
 }

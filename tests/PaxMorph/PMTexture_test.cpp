@@ -135,3 +135,25 @@ TEST(PMTexture, KeyedArchiveRoundTripAndDefaults) {
     ASSERT_TRUE(bare->attachments());
     EXPECT_EQ(bare->attachments()->count(), 0u);
 }
+
+TEST(PMTexture, AnAttachmentThatIsTheTextureItselfDoesNotKeepItAlive) {
+    // Set by a caller, and read back from an archive (as a key and as a value): in both cases the texture is
+    // freed with its last owner, and while it lives the attachment answers the texture itself.
+    std::weak_ptr<PMTexture> set, read;
+    std::vector<uint8_t> data;
+    {
+        auto texture = std::make_shared<PMTexture>();
+        texture->setAttachment(texture, "self");
+        EXPECT_EQ(texture->attachmentForKey("self"), texture);
+        data = NSKeyedArchiver::archivedDataWithRootObject(texture);
+        set = texture;
+    }
+    EXPECT_TRUE(set.expired());
+    {
+        auto copy = std::dynamic_pointer_cast<PMTexture>(NSKeyedUnarchiver::unarchiveObjectWithData(data));
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->attachmentForKey("self"), copy);
+        read = copy;
+    }
+    EXPECT_TRUE(read.expired());
+}

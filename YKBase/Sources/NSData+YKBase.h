@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,8 +27,11 @@ std::optional<std::vector<std::uint8_t>> yk_decodeCOBS(std::span<const std::uint
 /// (reason "1") when zlib cannot be set up.
 std::vector<std::uint8_t> yk_gzipDeflate(std::span<const std::uint8_t> data);
 /// Decompresses a gzip or zlib stream. Empty data stays empty; absent for data that is not such a stream,
-/// a damaged or truncated one.
-std::optional<std::vector<std::uint8_t>> yk_gzipInflate(std::span<const std::uint8_t> data);
+/// a damaged or truncated one, and for one that inflates to more than `outputLimit` bytes (0: the process's
+/// decoded-size limit, 1 GiB unless the program set another). Callers that know the size to expect pass it.
+/// When absent, `error` (if given) says why.
+std::optional<std::vector<std::uint8_t>> yk_gzipInflate(std::span<const std::uint8_t> data,
+                                                        std::size_t outputLimit = 0, std::string* error = nullptr);
 
 /// A vCard whose TITLE, ORG, N and FN lines are marked ";CHARSET=utf-8" so readers take them as UTF-8.
 /// Data that is not UTF-8 text is returned unchanged.

@@ -1,5 +1,6 @@
 #include "NSData+YKBase.h"
 #include "NSString+PaxBase.h"
+#include "YKDecodedSizeLimit.h"
 
 #include "YKTestBytes.h"
 
@@ -95,4 +96,21 @@ TEST(NSDataVCard, nameAndTitleLinesAreMarkedAsUtf8) {
 
     const Bytes notText = {'N', ':', 0xFF, 0xFE, '\n'};
     EXPECT_EQ(yk_vCardDataWithFullySpecifiedUTF8Encoding(notText), notText);
+}
+
+TEST(NSDataGzip, aStreamInflatingPastItsLimitGivesNoResultAndSaysWhy) {
+    // 4 MiB of zeros compress to a few kilobytes: the kind of stream that claims far more than it holds.
+    const Bytes zeros(4 << 20, 0);
+    const Bytes compressed = yk_gzipDeflate(zeros);
+
+    std::string error;
+    EXPECT_FALSE(yk_gzipInflate(compressed, 1 << 20, &error).has_value());
+    EXPECT_NE(error.find("more than 1048576 bytes"), std::string::npos) << error;
+    EXPECT_EQ(yk_gzipInflate(compressed, zeros.size()), zeros) << "a limit of exactly the size is enough";
+
+    // Without a limit of its own the call obeys the process's decoded-size limit.
+    YKSetDecodedSizeLimit(2 << 20);
+    EXPECT_FALSE(yk_gzipInflate(compressed).has_value());
+    YKSetDecodedSizeLimit(0);
+    EXPECT_EQ(yk_gzipInflate(compressed), zeros);
 }

@@ -1,0 +1,12 @@
+#include "PMArchivedClasses.h"
+
+#include "NSObject.h"
+#include "PMMorpher.h"
+#include "PMTexture.h"
+#include "YKBaseArchivedClasses.h"
+
+void PMRegisterArchivedClasses() {
+    YKBaseRegisterArchivedClasses();
+    NSClassRegistry::registerClass<PMTexture>("PMTexture");
+    NSClassRegistry::registerClass<PMMorpher>("PMMorpher");
+}

@@ -1,0 +1,23 @@
+// Typed-stream (sequential) archives: the oldest documents and the channels' sequential form, read with every
+// archivable class of the base library, the channels and the engine registered.
+#include "NSException.h"
+#include "NSUnarchiver.h"
+#include "PMArchivedClasses.h"
+#include "YKChannelsArchivedClasses.h"
+
+#include <cstdint>
+#include <vector>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    YKChannelsRegisterArchivedClasses();
+    PMRegisterArchivedClasses();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    try {
+        NSUnarchiver::unarchiveObjectWithData(std::vector<uint8_t>(data, data + size));
+    } catch (const NSException&) {
+    }
+    return 0;
+}

@@ -3,9 +3,6 @@
 #include "NSCoder.h"
 #include "NSException.h"
 
-namespace {
-const NSClassRegistration<YKAlgebricChannel> registration("YKAlgebricChannel");
-}
 
 YKAlgebricChannel::YKAlgebricChannel(std::string name)
     : YKChannel(std::move(name)), interpreter_(std::make_shared<YKAlgebricInterpreter>()) {}

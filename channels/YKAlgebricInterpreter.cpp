@@ -6,8 +6,6 @@
 #include "YKDebug.h"
 #include "YKX_TSubstitution.h"
 namespace {
-const NSClassRegistration<YKAlgebricInterpreter> registration("YKAlgebricInterpreter");
-
 // Text lengths are 16-bit counts in the parser.
 constexpr size_t YKExprMaximumLength = 32767;
 } // namespace

@@ -10,8 +10,6 @@
 #include <typeinfo>
 
 namespace {
-const NSClassRegistration<YKChannel> registration("YKChannel", 2);
-
 /// The shared handle of an object known by plain pointer, for conditional archiving; nullptr when it is
 /// no archivable object held by a shared_ptr.
 NSObjectPtr archivableHandle(NSObject* object) {

@@ -8,9 +8,6 @@
 
 #include <algorithm>
 
-namespace {
-const NSClassRegistration<YKChannelArray> registration("YKChannelArray", 1);
-}
 
 YKChannelArray::YKChannelArray() = default;
 YKChannelArray::~YKChannelArray() = default;

@@ -7,9 +7,6 @@
 
 #include <algorithm>
 
-namespace {
-const NSClassRegistration<YKChannelGroup> registration("YKChannelGroup");
-}
 
 YKChannelGroup::YKChannelGroup(std::string name) : name_(std::move(name)) {}
 

@@ -2,9 +2,6 @@
 
 #include "NSCoder.h"
 
-namespace {
-const NSClassRegistration<YKConstantChannel> registration("YKConstantChannel");
-}
 
 void YKConstantChannel::setValue(float value, const YKTime& time) {
     constValue_ = value;

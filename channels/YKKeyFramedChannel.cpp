@@ -6,8 +6,6 @@
 #include <typeinfo>
 
 namespace {
-const NSClassRegistration<YKKeyFramedChannel> registration("YKKeyFramedChannel", 1);
-
 float secondsOf(_YKTimeValue time) {
     return static_cast<float>(YKTimeValueGetSeconds(time));
 }

@@ -4,9 +4,15 @@
 #include "NSKeyedArchiver.h"
 #include "NSKeyedUnarchiver.h"
 #include "VLCurve.h"
+#include "VLModelArchivedClasses.h"
 
 #include <cstdint>
 #include <vector>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    VLModelRegisterArchivedClasses();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {

@@ -1,15 +1,13 @@
 // Keyed archives as documents and pasteboards hold them, read with every archivable class of the base
 // library, the channels and the engine registered.
 #include "NSException.h"
+#include "engine_archived_classes.h"
 #include "NSKeyedUnarchiver.h"
-#include "PMArchivedClasses.h"
-#include "YKChannelsArchivedClasses.h"
 
 #include <cstdint>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    YKChannelsRegisterArchivedClasses();
-    PMRegisterArchivedClasses();
+    registerEngineArchivedClasses();
     return 0;
 }
 

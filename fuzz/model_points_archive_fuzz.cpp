@@ -11,6 +11,7 @@
 #include "VLSmartPoint.h"
 #include "VLStack.h"
 #include "YKKeyFramedChannel.h"
+#include "VLModelArchivedClasses.h"
 
 #include <cstdint>
 #include <vector>
@@ -47,6 +48,11 @@ void use(const NSObjectPtr& object) {
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    VLModelRegisterArchivedClasses();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> bytes(data, data + size);

@@ -11,12 +11,10 @@
 #include "NSData+YKBase.h"
 #include "NSSet.h"
 #include "NSString.h"
-#include "PMArchivedClasses.h"
 #include "PMMorpher.h"
 #include "PMTexture.h"
 #include "YKAlgebricChannel.h"
 #include "YKChannelArray.h"
-#include "YKChannelsArchivedClasses.h"
 #include "YKConstantChannel.h"
 #include "YKExpr.h"
 #include "YKKeyFramedChannel.h"
@@ -24,6 +22,7 @@
 #include "YKTimeRange.h"
 #include "YKTimebase.h"
 #include "YKTimedBoolean.h"
+#include "engine_archived_classes.h"
 
 #include <cstring>
 
@@ -174,8 +173,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     corpusFolder = argv[1];
-    YKChannelsRegisterArchivedClasses();
-    PMRegisterArchivedClasses();
+    registerEngineArchivedClasses();
     writePropertyLists();
     writeKeyedArchives();
     writeTypedStreams();

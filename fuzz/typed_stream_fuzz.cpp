@@ -1,16 +1,14 @@
 // Typed-stream (sequential) archives: the oldest documents and the channels' sequential form, read with every
 // archivable class of the base library, the channels and the engine registered.
 #include "NSException.h"
+#include "engine_archived_classes.h"
 #include "NSUnarchiver.h"
-#include "PMArchivedClasses.h"
-#include "YKChannelsArchivedClasses.h"
 
 #include <cstdint>
 #include <vector>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    YKChannelsRegisterArchivedClasses();
-    PMRegisterArchivedClasses();
+    registerEngineArchivedClasses();
     return 0;
 }
 

@@ -10,8 +10,6 @@ _YKTimeValue millisecondsFromSeconds(float seconds) {
 }
 } // namespace
 
-static const NSClassRegistration<YKTime> registration("YKTime");
-
 YKTime::YKTime() : timeValue_(YKTimeValueZeroWithScale(1000)) {}
 YKTime::YKTime(_YKTimeValue timeValue) : timeValue_(timeValue) {}
 YKTime::~YKTime() = default;

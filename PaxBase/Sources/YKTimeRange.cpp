@@ -4,8 +4,6 @@
 
 #include <cstdio>
 
-static const NSClassRegistration<YKTimeRange> registration("YKTimeRange");
-
 YKTimeRange::YKTimeRange() : YKTimeRange(YKTimeValueZero, YKTimeValueZero) {}
 
 YKTimeRange::YKTimeRange(_YKTimeValue start, _YKTimeValue end) : start_(start), end_(end) {}

@@ -45,8 +45,6 @@ double argumentSeconds(double seconds) {
 
 } // namespace
 
-static const NSClassRegistration<YKTimebase> registration("YKTimebase");
-
 YKTimebase::YKTimebase(_YKTimeValue period, _YKTimeValue beginning, _YKTimeValue end)
     : hasBeginning_(beginning.special != YKTimeSpecialNegativeInfinity),
       hasEnd_(end.special != YKTimeSpecialPositiveInfinity), period_(period), beginning_(beginning), end_(end) {

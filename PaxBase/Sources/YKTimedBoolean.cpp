@@ -8,8 +8,6 @@
 
 #include <cstdio>
 
-static const NSClassRegistration<YKTimedBoolean> registration("YKTimedBoolean");
-
 YKTimedBoolean::YKTimedBoolean() : YKTimedBoolean(false) {}
 
 YKTimedBoolean::YKTimedBoolean(bool value)

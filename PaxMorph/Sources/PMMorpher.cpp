@@ -17,9 +17,6 @@
 #include <cmath>
 #include <fmt/format.h>
 
-namespace {
-const NSClassRegistration<PMMorpher> registration("PMMorpher");
-} // namespace
 
 void PMMorpherFrameSize(CGSize size, int* width, int* height) {
     // Clamp before converting: a huge or non-finite size must not overflow the conversion.

@@ -14,7 +14,6 @@
 #include <algorithm>
 
 namespace {
-const NSClassRegistration<PMTexture> registration("PMTexture");
 constexpr unsigned PMTexturePreviewSize = 128;
 } // namespace
 

@@ -30,8 +30,6 @@
 #include <algorithm>
 #include <unordered_set>
 
-static const NSClassRegistration<VLCurve> registration("VLCurve", 4);
-
 namespace {
 
 /// Subdivisions above this would make millions of landmarks per segment; an archive asking for them is refused.

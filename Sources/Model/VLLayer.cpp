@@ -9,11 +9,6 @@
 
 #include <atomic>
 
-static const bool registered = [] {
-    NSClassRegistry::registerClass("VLLayer", [] { return std::make_shared<VLLayer>(VLLayer::ForDecoding{}); });
-    return true;
-}();
-
 /// Numbers new layers across the process so that their default names differ.
 static std::atomic<int32_t> layerCounter{0};
 

@@ -14,8 +14,6 @@
 
 #include <algorithm>
 
-static const NSClassRegistration<VLMorphTransition> registration("VLMorphTransition");
-
 VLMorphTransition::VLMorphTransition() : blendChannel_(zeroOneChannelWithOwner(this)) {}
 
 VLMorphTransition::~VLMorphTransition() = default;

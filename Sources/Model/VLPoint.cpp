@@ -9,8 +9,6 @@
 
 #include <algorithm>
 
-static const NSClassRegistration<VLPoint> registration("VLPoint");
-
 VLPoint::VLPoint() = default;
 
 VLPoint::VLPoint(const float coords[2]) : VLPoint(coords, coords) {}

@@ -17,8 +17,6 @@
 #include <cstring>
 #include <new>
 
-static const NSClassRegistration<VLPointStack> registration("VLPointStack");
-
 namespace {
 
 template <class T> void putBigEndian(uint8_t* out, T value) {

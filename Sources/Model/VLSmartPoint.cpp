@@ -14,8 +14,6 @@
 
 #include <algorithm>
 
-static const NSClassRegistration<VLSmartPoint> registration("VLSmartPoint");
-
 VLSmartPoint::VLSmartPoint(uint64_t stackCount) {
     for (uint64_t i = 0; i < stackCount; ++i) {
         auto track = std::make_shared<VLPointStack>();

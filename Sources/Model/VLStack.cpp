@@ -11,8 +11,6 @@
 
 #include <cstdio>
 
-static const NSClassRegistration<VLStack> registration("VLStack");
-
 VLStack::VLStack(VLMorphTarget* target) : cachedZeroTimebase_(YKTimebase::zeroTimebase()) {
     setMorphTarget(target);
 }

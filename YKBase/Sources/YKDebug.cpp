@@ -1,6 +1,7 @@
 #include "YKDebug.h"
 
 #include "NSBundle.h"
+#include "NSDate+PaxBase.h"
 #include "NSString+PaxBase.h"
 #include "NSUserDefaults.h"
 #include "YKColorConsoleSink.h"
@@ -192,7 +193,7 @@ void YKDebugLog(bool asynchronous, int /*level*/, int flag, int context, const c
     file = file ? file : "";
     function = function ? function : "";
     YKDebugLogMessage record;
-    record.message = timingPrefix ? YKDebugTimeOfDay(std::chrono::system_clock::now()) + ": " + message : message;
+    record.message = timingPrefix ? yk_accurateLoggingRepresentationNoDay(std::chrono::system_clock::now()) + ": " + message : message;
     record.flag = flag;
     record.context = context;
     record.file = file;

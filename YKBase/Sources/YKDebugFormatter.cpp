@@ -3,7 +3,6 @@
 #include "NSBundle.h"
 #include "YKDebug.h"
 
-#include <ctime>
 #include <filesystem>
 
 std::string YKDebugLogMessage::fileName() const {
@@ -45,13 +44,4 @@ std::optional<std::string> YKDebugFormatter::formatLogMessage(const YKDebugLogMe
     if (alwaysShown || filters_.passes(line))
         return line;
     return std::nullopt;
-}
-
-std::string YKDebugTimeOfDay(std::chrono::system_clock::time_point time) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() % 1000;
-    return fmt::format("{:02}:{:02}:{:02}.{:03}", local.tm_hour, local.tm_min, local.tm_sec,
-                       static_cast<int>(millis < 0 ? millis + 1000 : millis));
 }

@@ -43,6 +43,3 @@ private:
     const YKDebugFilterList& filters_;
     std::shared_ptr<NSBundle> flagNames_;
 };
-
-/// The time of day in the local time zone as "HH:MM:SS.mmm", the prefix of timed messages.
-std::string YKDebugTimeOfDay(std::chrono::system_clock::time_point time);

@@ -4,8 +4,6 @@
 
 #include <sys/stat.h>
 
-static const NSClassRegistration<YKFileAlias> registration("YKFileAlias");
-
 std::shared_ptr<YKFileAlias> YKFileAlias::aliasWithPath(const std::filesystem::path& path) {
     auto alias = std::make_shared<YKFileAlias>();
     alias->path_ = path;

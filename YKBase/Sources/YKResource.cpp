@@ -13,8 +13,6 @@
 
 namespace fs = std::filesystem;
 
-static const NSClassRegistration<YKResource> registration("YKResource");
-
 namespace {
 
 bool fileExists(const fs::path& path) {

@@ -1,6 +1,7 @@
 #include "YKDebugFormatter.h"
 
 #include "NSBundle.h"
+#include "NSDate+PaxBase.h"
 #include "YKDebug.h"
 
 #include <gtest/gtest.h>
@@ -65,9 +66,9 @@ TEST(YKDebugFormatter, TranslatedFlagNamesDoNotLetFiltersDropErrors) {
     EXPECT_EQ(formatter.formatLogMessage(message("note", YKDebugLogFlagInfo)), std::nullopt);
 }
 
-TEST(YKDebugFormatter, TimeOfDayHasMilliseconds) {
+TEST(YKDebugFormatter, TimeOfDayOfTimedMessagesHasMilliseconds) {
     const auto noon = std::chrono::system_clock::from_time_t(1700000000) + std::chrono::milliseconds(7);
-    const std::string text = YKDebugTimeOfDay(noon);
+    const std::string text = yk_accurateLoggingRepresentationNoDay(noon);
     ASSERT_EQ(text.size(), 12u) << text;
     for (std::size_t i : {0, 1, 3, 4, 6, 7})
         EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(text[i]))) << text;

@@ -1,0 +1,4 @@
+// Test programs read archives without the program's start-up: register the archivable classes as it does.
+#include "YKChannelsArchivedClasses.h"
+
+static const bool registered = (YKChannelsRegisterArchivedClasses(), true);

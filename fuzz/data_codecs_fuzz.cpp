@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         switch (data[0] % 4) {
         case 0:
-            // 64 MiB is plenty for a fuzzer's inputs and keeps one run inside the memory limit.
-            yk_gzipInflate(bytes, size_t(64) << 20);
+            // 1 MiB is plenty for a fuzzer's inputs and keeps runs fast.
+            yk_gzipInflate(bytes, size_t(1) << 20);
             break;
         case 1:
             yk_decodeCOBS(bytes);

@@ -139,7 +139,9 @@ private:
         std::vector<uint16_t> height(static_cast<std::size_t>(objectCount_), 0);
         // The library copies an object for every reference to it: count the nodes it would make.
         std::vector<uint64_t> expanded(static_cast<std::size_t>(objectCount_), 1);
-        const uint64_t maximumNodes = std::max<uint64_t>(4 * objectCount_, uint64_t(1) << 22);
+        // Without shared containers there is at most one value per reference, and every reference takes a byte
+        // of the file at least: more values than bytes can only come from copying.
+        const uint64_t maximumNodes = std::max<uint64_t>(length_, uint64_t(1) << 16);
         struct Frame {
             uint64_t index;
             Container container;

@@ -39,6 +39,21 @@ TEST(YKFileReplacement, ReplacesTheTargetAndKeepsItsPermissions) {
     EXPECT_EQ(entriesIn(folder), 1u); // no temporary left behind
 }
 
+// A new file written through a temporary must not stay private to its owner: exported pictures and movies are
+// renamed into place as they are.
+TEST(YKFileReplacement, ANewFileGetsTheModeOfTheFileCreationMask) {
+    const fs::path folder = freshFolder("new-file-mode");
+    const mode_t previous = ::umask(027);
+    const bool written = YKReplaceFileWithBytes(folder / "picture.png", "bytes");
+    const fs::path temporary = YKTemporaryFileBeside(folder / "movie.mov");
+    ::umask(previous);
+    ASSERT_TRUE(written);
+    ASSERT_FALSE(temporary.empty());
+    const auto expected = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    EXPECT_EQ(fs::status(folder / "picture.png").permissions() & fs::perms::all, expected);
+    EXPECT_EQ(fs::status(temporary).permissions() & fs::perms::all, expected);
+}
+
 TEST(YKFileReplacement, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     const fs::path folder = freshFolder("failure");
     const fs::path target = folder / "picture.png";

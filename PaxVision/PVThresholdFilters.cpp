@@ -96,44 +96,6 @@ CIImageRef PVNormalizeFilter::outputImage() const {
     });
 }
 
-CIImageRef CIMedianFilter(const CIImageRef& image) {
-    if (!image)
-        return nullptr;
-    std::vector<cv::Mat> channels;
-    cv::split(image->pixels(), channels);
-    for (auto& channel : channels)
-        cv::medianBlur(channel, channel, 3);
-    cv::Mat out;
-    cv::merge(channels, out);
-    return image->imageWithSameGeometry(out);
-}
-
-CIImageRef CIDifferenceBlendMode(const CIImageRef& image, const CIImageRef& background) {
-    if (!image || !background || image->isInfinite())
-        return nullptr;
-    const cv::Mat back = background->renderRegion(image->gridRect());
-    cv::Mat out;
-    cv::absdiff(image->pixels(), back, out);
-    // Alpha composites like source-over: a + b − a·b.
-    for (int y = 0; y < out.rows; ++y) {
-        auto* row = out.ptr<cv::Vec4f>(y);
-        const auto* a = image->pixels().ptr<cv::Vec4f>(y);
-        const auto* b = back.ptr<cv::Vec4f>(y);
-        for (int x = 0; x < out.cols; ++x)
-            row[x][3] = a[x][3] + b[x][3] - a[x][3] * b[x][3];
-    }
-    return image->imageWithSameGeometry(out);
-}
-
-CIImageRef CIAreaAverage(const CIImageRef& image, const CGRect& extent) {
-    const CGRect rect = CGRectIntegral(extent);
-    if (!image || CGRectIsEmpty(rect) || CGRectIsInfinite(rect))
-        return nullptr;
-    const cv::Scalar mean = cv::mean(image->renderRegion(rect));
-    cv::Mat pixel(1, 1, CV_32FC4, cv::Scalar(mean[0], mean[1], mean[2], mean[3]));
-    return CIImage::imageWithPixels(pixel);
-}
-
 namespace PVBlurDetector {
 
 bool isImageBlurry(const CIImageRef& image) {

@@ -44,9 +44,3 @@ public:
 namespace PVBlurDetector {
 bool isImageBlurry(const CIImageRef& image);
 }
-
-/// Built-in filters of the filter layer used here.
-CIImageRef CIMedianFilter(const CIImageRef& image); // 3 × 3 median per channel
-CIImageRef CIDifferenceBlendMode(const CIImageRef& image, const CIImageRef& background);
-/// A 1 × 1 image at (0, 0) holding the mean of `extent`; nullptr for an empty or infinite extent.
-CIImageRef CIAreaAverage(const CIImageRef& image, const CGRect& extent);

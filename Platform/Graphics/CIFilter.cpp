@@ -83,6 +83,17 @@ const std::map<std::string, BuiltIn>& builtIns() {
           [](const CIFilter& f) {
               return CIAreaMaximum(f.inputImage(), rectFromVector(f.vectorForKey(kCIInputExtentKey, {})));
           }}},
+        {"CIAreaAverage",
+         {{},
+          [](const CIFilter& f) {
+              return CIAreaAverage(f.inputImage(), rectFromVector(f.vectorForKey(kCIInputExtentKey, {})));
+          }}},
+        {"CIMedianFilter", {{}, [](const CIFilter& f) { return CIMedianFilter(f.inputImage()); }}},
+        {"CIDifferenceBlendMode",
+         {{},
+          [](const CIFilter& f) {
+              return CIDifferenceBlendMode(f.inputImage(), f.imageForKey(kCIInputBackgroundImageKey));
+          }}},
         {"CIAreaMinimum",
          {{},
           [](const CIFilter& f) {

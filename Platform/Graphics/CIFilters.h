@@ -55,3 +55,10 @@ CIImageRef CIConstantColorGenerator(const CIColor& color);
 CIImageRef CICrop(const CIImageRef& image, const CGRect& rectangle);
 /// The image with an affine transform.
 CIImageRef CIAffineTransform(const CIImageRef& image, const CGAffineTransform& transform);
+/// 3 × 3 median of each premultiplied channel, on the image's own grid.
+CIImageRef CIMedianFilter(const CIImageRef& image);
+/// |image − background| per colour over the image's grid; alpha composites as source-over. Nothing for a missing
+/// input or an infinite image.
+CIImageRef CIDifferenceBlendMode(const CIImageRef& image, const CIImageRef& background);
+/// A 1 × 1 image at (0, 0) holding the mean of `extent`; nullptr for an empty or infinite extent.
+CIImageRef CIAreaAverage(const CIImageRef& image, const CGRect& extent);

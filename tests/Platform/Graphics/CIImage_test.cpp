@@ -110,6 +110,32 @@ TEST(CIImage, FiltersByNameUseTheirDefaults) {
     EXPECT_EQ(CIFilter::filterWithName("NoSuchFilter"), nullptr);
 }
 
+TEST(CIImage, AnalysisFiltersAnswerToTheirNames) {
+    cv::Mat speckled(3, 3, CV_32FC4, cv::Scalar(0.2, 0.2, 0.2, 1));
+    speckled.at<cv::Vec4f>(1, 1) = cv::Vec4f(1, 1, 1, 1); // one bright outlier the median removes
+    const CIImageRef image = CIImage::imageWithPixels(speckled);
+
+    auto median = CIFilter::filterWithName("CIMedianFilter");
+    ASSERT_TRUE(median);
+    median->setInputImage(image);
+    EXPECT_EQ(PixelOf(median->outputImage(), 1, 1), cv::Vec4f(0.2f, 0.2f, 0.2f, 1));
+
+    auto difference = CIFilter::filterWithName("CIDifferenceBlendMode");
+    ASSERT_TRUE(difference);
+    difference->setInputImage(image);
+    EXPECT_EQ(difference->outputImage(), nullptr); // no background yet
+    difference->setValue(CIImage::imageWithColor({0.2, 0.2, 0.2, 1}), kCIInputBackgroundImageKey);
+    EXPECT_NEAR(PixelOf(difference->outputImage(), 1, 1)[0], 0.8f, 1e-6);
+    EXPECT_NEAR(PixelOf(difference->outputImage(), 0, 0)[0], 0.0f, 1e-6);
+
+    auto average = CIFilter::filterWithName("CIAreaAverage");
+    ASSERT_TRUE(average);
+    average->setInputImage(image);
+    EXPECT_EQ(average->outputImage(), nullptr); // no extent yet
+    average->setValue(CIVector{0, 0, 3, 3}, kCIInputExtentKey);
+    EXPECT_NEAR(PixelOf(average->outputImage(), 0, 0)[0], (8 * 0.2f + 1) / 9, 1e-6);
+}
+
 TEST(CIImage, ComputedImagesGetTheirIntegralRectangle) {
     CGRect seen{};
     auto image = CIImage::imageWithExtent(CGRectMake(0.5, 0.5, 9, 9), [&](cv::Mat& out, const CGRect& rect) {

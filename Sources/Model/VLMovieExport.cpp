@@ -1,0 +1,154 @@
+#include "VLMovieExport.h"
+
+#include "NSDictionary.h"
+#include "NSNumber.h"
+#include "PMMovieTexture.h"
+#include "PVVideoEncoder.h"
+#include "VLDocument.h"
+#include "VLModelStrings.h"
+#include "VLMorphTarget.h"
+#include "VLRenderFrameSource.h"
+#include "VLRenderOutputNames.h"
+#include "YKDebug.h"
+#include "YKPictureFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The localized text for `key` with "%@" replaced by `argument`.
+std::string localizedWith(const char* key, const std::string& argument) {
+    std::string text = VLLocalizedString(key);
+    if (const auto at = text.find("%@"); at != std::string::npos)
+        text.replace(at, 2, argument);
+    else
+        text += " " + argument;
+    return text;
+}
+
+bool fail(std::string* error, std::string message) {
+    YKLogError("{}", message);
+    if (error)
+        *error = std::move(message);
+    return false;
+}
+
+} // namespace
+
+std::vector<fs::path> VLSourceMoviePathsOfDocument(const VLDocument& document) {
+    std::vector<fs::path> paths;
+    for (const auto& target : document.morphTargets())
+        for (const auto& texture : target->textures())
+            if (const auto* movie = dynamic_cast<const PMMovieTexture*>(texture.get());
+                movie && !movie->absoluteMoviePath().empty())
+                paths.emplace_back(movie->absoluteMoviePath());
+    return paths;
+}
+
+bool VLPathsNameSameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec))
+        return fs::equivalent(a, b, ec);
+    const fs::path left = fs::weakly_canonical(fs::absolute(a, ec), ec);
+    const fs::path right = fs::weakly_canonical(fs::absolute(b, ec), ec);
+    return left == right;
+}
+
+VLMovieExport::VLMovieExport(VLDocument& document, VLRenderSettings settings, VLRenderFrameSource& frames)
+    : document_(document), settings_(std::move(settings)), frames_(frames) {}
+
+VLMovieExport::~VLMovieExport() = default;
+
+bool VLMovieExport::isSourceFileOfDocument(const fs::path& path) const {
+    for (const auto& movie : VLSourceMoviePathsOfDocument(document_))
+        if (VLPathsNameSameFile(path, movie))
+            return true;
+    return false;
+}
+
+NSSize VLMovieExport::renderSize(bool useHardware) {
+    return frames_.renderSize(useHardware);
+}
+
+bool VLMovieExport::prepareRendering(const VLRenderContext& context, std::string* error) {
+    renderImageIndex_ = 0;
+    writtenFiles_.clear();
+    encoder_.reset();
+    const fs::path& output = settings_.outputPath;
+    if (output.empty())
+        return fail(error, VLLocalizedString("render_no_output_path"));
+    // The encoder replaces whatever is at the output path; that must never be a movie the document shows.
+    if (settings_.rendersAsQuickTime() && isSourceFileOfDocument(output))
+        return fail(error, localizedWith("render_output_is_source_movie", output.string()));
+
+    framesPrepared_ = true;
+    frames_.prepareFrames(context.width, context.height, settings_.useHardware);
+
+    if (settings_.rendersAsQuickTime()) {
+        const fs::path folder = output.parent_path();
+        std::error_code ec;
+        if (!folder.empty() && !fs::is_directory(folder, ec)) {
+            YKLogVerbose("Creating output dir... ({})", folder.string());
+            fs::create_directories(folder, ec); // a failure shows when the movie cannot start
+        }
+        auto options = NSDictionary::make();
+        options->setObject(NSNumber::numberWithInt(VLVideoEncoderCodecForOutputFormat(settings_.renderOutputFormat)),
+                           "codec");
+        encoder_ = std::make_unique<PVVideoEncoder>();
+        encoder_->prepareForInputFormat(0, uint64_t(context.width), uint64_t(context.height), output, options);
+        std::string reason;
+        if (!encoder_->beginEncoding(&reason)) {
+            encoder_.reset();
+            return fail(error, localizedWith("render_could_not_start_movie", reason));
+        }
+    }
+    return true;
+}
+
+bool VLMovieExport::renderFrame(VLMorphTarget& target, const VLRenderContext& context, std::string* error) {
+    const int32_t imageIndex = renderImageIndex_++;
+    const NSBitmapImageRep* bitmap = settings_.hasMatteRendering
+                                         ? frames_.renderMatte(context.time, settings_.matteStackIndex)
+                                         : frames_.renderFrame(target, context.time, imageIndex);
+    if (!bitmap)
+        return fail(error, localizedWith("render_frame_not_drawn", std::to_string(context.currentFrame + 1)));
+
+    std::string reason;
+    if (encoder_) {
+        const PVMediaTime duration = PVMediaTimeMake(context.frameDuration.timeValue, context.frameDuration.timeScale);
+        if (!encoder_->appendImage(PVPixelBufferWithBitmap(*bitmap), duration, &reason))
+            return fail(error, localizedWith("render_frame_refused", reason));
+        return true;
+    }
+
+    const fs::path file = VLImageSequenceFilePath(settings_.outputPath, imageIndex, settings_.renderImageFormat);
+    if (isSourceFileOfDocument(file))
+        return fail(error, localizedWith("render_output_is_source_movie", file.string()));
+    YKPictureWriteOptions options;
+    options.format = settings_.renderImageFormat == 0 ? "tiff" : "png";
+    if (!YKWritePictureFile(*bitmap, file, options, &reason))
+        return fail(error, localizedWith("render_image_not_written", file.string() + ": " + reason));
+    writtenFiles_.push_back(file);
+    return true;
+}
+
+bool VLMovieExport::finishRendering(int32_t, std::string* error) {
+    bool finished = true;
+    std::string message;
+    if (encoder_) {
+        // Also after a stop: the movie keeps the frames rendered so far.
+        std::string reason;
+        if (encoder_->endEncoding(&reason))
+            writtenFiles_.push_back(settings_.outputPath);
+        else {
+            finished = false;
+            message = localizedWith("render_could_not_finish_movie", reason);
+        }
+        encoder_.reset();
+    }
+    if (framesPrepared_) {
+        framesPrepared_ = false;
+        frames_.finishFrames();
+    }
+    return finished || fail(error, message);
+}

@@ -1,0 +1,52 @@
+#pragma once
+#include "VLMovieRenderJob.h"
+#include "VLRenderSettings.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class PVVideoEncoder;
+class VLDocument;
+class VLRenderFrameSource;
+
+/// The writing side of an export: each frame drawn by a frame source goes into a QuickTime movie (H.264, or
+/// ProRes 4444 with alpha) or into a numbered PNG or TIFF file.
+///
+/// Nothing the user has is lost: the movie is written under a temporary name and takes its name only when it is
+/// finished, so a failed export leaves an earlier file in place; a movie the user stopped is still finished and
+/// kept; the output may never be one of the document's own movies. A start, frame, file or end that fails is
+/// reported (error log and the step's error) and stops the export.
+class VLMovieExport : public VLRenderSteps {
+public:
+    VLMovieExport(VLDocument& document, VLRenderSettings settings, VLRenderFrameSource& frames);
+    ~VLMovieExport() override;
+
+    NSSize renderSize(bool useHardware) override;
+    bool prepareRendering(const VLRenderContext& context, std::string* error) override;
+    bool renderFrame(VLMorphTarget& target, const VLRenderContext& context, std::string* error) override;
+    bool finishRendering(int32_t framesRendered, std::string* error) override;
+
+    /// Files written so far: the movie once finished, or every image of the sequence.
+    const std::vector<std::filesystem::path>& writtenFiles() const { return writtenFiles_; }
+    /// Number of `renderFrame` calls since preparing; numbers the images of a sequence.
+    int32_t renderImageIndex() const { return renderImageIndex_; }
+
+private:
+    bool isSourceFileOfDocument(const std::filesystem::path& path) const;
+
+    VLDocument& document_;
+    const VLRenderSettings settings_;
+    VLRenderFrameSource& frames_;
+    std::unique_ptr<PVVideoEncoder> encoder_;
+    int32_t renderImageIndex_ = 0;
+    bool framesPrepared_ = false;
+    std::vector<std::filesystem::path> writtenFiles_;
+};
+
+/// The files of a document's movie textures, as the document refers to them.
+std::vector<std::filesystem::path> VLSourceMoviePathsOfDocument(const VLDocument& document);
+/// Whether `a` and `b` name the same file: the same file system entry when both exist, else the same normalised
+/// absolute path.
+bool VLPathsNameSameFile(const std::filesystem::path& a, const std::filesystem::path& b);

@@ -1,0 +1,108 @@
+#include "VLMovieRenderPlan.h"
+
+#include "NSUserDefaults.h"
+#include "VLModelStrings.h"
+#include "VLRenderSettings.h"
+#include "YKDebug.h"
+#include "YKTimebase.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Frames of a movie are counted in 32 bits; back and forth doubles the range.
+constexpr int64_t kMostFramesInRange = std::numeric_limits<int32_t>::max() / 2;
+
+bool isFiniteTime(_YKTimeValue t) {
+    return t.special == YKTimeSpecialNone || t.special == YKTimeSpecialZero;
+}
+
+// `t` counted in whole periods (rounded towards zero), whatever its own scale.
+std::optional<int64_t> periodsIn(_YKTimeValue t, _YKTimeValue period) {
+    if (!isFiniteTime(t))
+        return std::nullopt;
+    if (t.special == YKTimeSpecialZero || t.timeValue == 0)
+        return 0;
+    if (t.timeScale <= 0)
+        return std::nullopt;
+    const __int128 inPeriodScale = __int128(t.timeValue) * period.timeScale / t.timeScale;
+    const __int128 periods = inPeriodScale / period.timeValue;
+    if (periods > std::numeric_limits<int64_t>::max() || periods < std::numeric_limits<int64_t>::min())
+        return std::nullopt;
+    return int64_t(periods);
+}
+
+std::optional<VLRenderFramePlan> refuse(std::string* refusal, const char* key) {
+    if (refusal)
+        *refusal = VLLocalizedString(key);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<VLRenderFramePlan> VLMakeRenderFramePlan(const VLRenderSettings& settings,
+                                                       const YKTimebase& renderTimebase, _YKTimeValue totalDuration,
+                                                       std::string* refusal) {
+    VLRenderFramePlan plan;
+    plan.period = renderTimebase.period();
+    plan.backAndForth = settings.rendersBackAndForth;
+    if (plan.period.special != YKTimeSpecialNone || plan.period.timeValue <= 0 || plan.period.timeScale <= 0)
+        return refuse(refusal, "render_bad_frame_rate");
+
+    if (settings.hasPartialRendering) {
+        if (!std::isfinite(settings.renderFrom) || !std::isfinite(settings.renderTo))
+            return refuse(refusal, "render_range_not_a_number");
+        if (settings.renderTo < settings.renderFrom)
+            return refuse(refusal, "render_range_reversed");
+        const auto from = periodsIn(renderTimebase.timeNearestToSeconds(settings.renderFrom), plan.period);
+        const auto to = periodsIn(renderTimebase.timeNearestToSeconds(settings.renderTo), plan.period);
+        if (!from || !to || __int128(*to) - *from > kMostFramesInRange)
+            return refuse(refusal, "render_too_many_frames");
+        plan.first = *from;
+        plan.count = *to - *from;
+    } else {
+        const auto all = periodsIn(totalDuration, plan.period);
+        if (!all || *all > kMostFramesInRange)
+            return refuse(refusal, "render_too_many_frames");
+        plan.count = *all;
+    }
+
+    if (plan.count <= 0)
+        return refuse(refusal, "render_range_empty");
+    if (plan.backAndForth && plan.count < 2)
+        return refuse(refusal, "render_back_and_forth_too_short");
+    plan.frameCount = int32_t(plan.backAndForth ? 2 * plan.count - 2 : plan.count);
+    return plan;
+}
+
+int64_t VLRenderFrameIndexAtPosition(const VLRenderFramePlan& plan, int32_t position) {
+    if (position < plan.count)
+        return plan.first + position;
+    return plan.first + 2 * plan.count - 2 - position;
+}
+
+_YKTimeValue VLRenderFrameTime(const VLRenderFramePlan& plan, int64_t index) {
+    return {index * plan.period.timeValue, plan.period.timeScale, plan.period.special};
+}
+
+NSSize VLMovieRenderSizeLimits() {
+    const auto& defaults = NSUserDefaults::standardUserDefaults();
+    const long long width = defaults.integerForKey("maxMovieRenderWidth");
+    const long long height = defaults.integerForKey("maxMovieRenderHeight");
+    return {width > 0 ? double(width) : 2560.0, height > 0 ? double(height) : 1600.0};
+}
+
+NSSize VLCappedRenderSize(NSSize size, NSSize limits) {
+    if (size.width > limits.width) {
+        size.height = std::round(size.height * limits.width / size.width);
+        size.width = limits.width;
+        YKLogVerbose("Width too big for movie, reverting to {:f} x {:f}", size.width, size.height);
+    }
+    if (size.height > limits.height) {
+        size.width = std::round(size.width * limits.height / size.height);
+        size.height = limits.height;
+        YKLogVerbose("Height too big for movie, reverting to {:f} x {:f}", size.width, size.height);
+    }
+    return size;
+}

@@ -1,0 +1,29 @@
+#pragma once
+#include "NSGeometry.h"
+#include "YKTimeValue.h"
+
+#include <cstdint>
+
+class NSBitmapImageRep;
+class VLMorphTarget;
+
+/// Draws the frames of an export, on the main thread. The bitmaps it answers belong to it and stay valid until its
+/// next call, so one buffer serves every frame.
+class VLRenderFrameSource {
+public:
+    virtual ~VLRenderFrameSource() = default;
+    /// The document's render size within the limit of the hardware or the software context.
+    virtual NSSize renderSize(bool useHardware) = 0;
+    /// Before the first frame: frames of `width` x `height` pixels, drawn in the hardware or the software context.
+    /// May raise when no offscreen buffer of that size can be made.
+    virtual void prepareFrames(int32_t width, int32_t height, bool useHardware) = 0;
+    /// The morph of `target` at document time `time`: 8-bit alpha-first, colour premultiplied by alpha.
+    /// `imageIndex` counts the frames since preparing (the renderer paces its texture memory by it).
+    /// nullptr when the frame could not be drawn.
+    virtual const NSBitmapImageRep* renderFrame(VLMorphTarget& target, _YKTimeValue time, int32_t imageIndex) = 0;
+    /// The matte of the selected target's curves at `time` in stack `stackIndex`, white on opaque black, 8-bit
+    /// R G B A. nullptr when it could not be drawn.
+    virtual const NSBitmapImageRep* renderMatte(_YKTimeValue time, int32_t stackIndex) = 0;
+    /// After the last frame, also after a failure.
+    virtual void finishFrames() {}
+};

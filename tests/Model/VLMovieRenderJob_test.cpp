@@ -1,0 +1,362 @@
+#include "ModelTestSupport.h"
+
+#include "NSException.h"
+#include "NSUserDefaults.h"
+#include "VLMainThreadQueue.h"
+#include "VLMovieRenderJob.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+std::shared_ptr<YKTimebase> framesPerSecond(int rate) {
+    return YKTimebase::timebaseWithPeriod(YKTimeValueMake(rate * 1000, 1000));
+}
+
+VLRenderSettings partial(float from, float to, bool backAndForth = false) {
+    VLRenderSettings settings;
+    settings.hasPartialRendering = true;
+    settings.renderFrom = from;
+    settings.renderTo = to;
+    settings.rendersBackAndForth = backAndForth;
+    return settings;
+}
+
+std::vector<int64_t> indexesOf(const VLRenderFramePlan& plan) {
+    std::vector<int64_t> indexes;
+    for (int32_t i = 0; i < plan.frameCount; ++i)
+        indexes.push_back(VLRenderFrameIndexAtPosition(plan, i));
+    return indexes;
+}
+
+TEST(RenderFramePlan, WholeProjectsPartialRangesAndBackAndForth) {
+    const auto rate = framesPerSecond(24);
+    std::string refusal;
+
+    const auto whole = VLMakeRenderFramePlan({}, *rate, seconds(5), &refusal);
+    ASSERT_TRUE(whole) << refusal;
+    EXPECT_EQ(whole->first, 0);
+    EXPECT_EQ(whole->frameCount, 120);
+    EXPECT_DOUBLE_EQ(YKTimeValueGetSeconds(VLRenderFrameTime(*whole, VLRenderFrameIndexAtPosition(*whole, 119))),
+                     119.0 / 24);
+
+    VLRenderSettings backAndForth;
+    backAndForth.rendersBackAndForth = true;
+    const auto twice = VLMakeRenderFramePlan(backAndForth, *rate, seconds(5), &refusal);
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(twice->frameCount, 238);
+    EXPECT_EQ(VLRenderFrameIndexAtPosition(*twice, 119), 119);
+    EXPECT_EQ(VLRenderFrameIndexAtPosition(*twice, 120), 118);
+    EXPECT_EQ(VLRenderFrameIndexAtPosition(*twice, 237), 1);
+
+    const auto second = VLMakeRenderFramePlan(partial(1.0f, 2.0f), *rate, seconds(5), &refusal);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->first, 24);
+    EXPECT_EQ(indexesOf(*second).front(), 24);
+    EXPECT_EQ(indexesOf(*second).back(), 47);
+    EXPECT_EQ(second->frameCount, 24);
+
+    // Five frames forth and back: the end frames are not repeated, so the movie loops smoothly.
+    const auto five = VLMakeRenderFramePlan(partial(1.0f, 1.0f + 5.0f / 24, true), *rate, seconds(5), &refusal);
+    ASSERT_TRUE(five);
+    EXPECT_EQ(indexesOf(*five), (std::vector<int64_t>{24, 25, 26, 27, 28, 27, 26, 25}));
+
+    // The whole project counted on the render timebase's own scale whatever the duration's scale.
+    const auto otherScale = VLMakeRenderFramePlan({}, *rate, YKTimeValueMake(600, 3000), &refusal);
+    ASSERT_TRUE(otherScale);
+    EXPECT_EQ(otherScale->frameCount, 120);
+}
+
+TEST(RenderFramePlan, RangesThatWouldWriteNothingOrNonsenseAreRefusedWithAReason) {
+    const auto rate = framesPerSecond(24);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        VLRenderSettings settings;
+        _YKTimeValue duration;
+        std::shared_ptr<YKTimebase> timebase;
+        const char* reasonPart;
+    } cases[] = {
+        {"empty project", {}, YKTimeValueZero, rate, "no frame"},
+        {"empty range", partial(1, 1), seconds(5), rate, "no frame"},
+        {"to before from", partial(2, 1), seconds(5), rate, "before its start"},
+        {"back and forth over one frame", partial(1, 1.0f + 1.0f / 24, true), seconds(5), rate, "at least 2"},
+        {"not a number", partial(nan, 1), seconds(5), rate, "not a number"},
+        {"infinite end", partial(0, std::numeric_limits<float>::infinity()), seconds(5), rate, "not a number"},
+        {"more frames than a movie counts", partial(0, 1e12f), seconds(5), rate, "more frames"},
+        {"zero period", {}, seconds(5), YKTimebase::timebaseWithPeriod(YKTimeValueMake(1000, 0)), "frame rate"},
+        {"negative period", {}, seconds(5), YKTimebase::timebaseWithPeriod(YKTimeValueMake(1000, -40)),
+         "frame rate"},
+    };
+    for (const auto& c : cases) {
+        std::string refusal;
+        EXPECT_FALSE(VLMakeRenderFramePlan(c.settings, *c.timebase, c.duration, &refusal)) << c.what;
+        EXPECT_NE(refusal.find(c.reasonPart), std::string::npos) << c.what << ": " << refusal;
+    }
+}
+
+TEST(RenderSize, TooLargeSizesShrinkKeepingTheirShape) {
+    const NSSize limits{2560, 1600};
+    struct Case {
+        NSSize size, expected;
+    } cases[] = {
+        {{4000, 1000}, {2560, 640}},
+        {{1000, 2000}, {800, 1600}},
+        {{5120, 4000}, {2048, 1600}}, // too wide, and still too high after that
+        {{1920, 1080}, {1920, 1080}},
+        {{2560, 1600}, {2560, 1600}},
+    };
+    for (const auto& c : cases) {
+        const NSSize capped = VLCappedRenderSize(c.size, limits);
+        EXPECT_EQ(capped, c.expected) << c.size.width << " x " << c.size.height;
+    }
+
+    auto& defaults = NSUserDefaults::standardUserDefaults();
+    EXPECT_EQ(VLMovieRenderSizeLimits(), limits); // missing means the built-in limits
+    defaults.setInteger(0, "maxMovieRenderWidth");
+    defaults.setInteger(720, "maxMovieRenderHeight");
+    EXPECT_EQ(VLMovieRenderSizeLimits(), (NSSize{2560, 720}));
+    defaults.removeObjectForKey("maxMovieRenderWidth");
+    defaults.removeObjectForKey("maxMovieRenderHeight");
+}
+
+// Records every step the job hands over, and can fail or stop on a given frame.
+class RecordingSteps : public VLRenderSteps {
+public:
+    NSSize renderSize(bool useHardware) override {
+        askedHardware = useHardware;
+        return size;
+    }
+    bool prepareRendering(const VLRenderContext& context, std::string* error) override {
+        calls.push_back("prepare");
+        noteThread();
+        prepared = context;
+        if (failPrepare)
+            *error = "no encoder";
+        return !failPrepare;
+    }
+    bool renderFrame(VLMorphTarget& target, const VLRenderContext& context, std::string* error) override {
+        calls.push_back("frame");
+        noteThread();
+        targets.push_back(&target);
+        times.push_back(YKTimeValueGetSeconds(context.time));
+        positions.push_back(context.currentFrame);
+        EXPECT_EQ(context.frameCount, prepared.frameCount);
+        if (int(times.size()) == throwOnFrame)
+            NSException::raise("Landmark mismatch");
+        if (int(times.size()) == failOnFrame) {
+            *error = "refused";
+            return false;
+        }
+        if (int(times.size()) == stopOnFrame && job)
+            job->stop();
+        return true;
+    }
+    bool finishRendering(int32_t framesRendered, std::string* error) override {
+        calls.push_back("finish");
+        noteThread();
+        finishedWith = framesRendered;
+        if (failFinish)
+            *error = "disk full";
+        return !failFinish;
+    }
+    void noteThread() { threads.push_back(std::this_thread::get_id()); }
+
+    NSSize size{640, 480};
+    bool askedHardware = false;
+    bool failPrepare = false, failFinish = false;
+    int failOnFrame = -1, throwOnFrame = -1, stopOnFrame = -1;
+    VLMovieRenderJob* job = nullptr;
+    VLRenderContext prepared;
+    std::vector<std::string> calls;
+    std::vector<VLMorphTarget*> targets;
+    std::vector<double> times;
+    std::vector<int32_t> positions;
+    std::vector<std::thread::id> threads;
+    int32_t finishedWith = -1;
+};
+
+struct JobFixture {
+    VLRenderJobResult run(const VLRenderSettings& settings = {}) {
+        VLMovieRenderJob job(document, settings, steps, mainThread);
+        steps.job = &job;
+        const auto result = job.run();
+        steps.job = nullptr;
+        return result;
+    }
+    size_t count(const std::string& call) const { return size_t(std::count(steps.calls.begin(), steps.calls.end(), call)); }
+
+    VLDocument document;
+    RecordingSteps steps;
+    VLMainThreadQueue mainThread;
+};
+
+TEST(MovieRenderJob, RendersEveryFrameInOrderBetweenPrepareAndFinish) {
+    JobFixture f;
+    f.steps.size = {4000, 1000};
+    VLRenderSettings settings;
+    settings.useHardware = false;
+    const auto result = f.run(settings);
+    EXPECT_EQ(result.status, VLRenderJobResult::finished) << result.message;
+    EXPECT_EQ(result.framesRendered, 120);
+    EXPECT_FALSE(f.steps.askedHardware);
+    ASSERT_EQ(f.steps.calls.size(), 122u);
+    EXPECT_EQ(f.steps.calls.front(), "prepare");
+    EXPECT_EQ(f.steps.calls.back(), "finish");
+    EXPECT_EQ(f.steps.prepared.width, 2560);
+    EXPECT_EQ(f.steps.prepared.height, 640);
+    EXPECT_EQ(f.steps.prepared.frameCount, 120);
+    EXPECT_TRUE(YKT_EQ(f.steps.prepared.frameDuration, f.document.renderTimebase()->period()));
+    EXPECT_DOUBLE_EQ(f.steps.times[1], 1.0 / 24);
+    EXPECT_DOUBLE_EQ(f.steps.times[119], 119.0 / 24);
+    EXPECT_EQ(f.steps.positions[119], 119);
+    EXPECT_EQ(f.steps.finishedWith, 120);
+}
+
+TEST(MovieRenderJob, EachFrameGoesToTheTargetOfItsTimeAndFramesPastTheProjectAreSkipped) {
+    JobFixture f;
+    auto second = VLMorphTarget::targetWithDocument(&f.document);
+    f.document.insertObjectInMorphTargetsAtIndex(second, 1);
+    f.document.morphTargets()[0]->setDuration(seconds(1));
+    second->setDuration(seconds(1)); // the project ends at 2 s
+
+    const auto result = f.run(partial(0.5f, 3.0f));
+    EXPECT_EQ(result.status, VLRenderJobResult::finished);
+    ASSERT_EQ(f.steps.targets.size(), 36u); // 0.5 s to 2 s; 2 s to 3 s has no target
+    EXPECT_EQ(f.steps.prepared.frameCount, 60);
+    EXPECT_EQ(f.steps.targets[11], f.document.morphTargets()[0].get());
+    EXPECT_EQ(f.steps.targets[12], second.get()); // exactly at 1 s: the second target's start
+    EXPECT_EQ(f.steps.positions.back(), 35);
+}
+
+TEST(MovieRenderJob, StopFailureAndExceptionEndTheFramesButStillFinish) {
+    struct Case {
+        const char* what;
+        int stopOn, failOn, throwOn;
+        bool failFinish;
+        VLRenderJobResult::Status status;
+        int32_t rendered;
+        const char* message;
+    } cases[] = {
+        {"stopped by the user", 3, -1, -1, false, VLRenderJobResult::stopped, 3, ""},
+        {"a refused frame", -1, 4, -1, false, VLRenderJobResult::failed, 3, "refused"},
+        {"an exception while drawing", -1, -1, 2, false, VLRenderJobResult::failed, 1, "Landmark mismatch"},
+        {"a failed end", -1, -1, -1, true, VLRenderJobResult::failed, 120, "disk full"},
+        {"a stopped job whose end fails", 3, -1, -1, true, VLRenderJobResult::failed, 3, "disk full"},
+    };
+    for (const auto& c : cases) {
+        JobFixture f;
+        f.steps.stopOnFrame = c.stopOn;
+        f.steps.failOnFrame = c.failOn;
+        f.steps.throwOnFrame = c.throwOn;
+        f.steps.failFinish = c.failFinish;
+        const auto result = f.run();
+        EXPECT_EQ(result.status, c.status) << c.what;
+        EXPECT_EQ(result.framesRendered, c.rendered) << c.what;
+        EXPECT_NE(result.message.find(c.message), std::string::npos) << c.what << ": " << result.message;
+        EXPECT_EQ(f.count("finish"), 1u) << c.what;
+        EXPECT_EQ(f.steps.finishedWith, c.rendered) << c.what;
+    }
+}
+
+TEST(MovieRenderJob, AFailedPrepareRendersNothingAndStillFinishes) {
+    JobFixture f;
+    f.steps.failPrepare = true;
+    const auto result = f.run();
+    EXPECT_EQ(result.status, VLRenderJobResult::failed);
+    EXPECT_EQ(result.message, "no encoder");
+    EXPECT_EQ(f.steps.calls, (std::vector<std::string>{"prepare", "finish"}));
+}
+
+TEST(MovieRenderJob, RefusedJobsCallNoStep) {
+    struct Case {
+        const char* what;
+        std::function<void(JobFixture&)> setUp;
+        VLRenderSettings settings;
+    } cases[] = {
+        {"no target", [](JobFixture& f) { f.document.removeObjectFromMorphTargetsAtIndex(0); }, {}},
+        {"no render size", [](JobFixture& f) { f.steps.size = {0, 0}; }, {}},
+        {"under a pixel", [](JobFixture& f) { f.steps.size = {0.5, 100}; }, {}},
+        {"back and forth over one frame", [](JobFixture&) {}, partial(0, 0.04f, true)},
+        {"to before from", [](JobFixture&) {}, partial(2, 1)},
+    };
+    for (const auto& c : cases) {
+        JobFixture f;
+        c.setUp(f);
+        const auto result = f.run(c.settings);
+        EXPECT_EQ(result.status, VLRenderJobResult::refused) << c.what;
+        EXPECT_FALSE(result.message.empty()) << c.what;
+        EXPECT_TRUE(f.steps.calls.empty()) << c.what;
+    }
+}
+
+TEST(MovieRenderJob, AWorkerHandsEveryStepToTheMainThreadAndCallsBackThere) {
+    JobFixture f;
+    f.steps.stopOnFrame = 5;
+    VLMovieRenderJob job(f.document, {}, f.steps, f.mainThread);
+    f.steps.job = &job;
+    std::optional<VLRenderJobResult> result;
+    std::thread::id calledBackOn;
+    job.start([&](const VLRenderJobResult& r) {
+        result = r;
+        calledBackOn = std::this_thread::get_id();
+    });
+    EXPECT_THROW(job.start({}), NSException);
+    f.mainThread.runUntil([&] { return job.isFinished(); });
+
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, VLRenderJobResult::stopped);
+    EXPECT_EQ(result->framesRendered, 5);
+    EXPECT_EQ(job.frameCount(), 120);
+    EXPECT_EQ(job.currentFrame(), 4);
+    EXPECT_EQ(calledBackOn, std::this_thread::get_id());
+    ASSERT_EQ(f.steps.threads.size(), 7u);
+    for (const auto& thread : f.steps.threads)
+        EXPECT_EQ(thread, std::this_thread::get_id());
+}
+
+TEST(MovieRenderJob, DestroyingARunningJobStopsItAfterTheFrameInProgress) {
+    JobFixture f;
+    {
+        VLMovieRenderJob job(f.document, {}, f.steps, f.mainThread);
+        job.start({});
+        // Let the worker queue a step or two; the destructor runs what is queued and finishes the job.
+        while (f.mainThread.runPending() == 0)
+            std::this_thread::yield();
+    }
+    ASSERT_FALSE(f.steps.calls.empty());
+    EXPECT_EQ(f.steps.calls.back(), "finish");
+    EXPECT_LT(f.steps.times.size(), 120u);
+}
+
+TEST(MainThreadQueue, StepsRaiseInTheWorkerThatAskedAndRunInPlaceOnTheMainThread) {
+    VLMainThreadQueue queue;
+    int ran = 0;
+    queue.performAndWait([&] { ++ran; }); // on the main thread: at once
+    EXPECT_EQ(ran, 1);
+
+    std::string caught;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        try {
+            queue.performAndWait([] { NSException::raise("Could not create software buffer"); });
+        } catch (const NSException& exception) {
+            caught = exception.name();
+        }
+        queue.performAndWait([&] { ++ran; });
+        done = true;
+        queue.wake();
+    });
+    queue.runUntil([&] { return done.load(); });
+    worker.join();
+    EXPECT_EQ(caught, "Could not create software buffer");
+    EXPECT_EQ(ran, 2);
+}
+
+TEST(MovieRenderJob, ProgressTextCountsFromOne) {
+    EXPECT_EQ(VLRenderProgressText(0, 120), "1 of 120");
+}
+
+} // namespace

@@ -132,10 +132,10 @@ bool VLMovieExport::renderFrame(VLMorphTarget& target, const VLRenderContext& co
     return true;
 }
 
-bool VLMovieExport::finishRendering(int32_t, std::string* error) {
+bool VLMovieExport::finishRendering(int32_t, bool keepOutput, std::string* error) {
     bool finished = true;
     std::string message;
-    if (encoder_) {
+    if (encoder_ && keepOutput) {
         // Also after a stop: the movie keeps the frames rendered so far.
         std::string reason;
         if (encoder_->endEncoding(&reason))
@@ -144,8 +144,8 @@ bool VLMovieExport::finishRendering(int32_t, std::string* error) {
             finished = false;
             message = localizedWith("render_could_not_finish_movie", reason);
         }
-        encoder_.reset();
     }
+    encoder_.reset(); // unfinished, it leaves no file
     if (framesPrepared_) {
         framesPrepared_ = false;
         frames_.finishFrames();

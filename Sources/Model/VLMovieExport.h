@@ -26,7 +26,7 @@ public:
     NSSize renderSize(bool useHardware) override;
     bool prepareRendering(const VLRenderContext& context, std::string* error) override;
     bool renderFrame(VLMorphTarget& target, const VLRenderContext& context, std::string* error) override;
-    bool finishRendering(int32_t framesRendered, std::string* error) override;
+    bool finishRendering(int32_t framesRendered, bool keepOutput, std::string* error) override;
 
     /// Files written so far: the movie once finished, or every image of the sequence.
     const std::vector<std::filesystem::path>& writtenFiles() const { return writtenFiles_; }

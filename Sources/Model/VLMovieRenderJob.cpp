@@ -107,7 +107,9 @@ VLRenderJobResult VLMovieRenderJob::run() {
 
     // Finishing runs whatever happened before: it ends the output (a stopped movie is kept) and gives back what
     // preparing took.
-    if (!performStep([&](std::string* e) { return steps_.finishRendering(result.framesRendered, e); }, &error) &&
+    const bool keepOutput = result.status != VLRenderJobResult::failed;
+    if (!performStep([&](std::string* e) { return steps_.finishRendering(result.framesRendered, keepOutput, e); },
+                     &error) &&
         result.status != VLRenderJobResult::failed) {
         result.status = VLRenderJobResult::failed;
         result.message = error;

@@ -41,8 +41,9 @@ public:
     virtual NSSize renderSize(bool useHardware) = 0;
     virtual bool prepareRendering(const VLRenderContext& context, std::string* error) = 0;
     virtual bool renderFrame(VLMorphTarget& target, const VLRenderContext& context, std::string* error) = 0;
-    /// `framesRendered` is the number of successful `renderFrame` calls.
-    virtual bool finishRendering(int32_t framesRendered, std::string* error) = 0;
+    /// `framesRendered` is the number of successful `renderFrame` calls. `keepOutput` is false after a failure:
+    /// the output is then dropped rather than finished, so a broken movie never replaces an earlier one.
+    virtual bool finishRendering(int32_t framesRendered, bool keepOutput, std::string* error) = 0;
 };
 
 /// How an export ended.

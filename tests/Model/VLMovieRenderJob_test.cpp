@@ -154,10 +154,11 @@ public:
             job->stop();
         return true;
     }
-    bool finishRendering(int32_t framesRendered, std::string* error) override {
+    bool finishRendering(int32_t framesRendered, bool keepOutput, std::string* error) override {
         calls.push_back("finish");
         noteThread();
         finishedWith = framesRendered;
+        keptOutput = keepOutput;
         if (failFinish)
             *error = "disk full";
         return !failFinish;
@@ -176,6 +177,7 @@ public:
     std::vector<int32_t> positions;
     std::vector<std::thread::id> threads;
     int32_t finishedWith = -1;
+    bool keptOutput = false;
 };
 
 struct JobFixture {
@@ -258,6 +260,7 @@ TEST(MovieRenderJob, StopFailureAndExceptionEndTheFramesButStillFinish) {
         EXPECT_NE(result.message.find(c.message), std::string::npos) << c.what << ": " << result.message;
         EXPECT_EQ(f.count("finish"), 1u) << c.what;
         EXPECT_EQ(f.steps.finishedWith, c.rendered) << c.what;
+        EXPECT_EQ(f.steps.keptOutput, c.failOn < 0 && c.throwOn < 0) << c.what;
     }
 }
 
@@ -268,6 +271,7 @@ TEST(MovieRenderJob, AFailedPrepareRendersNothingAndStillFinishes) {
     EXPECT_EQ(result.status, VLRenderJobResult::failed);
     EXPECT_EQ(result.message, "no encoder");
     EXPECT_EQ(f.steps.calls, (std::vector<std::string>{"prepare", "finish"}));
+    EXPECT_FALSE(f.steps.keptOutput);
 }
 
 TEST(MovieRenderJob, RefusedJobsCallNoStep) {

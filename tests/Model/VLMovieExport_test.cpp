@@ -7,6 +7,7 @@
 #include "PMMovieTexture.h"
 #include "PVVideoEncoder.h"
 #include "QTMovie.h"
+#include "TestFolder.h"
 #include "VLMainThreadQueue.h"
 #include "VLMovieExport.h"
 #include "VLRenderFrameSource.h"
@@ -16,7 +17,6 @@
 
 #include <array>
 #include <fstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -78,15 +78,9 @@ public:
 
 class MovieExportTest : public ::testing::Test {
 public:
-    void SetUp() override {
-        folder = fs::temp_directory_path() / ("velora-export-" + std::to_string(getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
+    void emptyFolder() const {
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::remove_all(entry.path());
     }
 
     VLRenderJobResult exportWith(VLRenderSettings settings) {
@@ -118,7 +112,8 @@ public:
         return names;
     }
 
-    fs::path folder;
+    TestFolder scratch{"velora-export"};
+    const fs::path& folder = scratch.path();
     VLDocument document;
     SolidFrames frames;
     VLMainThreadQueue mainThread;
@@ -238,7 +233,7 @@ TEST_F(MovieExportTest, FailuresAreReportedStopTheExportAndKeepTheEarlierFile) {
         {"no output path", [](MovieExportTest&, VLRenderSettings& s) { s.outputPath.clear(); }, "output", 0},
     };
     for (const auto& c : cases) {
-        SetUp();
+        emptyFolder();
         frames = SolidFrames();
         auto settings = movieSettings(0);
         writeText(settings.outputPath, "an earlier export");
@@ -250,7 +245,6 @@ TEST_F(MovieExportTest, FailuresAreReportedStopTheExportAndKeepTheEarlierFile) {
         EXPECT_EQ(frames.finishes, frames.prepares) << c.what; // what preparing took is given back
         EXPECT_EQ(contents(folder / "Morph.mov"), "an earlier export") << c.what;
         EXPECT_FALSE(fs::exists(folder / "missing")) << c.what;
-        TearDown();
     }
 }
 

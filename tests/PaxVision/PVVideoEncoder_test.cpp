@@ -5,6 +5,7 @@
 #include "NSDictionary.h"
 #include "NSException.h"
 #include "NSNumber.h"
+#include "TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,6 @@ namespace {
 
 class PVVideoEncoderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() / ("velora-encoder-" + std::to_string(getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    }
 
     static std::shared_ptr<NSDictionary> codecOption(int codec) {
         auto options = NSDictionary::make();
@@ -71,7 +62,8 @@ protected:
         return movie;
     }
 
-    fs::path folder;
+    TestFolder scratch{"velora-encoder"};
+    const fs::path& folder = scratch.path();
 };
 
 TEST_F(PVVideoEncoderTest, CodecsPixelFormatsFrameCountsDurationsAndColourTags) {

@@ -1,30 +1,73 @@
 #include "VLDocument.h"
 
+#include "NSColor.h"
 #include "NSException.h"
-#include "NSNotificationCenter.h"
 #include "NSUndoManager.h"
+#include "NSUserDefaults.h"
+#include "PMMorpher.h"
+#include "PMMovieTexture.h"
+#include "VLImageFilter.h"
 #include "VLModelStrings.h"
 #include "VLMorphTarget.h"
+#include "VLPlaybackClock.h"
+#include "YKStandardFolders.h"
 #include "YKTimebase.h"
 
 #include <algorithm>
+#include <filesystem>
+
+namespace {
+
+/// "Morph.mov" in the movie folder the user last exported to, else in the user's videos folder.
+std::string defaultOutputPath() {
+    std::filesystem::path folder;
+    if (auto moviePath = NSUserDefaults::standardUserDefaults().stringForKey("moviePath"))
+        folder = *moviePath;
+    else if (auto videos = YKXDGUserDirectory("VIDEOS", "Videos"))
+        folder = *videos;
+    return (folder / "Morph.mov").string();
+}
+
+} // namespace
 
 VLDocument::VLDocument()
     : undoManager_(std::make_unique<NSUndoManager>()), notificationCenter_(std::make_unique<NSNotificationCenter>()),
-      renderTimebase_(YKTimebase::timebaseWithPeriod(YKTimeValueMake(24000, 1000))) {
+      morpher_(std::make_shared<PMMorpher>()),
+      renderTimebase_(YKTimebase::timebaseWithPeriod(YKTimeValueMake(24000, 1000))),
+      playbackClock_(std::make_shared<VLSteadyPlaybackClock>()), outputPath_(defaultOutputPath()),
+      backgroundColor_(NSColor::colorWithCalibratedRed(1, 1, 1, 0)) {
+    filter_ = std::make_unique<VLImageFilter>(*this);
     renderTimebase_->setName(VLLocalizedString("timebase_project"));
     auto target = VLMorphTarget::targetWithDocument(this);
     morphTargets_.push_back(target);
     setSelectedMorphTarget(target.get());
+    drawingContentObserver_ = NSNotificationCenter::defaultCenter().addObserverForName(
+        VLDrawingContentDidChange, nullptr, [this](const NSNotification&) { didChange(); });
     needsDisplay_ = false;
     changeCount_ = 0;
 }
 
 VLDocument::~VLDocument() {
+    drawingContentObserver_.reset();
+    playDataMustStop_ = true;
     // Undo actions hold model objects whose back pointers lead here: drop them while the document still stands.
     undoManager_->removeAllActions();
     for (const auto& target : morphTargets_)
         target->setDocument(nullptr);
+}
+
+void VLDocument::setMorpher(std::shared_ptr<PMMorpher> morpher) {
+    if (!morpher)
+        NSException::raise(NSInvalidArgumentException, "VLDocument: no morpher");
+    morpher_ = std::move(morpher);
+    didChange();
+}
+
+void VLDocument::setFilter(std::unique_ptr<VLImageFilter> filter) {
+    if (!filter)
+        NSException::raise(NSInvalidArgumentException, "VLDocument: no filter");
+    filter_ = std::move(filter);
+    didChange();
 }
 
 std::shared_ptr<YKTimebase> VLDocument::editingTimebase() const {
@@ -33,6 +76,14 @@ std::shared_ptr<YKTimebase> VLDocument::editingTimebase() const {
 
 _YKTimeValue VLDocument::editingTimebaseOffset() const {
     return selectedMorphTarget_ ? selectedMorphTarget_->currentTimebaseOffset() : YKTimeValueZero;
+}
+
+// ---- targets ----
+
+VLMorphTarget* VLDocument::objectInMorphTargetsAtIndex(uint32_t index) const {
+    if (index >= morphTargets_.size())
+        NSException::raise(NSRangeException, "VLDocument: target index beyond the target count");
+    return morphTargets_[index].get();
 }
 
 void VLDocument::insertObjectInMorphTargetsAtIndex(const std::shared_ptr<VLMorphTarget>& target, uint64_t index) {
@@ -44,7 +95,7 @@ void VLDocument::insertObjectInMorphTargetsAtIndex(const std::shared_ptr<VLMorph
     target->setDocument(this);
     morphTargets_.insert(morphTargets_.begin() + static_cast<std::ptrdiff_t>(index), target);
     invalidateTargetStartTimes();
-    setSelectedMorphTarget(target.get());
+    selectMorphTarget(target.get());
     didChange();
 }
 
@@ -65,13 +116,89 @@ void VLDocument::removeObjectFromMorphTargetsAtIndex(uint64_t index) {
     didChange();
 }
 
+void VLDocument::addMorphTarget() {
+    insertObjectInMorphTargetsAtIndex(VLMorphTarget::targetWithDocument(this), morphTargets_.size());
+}
+
+bool VLDocument::canRemoveMorphTarget() const {
+    return selectedMorphTarget_ && morphTargets_.size() > 1;
+}
+
+void VLDocument::removeMorphTarget() {
+    if (!canRemoveMorphTarget())
+        return;
+    const uint64_t index = selectedMorphTargetIndex();
+    if (index != VLNotFound)
+        removeObjectFromMorphTargetsAtIndex(index);
+}
+
+void VLDocument::moveTargetFrom(int64_t from, int64_t to) {
+    const auto count = static_cast<int64_t>(morphTargets_.size());
+    if (from < 0 || to < 0 || from >= count || to > count || to == from || to == from + 1)
+        return;
+    const int64_t destination = from < to ? to - 1 : to;
+    const int64_t back = from < to ? from : from + 1;
+    undoManager_->registerUndoWithTarget(this, [this, destination, back] { moveTargetFrom(destination, back); });
+    std::shared_ptr<VLMorphTarget> target = morphTargets_[static_cast<size_t>(from)];
+    morphTargets_.erase(morphTargets_.begin() + from);
+    morphTargets_.insert(morphTargets_.begin() + destination, target);
+    invalidateTargetStartTimes();
+    selectMorphTargetAtIndex(static_cast<int32_t>(destination));
+    didChange();
+}
+
+void VLDocument::setMorphTargets(const std::vector<std::shared_ptr<VLMorphTarget>>& targets) {
+    if (std::any_of(targets.begin(), targets.end(), [](const auto& target) { return !target; }))
+        NSException::raise(NSInvalidArgumentException, "VLDocument: no target in the list");
+    setSelectedMorphTarget(nullptr);
+    for (const auto& target : morphTargets_)
+        target->setDocument(nullptr);
+    morphTargets_ = targets;
+    for (const auto& target : morphTargets_)
+        target->setDocument(this);
+    invalidateTargetStartTimes();
+    selectMorphTargetAtIndex(0);
+    didChange();
+}
+
+// ---- selection ----
+
 void VLDocument::setSelectedMorphTarget(VLMorphTarget* target) {
     if (target == selectedMorphTarget_)
         return;
+    if (selectedMorphTarget_)
+        selectedMorphTarget_->setSelectedTransition(nullptr);
     selectedMorphTarget_ = target;
+    // The editing timebase follows the selected target's: the editing time must stay one of its legal times.
+    setEditingTime(editingTime_);
     if (target)
         needsDisplay_ = true;
 }
+
+void VLDocument::selectMorphTargetAtIndex(int32_t index) {
+    const bool inside = index >= 0 && static_cast<size_t>(index) < morphTargets_.size();
+    setSelectedMorphTarget(inside ? morphTargets_[static_cast<size_t>(index)].get() : nullptr);
+}
+
+void VLDocument::selectMorphTarget(const VLMorphTarget* target) {
+    auto at = std::find_if(morphTargets_.begin(), morphTargets_.end(),
+                           [target](const auto& each) { return each.get() == target; });
+    if (at != morphTargets_.end())
+        selectMorphTargetAtIndex(static_cast<int32_t>(at - morphTargets_.begin()));
+}
+
+uint64_t VLDocument::selectedMorphTargetIndex() const {
+    auto at = std::find_if(morphTargets_.begin(), morphTargets_.end(),
+                           [this](const auto& each) { return each.get() == selectedMorphTarget_; });
+    return selectedMorphTarget_ && at != morphTargets_.end() ? static_cast<uint64_t>(at - morphTargets_.begin())
+                                                              : VLNotFound;
+}
+
+void VLDocument::setSelectedMorphTargetIndex(uint64_t index) {
+    selectMorphTargetAtIndex(index < morphTargets_.size() ? static_cast<int32_t>(index) : -1);
+}
+
+// ---- targets in project time ----
 
 _YKTimeValue VLDocument::startingTimeOfTarget(const VLMorphTarget* target) const {
     _YKTimeValue sum = YKTimeValueZero;
@@ -87,12 +214,72 @@ _YKTimeValue VLDocument::totalDuration() const {
     return startingTimeOfTarget(nullptr);
 }
 
+double VLDocument::totalDurationInSeconds() const {
+    return YKTimeValueGetSeconds(totalDuration());
+}
+
+VLMorphTarget* VLDocument::morphTargetForTime(_YKTimeValue time) const {
+    for (const auto& target : morphTargets_)
+        if (YKT_GTE(time, target->startTime()) && YKT_LT(time, target->endTime()))
+            return target.get();
+    return nullptr;
+}
+
+float VLDocument::editingRatioForCurrentTarget() const {
+    if (!selectedMorphTarget_)
+        return 0;
+    return static_cast<float>(
+        YKTimeValueRatio(selectedMorphTarget_->startTime(), selectedMorphTarget_->endTime(), editingTime_));
+}
+
 void VLDocument::invalidateTargetStartTimes() {
     for (const auto& target : morphTargets_)
         target->invalidateStartTime();
 }
 
+// ---- background ----
+
+void VLDocument::setUsesBackgroundColor(bool uses) {
+    if (uses == usesBackgroundColor_)
+        return;
+    const bool old = usesBackgroundColor_;
+    undoManager_->registerUndoWithTarget(this, [this, old] { setUsesBackgroundColor(old); });
+    usesBackgroundColor_ = uses;
+    didChange();
+}
+
+void VLDocument::setBackgroundColor(const std::shared_ptr<NSColor>& color) {
+    if (!color)
+        NSException::raise(NSInvalidArgumentException, "VLDocument: no background colour");
+    std::shared_ptr<NSColor> old = backgroundColor_;
+    undoManager_->registerUndoWithTarget(this, [this, old] { setBackgroundColor(old); });
+    setBackgroundColorValue(color);
+    didChange();
+}
+
+void VLDocument::setBackgroundColorValue(const std::shared_ptr<NSColor>& color) {
+    // Our colours hold RGB components in either space; the calibrated one is what the renderer and the
+    // archive expect.
+    backgroundColor_ = NSColor::colorWithCalibratedRed(color->redComponent(), color->greenComponent(),
+                                                       color->blueComponent(), color->alphaComponent());
+}
+
+// ---- change propagation ----
+
 void VLDocument::didChange() {
     needsDisplay_ = true;
     ++changeCount_;
+}
+
+void VLDocument::didChangeTextures() {
+    setEditingTime(editingTime_);
+    didChange();
+}
+
+void VLDocument::windowWillClose() {
+    setPlaying(false);
+    for (const auto& target : morphTargets_)
+        for (const auto& texture : target->textures())
+            if (texture && texture->isMovieTexture())
+                static_cast<PMMovieTexture&>(*texture).unloadMovie();
 }

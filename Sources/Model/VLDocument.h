@@ -1,27 +1,46 @@
 #pragma once
 #include "NSGeometry.h"
+#include "NSNotificationCenter.h"
 #include "YKTimeValue.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class GLContext;
-class NSNotificationCenter;
+class NSColor;
 class NSUndoManager;
+class PMMorpher;
+class PMTexture;
+class VLImageFilter;
 class VLMorphTarget;
+class VLPlaybackClock;
 class YKTimebase;
+
+/// The answer of an index query that found nothing.
+inline constexpr uint64_t VLNotFound = UINT64_MAX;
+
+/// Posted on the default centre when the curve colours change; every document redraws.
+inline constexpr const char* VLDrawingContentDidChange = "VLDrawingContentDidChange";
 
 /// One morph project: an ordered list of morph targets played one after the other in project time, the
 /// target being edited, the render timebase (the frame rate), the editing time and time selection, the undo
 /// manager of every model edit and a private notification centre for the model's own notifications.
 ///
-/// Ownership: the document owns its targets (std::shared_ptr) and outlives them; each target points back with a
-/// plain pointer, and so on down the chain target -> stack, layer, transition, curve -> point -> track. A
-/// change anywhere climbs that chain to `didChange`.
+/// Ownership: the document owns its targets (std::shared_ptr), its morpher and its image filter, and outlives
+/// them; each target and the filter point back with a plain pointer, and so on down the chain target -> stack,
+/// layer, transition, curve -> point -> track. A change anywhere climbs that chain to `didChange`.
+///
+/// The members are spread over files by concern: VLDocument.cpp (state, targets, selection, change
+/// propagation), VLDocumentRenderSize.cpp, VLDocumentTime.cpp (editing time, selection, frame rates) and
+/// VLDocumentPlayback.cpp. Main thread only, except `shouldStopMovie`, which an export worker reads.
 class VLDocument {
 public:
-    /// A 1/24 s render timebase, the zero editing time and one selected target.
+    /// One selected target on a 1/24 s render timebase, the zero editing time, a transparent white background
+    /// that is not used, proportional render size, the custom rate 25/600 and the output path "Morph.mov" in
+    /// the movie folder of the defaults ("moviePath").
     VLDocument();
     ~VLDocument();
     VLDocument(const VLDocument&) = delete;
@@ -30,68 +49,329 @@ public:
     NSUndoManager* undoManager() const { return undoManager_.get(); }
     /// The centre of the model's own notifications (curve states, stack animation, transition extents).
     NSNotificationCenter& notificationCenter() const { return *notificationCenter_; }
+    /// The engine object that draws every preview, still and movie frame.
+    const std::shared_ptr<PMMorpher>& morpher() const { return morpher_; }
+    /// Replaces the morpher wholesale (the package reader of newer documents does); nullptr is refused.
+    void setMorpher(std::shared_ptr<PMMorpher> morpher);
+    VLImageFilter& filter() const { return *filter_; }
+    /// nullptr is refused. The filter must have been made for this document.
+    void setFilter(std::unique_ptr<VLImageFilter> filter);
 
     // ---- time ----
     const std::shared_ptr<YKTimebase>& renderTimebase() const { return renderTimebase_; }
     _YKTimeValue editingTime() const { return editingTime_; }
-    void setEditingTime(_YKTimeValue time) { editingTime_ = time; }
+    /// A negative time becomes 0 (scale and kind kept); a time that the editing timebase does not hold moves
+    /// to the legal time nearest to it.
+    void setEditingTime(_YKTimeValue time);
+    double editingTimeInSeconds() const;
+    /// Snaps to the editing timebase's nearest legal time.
+    void setEditingTimeInSeconds(double seconds);
     /// The selected target's current timebase, or the render timebase when none is selected.
     std::shared_ptr<YKTimebase> editingTimebase() const;
     /// The selected target's current timebase offset, or the zero time.
     _YKTimeValue editingTimebaseOffset() const;
+    /// The editing time carried into timebase `timebase`, whose origin lies at `offset` in project time.
+    _YKTimeValue editingTimeInTimebase(const std::shared_ptr<YKTimebase>& timebase, _YKTimeValue offset) const;
+    /// `time` (of the editing timebase) as the legal time of `timebase` at or below it; `time` itself when
+    /// `timebase` is the editing timebase.
+    _YKTimeValue convertEditingTime(_YKTimeValue time, const std::shared_ptr<YKTimebase>& timebase,
+                                    _YKTimeValue offset) const;
+    /// Re-snaps the editing time into the editing timebase and collapses the time selection onto it.
+    void fixCurrentTime();
+    /// The last legal render time before the total duration; the zero time when there is none.
+    _YKTimeValue lastFrameTime() const;
+    /// Frames per second of the render timebase.
+    double frameRate() const;
+    void goToBeginning();
+    void goToEnd();
+    /// Nothing without a selected target.
+    void goToNextKeyframe();
+    void goToPreviousKeyframe();
+    /// One legal time of the editing timebase further; past either end the editing time returns to zero.
+    void goToNextFrame();
+    void goToPreviousFrame();
+
     _YKTimeValue timeSelectionStart() const { return timeSelectionStart_; }
     _YKTimeValue timeSelectionStop() const { return timeSelectionStop_; }
+    /// Plain stores, no check of order.
     void setTimeSelectionStart(_YKTimeValue time) { timeSelectionStart_ = time; }
     void setTimeSelectionStop(_YKTimeValue time) { timeSelectionStop_ = time; }
+    /// Grows the current selection so that it reaches `time`.
+    void extendTimeSelection(_YKTimeValue time);
+    /// The selection becomes [start, stop], then grows to reach `time`.
+    void extendTimeSelection(_YKTimeValue time, _YKTimeValue start, _YKTimeValue stop);
+
     /// Whether edits of a point insert keyframes (else they move the keyframe in force). On unless an explicit
     /// command turns it off.
     bool isRecording() const { return isRecording_; }
     void setIsRecording(bool recording) { isRecording_ = recording; }
-    /// Width and height of the rendered frames in whole pixels; 0 x 0 until a picture fixes them.
-    NSSize renderSize() const { return renderSize_; }
-    void setRenderSize(NSSize size) { renderSize_ = size; }
+
+    // ---- frame rates ----
+    /// The index in `VLFrameRateNames()` of the render timebase's period; `VLCustomFrameRateIndex` when the
+    /// period is none of the standard durations.
+    uint32_t indexOfSelectedFrameRate() const;
+    /// Replaces the render timebase by an unbounded periodic one of `period`, moves every target and the editing
+    /// time onto it and empties the undo history (a rate change cannot be undone). Answers false and changes
+    /// nothing when the period is not a positive ordinary time.
+    bool changeRenderFramePeriod(_YKTimeValue period);
+    /// `changeRenderFramePeriod` with entry `index` of the standard durations, or with the custom rate
+    /// (`reqDur` / `reqScale`) for `VLCustomFrameRateIndex`. False for any other index.
+    bool changeRate(uint32_t index);
+    /// Every target follows the replaced render timebase, then the editing time goes to the new timebase's
+    /// legal time at or below it.
+    void renderTimebaseChanged(const std::shared_ptr<YKTimebase>& oldTimebase);
+    /// The custom rate: `reqDur` units of 1/`reqScale` s per frame.
+    uint32_t reqScale() const { return reqScale_; }
+    int64_t reqDur() const { return reqDur_; }
+    /// Refuse (answer false, change nothing) a value that would give a frame of no duration: a scale of 0, a
+    /// duration at or below 0 or beyond `VLMaximumCustomFrameDuration`.
+    bool setReqScale(uint32_t scale);
+    bool setReqDur(int64_t duration);
+    /// Frames per second of the custom rate.
+    float reqRate() const;
+    /// Frames of whole milliseconds: `reqDur` = integer part of 1000 / rate, `reqScale` = 1000. A rate whose frame
+    /// would last less than 1 ms (above 1000 per second), not at all or forever is refused (false, nothing
+    /// changes).
+    bool setReqRate(double rate);
+
+    // ---- playback ----
+    bool playing() const { return !playDataMustStop_; }
+    /// Starting takes the editing time as the start and runs one step at once; stopping ends the chain of steps.
+    void setPlaying(bool playing);
+    void play() { setPlaying(!playing()); }
+    /// One playback step: the editing time follows the clock, scaled by 2^playbackSpeed, looping to 0 past the
+    /// end; the next step is scheduled on the clock 1 / frame rate later. Nothing while stopped.
+    void incrementGlobalTime();
+    /// Exponent of the playback speed: 0 real time, 1 double, -1 half speed.
+    float playbackSpeed() const { return playbackSpeed_; }
+    void setPlaybackSpeed(float exponent) { playbackSpeed_ = exponent; }
+    /// The clock and timer playback runs on; the default reads the steady clock and has no timer (only the
+    /// user interface has a run loop), so headless playback advances only when stepped.
+    VLPlaybackClock& playbackClock() const { return *playbackClock_; }
+    /// nullptr restores the default clock.
+    void setPlaybackClock(std::shared_ptr<VLPlaybackClock> clock);
+
+    // ---- render size ----
+    /// Width and height of the rendered frames in whole pixels, at least 1 x 1 once set.
+    int32_t renderWidth() const { return renderWidth_; }
+    int32_t renderHeight() const { return renderHeight_; }
+    NSSize renderSize() const { return NSSize{double(renderWidth_), double(renderHeight_)}; }
+    /// Undoable in one step that gives back both sides. A width at or below 0 becomes 1; with the proportional
+    /// size on, the height follows: width x old height / old width (truncated, at least 1; unchanged while the
+    /// old width is unknown).
+    void setRenderWidth(int32_t width);
+    /// The mirror image of `setRenderWidth`.
+    void setRenderHeight(int32_t height);
+    /// The width, then the height, as one undo step. With the proportional size on, the second side recomputes
+    /// the first.
+    void setRenderWidthHeight(int32_t width, int32_t height);
+    /// Both sides exactly (each at least 1), proportional size or not; one undo step. The readers use it.
+    void setRenderSizeIgnoringProportion(int32_t width, int32_t height);
+    /// Plain store of the truncated size, no undo (readers and tests).
+    void setRenderSize(NSSize size);
+    bool proportionalRenderSize() const { return proportionalRenderSize_; }
+    void setProportionalRenderSize(bool proportional) { proportionalRenderSize_ = proportional; }
+    /// Whether a real picture or movie has been loaded; the first one fixes the render size.
+    bool srcImageSet() const { return srcImageSet_; }
+    /// Undoable.
+    void setSrcImageSet(bool set);
+    /// The first real picture or movie fixes the render size to its native size (in the same undo step) and
+    /// marks the source as set; answers whether it did. Later media leave the size alone.
+    bool adoptRenderSizeOfFirstMedia(int32_t nativeWidth, int32_t nativeHeight);
+    /// Whether a picture or movie of this size needs the user's decision before it joins: a first medium has
+    /// been loaded and this one differs from the render size.
+    bool mediaSizeNeedsDecision(NSSize size) const;
     /// The size the frames are drawn at in `context`. The contexts set no size limit yet, so this is the render
     /// size for every context.
-    NSSize renderSizeForContext(const GLContext* /*context*/) const { return renderSize_; }
+    NSSize renderSizeForContext(const GLContext* /*context*/) const { return renderSize(); }
     /// The image the warp channel is drawn over: always the first.
     uint64_t textureIndexForWrapChannel() const { return 0; }
 
     // ---- targets ----
     const std::vector<std::shared_ptr<VLMorphTarget>>& morphTargets() const { return morphTargets_; }
+    uint32_t countOfMorphTargets() const { return static_cast<uint32_t>(morphTargets_.size()); }
+    /// Raises NSRangeException for an index outside the list.
+    VLMorphTarget* objectInMorphTargetsAtIndex(uint32_t index) const;
     /// Undoable; the target joins this document and becomes the selected one.
     void insertObjectInMorphTargetsAtIndex(const std::shared_ptr<VLMorphTarget>& target, uint64_t index);
     /// Undoable; selects the target now at the index, or the one before when the last was removed.
     void removeObjectFromMorphTargetsAtIndex(uint64_t index);
+    /// A new target at the end (undoable), selected.
+    void addMorphTarget();
+    /// Removes the selected target (undoable) when there are more than one; else nothing.
+    void removeMorphTarget();
+    bool canRemoveMorphTarget() const;
+    /// `to` is an insertion index counted before the removal. Undoable; nothing for the indexes that move
+    /// nothing or lie outside. The moved target becomes the selected one.
+    void moveTargetFrom(int64_t from, int64_t to);
+    /// Replaces the list as it stands, without undo: every target joins this document and the first is
+    /// selected (the package reader). Null entries are refused with NSInvalidArgumentException.
+    void setMorphTargets(const std::vector<std::shared_ptr<VLMorphTarget>>& targets);
+
     VLMorphTarget* selectedMorphTarget() const { return selectedMorphTarget_; }
-    /// Nothing when already selected; nullptr selects nothing.
+    /// Nothing when already selected; nullptr selects nothing. The previous target drops its transition
+    /// selection, and the editing time is snapped into the new editing timebase.
     void setSelectedMorphTarget(VLMorphTarget* target);
+    /// The target at the index, or none for an index outside the list.
+    void selectMorphTargetAtIndex(int32_t index);
+    /// Nothing for a target that is not in the list (of another document, say).
+    void selectMorphTarget(const VLMorphTarget* target);
+    /// The index of the selected target; `VLNotFound` when none.
+    uint64_t selectedMorphTargetIndex() const;
+    void setSelectedMorphTargetIndex(uint64_t index);
+
     /// The sum of the durations of the targets before `target` (of all, when it is not in the list).
     _YKTimeValue startingTimeOfTarget(const VLMorphTarget* target) const;
     _YKTimeValue totalDuration() const;
+    double totalDurationInSeconds() const;
+    /// The first target in list order whose [start, end) holds `time`; nullptr when none.
+    VLMorphTarget* morphTargetForTime(_YKTimeValue time) const;
+    /// Where the editing time lies in the selected target (0 at its start, 1 at its end, unclamped); 0 without
+    /// a selected target.
+    float editingRatioForCurrentTarget() const;
     void invalidateTargetStartTimes();
+
+    // ---- background ----
+    bool usesBackgroundColor() const { return usesBackgroundColor_; }
+    /// Undoable; redraws when it changes.
+    void setUsesBackgroundColor(bool uses);
+    /// Calibrated RGB.
+    const std::shared_ptr<NSColor>& backgroundColor() const { return backgroundColor_; }
+    /// Stored as calibrated RGB (undoable); nullptr is refused.
+    void setBackgroundColor(const std::shared_ptr<NSColor>& color);
 
     // ---- change propagation ----
     /// Every model change ends here: the editor panes need redisplay and the document counts as changed (so that
     /// closing it asks to save, also after the edits that register no undo).
     void didChange();
+    /// A target is about to change its texture list.
+    void willChangeTextures() {}
+    /// A target changed its texture list: its timebases may differ, so the editing time is snapped again.
+    void didChangeTextures();
+    /// A target's duration changed.
+    void didChangeTT() { didChange(); }
     bool needsDisplay() const { return needsDisplay_; }
     void setNeedsDisplay(bool needsDisplay) { needsDisplay_ = needsDisplay; }
     /// Whether the document holds changes not saved.
     bool isDocumentEdited() const { return changeCount_ != 0; }
     /// Saving clears the count.
     void updateChangeCountCleared() { changeCount_ = 0; }
+    /// The model's side of closing the window: playback stops and every movie texture lets its movie go.
+    void windowWillClose();
+
+    // ---- settings kept for the reader, the writer, the import and the export ----
+    const std::string& outputPath() const { return outputPath_; }
+    void setOutputPath(const std::string& path) { outputPath_ = path; }
+    /// Movie textures whose movie could not be opened when the package was read.
+    std::vector<std::shared_ptr<PMTexture>>& missingTextures() { return missingTextures_; }
+    const std::string& actualFilename() const { return actualFilename_; }
+    void setActualFilename(const std::string& filename) { actualFilename_ = filename; }
+    int64_t selectedToolIndex() const { return selectedToolIndex_; }
+    void setSelectedToolIndex(int64_t index) { selectedToolIndex_ = index; }
+    bool isFullscreen() const { return isFullscreen_; }
+    void setIsFullscreen(bool fullscreen) { isFullscreen_ = fullscreen; }
+    bool isRendering() const { return isRendering_; }
+    void setIsRendering(bool rendering) { isRendering_ = rendering; }
+    /// Set by a reader that decoded legacy timing, which is converted once the read is done.
+    bool needsTimebaseUpdate() const { return needsTimebaseUpdate_; }
+    void setNeedsTimebaseUpdate(bool needs) { needsTimebaseUpdate_ = needs; }
+    /// The stop request of a running export; any thread.
+    bool shouldStopMovie() const { return shouldStopMovie_.load(); }
+    void setShouldStopMovie(bool stop) { shouldStopMovie_.store(stop); }
+    /// Image-sequence file format: 0 TIFF, any other value PNG.
+    int32_t renderImageFormat() const { return renderImageFormat_; }
+    void setRenderImageFormat(int32_t format) { renderImageFormat_ = format; }
+    int32_t renderImageIndex() const { return renderImageIndex_; }
+    void setRenderImageIndex(int32_t index) { renderImageIndex_ = index; }
+    /// 3 image sequence, any other value a movie; 2 selects the second movie codec.
+    int64_t renderOutputFormat() const { return renderOutputFormat_; }
+    void setRenderOutputFormat(int64_t format) { renderOutputFormat_ = format; }
+    bool rendersBackAndForth() const { return rendersBackAndForth_; }
+    void setRendersBackAndForth(bool flag) { rendersBackAndForth_ = flag; }
+    bool hasPartialRendering() const { return hasPartialRendering_; }
+    void setHasPartialRendering(bool flag) { hasPartialRendering_ = flag; }
+    bool hasMatteRendering() const { return hasMatteRendering_; }
+    void setHasMatteRendering(bool flag) { hasMatteRendering_ = flag; }
+    int32_t matteStackIndex() const { return matteStackIndex_; }
+    void setMatteStackIndex(int32_t index) { matteStackIndex_ = index; }
+    /// Partial export range in seconds.
+    float renderFrom() const { return renderFrom_; }
+    void setRenderFrom(float seconds) { renderFrom_ = seconds; }
+    float renderTo() const { return renderTo_; }
+    void setRenderTo(float seconds) { renderTo_ = seconds; }
+    bool forcesSoftware() const { return forcesSoftware_; }
+    void setForcesSoftware(bool flag) { forcesSoftware_ = flag; }
+    bool useHardware() const { return useHardware_; }
+    void setUseHardware(bool flag) { useHardware_ = flag; }
+    bool copyMoviesIntoDocument() const { return copyMoviesIntoDocument_; }
+    void setCopyMoviesIntoDocument(bool flag) { copyMoviesIntoDocument_ = flag; }
+    /// 0 add a texture, 1 replace the texture at `toReplaceImageIndex`.
+    int32_t imageOpenMode() const { return imageOpenMode_; }
+    void setImageOpenMode(int32_t mode) { imageOpenMode_ = mode; }
+    /// `VLNotFound` when none.
+    uint64_t toReplaceImageIndex() const { return toReplaceImageIndex_; }
+    void setToReplaceImageIndex(uint64_t index) { toReplaceImageIndex_ = index; }
 
 private:
+    void registerRenderSizeUndo();
+    void storeRenderSize(int32_t width, int32_t height);
+    void setBackgroundColorValue(const std::shared_ptr<NSColor>& color);
+
     std::unique_ptr<NSUndoManager> undoManager_;
     std::unique_ptr<NSNotificationCenter> notificationCenter_;
+    std::shared_ptr<PMMorpher> morpher_;
+    std::unique_ptr<VLImageFilter> filter_;
     std::shared_ptr<YKTimebase> renderTimebase_;
+    std::shared_ptr<VLPlaybackClock> playbackClock_;
+    /// Scheduled playback steps hold it weakly, to find out whether the document still exists.
+    std::shared_ptr<const bool> lifetime_ = std::make_shared<const bool>(true);
+    NSNotificationObserverToken drawingContentObserver_;
+    std::string outputPath_;
+    std::string actualFilename_;
+    std::vector<std::shared_ptr<PMTexture>> missingTextures_;
+
     _YKTimeValue editingTime_ = YKTimeValueZero;
     _YKTimeValue timeSelectionStart_ = YKTimeValueZero;
     _YKTimeValue timeSelectionStop_ = YKTimeValueZero;
+    uint32_t reqScale_ = 600;
+    int64_t reqDur_ = 25;
+    float playbackSpeed_ = 0;
+    bool playDataMustStop_ = true;
+    float playDataStartPlayTime_ = 0;
+    float playDataLastComputationTime_ = 0;
+    double playDataPlayDate_ = 0;
+
     bool isRecording_ = true;
-    NSSize renderSize_;
+    int32_t renderWidth_ = 0;
+    int32_t renderHeight_ = 0;
+    bool proportionalRenderSize_ = true;
+    bool srcImageSet_ = false;
+
     std::vector<std::shared_ptr<VLMorphTarget>> morphTargets_;
     VLMorphTarget* selectedMorphTarget_ = nullptr;
+    bool usesBackgroundColor_ = false;
+    std::shared_ptr<NSColor> backgroundColor_;
+
+    int64_t selectedToolIndex_ = 0;
+    bool isFullscreen_ = false;
+    bool isRendering_ = false;
+    bool needsTimebaseUpdate_ = false;
+    std::atomic<bool> shouldStopMovie_{false};
+    int32_t renderImageFormat_ = 0;
+    int32_t renderImageIndex_ = 0;
+    int64_t renderOutputFormat_ = 0;
+    bool rendersBackAndForth_ = false;
+    bool hasPartialRendering_ = false;
+    bool hasMatteRendering_ = false;
+    int32_t matteStackIndex_ = 0;
+    float renderFrom_ = 0;
+    float renderTo_ = 0;
+    bool forcesSoftware_ = false;
+    bool useHardware_ = true;
+    bool copyMoviesIntoDocument_ = false;
+    int32_t imageOpenMode_ = 0;
+    uint64_t toReplaceImageIndex_ = VLNotFound;
+
     bool needsDisplay_ = false;
     uint64_t changeCount_ = 0;
 };

@@ -1,0 +1,173 @@
+#include "ModelTestSupport.h"
+
+#include "VLFrameRates.h"
+#include "VLModelStrings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+_YKTimeValue ms(int64_t milliseconds) {
+    return YKTimeValueMake(1000, milliseconds);
+}
+
+TEST(DocumentTime, EditingTimeIsClampedAndSnappedToTheEditingTimebase) {
+    VLDocument document;
+    document.setEditingTime(ms(-500));
+    EXPECT_TRUE(YKT_EQ(document.editingTime(), YKTimeValueZero));
+    EXPECT_GE(document.editingTime().timeValue, 0);
+
+    document.setEditingTime(ms(300)); // between 7/24 and 8/24 s, nearer the first
+    EXPECT_TRUE(YKT_EQ(document.editingTime(), YKTimeValueMake(24, 7)));
+    document.setEditingTime(ms(1250)); // on the grid: kept as given
+    EXPECT_TRUE(YKT_EQ(document.editingTime(), ms(1250)));
+    EXPECT_DOUBLE_EQ(document.editingTimeInSeconds(), 1.25);
+
+    document.setEditingTimeInSeconds(2.01);
+    EXPECT_TRUE(YKT_EQ(document.editingTime(), seconds(2)));
+}
+
+TEST(DocumentTime, ConvertingTheEditingTimeIntoAnotherTimebase) {
+    VLDocument document;
+    document.setEditingTime(ms(1250));
+    const auto tenths = YKTimebase::timebaseWithPeriod(YKTimeValueMake(10, 1));
+    EXPECT_TRUE(YKT_EQ(document.editingTimeInTimebase(tenths, YKTimeValueZero), ms(1200)));
+    // A timebase starting 0.5 s into the project.
+    EXPECT_TRUE(YKT_EQ(document.editingTimeInTimebase(tenths, ms(500)), ms(700)));
+    // The editing timebase itself is taken as it stands.
+    EXPECT_TRUE(YKT_EQ(document.editingTimeInTimebase(document.editingTimebase(), ms(500)), ms(1250)));
+}
+
+TEST(DocumentTime, FramesKeyframesAndEnds) {
+    VLDocument document; // one target of 5 s at 24 frames per second
+    EXPECT_DOUBLE_EQ(document.frameRate(), 24);
+    EXPECT_TRUE(YKT_EQ(document.lastFrameTime(), YKTimeValueMake(24, 119)));
+
+    document.goToNextFrame();
+    EXPECT_TRUE(YKT_EQ(document.editingTime(), YKTimeValueMake(24, 1)));
+    document.goToPreviousFrame();
+    document.goToPreviousFrame(); // before the start: stays at the start
+    EXPECT_TRUE(YKT_EQ(document.editingTime(), YKTimeValueZero));
+    document.goToEnd();
+    EXPECT_TRUE(YKT_EQ(document.editingTime(), seconds(5)));
+    document.goToBeginning();
+    EXPECT_TRUE(YKT_EQ(document.editingTime(), YKTimeValueZero));
+
+    // Without keyframes the keyframe steps stay where they are; without a target they do nothing.
+    document.setEditingTime(seconds(1));
+    document.goToNextKeyframe();
+    EXPECT_TRUE(YKT_EQ(document.editingTime(), seconds(1)));
+    document.setSelectedMorphTarget(nullptr);
+    document.goToPreviousKeyframe();
+    EXPECT_TRUE(YKT_EQ(document.editingTime(), seconds(1)));
+}
+
+TEST(DocumentTime, FixingTheCurrentTimeCollapsesTheSelection) {
+    VLDocument document;
+    document.setEditingTime(seconds(2));
+    document.setTimeSelectionStart(seconds(1));
+    document.setTimeSelectionStop(seconds(3));
+    document.fixCurrentTime();
+    EXPECT_TRUE(YKT_EQ(document.timeSelectionStart(), seconds(2)));
+    EXPECT_TRUE(YKT_EQ(document.timeSelectionStop(), seconds(2)));
+}
+
+TEST(DocumentTime, ExtendingTheTimeSelection) {
+    struct Case {
+        double time, start, stop;
+    };
+    const Case cases[] = {{4, 1, 4}, {0.5, 0.5, 3}, {2, 1, 3}, {1, 1, 3}, {3, 1, 3}};
+    for (const Case& c : cases) {
+        VLDocument document;
+        document.setTimeSelectionStart(seconds(1));
+        document.setTimeSelectionStop(seconds(3));
+        document.extendTimeSelection(seconds(c.time));
+        EXPECT_TRUE(YKT_EQ(document.timeSelectionStart(), seconds(c.start))) << c.time;
+        EXPECT_TRUE(YKT_EQ(document.timeSelectionStop(), seconds(c.stop))) << c.time;
+    }
+}
+
+TEST(FrameRates, TheListAndTheIndexOfAPeriod) {
+    ASSERT_EQ(VLFrameRateNames().size(), 12u);
+    ASSERT_EQ(VLRenderFrameDurations().size(), 11u);
+    EXPECT_EQ(VLFrameRateNames()[VLCustomFrameRateIndex], "Custom...");
+    const std::pair<_YKTimeValue, uint32_t> cases[] = {
+        {YKTimeValueMake(24000, 1000), 4}, // at another scale than the list's 25/600
+        {YKTimeValueMake(30000, 1001), 6},
+        {YKTimeValueMake(60000, 1001), 9},
+        {YKTimeValueMake(25, 1), 5},
+        {YKTimeValueMake(20, 1), VLCustomFrameRateIndex},
+    };
+    for (auto [period, index] : cases)
+        EXPECT_EQ(VLIndexOfFrameRateForPeriod(period), index) << period.timeValue << "/" << period.timeScale;
+    // Every standard rate gives back its own index.
+    for (uint32_t i = 0; i < VLRenderFrameDurations().size(); ++i)
+        EXPECT_EQ(VLIndexOfFrameRateForPeriod(VLRenderFrameDurations()[i]), i);
+}
+
+TEST(FrameRates, CustomRateIsRefusedWhenItsFrameWouldLastNothing) {
+    VLDocument document;
+    const std::pair<double, int64_t> accepted[] = {{30, 33}, {24, 41}, {1000, 1}, {0.5, 2000}};
+    for (auto [rate, duration] : accepted) {
+        ASSERT_TRUE(document.setReqRate(rate)) << rate;
+        EXPECT_EQ(document.reqDur(), duration) << rate;
+        EXPECT_EQ(document.reqScale(), 1000u) << rate;
+    }
+    EXPECT_FLOAT_EQ(document.reqRate(), 0.5f);
+
+    const double refused[] = {1001, 1e9, 0, -24, std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(), 1e-7};
+    for (double rate : refused) {
+        EXPECT_FALSE(document.setReqRate(rate)) << rate;
+        EXPECT_EQ(document.reqDur(), 2000) << rate << " changed the rate";
+    }
+
+    EXPECT_FALSE(document.setReqScale(0));
+    EXPECT_FALSE(document.setReqScale(uint32_t(INT32_MAX) + 1));
+    EXPECT_FALSE(document.setReqDur(0));
+    EXPECT_FALSE(document.setReqDur(-1));
+    EXPECT_FALSE(document.setReqDur(VLMaximumCustomFrameDuration + 1));
+    EXPECT_TRUE(document.setReqScale(30000));
+    EXPECT_TRUE(document.setReqDur(1001));
+    EXPECT_NEAR(document.reqRate(), 29.97, 0.001);
+}
+
+TEST(FrameRates, ChangingTheRateMovesTheTimesAndClearsTheUndoHistory) {
+    VLDocument document;
+    VLMorphTarget* target = document.selectedMorphTarget();
+    document.setEditingTime(ms(1250));
+    target->setDuration(YKTimeValueMake(24, 101)); // 4.208 s
+    ASSERT_TRUE(document.undoManager()->canUndo());
+
+    ASSERT_TRUE(document.changeRate(1)); // 10 frames per second
+    EXPECT_EQ(document.indexOfSelectedFrameRate(), 1u);
+    EXPECT_DOUBLE_EQ(document.frameRate(), 10);
+    EXPECT_TRUE(YKT_EQ(document.editingTime(), ms(1200)));
+    EXPECT_TRUE(YKT_EQ(target->duration(), ms(4200)));
+    EXPECT_FALSE(document.undoManager()->canUndo());
+    EXPECT_EQ(document.renderTimebase()->name(), VLLocalizedString("timebase_project"));
+
+    ASSERT_TRUE(document.setReqRate(20));
+    ASSERT_TRUE(document.changeRate(VLCustomFrameRateIndex));
+    EXPECT_DOUBLE_EQ(document.frameRate(), 20);
+    EXPECT_EQ(document.indexOfSelectedFrameRate(), VLCustomFrameRateIndex);
+}
+
+TEST(FrameRates, PeriodsOfNoDurationAreRefused) {
+    VLDocument document;
+    const auto timebase = document.renderTimebase();
+    const _YKTimeValue refused[] = {YKTimeValueMake(1000, 0), YKTimeValueMake(1000, -40), YKTimeValueZero,
+                                    YKTimeValueUndefined, YKTimeValuePositiveInfinity};
+    for (const _YKTimeValue& period : refused) {
+        EXPECT_FALSE(document.changeRenderFramePeriod(period));
+        EXPECT_EQ(document.renderTimebase(), timebase);
+    }
+    EXPECT_FALSE(document.changeRate(VLCustomFrameRateIndex + 1));
+    EXPECT_EQ(document.renderTimebase(), timebase);
+    EXPECT_DOUBLE_EQ(document.frameRate(), 24);
+}
+
+} // namespace

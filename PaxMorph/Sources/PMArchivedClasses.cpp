@@ -2,6 +2,7 @@
 
 #include "NSObject.h"
 #include "PMMorpher.h"
+#include "PMMovieTexture.h"
 #include "PMTexture.h"
 #include "YKBaseArchivedClasses.h"
 
@@ -9,4 +10,5 @@ void PMRegisterArchivedClasses() {
     YKBaseRegisterArchivedClasses();
     NSClassRegistry::registerClass<PMTexture>("PMTexture");
     NSClassRegistry::registerClass<PMMorpher>("PMMorpher");
+    NSClassRegistry::registerClass<PMMovieTexture>("PMMovieTexture");
 }

@@ -32,6 +32,9 @@ public:
     void unloadMovie() { movie_.reset(); }
     /// The movie file as an absolute path; empty when no movie was ever attached.
     std::string absoluteMoviePath() const { return moviePath_.string(); }
+    /// Records where the movie is expected while it cannot be attached (a document whose movie went missing),
+    /// so that the document can still name it when it is saved again. Attaching a movie replaces it.
+    void setAbsoluteMoviePath(const std::filesystem::path& path) { moviePath_ = path; }
 
     bool isMovieTexture() const override { return true; }
     /// Frames a second over the whole movie; 1 without a movie or frames.

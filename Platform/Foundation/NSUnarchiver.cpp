@@ -327,10 +327,58 @@ int NSUnarchiver::versionForClassName(const std::string& className) const {
 }
 
 NSObjectPtr NSUnarchiver::decodeObject() {
-    State& state = *state_;
-    const std::string type = state.groupType();
+    const std::string type = state_->groupType();
     if (type != "@")
         fail("an object was expected, the archive holds values of type '" + type + "'");
+    return decodeObjectAfterType();
+}
+
+void NSUnarchiver::skipObjectContents() {
+    State& state = *state_;
+    if (state.decodingStack.empty())
+        fail("there is no object whose contents could be skipped");
+    while (true) {
+        if (state.remaining() == 0)
+            fail("the archive is truncated inside an object");
+        if (static_cast<int8_t>(state.bytes[state.position]) == TS::tagEndOfObject)
+            return;
+        const std::string type = state.groupType();
+        for (std::size_t i = 0; i < type.size(); ++i) {
+            const char code = type[i];
+            if (code == '@') {
+                decodeObjectAfterType();
+            } else if (code == '*') {
+                state.sharedString(state.head());
+            } else if (code == '[') {
+                // "[<count><code>]": a fixed array of one scalar type.
+                std::size_t end = type.find(']', i);
+                if (end == std::string::npos || end < i + 3)
+                    fail("an array type without its end: '" + type + "'");
+                const char element = type[end - 1];
+                const std::string digits = type.substr(i + 1, end - i - 2);
+                if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos ||
+                    TS::sizeOfType(element) == 0)
+                    fail("an array of unsupported type '" + type + "'");
+                const std::size_t count = std::stoul(digits);
+                if (count > state.remaining())
+                    fail("an array longer than the archive");
+                if (element == 'c' || element == 'C')
+                    state.take(count);
+                else
+                    for (std::size_t k = 0; k < count; ++k)
+                        state.scalar(element);
+                i = end;
+            } else if (TS::sizeOfType(code) != 0) {
+                state.scalar(code);
+            } else {
+                fail("values of unsupported type '" + type + "' cannot be skipped");
+            }
+        }
+    }
+}
+
+NSObjectPtr NSUnarchiver::decodeObjectAfterType() {
+    State& state = *state_;
     const int8_t first = state.head();
     if (first == TS::tagNil)
         return nullptr;

@@ -35,8 +35,15 @@ public:
     void decodeValueOfObjCType(const char* type, void* address, std::size_t size) override;
     void decodeArrayOfObjCType(const char* type, std::size_t count, void* address, std::size_t size) override;
     int versionForClassName(const std::string& className) const override;
+    /// Reads and drops what is left of the contents of the object being decoded: its value groups up to the
+    /// object's end, objects among them decoded and registered as usual so later references to them resolve.
+    /// For a stand-in that reads an object of a class whose contents the program cannot interpret. Raises like
+    /// every read on damaged data.
+    void skipObjectContents();
 
 private:
     struct State;
+    /// An object after its group type: nil, a reference, or a new object with its class chain and contents.
+    NSObjectPtr decodeObjectAfterType();
     std::unique_ptr<State> state_;
 };

@@ -1,0 +1,94 @@
+#include "VLDocumentPackageLayout.h"
+
+#include "NSArchiver.h"
+#include "NSException.h"
+#include "NSNumber.h"
+#include "NSUnarchiver.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace VLDocumentPackage {
+
+std::string pictureFileName(uint64_t n) {
+    return "Image" + std::to_string(n) + ".tiff";
+}
+
+std::string movieFileName(uint64_t n, const std::string& extension) {
+    std::string name = "Movie" + std::to_string(n);
+    if (!extension.empty())
+        name += "." + extension;
+    return name;
+}
+
+std::optional<fs::path> memberPath(const fs::path& package, const std::string& name) {
+    if (name.empty() || name.find('\0') != std::string::npos)
+        return std::nullopt;
+    const fs::path relative(name);
+    if (relative.is_absolute() || relative.has_root_name() || relative.has_root_directory())
+        return std::nullopt;
+    for (const fs::path& part : relative)
+        if (part.empty() || part == "." || part == "..")
+            return std::nullopt;
+    return package / relative;
+}
+
+std::vector<uint8_t> versionData(int32_t version) {
+    return NSArchiver::archivedDataWithRootObject(NSNumber::numberWithInt(version));
+}
+
+int32_t versionFromData(const std::vector<uint8_t>& bytes) {
+    NSObjectPtr root;
+    try {
+        root = NSUnarchiver::unarchiveObjectWithData(bytes);
+    } catch (const NSException& e) {
+        NSException::raise(VLDocumentPackageException, "The document's version file cannot be read (" +
+                                                           std::string(e.what()) + ").");
+    }
+    auto number = std::dynamic_pointer_cast<NSNumber>(root);
+    if (!number)
+        NSException::raise(VLDocumentPackageException, "The document's version file holds no version number.");
+    // Compare the full value: a huge number must not wrap round into the accepted range.
+    const int64_t version = number->isReal() ? static_cast<int64_t>(number->doubleValue()) : number->longLongValue();
+    if (number->isReal() && number->doubleValue() != static_cast<double>(version))
+        NSException::raise(VLDocumentPackageException, "The document's version is not a whole number.");
+    if (version < oldestVersion)
+        NSException::raise(VLDocumentPackageException,
+                           "The document's version " + std::to_string(version) + " is not a valid version.");
+    if (version > currentVersion)
+        NSException::raise(VLDocumentPackageException, "The document was saved by a newer version of the program "
+                                                       "(document version " +
+                                                           std::to_string(version) + ").");
+    return static_cast<int32_t>(version);
+}
+
+int32_t readVersion(const fs::path& package) {
+    const fs::path file = package / versionFileName;
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(file, error);
+    if (status.type() == fs::file_type::not_found)
+        return oldestVersion;
+    return versionFromData(readWholeFile(file, maximumVersionFileSize));
+}
+
+std::vector<uint8_t> readWholeFile(const fs::path& path, std::uintmax_t limit) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        NSException::raise(VLDocumentPackageException, "\"" + path.filename().string() + "\" is not a file.");
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error)
+        NSException::raise(VLDocumentPackageException,
+                           "\"" + path.filename().string() + "\" cannot be read (" + error.message() + ").");
+    if (size > limit)
+        NSException::raise(VLDocumentPackageException, "\"" + path.filename().string() + "\" is too large (" +
+                                                           std::to_string(size) + " bytes).");
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
+    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        NSException::raise(VLDocumentPackageException, "\"" + path.filename().string() + "\" cannot be read.");
+    return bytes;
+}
+
+} // namespace VLDocumentPackage

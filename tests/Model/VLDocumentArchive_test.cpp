@@ -17,7 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -191,6 +197,53 @@ TEST(VLDocumentArchive, ATruncatedFirstVersionArchiveIsRefused) {
     auto bytes = legacyArchive(true);
     bytes.resize(bytes.size() - 12);
     EXPECT_NE(packageError(bytes, 1).find("damaged"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+/// The seeds of the document_archive fuzz target: a version byte (1 + byte % 5 is the version read), then the
+/// archive as our writers make it. With VELORA_WRITE_FUZZ_SEEDS set the test writes them afresh.
+TEST(VLDocumentArchive, FuzzSeedsReadBack) {
+    VLDocumentArchiveContents settings;
+    settings.hasMorphTargets = true;
+    settings.renderWidth = 640;
+    settings.renderHeight = 480;
+    auto picture = YKResource::resource();
+    picture->setStorageType(YKResource::YKResourceStorageInternal);
+    picture->setInternalFilename("Image1.tiff");
+    settings.resources = {{"Image1.tiff", picture}};
+    settings.renderTimebase = YKTimebase::timebaseWithPeriod(YKTimeValueMake(24000, 1000));
+    auto prefixed = [](uint8_t versionByte, std::vector<uint8_t> bytes) {
+        bytes.insert(bytes.begin(), versionByte);
+        return bytes;
+    };
+    const std::map<std::string, std::vector<uint8_t>> seeds = {
+        {"version-5.typedstream", prefixed(4, VLDocumentPackage::versionData(5))},
+        {"settings-v5.archive", prefixed(4, VLEncodeDocumentArchive(settings))},
+        {"settings-v3.archive", prefixed(2, VLEncodeDocumentArchive(settings))},
+        {"legacy-v1.typedstream", prefixed(0, legacyArchive(true))},
+    };
+    const char* data = std::getenv("VELORA_TEST_DATA");
+    ASSERT_NE(data, nullptr);
+    const fs::path folder = fs::path(data) / ".." / ".." / "fuzz" / "corpus" / "document_archive";
+    if (std::getenv("VELORA_WRITE_FUZZ_SEEDS")) {
+        fs::create_directories(folder);
+        for (const auto& [name, bytes] : seeds)
+            std::ofstream(folder / name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    for (const auto& [name, bytes] : seeds) {
+        std::ifstream in(folder / name, std::ios::binary);
+        const std::vector<uint8_t> stored{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_FALSE(stored.empty()) << name;
+        const std::vector<uint8_t> archive(stored.begin() + 1, stored.end());
+        if (name.rfind("version", 0) == 0)
+            EXPECT_EQ(VLDocumentPackage::versionFromData(archive), 5);
+        else
+            EXPECT_NO_THROW(VLDecodeDocumentArchive(archive, 1 + stored[0] % 5)) << name;
+    }
 }
 
 } // namespace

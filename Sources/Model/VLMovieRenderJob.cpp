@@ -10,11 +10,23 @@
 
 #include <cmath>
 
-VLMorphTarget* VLMorphTargetForRenderTime(const VLDocument& document, _YKTimeValue time) {
-    for (const auto& target : document.morphTargets())
-        if (YKT_GTE(time, target->startTime()) && YKT_LT(time, target->endTime()))
-            return target.get();
-    return nullptr;
+VLRenderSettings VLRenderSettingsOfDocument(const VLDocument& document) {
+    VLRenderSettings settings;
+    settings.outputPath = document.outputPath();
+    settings.renderOutputFormat = document.renderOutputFormat();
+    settings.renderImageFormat = document.renderImageFormat();
+    settings.hasPartialRendering = document.hasPartialRendering();
+    settings.renderFrom = document.renderFrom();
+    settings.renderTo = document.renderTo();
+    settings.rendersBackAndForth = document.rendersBackAndForth();
+    settings.hasMatteRendering = document.hasMatteRendering();
+    settings.matteStackIndex = document.matteStackIndex();
+    settings.useHardware = document.useHardware();
+    return settings;
+}
+
+bool VLMovieRenderJob::shouldStop() const {
+    return shouldStop_.load() || document_.shouldStopMovie();
 }
 
 std::string VLRenderProgressText(int32_t position, int32_t frameCount) {
@@ -60,6 +72,7 @@ VLRenderJobResult VLMovieRenderJob::run() {
         mainThread_.performAndWait([&] {
             const _YKTimeValue duration = document_.totalDuration();
             YKLogVerbose("Render job: total duration {} s", YKTimeValueGetSeconds(duration));
+            document_.setIsRendering(true);
             if (document_.morphTargets().empty()) {
                 refusal = VLLocalizedString("render_no_target");
                 return;
@@ -73,6 +86,7 @@ VLRenderJobResult VLMovieRenderJob::run() {
         refusal = exception.what();
     }
     if (!plan) {
+        mainThread_.performAndWait([&] { document_.setIsRendering(false); });
         result.status = VLRenderJobResult::refused;
         result.message = refusal;
         return result;
@@ -80,6 +94,7 @@ VLRenderJobResult VLMovieRenderJob::run() {
     NSSize size = VLCappedRenderSize(renderSize, VLMovieRenderSizeLimits());
     size = {std::trunc(size.width), std::trunc(size.height)};
     if (!(size.width >= 1 && size.height >= 1)) {
+        mainThread_.performAndWait([&] { document_.setIsRendering(false); });
         result.status = VLRenderJobResult::refused;
         result.message = VLLocalizedString("render_no_size");
         return result;
@@ -108,8 +123,12 @@ VLRenderJobResult VLMovieRenderJob::run() {
     // Finishing runs whatever happened before: it ends the output (a stopped movie is kept) and gives back what
     // preparing took.
     const bool keepOutput = result.status != VLRenderJobResult::failed;
-    if (!performStep([&](std::string* e) { return steps_.finishRendering(result.framesRendered, keepOutput, e); },
-                     &error) &&
+    if (!performStep(
+            [&](std::string* e) {
+                document_.setIsRendering(false);
+                return steps_.finishRendering(result.framesRendered, keepOutput, e);
+            },
+            &error) &&
         result.status != VLRenderJobResult::failed) {
         result.status = VLRenderJobResult::failed;
         result.message = error;
@@ -129,7 +148,7 @@ VLRenderJobResult VLMovieRenderJob::renderFrames(const VLRenderFramePlan& plan, 
         const bool rendered = performStep(
             [&](std::string* e) {
                 // Frames past the last target (a partial range beyond the project) are skipped.
-                VLMorphTarget* target = VLMorphTargetForRenderTime(document_, context.time);
+                VLMorphTarget* target = document_.morphTargetForTime(context.time);
                 if (!target)
                     return true;
                 YKLogVerbose("Rendering frame {}, time-index {}", position, index);
@@ -157,6 +176,7 @@ void VLMovieRenderJob::start(std::function<void(const VLRenderJobResult&)> finis
         NSException::raise(NSInternalInconsistencyException, "the render job was already started");
     finished_.store(false);
     shouldStop_.store(false);
+    document_.setShouldStopMovie(false);
     worker_ = std::thread([this, finished = std::move(finished)] {
         const VLRenderJobResult result = run();
         try {

@@ -77,15 +77,17 @@ public:
 
     /// The whole job on the calling thread.
     VLRenderJobResult run();
-    /// Runs the job on a new worker thread; `finished` is then called on the main thread with the result.
-    /// Raises NSInternalInconsistencyException when the job was already started.
+    /// Runs the job on a new worker thread; `finished` is then called on the main thread with the result (it must
+    /// not destroy the job). Call on the main thread: the document's stop request is cleared first. Raises
+    /// NSInternalInconsistencyException when the job was already started.
     void start(std::function<void(const VLRenderJobResult&)> finished);
     /// Whether a started worker has called back (or no worker was started).
     bool isFinished() const { return finished_.load(); }
 
-    /// The stop button: the job ends after the frame in progress, then finishes the output. Any thread.
+    /// The stop button: the job ends after the frame in progress, then finishes the output. Any thread. The
+    /// document's own stop request (`setShouldStopMovie`) stops it as well.
     void stop() { shouldStop_.store(true); }
-    bool shouldStop() const { return shouldStop_.load(); }
+    bool shouldStop() const;
 
     /// Progress for the sheet, readable from any thread: the position of the frame in progress and the
     /// number of frames (0 until the job has planned).
@@ -110,5 +112,5 @@ private:
 /// The sheet's count text for the frame at `position`: "12 of 120" for position 11 of 120 frames.
 std::string VLRenderProgressText(int32_t position, int32_t frameCount);
 
-/// The first target, in list order, whose time span [start, end) holds `time`; nullptr when none does.
-VLMorphTarget* VLMorphTargetForRenderTime(const VLDocument& document, _YKTimeValue time);
+/// The export settings the document holds (the render sheet's choices).
+VLRenderSettings VLRenderSettingsOfDocument(const VLDocument& document);

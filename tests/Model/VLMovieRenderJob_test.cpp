@@ -152,6 +152,8 @@ public:
         }
         if (int(times.size()) == stopOnFrame && job)
             job->stop();
+        if (onFrame)
+            onFrame(int(times.size()));
         return true;
     }
     bool finishRendering(int32_t framesRendered, bool keepOutput, std::string* error) override {
@@ -170,6 +172,7 @@ public:
     bool failPrepare = false, failFinish = false;
     int failOnFrame = -1, throwOnFrame = -1, stopOnFrame = -1;
     VLMovieRenderJob* job = nullptr;
+    std::function<void(int)> onFrame;
     VLRenderContext prepared;
     std::vector<std::string> calls;
     std::vector<VLMorphTarget*> targets;
@@ -262,6 +265,44 @@ TEST(MovieRenderJob, StopFailureAndExceptionEndTheFramesButStillFinish) {
         EXPECT_EQ(f.steps.finishedWith, c.rendered) << c.what;
         EXPECT_EQ(f.steps.keptOutput, c.failOn < 0 && c.throwOn < 0) << c.what;
     }
+}
+
+TEST(MovieRenderJob, TakesTheDocumentsSettingsAndHonoursItsStopRequest) {
+    JobFixture f;
+    f.document.setOutputPath("/tmp/clip.mov");
+    f.document.setRenderOutputFormat(2);
+    f.document.setHasPartialRendering(true);
+    f.document.setRenderFrom(1);
+    f.document.setRenderTo(3);
+    f.document.setRendersBackAndForth(true);
+    f.document.setUseHardware(false);
+    const VLRenderSettings settings = VLRenderSettingsOfDocument(f.document);
+    EXPECT_EQ(settings.outputPath, "/tmp/clip.mov");
+    EXPECT_EQ(settings.renderOutputFormat, 2);
+    EXPECT_TRUE(settings.hasPartialRendering && settings.rendersBackAndForth && !settings.useHardware);
+    EXPECT_FLOAT_EQ(settings.renderTo, 3);
+
+    // The sheet's stop button sets the document's flag; the job ends after that frame and finishes.
+    VLMovieRenderJob job(f.document, settings, f.steps, f.mainThread);
+    bool renderingMeanwhile = false;
+    f.steps.onFrame = [&](int frame) {
+        renderingMeanwhile = f.document.isRendering();
+        if (frame == 2)
+            f.document.setShouldStopMovie(true);
+    };
+    job.start({});
+    f.mainThread.runUntil([&] { return job.isFinished(); });
+    EXPECT_EQ(f.steps.times.size(), 2u);
+    EXPECT_EQ(f.steps.calls.back(), "finish");
+    EXPECT_TRUE(renderingMeanwhile);
+    EXPECT_FALSE(f.document.isRendering());
+
+    // A new start clears the earlier request.
+    VLMovieRenderJob again(f.document, settings, f.steps, f.mainThread);
+    f.steps.onFrame = {};
+    again.start({});
+    f.mainThread.runUntil([&] { return again.isFinished(); });
+    EXPECT_EQ(f.steps.times.size(), 2u + 94u);
 }
 
 TEST(MovieRenderJob, AFailedPrepareRendersNothingAndStillFinishes) {

@@ -46,6 +46,9 @@ public:
     VLDocument(const VLDocument&) = delete;
     VLDocument& operator=(const VLDocument&) = delete;
 
+    /// Name of the package's type-and-creator file.
+    static const char* pkgInfoName() { return "PkgInfo"; }
+
     NSUndoManager* undoManager() const { return undoManager_.get(); }
     /// The centre of the model's own notifications (curve states, stack animation, transition extents).
     NSNotificationCenter& notificationCenter() const { return *notificationCenter_; }
@@ -59,6 +62,10 @@ public:
 
     // ---- time ----
     const std::shared_ptr<YKTimebase>& renderTimebase() const { return renderTimebase_; }
+    /// Takes a stored render timebase as it stands (the package reader), without undo and without moving the
+    /// targets' times. Answers false and keeps the current one for a timebase that cannot time frames: none, a
+    /// list, or a period that is not a positive ordinary time.
+    bool setRenderTimebase(std::shared_ptr<YKTimebase> timebase);
     _YKTimeValue editingTime() const { return editingTime_; }
     /// A negative time becomes 0 (scale and kind kept); a time that the editing timebase does not hold moves
     /// to the legal time nearest to it.
@@ -78,7 +85,8 @@ public:
                                     _YKTimeValue offset) const;
     /// Re-snaps the editing time into the editing timebase and collapses the time selection onto it.
     void fixCurrentTime();
-    /// The last legal render time before the total duration; the zero time when there is none.
+    /// The last legal render time before the total duration; the zero time when there is none (an empty
+    /// project).
     _YKTimeValue lastFrameTime() const;
     /// Frames per second of the render timebase.
     double frameRate() const;

@@ -47,7 +47,9 @@ void VLDocument::fixCurrentTime() {
 
 _YKTimeValue VLDocument::lastFrameTime() const {
     _YKTimeValue last = YKTimeValueZero;
-    renderTimebase_->getTimeBefore(last, totalDuration());
+    // The unbounded grid has a time before 0 too: an empty project has no last frame.
+    if (!renderTimebase_->getTimeBefore(last, totalDuration()) || YKT_LT(last, YKTimeValueZero))
+        return YKTimeValueZero;
     return last;
 }
 
@@ -102,6 +104,15 @@ void VLDocument::extendTimeSelection(_YKTimeValue time, _YKTimeValue start, _YKT
 
 uint32_t VLDocument::indexOfSelectedFrameRate() const {
     return VLIndexOfFrameRateForPeriod(renderTimebase_->period());
+}
+
+bool VLDocument::setRenderTimebase(std::shared_ptr<YKTimebase> timebase) {
+    if (!timebase || timebase->type() != YKTimebase::YKTimebaseTypePeriodic ||
+        !VLIsUsableFramePeriod(timebase->period()))
+        return false;
+    renderTimebase_ = std::move(timebase);
+    setEditingTime(editingTime_);
+    return true;
 }
 
 bool VLDocument::changeRenderFramePeriod(_YKTimeValue period) {

@@ -45,6 +45,11 @@ TEST(DocumentTime, FramesKeyframesAndEnds) {
     VLDocument document; // one target of 5 s at 24 frames per second
     EXPECT_DOUBLE_EQ(document.frameRate(), 24);
     EXPECT_TRUE(YKT_EQ(document.lastFrameTime(), YKTimeValueMake(24, 119)));
+    {
+        VLDocument empty;
+        empty.setMorphTargets({});
+        EXPECT_TRUE(YKT_EQ(empty.lastFrameTime(), YKTimeValueZero));
+    }
 
     document.goToNextFrame();
     EXPECT_TRUE(YKT_EQ(document.editingTime(), YKTimeValueMake(24, 1)));
@@ -156,6 +161,15 @@ TEST(FrameRates, ChangingTheRateMovesTheTimesAndClearsTheUndoHistory) {
     EXPECT_EQ(document.indexOfSelectedFrameRate(), VLCustomFrameRateIndex);
 }
 
+TEST(FrameRates, AStoredRenderTimebaseIsTakenAsItStands) {
+    VLDocument document;
+    document.setEditingTime(ms(1250));
+    ASSERT_TRUE(document.setRenderTimebase(YKTimebase::timebaseWithPeriod(YKTimeValueMake(30000, 1001))));
+    EXPECT_EQ(document.indexOfSelectedFrameRate(), 6u);
+    EXPECT_TRUE(document.renderTimebase()->isInTimebase(document.editingTime()));
+    EXPECT_TRUE(YKT_EQ(document.selectedMorphTarget()->duration(), seconds(5)));
+}
+
 TEST(FrameRates, PeriodsOfNoDurationAreRefused) {
     VLDocument document;
     const auto timebase = document.renderTimebase();
@@ -166,6 +180,12 @@ TEST(FrameRates, PeriodsOfNoDurationAreRefused) {
         EXPECT_EQ(document.renderTimebase(), timebase);
     }
     EXPECT_FALSE(document.changeRate(VLCustomFrameRateIndex + 1));
+
+    // A stored timebase is checked the same way; a list timebase has no period to time frames with.
+    EXPECT_FALSE(document.setRenderTimebase(nullptr));
+    EXPECT_FALSE(document.setRenderTimebase(YKTimebase::timebaseWithPeriod(YKTimeValueMake(1000, 0))));
+    EXPECT_FALSE(document.setRenderTimebase(YKTimebase::zeroTimebase()));
+    EXPECT_FALSE(document.setRenderTimebase(std::make_shared<YKTimebase>()));
     EXPECT_EQ(document.renderTimebase(), timebase);
     EXPECT_DOUBLE_EQ(document.frameRate(), 24);
 }

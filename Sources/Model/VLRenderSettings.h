@@ -25,4 +25,14 @@ struct VLRenderSettings {
     bool useHardware = true;
 
     bool rendersAsQuickTime() const { return renderOutputFormat != VLRenderOutputFormatImageSequence; }
+
+    /// What the user is shown as the output: the movie's path as it will be written, or the sequence's pattern,
+    /// ".../Morph-xxxx.png" for the output path ".../Morph.mov".
+    std::filesystem::path actualOutputPath() const {
+        if (rendersAsQuickTime())
+            return outputPath;
+        std::filesystem::path pattern = outputPath;
+        pattern.replace_extension();
+        return pattern += renderImageFormat == 0 ? "-xxxx.tiff" : "-xxxx.png";
+    }
 };

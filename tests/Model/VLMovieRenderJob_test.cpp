@@ -400,8 +400,19 @@ TEST(MainThreadQueue, StepsRaiseInTheWorkerThatAskedAndRunInPlaceOnTheMainThread
     EXPECT_EQ(ran, 2);
 }
 
-TEST(MovieRenderJob, ProgressTextCountsFromOne) {
+TEST(MovieRenderJob, ProgressTextCountsFromOneAndTheOutputShownIsTheOneWritten) {
     EXPECT_EQ(VLRenderProgressText(0, 120), "1 of 120");
+
+    VLRenderSettings settings;
+    settings.outputPath = "/movies/Morph.mov";
+    EXPECT_EQ(settings.actualOutputPath(), "/movies/Morph.mov");
+    settings.outputPath = "/movies/clip"; // a movie is written under the name given, extension or not
+    EXPECT_EQ(settings.actualOutputPath(), "/movies/clip");
+    settings.outputPath = "/movies/Morph.mov";
+    settings.renderOutputFormat = VLRenderOutputFormatImageSequence;
+    EXPECT_EQ(settings.actualOutputPath(), "/movies/Morph-xxxx.png");
+    settings.renderImageFormat = 0;
+    EXPECT_EQ(settings.actualOutputPath(), "/movies/Morph-xxxx.tiff");
 }
 
 } // namespace

@@ -2,20 +2,14 @@
 #include "YKBackgroundView.h"
 #include "YKImageBackground.h"
 
+#include "QtTestApplication.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <gtest/gtest.h>
 
 namespace {
-
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "velora-test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
 
 // 32 x 32 artwork whose bands (cuts {15, 16, 15, 16}) are told apart by colour: from the top, rows 0-15 blue,
 // row 16 green, rows 17-31 red; the middle column (15) is white in every row.
@@ -65,7 +59,7 @@ TEST(YKImageBackground, CutsGiveTheBandsAndPartsOfTheDrawing) {
 }
 
 TEST(YKImageBackground, DrawsTheArtworkBottomBandAtTheBottom) {
-    application();
+    QtTestApplication();
     const YKImageBackground background(bandedArtwork(), {15, 16, 15, 16});
     QImage target = canvas(100, 40);
     {
@@ -87,7 +81,7 @@ TEST(YKImageBackground, DrawsTheArtworkBottomBandAtTheBottom) {
 }
 
 TEST(YKImageBackground, CentreCanBeLeftOutAndPartsBlendAtTheOpacity) {
-    application();
+    QtTestApplication();
     YKImageBackground background(bandedArtwork(), {15, 16, 15, 16}, false);
     QImage target = canvas(100, 40);
     {
@@ -117,7 +111,7 @@ TEST(MCImage, SlicesKeepOnePixelEdgesAndCapsOfAtLeastOnePixel) {
 }
 
 TEST(MCImage, DrawsCornersAtTheirSizeAndStretchesTheRest) {
-    application();
+    QtTestApplication();
     const MCImage image = MCImage::stretchableImageWithLeftCapWidth(bandedArtwork(), 15, 15);
     EXPECT_TRUE(image.sliceFromRect(QRectF(3, 3, 0, 5)).isNull());
     const auto& slices = image.imageSlices();
@@ -137,7 +131,7 @@ TEST(MCImage, DrawsCornersAtTheirSizeAndStretchesTheRest) {
 }
 
 TEST(YKBackgroundView, MoveableViewFollowsThePointerClampedToTheWindow) {
-    application();
+    QtTestApplication();
     QWidget window;
     window.resize(200, 200);
     auto* view = new YKBackgroundView(&window);

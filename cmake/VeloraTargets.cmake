@@ -67,8 +67,16 @@ function(_velora_test_exe exe label sources links)
   add_executable(${exe} ${sources})
   target_link_libraries(${exe} PRIVATE ${links} VeloraTestSupport GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(${exe} PRIVATE ${VELORA_TEST_COMPILE_OPTIONS})
-  # Qt makes the user-interface tests position-independent, which the shared header was not built for.
-  if(NOT label STREQUAL "gui")
+  # Qt makes the user-interface tests, and any test linking a Qt library, position-independent, which the
+  # shared header was not built for.
+  set(qt_libraries VeloraApp YKBaseInterface YKChannelsView)
+  set(links_qt FALSE)
+  foreach(link IN LISTS links)
+    if(link IN_LIST qt_libraries)
+      set(links_qt TRUE)
+    endif()
+  endforeach()
+  if(NOT label STREQUAL "gui" AND NOT links_qt)
     target_precompile_headers(${exe} REUSE_FROM VeloraTestPrecompiled)
   endif()
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/tests)

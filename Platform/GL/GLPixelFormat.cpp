@@ -34,7 +34,8 @@ GLPixelFormat GLPixelFormat::fromAttributes(std::initializer_list<int> attribute
         case GLPFAColorFloat: format.colorFloat = true; break;
         case GLPFARendererID:
             format.rendererID = value(attribute);
-            format.software = format.rendererID == GLRendererGenericSoftwareID;
+            format.software =
+                format.rendererID == GLRendererGenericSoftwareID || format.rendererID == GLRendererGenericFloatID;
             break;
         case GLPFANoRecovery: format.noRecovery = true; break;
         case GLPFAAccelerated: format.accelerated = true; break;

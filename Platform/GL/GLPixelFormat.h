@@ -21,6 +21,8 @@ enum GLPixelFormatAttribute : int {
 
 /// Renderer id of the generic software renderer.
 inline constexpr int GLRendererGenericSoftwareID = 0x20200;
+/// Renderer id of the generic floating-point software renderer; it too picks the CPU renderer here.
+inline constexpr int GLRendererGenericFloatID = 0x20400;
 
 /// What a context and its offscreen buffers are made of. Every context renders into framebuffer objects, so the
 /// sizes decide the colour and depth formats of the buffers made for it, and `software` picks the CPU renderer.

@@ -6,6 +6,7 @@
 #include "NSUserDefaults.h"
 #include "PMMorpher.h"
 #include "PMMovieTexture.h"
+#include "VLDocumentContexts.h"
 #include "VLImageFilter.h"
 #include "VLModelStrings.h"
 #include "VLMorphTarget.h"
@@ -35,7 +36,8 @@ VLDocument::VLDocument()
       morpher_(std::make_shared<PMMorpher>()),
       renderTimebase_(YKTimebase::timebaseWithPeriod(YKTimeValueMake(24000, 1000))),
       playbackClock_(std::make_shared<VLSteadyPlaybackClock>()), outputPath_(defaultOutputPath()),
-      backgroundColor_(NSColor::colorWithCalibratedRed(1, 1, 1, 0)) {
+      backgroundColor_(NSColor::colorWithCalibratedRed(1, 1, 1, 0)),
+      contexts_(std::make_unique<VLDocumentContexts>()) {
     filter_ = std::make_unique<VLImageFilter>(*this);
     renderTimebase_->setName(VLLocalizedString("timebase_project"));
     auto target = VLMorphTarget::targetWithDocument(this);

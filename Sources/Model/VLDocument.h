@@ -10,14 +10,18 @@
 #include <vector>
 
 class GLContext;
+class NSBitmapImageRep;
 class NSColor;
 class NSUndoManager;
+class PMContextPool;
 class PMMorpher;
 class PMTexture;
 class VLImageFilter;
 class VLMorphTarget;
 class VLPlaybackClock;
 class YKTimebase;
+struct GLPixelFormat;
+struct VLDocumentContexts;
 
 /// The answer of an index query that found nothing.
 inline constexpr uint64_t VLNotFound = UINT64_MAX;
@@ -189,9 +193,10 @@ public:
     /// Whether a picture or movie of this size needs the user's decision before it joins: a first medium has
     /// been loaded and this one differs from the render size.
     bool mediaSizeNeedsDecision(NSSize size) const;
-    /// The size the frames are drawn at in `context`. The contexts set no size limit yet, so this is the render
-    /// size for every context.
-    NSSize renderSizeForContext(const GLContext* /*context*/) const { return renderSize(); }
+    /// The size the frames are drawn at in `context`: the render size, scaled down (aspect kept, not rounded) so
+    /// that its longer side fits the square limit of the context's renderer (the software limit for a context of
+    /// the software pool, else the hardware limit). Unchanged while the limit is not known (0).
+    NSSize renderSizeForContext(const GLContext* context) const;
     /// The image the warp channel is drawn over: always the first.
     uint64_t textureIndexForWrapChannel() const { return 0; }
 
@@ -247,6 +252,53 @@ public:
     const std::shared_ptr<NSColor>& backgroundColor() const { return backgroundColor_; }
     /// Stored as calibrated RGB (undoable); nullptr is refused.
     void setBackgroundColor(const std::shared_ptr<NSColor>& color);
+
+    // ---- OpenGL contexts and drawing (VLDocumentRendering.cpp) ----
+    /// Makes the document's OpenGL contexts, once: the software context (CPU renderer) in the software pool;
+    /// the hardware context, and the image filter's context sharing its objects, in the hardware pool (both on the
+    /// CPU renderer too when the "VLForceSoftwareRendering" default is on, which `forcesSoftware` then answers);
+    /// the render-size limit of each; and the transparency checker texture. Later calls do nothing; the other
+    /// drawing calls set up on first use. Raises "bad software renderer attributes" when a context cannot be made
+    /// (the document then has none).
+    void setUpContexts();
+    const std::shared_ptr<GLContext>& softwareContext();
+    const std::shared_ptr<GLContext>& hardwareContext();
+    /// The image filter's context: it shares the hardware context's objects.
+    const std::shared_ptr<GLContext>& filterContext();
+    /// The format of the hardware context; the editor panes make their contexts with it and add them to the
+    /// hardware pool.
+    const GLPixelFormat& hardwarePixelFormat();
+    PMContextPool& softwarePool() const;
+    PMContextPool& hardwarePool() const;
+    /// Largest frame each context draws: its maximum texture side in both components (0 x 0 before set-up).
+    NSSize maxSoftwareRenderSize() const;
+    NSSize maxHardwareRenderSize() const;
+    /// Overrides a limit (tests exercise the size caps with small ones).
+    void setMaxSoftwareRenderSize(NSSize size);
+    void setMaxHardwareRenderSize(NSSize size);
+    /// False when software rendering is forced; else whether the context belongs to the hardware pool.
+    bool isHardwareContext(const GLContext* context) const;
+    /// The GL_TEXTURE_2D (256 x 256 checker of grey 160 and 100 pixels, wrap repeat, nearest magnification) the
+    /// editor panes draw repeated behind transparent pictures; it lives in the hardware context's share group.
+    /// 0 when OpenGL gave no name.
+    unsigned transparencyGridTexture() const;
+    /// The software or hardware context drawing into an offscreen buffer of `size` (whole pixels; the buffer is
+    /// kept while the size stays). Raises when the buffer cannot be made (a side below 1 or above the limit).
+    GLContext& prepareSoftwareContextForSize(NSSize size);
+    GLContext& prepareHardwareContextForSize(NSSize size);
+    /// The image shown against the warp: the selected target's first image.
+    std::shared_ptr<PMTexture> textureForWrapChannel() const;
+    /// Draws the selected target's warp at the editing time into `context`: the image the other main editor
+    /// shows (the first when neither or both show the warp) moved from its curves onto the warp stack's.
+    void renderWarpImageInContext(GLContext& context);
+    /// Draws the morph at the editing time into `context`; nothing past the last target.
+    void renderPreviewImageInContext(GLContext& context);
+    /// One frame at `time` read back as R G B A bytes (premultiplied, top row first), drawn in the software
+    /// context. A size beyond the hardware limit is replaced by the render size scaled into the software limit.
+    /// nullptr when no target plays at `time`.
+    std::shared_ptr<NSBitmapImageRep> computePreviewRepWithSize(NSSize size, _YKTimeValue time);
+    /// The still of the editing time at the render size.
+    std::shared_ptr<NSBitmapImageRep> computePreviewRep();
 
     // ---- change propagation ----
     /// Every model change ends here: the editor panes need redisplay and the document counts as changed (so that
@@ -382,4 +434,5 @@ private:
 
     bool needsDisplay_ = false;
     uint64_t changeCount_ = 0;
+    std::unique_ptr<VLDocumentContexts> contexts_;
 };

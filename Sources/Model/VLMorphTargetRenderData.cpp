@@ -6,6 +6,7 @@
 #include "VLDocument.h"
 #include "VLMorphTransition.h"
 #include "VLStack.h"
+#include "VLTextureTime.h"
 #include "YKKeyFramedChannel.h"
 #include "YKTime.h"
 #include "YKTimebase.h"
@@ -172,13 +173,9 @@ VLRenderData VLMorphTarget::getRenderDataForTime(_YKTimeValue time, GLContext* c
     if (b > a)
         data.alphas.push_back(blend);
 
-    const double clampedSeconds = YKTimeValueGetSeconds(clamped);
     for (std::size_t k = a; k <= b; ++k) {
         const auto& texture = textures_[k];
-        const auto& stack = stacks_[k];
-        const double seconds = clampedSeconds - YKTimeValueGetSeconds(stack->timebaseOffset());
-        if (auto timebase = stack->timebase())
-            texture->setTime(timebase->timeLowerThanOrEqualToSeconds(seconds));
+        VLSetTextureTimeForStack(*texture, *stacks_[k], clamped);
         data.textures.push_back(texture);
     }
     return data;

@@ -1,0 +1,44 @@
+#pragma once
+#include "NSGeometry.h"
+#include "YKTimeValue.h"
+
+#include <memory>
+
+class GLContext;
+class NSBitmapImageRep;
+class VLDocument;
+class VLMorphTarget;
+
+/// Draws a document's frames one at a time offscreen and reads each back into a bitmap: the frame source of the
+/// export and of anything else that renders without a window. Main thread only (it draws with the document's
+/// contexts and morpher).
+class VLDocumentRenderer {
+public:
+    /// Frames are drawn in the document's hardware context, or in its software context without `useHardware`.
+    /// The document outlives the renderer.
+    explicit VLDocumentRenderer(VLDocument& document, bool useHardware = true);
+    ~VLDocumentRenderer();
+    VLDocumentRenderer(const VLDocumentRenderer&) = delete;
+    VLDocumentRenderer& operator=(const VLDocumentRenderer&) = delete;
+
+    /// The frame of the document at `time`, drawn at `size` (whole pixels, truncated) over the background colour
+    /// when the document uses one, read back as bytes A R G B premultiplied by alpha, top row first, rows packed
+    /// (4 x width bytes): the 32ARGB layout the video encoder takes. The bitmap belongs to the renderer and the
+    /// next frame of the same size is drawn into it; copy it to keep it. nullptr when no target plays at `time`.
+    /// Raises NSInvalidArgumentException for a side below 1 or above the context's limit.
+    std::shared_ptr<NSBitmapImageRep> renderFrameAtTime(_YKTimeValue time, NSSize size);
+
+    /// The context the frames are drawn in (the document's contexts are made on first use).
+    GLContext& context();
+    /// The target of the last frame drawn; nullptr before the first or when the last time had none.
+    VLMorphTarget* lastTarget() const { return lastTarget_; }
+    /// Drops the copies of the target's pictures in the renderer's context pool; they are uploaded again when
+    /// next drawn (a long export does so now and then, so that movie frames don't pile up).
+    void unloadTexturesOfTarget(VLMorphTarget& target);
+
+private:
+    VLDocument& document_;
+    bool useHardware_;
+    VLMorphTarget* lastTarget_ = nullptr;
+    std::shared_ptr<NSBitmapImageRep> frame_;
+};

@@ -1,0 +1,312 @@
+// The document's OpenGL contexts and the drawing entry points of the editor panes and the still image.
+#include "VLDocument.h"
+
+#include "EGLOffscreenContext.h"
+#include "GLContextGuard.h"
+#include "GLHeaders.h"
+#include "GLOffscreenBuffer.h"
+#include "NSBitmapImageRep.h"
+#include "NSColor.h"
+#include "NSException.h"
+#include "NSUserDefaults.h"
+#include "PMMorpher.h"
+#include "VLDocumentContexts.h"
+#include "VLMorphTarget.h"
+#include "VLStack.h"
+#include "VLTextureTime.h"
+#include "YKDebug.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr const char* BadRendererAttributes = "bad software renderer attributes";
+constexpr int CheckerSide = 256;
+
+GLPixelFormat softwarePixelFormat() {
+    return GLPixelFormat::fromAttributes({GLPFAColorSize, 24, GLPFAAlphaSize, 8, GLPFADepthSize, 32,
+                                          GLPFAClosestPolicy, GLPFARendererID, GLRendererGenericFloatID, 0});
+}
+
+GLPixelFormat hardwarePixelFormatList() {
+    return GLPixelFormat::fromAttributes({GLPFANoRecovery, GLPFAColorSize, 24, GLPFAAlphaSize, 8, GLPFADepthSize, 32, 0});
+}
+
+std::shared_ptr<GLContext> makeContext(const GLPixelFormat& format, const GLContext* shareWith) {
+    try {
+        return EGLOffscreenContext::create(format, shareWith);
+    } catch (const NSException& error) {
+        YKLogError("Cannot make an OpenGL context: {} {}", error.name(), error.reason());
+        NSException::raise(BadRendererAttributes);
+    }
+}
+
+int maxTextureSizeOf(GLContext& context) {
+    GLContextGuard guard(context);
+    GLint size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    return size;
+}
+
+unsigned makeTransparencyGridTexture(GLContext& context) {
+    GLContextGuard guard(context);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    if (name == 0)
+        return 0;
+    const auto pixels = VLTransparencyGridPixels();
+    // A two-dimensional texture, not a rectangle one: OpenGL refuses the repeat wrap on rectangle textures, and
+    // the checker is meant to be drawn repeated (texture coordinates in units of 256 pixels).
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, CheckerSide, CheckerSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.get());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return name;
+}
+
+int wholePixels(double side) {
+    // Sides beyond the int range are refused by the buffer like any other oversized side.
+    if (!(side >= 0))
+        return 0;
+    return side >= 2147483647.0 ? 2147483647 : static_cast<int>(side);
+}
+
+} // namespace
+
+// ---- the contexts' record ---------------------------------------------------------------------------------------
+
+VLDocumentContexts::VLDocumentContexts() = default;
+
+VLDocumentContexts::~VLDocumentContexts() {
+    if (transparencyGridTexture != 0 && hardwareContext) {
+        GLContextGuard guard(*hardwareContext);
+        glDeleteTextures(1, &transparencyGridTexture);
+    }
+    softwareBuffer.reset();
+    hardwareBuffer.reset();
+}
+
+NSSize VLRenderSizeWithinLimit(NSSize size, double limit) {
+    if (limit <= 0 || (size.width <= limit && size.height <= limit))
+        return size;
+    const double longer = std::max(size.width, size.height);
+    return NSSize{size.width * limit / longer, size.height * limit / longer};
+}
+
+std::unique_ptr<unsigned char[]> VLTransparencyGridPixels() {
+    auto pixels = std::make_unique<unsigned char[]>(size_t(CheckerSide) * CheckerSide * 4);
+    for (int y = 0; y < CheckerSide; ++y)
+        for (int x = 0; x < CheckerSide; ++x) {
+            unsigned char* p = pixels.get() + (size_t(y) * CheckerSide + x) * 4;
+            const unsigned char grey = (x + y) % 2 == 0 ? 160 : 100;
+            p[0] = p[1] = p[2] = grey;
+            p[3] = 255;
+        }
+    return pixels;
+}
+
+// ---- set-up --------------------------------------------------------------------------------------------------
+
+void VLDocument::setUpContexts() {
+    VLDocumentContexts& c = *contexts_;
+    if (c.isSetUp)
+        return;
+    forcesSoftware_ = NSUserDefaults::standardUserDefaults().boolForKey("VLForceSoftwareRendering");
+    try {
+        c.softwareContext = makeContext(softwarePixelFormat(), nullptr);
+        c.softwarePool.addContext(c.softwareContext);
+        const int software = maxTextureSizeOf(*c.softwareContext);
+        c.maxSoftwareRenderSize = NSSize{double(software), double(software)};
+
+        c.hardwarePixelFormat = forcesSoftware_ ? softwarePixelFormat() : hardwarePixelFormatList();
+        c.hardwareContext = makeContext(c.hardwarePixelFormat, nullptr);
+        c.hardwarePool.addContext(c.hardwareContext);
+        c.filterContext = makeContext(c.hardwarePixelFormat, c.hardwareContext.get());
+        c.hardwarePool.addContext(c.filterContext);
+        const int hardware = maxTextureSizeOf(*c.hardwareContext);
+        c.maxHardwareRenderSize = NSSize{double(hardware), double(hardware)};
+        c.transparencyGridTexture = makeTransparencyGridTexture(*c.hardwareContext);
+    } catch (...) {
+        // A half-made set-up would leave contexts nobody can use: the document stays without any.
+        for (const auto& context : {c.softwareContext, c.hardwareContext, c.filterContext})
+            if (context) {
+                c.softwarePool.removeContext(context.get());
+                c.hardwarePool.removeContext(context.get());
+            }
+        c.softwareContext.reset();
+        c.hardwareContext.reset();
+        c.filterContext.reset();
+        c.maxSoftwareRenderSize = c.maxHardwareRenderSize = NSSize{};
+        throw;
+    }
+    c.isSetUp = true;
+}
+
+const std::shared_ptr<GLContext>& VLDocument::softwareContext() {
+    setUpContexts();
+    return contexts_->softwareContext;
+}
+
+const std::shared_ptr<GLContext>& VLDocument::hardwareContext() {
+    setUpContexts();
+    return contexts_->hardwareContext;
+}
+
+const std::shared_ptr<GLContext>& VLDocument::filterContext() {
+    setUpContexts();
+    return contexts_->filterContext;
+}
+
+const GLPixelFormat& VLDocument::hardwarePixelFormat() {
+    setUpContexts();
+    return contexts_->hardwarePixelFormat;
+}
+
+PMContextPool& VLDocument::softwarePool() const {
+    return contexts_->softwarePool;
+}
+
+PMContextPool& VLDocument::hardwarePool() const {
+    return contexts_->hardwarePool;
+}
+
+NSSize VLDocument::maxSoftwareRenderSize() const {
+    return contexts_->maxSoftwareRenderSize;
+}
+
+NSSize VLDocument::maxHardwareRenderSize() const {
+    return contexts_->maxHardwareRenderSize;
+}
+
+void VLDocument::setMaxSoftwareRenderSize(NSSize size) {
+    contexts_->maxSoftwareRenderSize = size;
+}
+
+void VLDocument::setMaxHardwareRenderSize(NSSize size) {
+    contexts_->maxHardwareRenderSize = size;
+}
+
+unsigned VLDocument::transparencyGridTexture() const {
+    return contexts_->transparencyGridTexture;
+}
+
+// ---- sizes -----------------------------------------------------------------------------------------------------
+
+NSSize VLDocument::renderSizeForContext(const GLContext* context) const {
+    const VLDocumentContexts& c = *contexts_;
+    const NSSize limit = PMContextPool::poolForContext(context) == &c.softwarePool ? c.maxSoftwareRenderSize
+                                                                                   : c.maxHardwareRenderSize;
+    return VLRenderSizeWithinLimit(renderSize(), std::min(limit.width, limit.height));
+}
+
+bool VLDocument::isHardwareContext(const GLContext* context) const {
+    if (forcesSoftware_)
+        return false;
+    return PMContextPool::poolForContext(context) == &contexts_->hardwarePool;
+}
+
+namespace {
+
+GLContext& attachBuffer(const std::shared_ptr<GLContext>& context, std::unique_ptr<GLOffscreenBuffer>& buffer,
+                        NSSize size) {
+    const int width = wholePixels(size.width);
+    const int height = wholePixels(size.height);
+    if (!buffer || buffer->width() != width || buffer->height() != height) {
+        // Drop the old frame first: two full-size buffers at once may not fit.
+        buffer.reset();
+        buffer = std::make_unique<GLOffscreenBuffer>(context, width, height);
+    }
+    GLContextGuard guard(*context);
+    buffer->bind();
+    return *context;
+}
+
+} // namespace
+
+GLContext& VLDocument::prepareSoftwareContextForSize(NSSize size) {
+    setUpContexts();
+    return attachBuffer(contexts_->softwareContext, contexts_->softwareBuffer, size);
+}
+
+GLContext& VLDocument::prepareHardwareContextForSize(NSSize size) {
+    setUpContexts();
+    return attachBuffer(contexts_->hardwareContext, contexts_->hardwareBuffer, size);
+}
+
+// ---- drawing ---------------------------------------------------------------------------------------------------
+
+std::shared_ptr<PMTexture> VLDocument::textureForWrapChannel() const {
+    return selectedMorphTarget_ ? selectedMorphTarget_->textureForChannel(0) : nullptr;
+}
+
+void VLDocument::renderWarpImageInContext(GLContext& context) {
+    VLMorphTarget* target = selectedMorphTarget_;
+    morpher_->setRendersBackground(usesBackgroundColor_);
+    morpher_->setBackgroundColor(backgroundColor_);
+    if (!target)
+        return;
+    // The warp is shown over the picture the other main editor shows, or over the first one.
+    const int32_t first = target->channelForEditor(0);
+    const int32_t second = target->channelForEditor(1);
+    int32_t channel = 0;
+    if (first == VLWarpChannel && second != VLWarpChannel)
+        channel = second;
+    else if (second == VLWarpChannel && first != VLWarpChannel)
+        channel = first;
+    const int64_t stack = target->stackForChannel(channel);
+    const std::shared_ptr<PMTexture> texture = target->textureForChannel(channel);
+    const _YKTimeValue time = editingTime_;
+    // A movie shows the frame of the editing time here too, as it does in the preview.
+    if (texture && stack >= 0) {
+        const _YKTimeValue clamped =
+            YKTimeValueMin(target->endTime(), YKTimeValueMax(target->startTime(), time));
+        if (VLStack* own = target->stackAtIndex(static_cast<uint64_t>(stack)))
+            VLSetTextureTimeForStack(*texture, *own, clamped);
+    }
+    const auto curves = target->activeCurvesForTime(time, stack, stack, stack);
+    const PMLandmarkList sources = target->sourceLandmarksForCurves(curves, time, stack, &context);
+    const PMLandmarkList targets =
+        target->sourceLandmarksForCurves(curves, time, target->stackForChannel(VLWarpChannel), &context);
+    const NSSize size = renderSizeForContext(&context);
+    morpher_->setRenderSize(CGSize{size.width, size.height});
+    morpher_->renderCompleteWarp(sources, targets, texture.get(), context);
+}
+
+void VLDocument::renderPreviewImageInContext(GLContext& context) {
+    VLMorphTarget* target = morphTargetForTime(editingTime_);
+    morpher_->setRendersBackground(usesBackgroundColor_);
+    morpher_->setBackgroundColor(backgroundColor_);
+    if (!target)
+        return;
+    const VLRenderData data = target->getRenderDataForTime(editingTime_, &context);
+    const NSSize size = renderSizeForContext(&context);
+    morpher_->setRenderSize(CGSize{size.width, size.height});
+    morpher_->renderCompleteMorph(data.landmarks, data.alphas, data.textures, context);
+}
+
+std::shared_ptr<NSBitmapImageRep> VLDocument::computePreviewRepWithSize(NSSize size, _YKTimeValue time) {
+    VLMorphTarget* target = morphTargetForTime(time);
+    morpher_->setBackgroundColor(backgroundColor_);
+    if (!target)
+        return nullptr;
+    setUpContexts();
+    const VLDocumentContexts& c = *contexts_;
+    if (size.width > c.maxHardwareRenderSize.width || size.height > c.maxHardwareRenderSize.height) {
+        YKLogVerbose("Reverting to software fallback, rendersize too big");
+        size = renderSizeForContext(c.softwareContext.get());
+    }
+    GLContext& context = prepareSoftwareContextForSize(size);
+    morpher_->setRenderSize(CGSize{size.width, size.height});
+    const VLRenderData data = target->getRenderDataForTime(time, &context);
+    return morpher_->computeMorphRep(data.landmarks, data.alphas, data.textures, context);
+}
+
+std::shared_ptr<NSBitmapImageRep> VLDocument::computePreviewRep() {
+    return computePreviewRepWithSize(renderSize(), editingTime_);
+}

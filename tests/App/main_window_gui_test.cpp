@@ -1,3 +1,4 @@
+#include "QtTestApplication.h"
 #include "VLApplicationMain.h"
 
 #include <QApplication>
@@ -5,10 +6,7 @@
 #include <gtest/gtest.h>
 
 TEST(VLApplicationMain, EmptyMainWindowIsTitledByTheBundleName) {
-    int argc = 1;
-    char name[] = "velora-test";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    QtTestApplication();
     auto window = VLCreateEmptyMainWindow();
     window->show();
     QApplication::processEvents();

@@ -8,7 +8,10 @@
 #include "NSDictionary.h"
 #include "NSNumber.h"
 #include "PVVideoEncoder.h"
+#include "PMTexture.h"
 #include "VLDocument.h"
+#include "VLDocumentFrameSource.h"
+#include "VLMorphTarget.h"
 #include "VLMainThreadQueue.h"
 #include "VLMovieExport.h"
 #include "VLMovieRenderJob.h"
@@ -73,12 +76,10 @@ private:
     int next_ = 0;
 };
 
-void throughRenderJob(benchmark::State& state, int64_t outputFormat) {
-    VLDocument document; // one target of 5 s at 24 frames a second: 120 frames
-    VLRenderSettings settings;
-    settings.outputPath = moviePath("job.mov");
-    settings.renderOutputFormat = outputFormat;
-    ReadyFrames source;
+// Exports the document's frames (`frameCount` of them) through the render job, the worker handing every step to
+// this thread, as the render sheet runs it.
+void exportThroughJob(benchmark::State& state, VLDocument& document, const VLRenderSettings& settings,
+                      VLRenderFrameSource& source, int frameCount) {
     VLMainThreadQueue mainThread;
     for (auto _ : state) {
         VLMovieExport output(document, settings, source);
@@ -86,15 +87,16 @@ void throughRenderJob(benchmark::State& state, int64_t outputFormat) {
         VLRenderJobResult result;
         job.start([&](const VLRenderJobResult& r) { result = r; });
         mainThread.runUntil([&] { return job.isFinished(); });
-        if (result.status != VLRenderJobResult::finished || result.framesRendered != kFrames)
+        if (result.status != VLRenderJobResult::finished || result.framesRendered != frameCount)
             state.SkipWithError(("export failed: " + result.message).c_str());
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
+    state.SetItemsProcessed(int64_t(state.iterations()) * frameCount);
     std::filesystem::remove(settings.outputPath);
 }
 
-// The peer: the encoder fed the same frames straight, one after the other, on the calling thread.
-void encoderAlone(benchmark::State& state, int codec) {
+// The peer: the encoder fed `frameCount` of the frames in turn, straight, on the calling thread.
+void encodeAlone(benchmark::State& state, int codec, const std::vector<std::shared_ptr<NSBitmapImageRep>>& frames,
+                 int frameCount) {
     const auto path = moviePath("encoder.mov");
     auto options = NSDictionary::make();
     options->setObject(NSNumber::numberWithInt(codec), "codec");
@@ -103,32 +105,86 @@ void encoderAlone(benchmark::State& state, int codec) {
         encoder.prepareForInputFormat(0, kWidth, kHeight, path, options);
         if (!encoder.beginEncoding(nullptr))
             state.SkipWithError("begin failed");
-        for (int i = 0; i < kFrames; ++i)
-            encoder.appendImage(PVPixelBufferWithBitmap(*frames()[size_t(i) % frames().size()]),
+        for (int i = 0; i < frameCount; ++i)
+            encoder.appendImage(PVPixelBufferWithBitmap(*frames[size_t(i) % frames.size()]),
                                 PVMediaTimeMake(1000, 24000), nullptr);
         if (!encoder.endEncoding(nullptr))
             state.SkipWithError("end failed");
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
+    state.SetItemsProcessed(int64_t(state.iterations()) * frameCount);
     std::filesystem::remove(path);
 }
 
-void BM_H264EncoderAlone(benchmark::State& state) {
-    encoderAlone(state, 0);
+void readyFramesThroughJob(benchmark::State& state, int64_t outputFormat) {
+    VLDocument document; // one target of 5 s at 24 frames a second: 120 frames
+    VLRenderSettings settings;
+    settings.outputPath = moviePath("job.mov");
+    settings.renderOutputFormat = outputFormat;
+    ReadyFrames source;
+    exportThroughJob(state, document, settings, source, kFrames);
 }
-void BM_H264ThroughRenderJob(benchmark::State& state) {
-    throughRenderJob(state, 0);
+
+void readyFramesEncoderAlone(benchmark::State& state, int codec) {
+    encodeAlone(state, codec, frames(), kFrames);
 }
-void BM_ProRes4444EncoderAlone(benchmark::State& state) {
-    encoderAlone(state, 1);
+
+// A document morphing between two 1920 x 1080 pictures, rendered for real: the job's frames come from the document
+// renderer (OpenGL draw and read-back on the main thread while the codec's threads work on the frames before).
+// The peer is the encoder alone on the very frames the renderer draws, drawn beforehand. One second: 24 frames.
+struct RenderedDocument {
+    RenderedDocument() {
+        VLMorphTarget* target = document.selectedMorphTarget();
+        for (int i = 0; i < 2; ++i) {
+            auto picture = NSBitmapImageRep::alphaFirstBitmap(kWidth, kHeight);
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    uint8_t* p = picture->rowAt(y) + 4 * x;
+                    p[0] = 255;
+                    p[1] = uint8_t(i ? 255 - (x & 255) : x & 255);
+                    p[2] = uint8_t((y + 64 * i) & 255);
+                    p[3] = uint8_t((x ^ y) & 255);
+                }
+            target->addTexture(std::make_shared<PMTexture>(picture));
+        }
+        document.setRenderSize(NSSize{kWidth, kHeight});
+        target->addSquareWithFrame(NSMakeRect(0.3, 0.3, 0.4, 0.4));
+        settings.hasPartialRendering = true;
+        settings.renderFrom = 1;
+        settings.renderTo = 2;
+    }
+    VLDocument document;
+    VLRenderSettings settings;
+};
+constexpr int kRenderedFrames = 24;
+
+void renderedThroughJob(benchmark::State& state, int64_t outputFormat) {
+    RenderedDocument fixture;
+    fixture.settings.outputPath = moviePath("rendered-job.mov");
+    fixture.settings.renderOutputFormat = outputFormat;
+    VLDocumentFrameSource source(fixture.document);
+    exportThroughJob(state, fixture.document, fixture.settings, source, kRenderedFrames);
 }
-void BM_ProRes4444ThroughRenderJob(benchmark::State& state) {
-    throughRenderJob(state, 2);
+
+void renderedEncoderAlone(benchmark::State& state, int codec) {
+    RenderedDocument fixture;
+    std::vector<std::shared_ptr<NSBitmapImageRep>> drawn;
+    VLDocumentFrameSource source(fixture.document);
+    source.prepareFrames(kWidth, kHeight, true);
+    for (int i = 0; i < kRenderedFrames; ++i) {
+        const _YKTimeValue time = YKTimeValueMake(24000, (24 + i) * 1000);
+        const NSBitmapImageRep* frame = source.renderFrame(*fixture.document.morphTargetForTime(time), time, i);
+        drawn.push_back(std::make_shared<NSBitmapImageRep>(*frame));
+    }
+    encodeAlone(state, codec, drawn, kRenderedFrames);
 }
 
 } // namespace
 
-BENCHMARK(BM_H264EncoderAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_H264ThroughRenderJob)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ProRes4444EncoderAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ProRes4444ThroughRenderJob)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(readyFramesEncoderAlone, H264, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(readyFramesThroughJob, H264, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(readyFramesEncoderAlone, ProRes4444, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(readyFramesThroughJob, ProRes4444, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(renderedEncoderAlone, H264, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(renderedThroughJob, H264, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(renderedEncoderAlone, ProRes4444, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(renderedThroughJob, ProRes4444, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

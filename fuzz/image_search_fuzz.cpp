@@ -1,8 +1,10 @@
 // Arbitrary pictures handed to the searches that look for structure in a photograph: the checkerboard finder of
 // the camera calibrator and both page-corner detectors. Whatever the pixels, a search finds something or nothing
 // and ends normally.
-// Input: width and height (one byte each, 1 to 256 px), the board's inner-corner counts (one byte each), the page
-// detector's precision (one byte), then grey pixels row by row (repeated when the input is shorter).
+// Input: width and height (one byte each, 1 to 256 px), the board's inner-corner counts (one byte each), a byte
+// whose top bit asks for the page detectors too (they work at a fixed size of up to 800 x 600, so an input that
+// reaches them costs far more) and whose low bits give their precision, then grey pixels row by row (repeated
+// when the input is shorter).
 #include "NSBitmapImageRep.h"
 #include "NSException.h"
 #include "PVCameraCalibrator.h"
@@ -21,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const int width = data[0] + 1, height = data[1] + 1;
     const int cornersX = 2 + data[2] % 12, cornersY = 2 + data[3] % 12;
-    const int precision = data[4] % 3;
+    const bool searchPages = (data[4] & 0x80) != 0;
+    const int precision = (data[4] & 0x7f) % 3;
     const uint8_t* pixels = data + header;
     const size_t pixelCount = size - header;
 
@@ -44,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const NSException&) {
     }
 
+    if (!searchPages)
+        return 0;
     auto adapter = PVImageAdapter::imageAdapterWithData(rgba->data, rgba, uint64_t(width), uint64_t(height),
                                                         uint64_t(rgba->step), 8, 4, kPVImageFormat_32RGBA);
     for (int type : {0, 1}) {

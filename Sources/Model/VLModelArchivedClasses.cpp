@@ -4,6 +4,7 @@
 #include "PMArchivedClasses.h"
 #include "VLCurve.h"
 #include "VLLayer.h"
+#include "VLMorphTarget.h"
 #include "VLMorphTransition.h"
 #include "VLPoint.h"
 #include "VLPointStack.h"
@@ -16,6 +17,7 @@ void VLModelRegisterArchivedClasses() {
     PMRegisterArchivedClasses();
     NSClassRegistry::registerClass<VLCurve>("VLCurve", 4);
     NSClassRegistry::registerClass("VLLayer", [] { return std::make_shared<VLLayer>(VLLayer::ForDecoding{}); });
+    NSClassRegistry::registerClass<VLMorphTarget>("VLMorphTarget", 1);
     NSClassRegistry::registerClass<VLMorphTransition>("VLMorphTransition");
     NSClassRegistry::registerClass<VLPoint>("VLPoint");
     NSClassRegistry::registerClass<VLPointStack>("VLPointStack");

@@ -61,7 +61,8 @@ public:
 
     // ---- document hooks ----
     VLDocument* document() const { return document_; }
-    void setDocument(VLDocument* document) { document_ = document; }
+    /// A target that read a legacy duration in seconds passes the need for a timebase update on to the document.
+    void setDocument(VLDocument* document);
     /// The document's undo manager; nullptr without a document.
     NSUndoManager* undoManager() const;
     /// The document's render timebase; nullptr without a document.
@@ -276,7 +277,33 @@ public:
     void undoableInsertWarpTransition(const std::shared_ptr<VLMorphTransition>& transition, uint64_t index);
     void undoableRemoveWarpTransitionAtIndex(uint64_t index);
 
+    // ---- archive ----
+    /// Keyed coders only: the layers, curves, textures, transitions, stacks, duration and morph type. A
+    /// sequential coder raises "Only support KeyedCoding".
+    void encodeWithCoder(NSCoder& coder) const override;
+    /// Keyed coders only (else NSInvalidArchiveOperationException). Reads the current keys and the legacy ones
+    /// ("VL_duration" in seconds, the single "VL_transitions" list), then makes the target consistent whatever
+    /// the archive held: one stack per texture plus the warp stack, one morph transition between consecutive
+    /// textures, one track per stack in every point. Duplicated objects, a duration that is not a finite time
+    /// and a target whose repair would grow without bound raise NSInvalidUnarchiveOperationException.
+    void initWithCoder(NSCoder& coder) override;
+    /// Set when the archive held the legacy duration in seconds: the document converts the target from a 1 ms
+    /// timebase to its render timebase (`renderTimebaseChanged`) after reading.
+    bool needsTimebaseUpdate() const { return needsTimebaseUpdate_; }
+    /// Sent by the document once it has read everything: time checks of every curve, then the movie names.
+    void finishedReadingDocument();
+    /// Names each movie texture's timebase after its image channel.
+    void updateTimebaseNamesFromTextures();
+    /// NO while the target holds only the placeholder picture.
+    bool hasRealTexture() const { return hasRealTexture_; }
+
 private:
+    // The repairs of a decoded target, in the order `initWithCoder` runs them (textures and layers first).
+    void adoptDecodedStacks(std::vector<std::shared_ptr<VLStack>> stored);
+    void adoptDecodedTransitions(std::vector<std::shared_ptr<VLMorphTransition>> morphs,
+                                 std::vector<std::shared_ptr<VLMorphTransition>> warps);
+    void adoptDecodedCurves(std::vector<std::shared_ptr<VLCurve>> curves);
+
     VLDocument* document_ = nullptr;
     int64_t currentTimebaseIndex_ = 0;
     std::shared_ptr<VLLayer> defaultLayer_;
@@ -291,6 +318,7 @@ private:
     std::map<int32_t, int32_t> editorChannels_{{0, 0}, {1, VLWarpChannel}};
     int32_t pi_ = -1;
     bool hasRealTexture_ = false;
+    bool needsTimebaseUpdate_ = false;
     int32_t morphType_ = 0;
     _YKTimeValue duration_ = YKTimeValueZero;
     _YKTimeValue cachedStartTime_ = YKTimeValueUndefined;

@@ -191,5 +191,7 @@ void VLMorphTransition::initWithCoder(NSCoder& coder) {
     if (!blendChannel_)
         blendChannel_ = zeroOneChannelWithOwner(this);
     blendChannel_->setOwner(this);
-    updateMotionChannels();
+    // The table is matched to the layers by the target once it has read all of them (and checked how many
+    // channels that makes); a target still being read has none yet, and matching now would drop every channel.
+    updateMotionCache();
 }

@@ -97,8 +97,12 @@ void VLPoint::setDestinationXY(float x, float y) {
 }
 
 void VLPoint::updateToStackCount(uint64_t count) {
-    while (stackCount() > count)
-        removeStackAtIndex(stackCount() - 1);
+    while (stackCount() > count) {
+        uint64_t before = stackCount();
+        removeStackAtIndex(before - 1);
+        if (stackCount() == before) // nor does a plain point lose any
+            break;
+    }
     while (stackCount() < count) {
         uint64_t before = stackCount();
         insertNewStackAtIndex(before);

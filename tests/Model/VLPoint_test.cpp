@@ -38,6 +38,17 @@ TEST(ControlPoint, DuplicateCopiesOnlyBetweenTheTwoSides) {
     EXPECT_EQ(coordsOf(point, 0), (Pair{3, 4}));
 }
 
+TEST(ControlPoint, KeepsItsTwoSidesForAnyStackCount) {
+    // A plain point has exactly two sides; asking it for fewer or more must neither hang nor change them.
+    const float src[2] = {1, 2}, dst[2] = {3, 4};
+    for (uint64_t count : {0u, 1u, 2u, 5u}) {
+        VLPoint point(src, dst);
+        point.updateToStackCount(count);
+        EXPECT_EQ(point.stackCount(), 2u) << count;
+        EXPECT_EQ(coordsOf(point, 1), (Pair{3, 4})) << count;
+    }
+}
+
 TEST(ControlPoint, WithoutCurveTheOwnerChainIsEmpty) {
     VLPoint point;
     EXPECT_EQ(point.editingTime().special, YKTimeSpecialZero);

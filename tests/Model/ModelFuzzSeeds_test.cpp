@@ -1,6 +1,7 @@
 // The seeds of the model_points_archive fuzz target are archives written by the model's own writers (and, for
 // the sequential form, by stand-ins of the first document version's writer): they must keep reading. With
 // VELORA_WRITE_FUZZ_SEEDS set the test writes them afresh (after a change of an archive form).
+#include "ModelFuzzSeeds.h"
 #include "ModelTestSupport.h"
 
 #include "NSArchiver.h"
@@ -12,15 +13,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 
 namespace {
 
-namespace fs = std::filesystem;
 
 /// The sequential forms of the first document version.
 class OldPoint : public NSObject {
@@ -42,7 +39,7 @@ public:
     }
 };
 
-std::map<std::string, std::vector<uint8_t>> seeds() {
+ModelFuzzSeedList seeds() {
     ModelFixture f(2);
     auto point = f.point(0.25f, 0.5f);
     for (double s : {1.0, 1.5}) {
@@ -78,25 +75,11 @@ std::map<std::string, std::vector<uint8_t>> seeds() {
 }
 
 TEST(ModelFuzzSeeds, SeedsReadBackAsModelObjects) {
-    const char* data = std::getenv("VELORA_TEST_DATA");
-    ASSERT_NE(data, nullptr);
-    const fs::path folder = fs::path(data) / ".." / ".." / "fuzz" / "corpus" / "model_points_archive";
-    if (std::getenv("VELORA_WRITE_FUZZ_SEEDS")) {
-        fs::create_directories(folder);
-        for (const auto& [name, bytes] : seeds())
-            std::ofstream(folder / name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    int count = 0;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-        NSObjectPtr object = entry.path().extension() == ".typedstream"
-                                 ? NSUnarchiver::unarchiveObjectWithData(bytes)
-                                 : NSKeyedUnarchiver::unarchiveObjectWithData(bytes);
-        EXPECT_TRUE(object && object->className().substr(0, 2) == "VL") << entry.path();
-        ++count;
-    }
+    const int count = forEachFuzzSeed("model_points_archive", seeds, [](const auto& path, const auto& bytes) {
+        NSObjectPtr object = path.extension() == ".typedstream" ? NSUnarchiver::unarchiveObjectWithData(bytes)
+                                                                : NSKeyedUnarchiver::unarchiveObjectWithData(bytes);
+        EXPECT_TRUE(object && object->className().substr(0, 2) == "VL") << path;
+    });
     EXPECT_EQ(count, 8);
 }
 

@@ -1,6 +1,7 @@
 // The target's archive: what our writer stores comes back object by object, older keys are read, and archives
 // whose lists do not fit together (damaged, or written by hand) still give a target the editor and renderer can
 // use, or a clear error.
+#include "ModelFuzzSeeds.h"
 #include "ModelTestSupport.h"
 
 #include "NSException.h"
@@ -15,16 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
-#include <map>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 using TextureList = std::vector<std::shared_ptr<PMTexture>>;
 
@@ -402,9 +397,9 @@ TEST(VLMorphTargetArchiving, UnusableArchivesAreRefused) {
 
 // ---- seeds of the morph_target_archive fuzz target ----------------------------------------------------------
 
-std::map<std::string, std::vector<uint8_t>> seeds() {
+ModelFuzzSeedList seeds() {
     ArchiveFixture f;
-    std::map<std::string, std::vector<uint8_t>> list{{"target-3-images-2-layers.bplist", archived(f.shared())}};
+    ModelFuzzSeedList list{{"target-3-images-2-layers.bplist", archived(f.shared())}};
     list["legacy-duration-and-transitions.bplist"] = forgeArchive("VLMorphTarget", [](NSCoder& c) {
         c.encodeArray(newTextures(2), "VL_textures");
         c.encodeArray(newTransitions(2), "VL_transitions");
@@ -428,24 +423,11 @@ std::map<std::string, std::vector<uint8_t>> seeds() {
 }
 
 TEST(VLMorphTargetArchiving, FuzzSeedsReadBackAsTargets) {
-    const char* data = std::getenv("VELORA_TEST_DATA");
-    ASSERT_NE(data, nullptr);
-    const fs::path folder = fs::path(data) / ".." / ".." / "fuzz" / "corpus" / "morph_target_archive";
-    if (std::getenv("VELORA_WRITE_FUZZ_SEEDS")) {
-        fs::create_directories(folder);
-        for (const auto& [name, bytes] : seeds())
-            std::ofstream(folder / name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    int count = 0;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    const int count = forEachFuzzSeed("morph_target_archive", seeds, [](const auto& path, const auto& bytes) {
         auto target = unarchived<VLMorphTarget>(bytes);
-        ASSERT_NE(target, nullptr) << entry.path();
+        ASSERT_NE(target, nullptr) << path;
         expectConsistent(*target);
-        ++count;
-    }
+    });
     EXPECT_EQ(count, 3);
 }
 

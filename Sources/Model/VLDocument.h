@@ -243,10 +243,6 @@ public:
     /// a selected target.
     float editingRatioForCurrentTarget() const;
     void invalidateTargetStartTimes();
-    /// Raised by a target read with a legacy duration in seconds: after reading, every target is converted from a
-    /// 1 ms timebase to the render timebase.
-    bool needsTimebaseUpdate() const { return needsTimebaseUpdate_; }
-    void setNeedsTimebaseUpdate(bool needsUpdate) { needsTimebaseUpdate_ = needsUpdate; }
 
     // ---- background ----
     bool usesBackgroundColor() const { return usesBackgroundColor_; }
@@ -437,7 +433,6 @@ private:
     uint64_t toReplaceImageIndex_ = VLNotFound;
 
     bool needsDisplay_ = false;
-    bool needsTimebaseUpdate_ = false;
     uint64_t changeCount_ = 0;
     std::unique_ptr<VLDocumentContexts> contexts_;
 };

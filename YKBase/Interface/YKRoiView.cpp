@@ -32,6 +32,7 @@ void YKRoiView::setImage(const QImage& image) {
         std::lock_guard<std::mutex> guard(imageLock_);
         image_ = image;
     }
+    updateTrackingAreas();
     update();
 }
 
@@ -47,6 +48,7 @@ void YKRoiView::setRoi(const QRectF& roi) {
 
 void YKRoiView::setUseRoi(bool use) {
     useRoi_ = use;
+    updateTrackingAreas();
     update();
 }
 
@@ -128,16 +130,20 @@ QRectF YKRoiView::draggedRoi(const QRectF& downRoi, ResizeSide side, double dx, 
     return QRectF(x, y, w, h);
 }
 
-Qt::CursorShape YKRoiView::cursorAtPoint(const QPointF& p) const {
+void YKRoiView::updateTrackingAreas() {
+    cursorRects_.removeAll();
     if (!useRoi_)
-        return Qt::ArrowCursor;
-    if (inRoiRect().contains(p))
-        return Qt::OpenHandCursor;
-    if (rectForHandle(kNorth).contains(p) || rectForHandle(kSouth).contains(p))
-        return Qt::SizeVerCursor;
-    if (rectForHandle(kEast).contains(p) || rectForHandle(kWest).contains(p))
-        return Qt::SizeHorCursor;
-    return Qt::ArrowCursor;
+        return;
+    cursorRects_.yk_addTrackingRect(inRoiRect(), Qt::OpenHandCursor);
+    cursorRects_.yk_addTrackingRect(rectForHandle(kNorth), Qt::SizeVerCursor);
+    cursorRects_.yk_addTrackingRect(rectForHandle(kSouth), Qt::SizeVerCursor);
+    cursorRects_.yk_addTrackingRect(rectForHandle(kEast), Qt::SizeHorCursor);
+    cursorRects_.yk_addTrackingRect(rectForHandle(kWest), Qt::SizeHorCursor);
+}
+
+void YKRoiView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateTrackingAreas();
 }
 
 QPointF YKRoiView::viewPointFromWidget(const QPointF& point) const {
@@ -149,6 +155,7 @@ void YKRoiView::updateCursor(const QPointF& viewPoint) {
 }
 
 void YKRoiView::paintEvent(QPaintEvent*) {
+    updateTrackingAreas(); // the areas follow whatever is drawn
     const QImage picture = image();
     if (picture.isNull())
         return;
@@ -202,5 +209,6 @@ void YKRoiView::mouseMoveEvent(QMouseEvent* event) {
     // Every step starts from the state at the press, not from the previous step.
     if (resizeSide_ != kNothing)
         setRoi(draggedRoi(downRoi_, resizeSide_, now.x() - downImage_.x(), now.y() - downImage_.y()));
+    updateTrackingAreas();
     update();
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "YKInterfaceExtensions.h"
+
 #include <QImage>
 #include <QRectF>
 #include <QWidget>
@@ -46,12 +48,15 @@ public:
     static QRectF draggedRoi(const QRectF& downRoi, ResizeSide side, double dx, double dy);
     /// The cursor shown over a view point (y upwards): open hand inside, resize arrows on the edges, the arrow
     /// elsewhere and whenever the region is not used.
-    Qt::CursorShape cursorAtPoint(const QPointF& viewPoint) const;
+    Qt::CursorShape cursorAtPoint(const QPointF& viewPoint) const { return cursorRects_.cursorAtPoint(viewPoint); }
+    /// Rebuilds the cursor areas from the current geometry: none while the region is not used.
+    void updateTrackingAreas();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     /// Qt's widget point (y downwards) as a view point (y upwards).
@@ -66,4 +71,5 @@ private:
     QRectF downRoi_;
     QPointF downImage_;
     ResizeSide resizeSide_ = kNothing;
+    YKCursorRects cursorRects_;
 };

@@ -6,6 +6,7 @@
 #include "YKDebug.h"
 #include "YKTimebase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -70,6 +71,11 @@ std::optional<VLRenderFramePlan> VLMakeRenderFramePlan(const VLRenderSettings& s
 
     if (plan.count <= 0)
         return refuse(refusal, "render_range_empty");
+    // Frames before 0 or from the project's end on have no target; a range of only those would be an empty movie.
+    const int64_t firstInProject = std::max<int64_t>(plan.first, 0);
+    if (firstInProject >= plan.first + plan.count ||
+        !YKT_LT(VLRenderFrameTime(plan, firstInProject), totalDuration))
+        return refuse(refusal, "render_range_outside_project");
     if (plan.backAndForth && plan.count < 2)
         return refuse(refusal, "render_back_and_forth_too_short");
     plan.frameCount = int32_t(plan.backAndForth ? 2 * plan.count - 2 : plan.count);

@@ -25,7 +25,7 @@ struct VLRenderFramePlan {
 /// The frames of an export of `totalDuration` on the periodic `renderTimebase`: the whole project, or the frames
 /// whose times lie from `renderFrom` up to (not including) `renderTo`, both snapped to the nearest frame.
 /// A plan that would write nothing or nonsense is refused, with the reason for the user in *refusal: a period of
-/// zero or less, an end before the start, an empty range, back and forth over fewer than 2 frames (which would
+/// zero or less, an end before the start, an empty range, a range wholly outside the project, back and forth over fewer than 2 frames (which would
 /// give an empty movie), bounds that are not numbers, or more frames than a movie can count.
 std::optional<VLRenderFramePlan> VLMakeRenderFramePlan(const VLRenderSettings& settings,
                                                        const YKTimebase& renderTimebase, _YKTimeValue totalDuration,

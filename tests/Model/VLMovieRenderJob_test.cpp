@@ -82,6 +82,8 @@ TEST(RenderFramePlan, RangesThatWouldWriteNothingOrNonsenseAreRefusedWithAReason
         {"empty project", {}, YKTimeValueZero, rate, "no frame"},
         {"empty range", partial(1, 1), seconds(5), rate, "no frame"},
         {"to before from", partial(2, 1), seconds(5), rate, "before its start"},
+        {"range past the project", partial(5, 6), seconds(5), rate, "outside the project"},
+        {"range before the project", partial(-2, -1), seconds(5), rate, "outside the project"},
         {"back and forth over one frame", partial(1, 1.0f + 1.0f / 24, true), seconds(5), rate, "at least 2"},
         {"not a number", partial(nan, 1), seconds(5), rate, "not a number"},
         {"infinite end", partial(0, std::numeric_limits<float>::infinity()), seconds(5), rate, "not a number"},

@@ -72,7 +72,7 @@ public:
     bool setRenderTimebase(std::shared_ptr<YKTimebase> timebase);
     _YKTimeValue editingTime() const { return editingTime_; }
     /// A negative time becomes 0 (scale and kind kept); a time that the editing timebase does not hold moves
-    /// to the legal time nearest to it.
+    /// to the legal time nearest to it. An undefined or infinitely late time changes nothing.
     void setEditingTime(_YKTimeValue time);
     double editingTimeInSeconds() const;
     /// Snaps to the editing timebase's nearest legal time.

@@ -8,11 +8,17 @@
 #include "YKTimebase.h"
 
 void VLDocument::setEditingTime(_YKTimeValue time) {
+    if (time.special == YKTimeSpecialNegativeInfinity)
+        time = YKTimeValueZero;
     if (time.timeValue < 0)
         time.timeValue = 0;
     const std::shared_ptr<YKTimebase> timebase = editingTimebase();
     if (timebase && !timebase->isInTimebase(time))
         time = timebase->timeNearestToSeconds(YKTimeValueGetSeconds(time));
+    // An undefined or infinite time (given so, or too far out to snap) has no frame to show or edit: the
+    // editing time stays where it is.
+    if (time.special != YKTimeSpecialNone && time.special != YKTimeSpecialZero)
+        return;
     editingTime_ = time;
 }
 

@@ -28,6 +28,15 @@ TEST(DocumentTime, EditingTimeIsClampedAndSnappedToTheEditingTimebase) {
 
     document.setEditingTimeInSeconds(2.01);
     EXPECT_TRUE(YKT_EQ(document.editingTime(), seconds(2)));
+
+    // Times without a frame leave the editing time where it is; minus infinity is the start.
+    for (const _YKTimeValue& frameless :
+         {YKTimeValueUndefined, YKTimeValuePositiveInfinity, YKTimeValueMake(1, INT64_MAX), _YKTimeValue{5, 0, 0}}) {
+        document.setEditingTime(frameless);
+        EXPECT_TRUE(YKT_EQ(document.editingTime(), seconds(2))) << frameless.timeValue << " " << frameless.special;
+    }
+    document.setEditingTime(YKTimeValueNegativeInfinity);
+    EXPECT_TRUE(YKT_EQ(document.editingTime(), YKTimeValueZero));
 }
 
 TEST(DocumentTime, ConvertingTheEditingTimeIntoAnotherTimebase) {

@@ -123,6 +123,16 @@ struct _VLSolveSystem {
     int factorStatus = 0;
 };
 
+/// Reusable storage of the insertion order (VLMorpherInsertionOrder.h).
+struct _VLInsertionScratch {
+    std::vector<int> order;          ///< the vertices to insert, in insertion order
+    std::vector<uint64_t> cells;     ///< hashed duplicate grid: (cell key << 32) | last kept point of the cell
+    std::vector<int> next;           ///< per kept point: the one kept before it in its cell, or -1
+    std::vector<uint64_t> keyed;     ///< (Hilbert index << 32) | vertex
+    std::vector<uint64_t> sortScratch;
+    std::vector<double> positions;   ///< x, y of every vertex, packed for the insertion
+};
+
 struct _VLMorpher {
     int state = 1; ///< 1 = ready
     std::vector<_VLVertex> vertices;
@@ -143,6 +153,7 @@ struct _VLMorpher {
     double texCoordOffset[2] = {0, 0};
     int duplicateCount = 0;
     std::vector<int> legalizeStack; ///< pending (triangle, A, B) triples of the edge legalisation
+    _VLInsertionScratch insertion;
     _VLDependentScratch dependent;
     _VLSolveSystem solve;
 };

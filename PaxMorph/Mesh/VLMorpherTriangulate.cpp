@@ -1,11 +1,31 @@
 #include "VLMorpher.h"
+
+#include "NSException.h"
+#include "VLMorpherInsertionOrder.h"
 #include "VLPredicates.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace {
+
+/// Where the source positions of the vertices are read: in the vertex records themselves, or, while a batch
+/// is inserted, in a packed copy of their x and y, which keeps the walk and the flips within the cache.
+struct Positions {
+    const unsigned char* base;
+    size_t stride;
+    const double* operator()(int vertex) const {
+        return reinterpret_cast<const double*>(base + size_t(vertex) * stride);
+    }
+};
+
+Positions inVertexRecords(const _VLMorpher* record) {
+    return {reinterpret_cast<const unsigned char*>(record->vertices.data()) + offsetof(_VLVertex, source),
+            sizeof(_VLVertex)};
+}
 
 /// The walk's start edge for a triangle: a private generator seeded with the triangle index, so the
 /// triangulation never depends on (or disturbs) the process-wide random state.
@@ -28,18 +48,31 @@ void reportEdge(const _VLMorpher* record, int t, int edge, _VLLocation* out) {
 
 enum class Step { Found, Duplicate, Beyond, Flat };
 
+/// How the walk picks between two edges q lies beyond.
+enum class Pick {
+    /// The edge q lies most clearly beyond, so that the walk heads straight for q: for a single look-up
+    /// from wherever the walk starts.
+    Steepest,
+    /// The first found: for the insertion, whose walks are a step or two long and whose mesh is Delaunay, in
+    /// which a walk that crosses any edge q lies beyond never comes back to a triangle.
+    First,
+};
+
 /// What triangle t says of q: q lies inside it or exactly on one of its edges (out is filled), q duplicates a
-/// corner (counted), q lies beyond `edge`, or t is flat and holds no point.
+/// corner (counted), q lies beyond `edge`, or t is flat and holds no point. `entry` is the edge the walk came
+/// in through (-1: none): q lies strictly on this side of it, so it is not tested again.
 /// Which side of an edge q is on is decided exactly: a point rounding puts a hair's breadth inside or outside
-/// is placed where it really is, so a split never leaves a triangle turned over. Among the edges q lies
-/// beyond, the one with the most negative side value s wins: s = n . (q - a) / |q - a| with n the unit normal
-/// of the edge turned towards the opposite corner, the sine of the angle at the edge's first corner between
-/// the edge and q. It only ranks the edges; the random start edge decides between exactly equal values.
-Step stepAt(_VLMorpher* record, int t, const double q[2], double tolerance, _VLLocation* out, int& edge) {
+/// is placed where it really is, so a split never leaves a triangle turned over. With Pick::Steepest, among
+/// the edges q lies beyond the one with the most negative side value s wins: s = n . (q - a) / |q - a| with
+/// n the unit normal of the edge turned towards the opposite corner, the sine of the angle at the edge's
+/// first corner between the edge and q. It only ranks the edges; the random start edge decides between
+/// exactly equal values, and is the one Pick::First tests first.
+Step stepAt(_VLMorpher* record, Positions source, int t, int entry, const double q[2], double tolerance, Pick pick,
+            _VLLocation* out, int& edge) {
     const int* corners = record->triangles[size_t(t)].v;
     const double* P[3];
     for (int k = 0; k < 3; ++k) {
-        P[k] = record->vertices[size_t(corners[k])].source;
+        P[k] = source(corners[k]);
         const double qx = q[0] - P[k][0], qy = q[1] - P[k][1];
         if (qx * qx + qy * qy <= tolerance * tolerance) {
             ++record->duplicateCount;
@@ -55,6 +88,8 @@ Step stepAt(_VLMorpher* record, int t, const double q[2], double tolerance, _VLL
     const int start = startEdgeFor(t);
     for (int e = 0; e < 3; ++e) {
         const int j = (start + e) % 3;
+        if (j == entry)
+            continue;
         bool certain;
         const double cross = VLOrientationEstimate(P[j], P[(j + 1) % 3], q, certain);
         const int side = (certain ? (cross > 0) - (cross < 0) : VLOrientationExact(P[j], P[(j + 1) % 3], q)) * orientation;
@@ -63,22 +98,25 @@ Step stepAt(_VLMorpher* record, int t, const double q[2], double tolerance, _VLL
         beyond[beyondCount] = j;
         beyondCross[beyondCount] = orientation < 0 ? -cross : cross;
         beyondCount += side < 0;
+        if (pick == Pick::First && beyondCount > 0) {
+            edge = j;
+            return Step::Beyond;
+        }
     }
-    // With q beyond one edge only there is nothing to rank.
+    // With q beyond one edge only there is nothing to rank. Between two, the smaller s is the larger s^2
+    // (both are negative), compared as products to spare the root and the division.
     edge = beyondCount > 0 ? beyond[0] : -1;
     if (beyondCount > 1) {
-        double best = INFINITY;
-        for (int i = 0; i < beyondCount; ++i) {
+        double weight[2];
+        for (int i = 0; i < 2; ++i) {
             const double* a = P[beyond[i]];
             const double* b = P[(beyond[i] + 1) % 3];
             const double dx = b[0] - a[0], dy = b[1] - a[1];
             const double qx = q[0] - a[0], qy = q[1] - a[1];
-            const double s = beyondCross[i] / std::sqrt((dx * dx + dy * dy) * (qx * qx + qy * qy));
-            if (s < best) {
-                best = s;
-                edge = beyond[i];
-            }
+            weight[i] = (dx * dx + dy * dy) * (qx * qx + qy * qy);
         }
+        const double c0 = beyondCross[0] * beyondCross[0], c1 = beyondCross[1] * beyondCross[1];
+        edge = c1 * weight[0] > c0 * weight[1] ? beyond[1] : beyond[0];
     }
     if (edge >= 0)
         return Step::Beyond;
@@ -91,10 +129,10 @@ Step stepAt(_VLMorpher* record, int t, const double q[2], double tolerance, _VLL
 
 /// Visits every triangle in turn; used only when the walk goes round in circles or reaches a flat triangle,
 /// which only a mesh changed from outside the insertion (or a frame of size 0) can hold.
-bool locateByScan(_VLMorpher* record, const double q[2], double tolerance, _VLLocation* out) {
+bool locateByScan(_VLMorpher* record, Positions source, const double q[2], double tolerance, _VLLocation* out) {
     for (int t = 0; t < int(record->triangles.size()); ++t) {
         int edge;
-        switch (stepAt(record, t, q, tolerance, out, edge)) {
+        switch (stepAt(record, source, t, -1, q, tolerance, Pick::Steepest, out, edge)) {
         case Step::Found:
             return true;
         case Step::Duplicate:
@@ -191,7 +229,10 @@ int addTriangle(_VLMorpher* record, int a, int b, int c, int nab, int nbc, int n
 
 } // namespace
 
-bool VLMorpherLocatePoint(_VLMorpher* record, const double q[2], int start, double tolerance, _VLLocation* out) {
+namespace {
+
+bool locate(_VLMorpher* record, Positions source, const double q[2], int start, double tolerance, Pick pick,
+            _VLLocation* out) {
     const int triangleCount = int(record->triangles.size());
     if (triangleCount == 0 || !isFinite2(q))
         return false;
@@ -200,27 +241,30 @@ bool VLMorpherLocatePoint(_VLMorpher* record, const double q[2], int start, doub
     int t = (start >= 0 && start < triangleCount) ? start : 0;
     // A walk in a valid triangulation visits each triangle at most once; beyond that it is circling.
     const int maxSteps = 2 * triangleCount + 16;
+    int entry = -1;
     for (int step = 0; step < maxSteps; ++step) {
         int edge;
-        switch (stepAt(record, t, q, tolerance, out, edge)) {
+        switch (stepAt(record, source, t, entry, q, tolerance, pick, out, edge)) {
         case Step::Found:
             return true;
         case Step::Duplicate:
             return false;
         case Step::Flat: // no way on from a triangle without sides
-            return locateByScan(record, q, tolerance, out);
+            return locateByScan(record, source, q, tolerance, out);
         case Step::Beyond:
             break;
         }
         const int next = record->links[size_t(t)].across[edge];
         if (next < 0)
             return false; // outside the mesh
+        const int* corners = record->triangles[size_t(t)].v;
+        entry = VLTriangleEdgeSlot(record->triangles[size_t(next)], corners[edge], corners[(edge + 1) % 3]);
         t = next;
     }
-    return locateByScan(record, q, tolerance, out);
+    return locateByScan(record, source, q, tolerance, out);
 }
 
-void VLMorpherLegalizeEdge(_VLMorpher* record, int p, int a, int b, int t) {
+void legalize(_VLMorpher* record, Positions source, int p, int a, int b, int t) {
     if (!record->linksCurrent)
         VLMorpherBuildLinks(record);
     std::vector<int>& stack = record->legalizeStack;
@@ -229,7 +273,6 @@ void VLMorpherLegalizeEdge(_VLMorpher* record, int p, int a, int b, int t) {
     // Each flip removes an edge that is not Delaunay, decided exactly, so flipping ends; the cap only guards
     // against a mesh handed in from outside that was not Delaunay to begin with.
     long flipsLeft = 8 * long(record->triangles.size()) + 64;
-    auto source = [record](int v) { return record->vertices[size_t(v)].source; };
     const double* P = source(p);
     // A flip of a convex quadrilateral keeps the turn of (p, A, B) in both new triangles, (p, X, B) and
     // (p, A, X): one orientation serves the whole loop, unless the first triangle is flat.
@@ -277,26 +320,48 @@ void VLMorpherLegalizeEdge(_VLMorpher* record, int p, int a, int b, int t) {
     }
 }
 
+} // namespace
+
+bool VLMorpherLocatePoint(_VLMorpher* record, const double q[2], int start, double tolerance, _VLLocation* out) {
+    return locate(record, inVertexRecords(record), q, start, tolerance, Pick::Steepest, out);
+}
+
+void VLMorpherLegalizeEdge(_VLMorpher* record, int p, int a, int b, int t) {
+    legalize(record, inVertexRecords(record), p, a, b, t);
+}
+
 void VLMorpherTriangulate(_VLMorpher* record, int first, int end) {
+    // The walk and the flips read x and y of every vertex from a packed copy, made in the same pass that
+    // finds the bounding box and the frame.
+    std::vector<double>& packed = record->insertion.positions;
+    try {
+        packed.resize(2 * record->vertices.size());
+    } catch (const std::bad_alloc&) {
+        NSException::raise("Could not reallocate vertices");
+    }
     double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
     double frame[4] = {-INFINITY, -INFINITY, INFINITY, INFINITY}; // the fixed corners' rectangle
     bool framed = false;
+    double* xy = packed.data();
     for (const _VLVertex& vertex : record->vertices) {
-        if (!isFinite2(vertex.source))
+        const double x = vertex.source[0], y = vertex.source[1];
+        *xy++ = x;
+        *xy++ = y;
+        if (!std::isfinite(x) || !std::isfinite(y))
             continue;
         // Finite values: plain comparisons do, and unlike fmin and fmax they need no library call.
-        minX = std::min(minX, vertex.source[0]);
-        maxX = std::max(maxX, vertex.source[0]);
-        minY = std::min(minY, vertex.source[1]);
-        maxY = std::max(maxY, vertex.source[1]);
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
         if (vertex.fixed) {
             if (!framed)
-                frame[0] = frame[2] = vertex.source[0], frame[1] = frame[3] = vertex.source[1];
+                frame[0] = frame[2] = x, frame[1] = frame[3] = y;
             framed = true;
-            frame[0] = std::fmin(frame[0], vertex.source[0]);
-            frame[1] = std::fmin(frame[1], vertex.source[1]);
-            frame[2] = std::fmax(frame[2], vertex.source[0]);
-            frame[3] = std::fmax(frame[3], vertex.source[1]);
+            frame[0] = std::min(frame[0], x);
+            frame[1] = std::min(frame[1], y);
+            frame[2] = std::max(frame[2], x);
+            frame[3] = std::max(frame[3], y);
         }
     }
     const double tolerance = minX <= maxX ? 1e-5 * std::hypot(maxX - minX, maxY - minY) : 0;
@@ -305,18 +370,16 @@ void VLMorpherTriangulate(_VLMorpher* record, int first, int end) {
     // The insertion keeps only the links; whoever needs the back-references rebuilds them afterwards.
     record->backRefsCurrent = false;
 
+    const Positions source{reinterpret_cast<const unsigned char*>(packed.data()), 2 * sizeof(double)};
+    const std::vector<int>& order = VLMorpherInsertionOrder(record, packed.data(), first, end, frame, tolerance);
+
+    // Each walk starts where the last point went in: the order puts the next point close by.
     int start = 0;
-    for (int i = first; i < end; ++i) {
-        const double* q = record->vertices[size_t(i)].source;
-        // A point on the frame's outer edge would leave a zero-area triangle there that no flip can remove
-        // (nothing lies across the edge), and later points on that edge would overlap it: such points count
-        // as outside.
-        const bool inside = q[0] > frame[0] && q[0] < frame[2] && q[1] > frame[1] && q[1] < frame[3];
+    for (const int i : order) {
+        const double* q = source(i);
         _VLLocation where;
-        if (!inside || !VLMorpherLocatePoint(record, q, start, tolerance, &where)) {
-            start = 0;
+        if (!locate(record, source, q, start, tolerance, Pick::First, &where))
             continue;
-        }
         const int T = where.triangle;
         start = T;
         if (where.edgeFrom < 0 || where.neighbour < 0) {
@@ -331,9 +394,9 @@ void VLMorpherTriangulate(_VLMorpher* record, int first, int end) {
             addTriangle(record, i, c, a, t1, beyond.across[2], T);
             relink(record, beyond.across[1], T, t1);
             relink(record, beyond.across[2], T, t2);
-            VLMorpherLegalizeEdge(record, i, a, b, T);
-            VLMorpherLegalizeEdge(record, i, b, c, t1);
-            VLMorpherLegalizeEdge(record, i, c, a, t2);
+            legalize(record, source, i, a, b, T);
+            legalize(record, source, i, b, c, t1);
+            legalize(record, source, i, c, a, t2);
         } else {
             // On the edge (h, k) shared with N: split both into two.
             const int h = where.edgeFrom, k = where.edgeTo, N = where.neighbour;
@@ -352,10 +415,10 @@ void VLMorpherTriangulate(_VLMorpher* record, int first, int end) {
             addTriangle(record, i, e, k, N, beyondEK, t1);
             relink(record, beyondRK, T, t1);
             relink(record, beyondEK, N, t2);
-            VLMorpherLegalizeEdge(record, i, r, h, T);
-            VLMorpherLegalizeEdge(record, i, e, h, N);
-            VLMorpherLegalizeEdge(record, i, r, k, t1);
-            VLMorpherLegalizeEdge(record, i, e, k, t2);
+            legalize(record, source, i, r, h, T);
+            legalize(record, source, i, e, h, N);
+            legalize(record, source, i, r, k, t1);
+            legalize(record, source, i, e, k, t2);
         }
     }
 }

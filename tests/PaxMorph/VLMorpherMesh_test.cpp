@@ -114,6 +114,32 @@ TEST(VLMorpherMesh, DuplicatesAreSkippedAndCounted) {
     EXPECT_TRUE(isDelaunayTriangulation(record.get()));
 }
 
+TEST(VLMorpherMesh, OfNearDuplicatesTheEarlierVertexSurvivesWhateverTheInsertionOrder) {
+    // The insertion reorders points by position; of each pair closer than the tolerance (0.024 px) the one
+    // earlier in vertex order must stay, and a point close only to a skipped one is a point of its own.
+    std::mt19937 random(11);
+    const std::vector<std::array<double, 2>> originals = randomPoints(random, 300);
+    std::vector<std::array<double, 2>> points = originals;
+    for (const auto& p : originals) // copies 0.015 px off, after every original
+        points.push_back({p[0] + 0.015, p[1]});
+    for (const auto& p : originals) // 0.03 px off the originals, 0.015 px off the skipped copies
+        points.push_back({p[0] + 0.03, p[1]});
+    VLMorpherRecord record;
+    meshPoints(record.get(), points, W, H);
+    EXPECT_EQ(record->duplicateCount, 300);
+    for (int v = 0; v < 900; ++v)
+        ASSERT_EQ(trianglesAt(record.get(), v) == 0, v >= 300 && v < 600) << "vertex " << v;
+    EXPECT_TRUE(isDelaunayTriangulation(record.get()));
+
+    // The same pairs with the copies first in vertex order: now the copies stay.
+    std::vector<std::array<double, 2>> swapped(points.begin() + 300, points.begin() + 600);
+    swapped.insert(swapped.end(), originals.begin(), originals.end());
+    meshPoints(record.get(), swapped, W, H);
+    EXPECT_EQ(record->duplicateCount, 300);
+    for (int v = 0; v < 600; ++v)
+        ASSERT_EQ(trianglesAt(record.get(), v) == 0, v >= 300) << "vertex " << v;
+}
+
 TEST(VLMorpherMesh, ManyTrianglesAroundOneVertex) {
     // A wheel of 33,000 spokes: the centre is a corner of every spoke triangle, more than a 16-bit count holds.
     std::vector<std::array<double, 2>> points{{320, 240}};

@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Draws the program's panel artwork (nine-part backgrounds) as PNG files into resources/bundle.
+
+The pictures are simple enough to be described by code: run this script again after changing a colour.
+"""
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, "..", "resources", "bundle")
+
+
+def write_png(path, width, height, pixel):
+    rows = b""
+    for y in range(height):
+        rows += b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(width))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n"
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(rows, 9))
+    png += chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def mix(a, b, t):
+    return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(len(a)))
+
+
+def framed_panel(size, radius, fill_top, fill_bottom, border, highlight):
+    """A rounded panel with a one-pixel border and a highlight line under the top border."""
+
+    def pixel(x, y):
+        # Distance outside the rounded rectangle, for soft corners.
+        cx = min(max(x + 0.5, radius), size - radius)
+        cy = min(max(y + 0.5, radius), size - radius)
+        d = ((x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2) ** 0.5
+        coverage = max(0.0, min(1.0, radius - d + 0.5)) if d > 0 else 1.0
+        edge = x == 0 or y == 0 or x == size - 1 or y == size - 1 or d > radius - 1.5
+        if edge:
+            colour = border
+        elif y == 1:
+            colour = highlight
+        else:
+            colour = mix(fill_top, fill_bottom, y / (size - 1))
+        return colour + (int(round(255 * coverage)),)
+
+    return pixel
+
+
+def main():
+    # Panel behind the document window's boxes: cut {4, 5, 4, 5}, drawn without its centre.
+    write_png(os.path.join(OUT, "bgn2.png"), 10, 10,
+              framed_panel(10, 3, (214, 214, 214), (206, 206, 206), (150, 150, 150), (236, 236, 236)))
+    # Background of the timeline and the inspector: cut {15, 16, 15, 16}.
+    write_png(os.path.join(OUT, "toolsbkg_v4.png"), 32, 32,
+              framed_panel(32, 5, (226, 226, 226), (196, 196, 196), (128, 128, 128), (246, 246, 246)))
+
+
+if __name__ == "__main__":
+    main()

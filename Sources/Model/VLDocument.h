@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -299,6 +300,16 @@ public:
     std::shared_ptr<NSBitmapImageRep> computePreviewRepWithSize(NSSize size, _YKTimeValue time);
     /// The still of the editing time at the render size.
     std::shared_ptr<NSBitmapImageRep> computePreviewRep();
+
+    // ---- missing movies (VLDocumentMissingMovies.cpp) ----
+    /// Attaches the movie at `path` to a missing movie texture and takes the texture off the missing list.
+    /// False, with the reason in *error, when the movie cannot be opened (the texture stays missing) or the
+    /// texture is not missing.
+    bool relocateMissingTexture(const std::shared_ptr<PMTexture>& texture, const std::filesystem::path& path,
+                                std::string* error = nullptr);
+    /// Removes every missing movie texture from every target that holds it, registering no undo, and empties the
+    /// list.
+    void removeMissingTextures();
 
     // ---- change propagation ----
     /// Every model change ends here: the editor panes need redisplay and the document counts as changed (so that

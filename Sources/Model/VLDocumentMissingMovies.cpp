@@ -1,0 +1,57 @@
+// Movies that could not be opened when the document was read: found again by the user, or taken out.
+#include "VLDocument.h"
+
+#include "NSException.h"
+#include "NSUndoManager.h"
+#include "PMMovieTexture.h"
+#include "QTMovie.h"
+#include "VLMorphTarget.h"
+
+#include <algorithm>
+
+bool VLDocument::relocateMissingTexture(const std::shared_ptr<PMTexture>& texture, const std::filesystem::path& path,
+                                        std::string* error) {
+    auto& missing = missingTextures();
+    const auto entry = std::find(missing.begin(), missing.end(), texture);
+    auto* movieTexture = dynamic_cast<PMMovieTexture*>(texture.get());
+    if (entry == missing.end() || !movieTexture) {
+        if (error)
+            *error = "not a missing movie";
+        return false;
+    }
+    auto movie = QTMovie::movieWithFile(path, error);
+    if (!movie)
+        return false;
+    try {
+        movieTexture->setQTMovie(movie);
+    } catch (const NSException& failure) {
+        if (error)
+            *error = std::string(QTMovieOpenFailureText) + ": " + path.string() + " (" + failure.reason() + ")";
+        return false;
+    }
+    missing.erase(entry);
+    didChange();
+    return true;
+}
+
+void VLDocument::removeMissingTextures() {
+    auto& missing = missingTextures();
+    if (missing.empty())
+        return;
+    // The user gave these movies up while the document opened: nothing to take back.
+    NSUndoManager& undo = *undoManager();
+    undo.disableUndoRegistration();
+    try {
+        for (const auto& target : morphTargets())
+            for (const auto& texture : missing)
+                for (uint64_t i = target->textureCount(); i-- > 0;)
+                    if (target->textures()[i] == texture)
+                        target->removeObjectFromTexturesAtIndex(i);
+    } catch (...) {
+        undo.enableUndoRegistration();
+        throw;
+    }
+    undo.enableUndoRegistration();
+    missing.clear();
+    didChange();
+}

@@ -1,0 +1,190 @@
+#include "MovieProbe.h"
+#include "NSBitmapImageRep.h"
+#include "NSColor.h"
+#include "NSUndoManager.h"
+#include "PMMovieTexture.h"
+#include "QTMovie.h"
+#include "TestFolder.h"
+#include "VLDocument.h"
+#include "VLDocumentRenderer.h"
+#include "VLMorphTarget.h"
+#include "VLStack.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Lossless movies made once by FFmpeg's command-line tool, so that frames compare exactly: 7 frames at 10 fps and
+// 12 frames at 24 fps (frames on the document's own 1/24 s grid), both 40 x 30.
+class VLDocumentMoviesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder = fs::temp_directory_path() / ("velora-document-movies-" + std::to_string(getpid()));
+        fs::create_directories(folder);
+        for (const auto& [name, rate, duration] :
+             {std::tuple{"ten.mov", 10, "0.7"}, std::tuple{"twentyfour.mov", 24, "0.5"}}) {
+            const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc2=size=40x30:rate=" +
+                                        std::to_string(rate) + ":duration=" + duration +
+                                        " -c:v png -pix_fmt rgb24 " + ShellQuoted(folder / name) + " 2>&1";
+            ASSERT_EQ(CommandOutput(command), "") << command;
+        }
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    static std::shared_ptr<PMMovieTexture> movieTexture(const std::string& name) {
+        std::string error;
+        auto movie = QTMovie::movieWithFile(folder / name, &error);
+        EXPECT_TRUE(movie) << error;
+        return movie ? std::make_shared<PMMovieTexture>(movie) : nullptr;
+    }
+    // The largest difference of any sample between a rendered A R G B frame and FFmpeg's R G B A frame `index`.
+    static int differenceFromFFmpeg(const NSBitmapImageRep& frame, const std::vector<uint8_t>& rgba, size_t index) {
+        const size_t frameBytes = 40 * 30 * 4;
+        if (rgba.size() < (index + 1) * frameBytes || frame.pixelsWide() != 40 || frame.pixelsHigh() != 30)
+            return 256;
+        int worst = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const uint8_t* p = rgba.data() + index * frameBytes + (size_t(y) * 40 + x) * 4;
+                const uint8_t* q = frame.rowAt(y) + 4 * x;
+                for (int c = 0; c < 3; ++c)
+                    worst = std::max(worst, std::abs(int(q[c + 1]) - int(p[c])));
+                worst = std::max(worst, std::abs(int(q[0]) - int(p[3])));
+            }
+        return worst;
+    }
+    static inline fs::path folder;
+};
+
+_YKTimeValue frameTime(int64_t frame) {
+    return YKTimeValueMake(24000, frame * 1000);
+}
+
+} // namespace
+
+TEST_F(VLDocumentMoviesTest, AMovieShowsTheFrameAPlayerShowsAtEachDocumentTime) {
+    VLDocument document;
+    document.setRenderSize(NSSize{40, 30});
+    VLMorphTarget* first = document.selectedMorphTarget();
+    first->addTexture(movieTexture("ten.mov"));
+    // The second target starts at 5 s: its movie's times count from there, frames fall on the document's grid.
+    document.addMorphTarget();
+    VLMorphTarget* second = document.selectedMorphTarget();
+    second->addTexture(movieTexture("twentyfour.mov"));
+    ASSERT_EQ(first->textureCount(), 1u);
+    ASSERT_EQ(second->textureCount(), 1u);
+
+    const auto ten = DecodeMovieWithFFmpeg(folder / "ten.mov", "rgba");
+    const auto twentyfour = DecodeMovieWithFFmpeg(folder / "twentyfour.mov", "rgba");
+    VLDocumentRenderer renderer(document);
+    struct Case {
+        int64_t documentFrame; // in 1/24 s
+        const std::vector<uint8_t>* movie;
+        size_t movieFrame;
+    };
+    const Case cases[] = {
+        {0, &ten, 0},            // the start
+        {2, &ten, 0},            // between frames 0 and 1 (0.083 s)
+        {3, &ten, 0},            // 0.125 s
+        {12, &ten, 5},           // exactly on frame 5 (0.5 s)
+        {16, &ten, 6},           // the last frame, 0.667 s
+        {60, &ten, 6},           // past the movie's end, inside the target
+        {200, &twentyfour, 11},  // past the second movie's end
+    };
+    for (const Case& c : cases) {
+        const auto frame = renderer.renderFrameAtTime(frameTime(c.documentFrame), NSSize{40, 30});
+        ASSERT_TRUE(frame) << c.documentFrame;
+        EXPECT_LE(differenceFromFFmpeg(*frame, *c.movie, c.movieFrame), 1)
+            << "document frame " << c.documentFrame << ", movie frame " << c.movieFrame;
+    }
+
+    // On each frame of a movie whose frames fall on the document's grid, from the second target's start.
+    for (size_t movieFrame = 0; movieFrame < 12; ++movieFrame) {
+        const auto frame = renderer.renderFrameAtTime(frameTime(120 + int64_t(movieFrame)), NSSize{40, 30});
+        ASSERT_TRUE(frame);
+        EXPECT_LE(differenceFromFFmpeg(*frame, twentyfour, movieFrame), 1) << "movie frame " << movieFrame;
+    }
+
+    // A stack offset delays the movie within its target: 0.25 s later, the frame of 0.5 s shows frame 2.
+    first->stacks()[0]->setTimeOffset(YKTimeValueMake(24000, 6000));
+    for (const auto& [documentFrame, movieFrame] : {std::pair{12, 2}, std::pair{3, 0}, std::pair{6, 0}}) {
+        const auto frame = renderer.renderFrameAtTime(frameTime(documentFrame), NSSize{40, 30});
+        ASSERT_TRUE(frame);
+        EXPECT_LE(differenceFromFFmpeg(*frame, ten, size_t(movieFrame)), 1) << documentFrame;
+    }
+}
+
+TEST_F(VLDocumentMoviesTest, AMissingMovieIsFoundAgainOnlyInAFileThatOpens) {
+    VLDocument document;
+    VLMorphTarget* target = document.selectedMorphTarget();
+    auto texture = movieTexture("ten.mov");
+    ASSERT_TRUE(texture);
+    texture->unloadMovie();
+    target->addTexture(texture);
+    document.missingTextures().push_back(texture);
+
+    TestFolder scratch("velora-missing-movie");
+    const fs::path garbage = scratch.path() / "broken.mov";
+    std::ofstream(garbage) << "not a movie at all";
+    std::string error;
+    EXPECT_FALSE(document.relocateMissingTexture(texture, garbage, &error));
+    EXPECT_NE(error.find("Could not open file"), std::string::npos) << error;
+    EXPECT_FALSE(document.relocateMissingTexture(texture, scratch.path() / "absent.mov", &error));
+    ASSERT_EQ(document.missingTextures().size(), 1u);
+    EXPECT_EQ(texture->movie(), nullptr);
+
+    // A texture that is not missing is refused.
+    EXPECT_FALSE(document.relocateMissingTexture(movieTexture("ten.mov"), folder / "ten.mov", &error));
+
+    // Found in its new place: attached at the texture's time, off the list.
+    fs::copy_file(folder / "ten.mov", scratch.path() / "moved.mov");
+    EXPECT_TRUE(document.relocateMissingTexture(texture, scratch.path() / "moved.mov", &error)) << error;
+    EXPECT_TRUE(document.missingTextures().empty());
+    ASSERT_TRUE(texture->movie());
+    EXPECT_EQ(texture->absoluteMoviePath(), (scratch.path() / "moved.mov").string());
+    texture->setTime(YKTimeValueMake(10, 4));
+    EXPECT_EQ(texture->frameIndex(), 4u);
+}
+
+TEST_F(VLDocumentMoviesTest, GivingUpMissingMoviesRemovesThemWithoutAnUndoStep) {
+    VLDocument document;
+    VLMorphTarget* first = document.selectedMorphTarget();
+    auto lost = movieTexture("ten.mov");
+    auto kept = movieTexture("twentyfour.mov");
+    ASSERT_TRUE(lost && kept);
+    lost->unloadMovie();
+    first->addTexture(kept);
+    first->addTexture(lost);
+    document.addMorphTarget();
+    VLMorphTarget* second = document.selectedMorphTarget();
+    auto alsoLost = movieTexture("twentyfour.mov");
+    alsoLost->unloadMovie();
+    second->addTexture(alsoLost);
+    second->addTexture(movieTexture("ten.mov"));
+    document.missingTextures() = {lost, alsoLost};
+
+    // An edit before the removal stays the one step to undo.
+    document.undoManager()->removeAllActions();
+    document.setUsesBackgroundColor(true);
+    document.removeMissingTextures();
+    EXPECT_TRUE(document.missingTextures().empty());
+    ASSERT_EQ(first->textureCount(), 1u);
+    EXPECT_EQ(first->textures()[0], kept);
+    ASSERT_EQ(second->textureCount(), 1u);
+    EXPECT_NE(second->textures()[0], alsoLost);
+    EXPECT_TRUE(document.undoManager()->isUndoRegistrationEnabled());
+    ASSERT_TRUE(document.undoManager()->canUndo());
+    document.undoManager()->undo();
+    EXPECT_FALSE(document.usesBackgroundColor());
+    EXPECT_EQ(first->textureCount(), 1u);
+    EXPECT_FALSE(document.undoManager()->canUndo());
+}

@@ -16,6 +16,7 @@ class GLContext;
 class NSUndoManager;
 class VLCurve;
 class VLDocument;
+struct VLFaceDetectionResult;
 class VLLayer;
 class VLPoint;
 class VLMorphTransition;
@@ -189,6 +190,15 @@ public:
     /// Removes a point of the single selected curve (undoable): on a Bezier curve its whole vertex (handle,
     /// anchor, handle), which leaves no point selected; on a polygon the one point, keeping the selected one.
     void removePointAtIndex(int64_t index);
+
+    // ---- faces ----
+    /// Looks for faces in the first image and adds the face template fitted into each face found, all as one
+    /// undo step. Searches nothing for a movie (or a target without images). Raises
+    /// NSInternalInconsistencyException when the detector's or the template's resource cannot be read.
+    VLFaceDetectionResult detectFace();
+    /// One copy of the face template fitted into `frame` (normalized image coordinates, y up) on every stack, at
+    /// every time, as one undo step; the new curves become the selection.
+    void addFaceWithFrame(const NSRect& frame);
 
     // ---- keyframes of the curves in the stacks of editors 0 and 1 ----
     /// The latest keyframe before the editing time; the editing time when there is none.

@@ -6,31 +6,10 @@
 #include "VLDocument.h"
 #include "VLMorphTarget.h"
 #include "VLMorphTransition.h"
+#include "VLUndoGroup.h"
 #include "YKDebug.h"
 
 #include <algorithm>
-
-namespace {
-
-/// One menu action is one undo step, however many curves and points it edits.
-class UndoStep {
-public:
-    explicit UndoStep(NSUndoManager* undo) : undo_(undo) {
-        if (undo_)
-            undo_->beginUndoGrouping();
-    }
-    ~UndoStep() {
-        if (undo_)
-            undo_->endUndoGrouping();
-    }
-    UndoStep(const UndoStep&) = delete;
-    UndoStep& operator=(const UndoStep&) = delete;
-
-private:
-    NSUndoManager* undo_;
-};
-
-} // namespace
 
 std::vector<std::shared_ptr<VLCurve>> VLStack::curvesForAction(uint64_t modifierFlags) const {
     VLMorphTarget* target = morphTarget();
@@ -45,7 +24,7 @@ template <class Edit> static void forEachCurve(const VLStack& stack, uint64_t mo
     if (!doc)
         return;
     const auto curves = stack.curvesForAction(modifierFlags);
-    UndoStep step(stack.undoManager());
+    VLUndoGroup step(stack.undoManager());
     for (const auto& curve : curves)
         edit(*curve, doc->timeSelectionStart(), doc->timeSelectionStop());
 }
@@ -128,14 +107,14 @@ void VLStack::unsetKey(uint64_t modifierFlags) {
 
 void VLStack::addWarp() {
     if (VLMorphTarget* target = morphTarget()) {
-        UndoStep step(undoManager());
+        VLUndoGroup step(undoManager());
         target->addNewWarpTransition();
     }
 }
 
 void VLStack::removeWarp() {
     if (VLMorphTarget* target = morphTarget()) {
-        UndoStep step(undoManager());
+        VLUndoGroup step(undoManager());
         target->removeWarpTransition(target->selectedTransition().get());
     }
 }
@@ -145,7 +124,7 @@ void VLStack::moveUp() {
     VLMorphTarget* target = morphTarget();
     if (!target || index_ <= 0)
         return;
-    UndoStep step(undoManager());
+    VLUndoGroup step(undoManager());
     target->moveTextureAndStackFrom(index_, index_ - 1);
 }
 
@@ -154,7 +133,7 @@ void VLStack::moveDown() {
     VLMorphTarget* target = morphTarget();
     if (!target || index_ < 0 || static_cast<int64_t>(index_) >= static_cast<int64_t>(target->textureCount()) - 1)
         return;
-    UndoStep step(undoManager());
+    VLUndoGroup step(undoManager());
     // The destination is an insertion position counted before the removal.
     target->moveTextureAndStackFrom(index_, index_ + 2);
 }

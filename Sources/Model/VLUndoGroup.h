@@ -1,8 +1,9 @@
 #pragma once
 #include "NSUndoManager.h"
 
-/// One undo step for everything registered while it lives: opens a group on the manager (nothing without one)
-/// and closes it on every way out, also when an exception passes, so a failed gesture leaves no group open.
+/// One undo step for everything registered while it lives (one menu action or gesture, however many curves and
+/// points it edits): opens a group on the manager (nothing without one) and closes it on every way out, also
+/// when an exception passes, so a failed action leaves no group open.
 class VLUndoGroup {
 public:
     explicit VLUndoGroup(NSUndoManager* manager) : manager_(manager) {

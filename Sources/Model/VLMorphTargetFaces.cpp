@@ -5,34 +5,8 @@
 #include "VLCurve.h"
 #include "VLDocument.h"
 #include "VLFaceDetection.h"
+#include "VLRecordingScope.h"
 #include "VLUndoGroup.h"
-
-namespace {
-
-/// Turns the document's recording off for a scope: the template's points carry their one keyframe, and a
-/// fitted position must move that keyframe rather than add a second one at the editing time, else the face
-/// would keep the template's unfitted shape at the template's time.
-class RecordingPaused {
-public:
-    explicit RecordingPaused(VLDocument* document) : document_(document) {
-        if (document_) {
-            was_ = document_->isRecording();
-            document_->setIsRecording(false);
-        }
-    }
-    ~RecordingPaused() {
-        if (document_)
-            document_->setIsRecording(was_);
-    }
-    RecordingPaused(const RecordingPaused&) = delete;
-    RecordingPaused& operator=(const RecordingPaused&) = delete;
-
-private:
-    VLDocument* document_;
-    bool was_ = false;
-};
-
-} // namespace
 
 VLFaceDetectionResult VLMorphTarget::detectFace() {
     VLFaceDetectionResult result;
@@ -55,7 +29,10 @@ void VLAddCurvesFittedIntoFrame(VLMorphTarget& target, const std::vector<std::sh
     if (curves.empty())
         return;
     VLUndoGroup group(target.undoManager());
-    RecordingPaused paused(target.document());
+    // The template's points carry one keyframe each: the fitted position must move that keyframe, not join it
+    // with a second one at the editing time, or the face keeps the template's unfitted shape at the template's
+    // time (on a movie's stack, whose times are not all one).
+    VLRecordingScope notRecording(target.document(), false);
     target.addCurves(curves);
     for (const auto& curve : curves)
         curve->anchorPoints();

@@ -73,6 +73,18 @@ struct ModelFixture {
     std::shared_ptr<TestCurve> curve;
 };
 
+/// A movie as the model sees it: a picture (or none) with frame times of 1/24 s, so its stack has times of its
+/// own where a still picture's stack has one.
+class StandInMovieTexture : public PMTexture {
+public:
+    explicit StandInMovieTexture(std::shared_ptr<NSBitmapImageRep> rep = nullptr) {
+        if (rep)
+            setImageRep(std::move(rep));
+        setTimebase(YKTimebase::timebaseWithPeriod(YKTimeValueMake(24000, 1000)));
+    }
+    bool isMovieTexture() const override { return true; }
+};
+
 inline std::vector<uint8_t> archived(const NSObjectPtr& object) {
     return NSKeyedArchiver::archivedDataWithRootObject(object);
 }

@@ -116,17 +116,6 @@ void expectRectNear(const NSRect& a, const NSRect& b, double eps = 1e-5) {
     EXPECT_NEAR(a.size.height, b.size.height, eps);
 }
 
-/// A movie as the model sees it: a picture with frame times of 1/24 s.
-class StandInMovieTexture : public PMTexture {
-public:
-    explicit StandInMovieTexture(std::shared_ptr<NSBitmapImageRep> rep = nullptr) {
-        if (rep)
-            setImageRep(std::move(rep));
-        setTimebase(YKTimebase::timebaseWithPeriod(YKTimeValueMake(24000, 1000)));
-    }
-    bool isMovieTexture() const override { return true; }
-};
-
 TEST(FaceCurves, TemplateFillsTheFrameOnEveryStackAtEveryTimeAsOneUndoStep) {
     ModelFixture f(0);
     // A movie first: its stack has times of its own, where the template's keyframe time means something.

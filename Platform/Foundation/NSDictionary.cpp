@@ -6,7 +6,8 @@
 #include "NSString.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <cstdint>
+#include <vector>
 
 namespace {
 // String keys compare (and hash) by value, every other key by identity.
@@ -26,6 +27,16 @@ struct KeyEqual {
         return sa && sb && sa->value() == sb->value();
     }
 };
+
+// Spreads a hash over all bits: identity hashes are addresses whose low bits are always zero, which would
+// pile keys up in an index masked to a power of two.
+std::size_t spread(std::size_t hash) {
+    uint64_t h = hash;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h);
+}
 
 bool sameKey(const NSObjectPtr& a, const NSObjectPtr& b) { return KeyEqual{}(a.get(), b.get()); }
 } // namespace
@@ -91,15 +102,24 @@ void NSDictionary::initWithCoder(NSCoder& coder) {
                            className() + " with " + std::to_string(keys.size()) + " keys but " +
                                std::to_string(values.size()) + " values");
     // One hash lookup per key: comparing each key with every earlier one made large archives take minutes.
+    // The index is open-addressed in one array (entry number + 1, 0 for free): a node per key cost more
+    // than decoding the keys.
     entries_.clear();
     entries_.reserve(keys.size());
-    std::unordered_map<const NSObject*, std::size_t, KeyHash, KeyEqual> index;
-    index.reserve(keys.size());
+    std::size_t capacity = 16;
+    while (capacity < keys.size() * 2)
+        capacity *= 2;
+    std::vector<std::size_t> index(capacity, 0);
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        auto [found, inserted] = index.try_emplace(keys[i].get(), entries_.size());
-        if (inserted)
-            entries_.emplace_back(keys[i], values[i]);
-        else
-            entries_[found->second].second = values[i]; // a repeated key: the last value wins, as setObject does
+        std::size_t slot = spread(KeyHash{}(keys[i].get())) & (capacity - 1);
+        while (index[slot] != 0 && !KeyEqual{}(entries_[index[slot] - 1].first.get(), keys[i].get()))
+            slot = (slot + 1) & (capacity - 1);
+        if (index[slot] == 0) {
+            index[slot] = entries_.size() + 1;
+            entries_.emplace_back(std::move(keys[i]), std::move(values[i]));
+        } else {
+            // A repeated key: the last value wins, as setObject does.
+            entries_[index[slot] - 1].second = std::move(values[i]);
+        }
     }
 }

@@ -7,6 +7,7 @@
 #include "NSNumber.h"
 #include "NSPropertyListScan.h"
 #include "NSString.h"
+#include "YKMappedTableAllocator.h"
 
 #include <plist/plist.h>
 
@@ -19,6 +20,7 @@
 #include <unordered_map>
 
 namespace {
+
 // Deeper nesting than any document needs; stops hostile archives from exhausting the stack.
 constexpr int maximumDepth = 400;
 
@@ -89,24 +91,24 @@ std::optional<uint64_t> uidValue(plist_t node) {
     return std::nullopt;
 }
 
-// The items of an array node in one pass: indexing the library's arrays item by item may walk the list each
+// The items of an array node in one pass: indexing the library's arrays item by item walks the list each
 // time, which made archives of many objects decode in quadratic time.
-std::vector<plist_t> arrayItems(plist_t array) {
-    std::vector<plist_t> items;
-    items.reserve(plist_array_get_size(array));
+template <class Visit> void forEachItem(plist_t array, Visit&& visit) {
     plist_array_iter iterator = nullptr;
     plist_array_new_iter(array, &iterator);
     if (!iterator)
-        return items;
+        return;
+    struct Release {
+        plist_array_iter iterator;
+        ~Release() { free(iterator); }
+    } release{iterator};
     for (;;) {
         plist_t item = nullptr;
         plist_array_next_item(array, iterator, &item);
         if (!item)
             break;
-        items.push_back(item);
+        visit(item);
     }
-    free(iterator);
-    return items;
 }
 
 NSObjectPtr inlineValue(plist_t node) {
@@ -146,18 +148,26 @@ NSObjectPtr inlineValue(plist_t node) {
 
 struct NSKeyedUnarchiver::State {
     plist_t archive = nullptr;
-    std::vector<plist_t> objects; // the items of "$objects"
     uint32_t objectCount = 0;
     plist_t container = nullptr; // the dictionary the current keys are read from
     int depth = 0;
     std::vector<const NSObject*> decodingStack; // objects whose initWithCoder is running, innermost last
     enum class Progress : uint8_t { None, Decoding, Done };
-    std::unordered_map<uint64_t, NSObjectPtr> decoded;
-    std::unordered_map<uint64_t, Progress> progress;
-    std::unordered_map<uint64_t, NSClassRegistry::Factory> factories; // by class-record UID
+    // One slot per archive object, indexed by its UID: archives hold hundreds of thousands of objects, and
+    // hashing every UID into node-based maps cost more than the decoding itself. The table is as long as the
+    // object table the file really holds, so its size is bounded by the file's.
+    struct Slot {
+        plist_t node = nullptr; // the item of "$objects"
+        NSObjectPtr object;
+        Progress progress = Progress::None;
+    };
+    std::vector<Slot, YKMappedTableAllocator<Slot>> slots;
+    std::unordered_map<uint64_t, NSClassRegistry::Factory> factories; // by class-record UID (few)
     std::map<std::string, std::string> classForArchivedName;
 
     ~State() {
+        // The decoded objects the caller did not keep go first, then the parsed tree.
+        slots.clear();
         if (archive)
             plist_free(archive);
     }
@@ -208,8 +218,9 @@ NSKeyedUnarchiver::NSKeyedUnarchiver(const void* bytes, std::size_t length) : st
     plist_t top = plist_dict_get_item(archive, "$top");
     if (!top || plist_get_node_type(top) != PLIST_DICT)
         fail("the keyed archive has no $top dictionary");
-    state_->objects = arrayItems(objects);
-    state_->objectCount = static_cast<uint32_t>(state_->objects.size());
+    state_->slots.reserve(plist_array_get_size(objects));
+    forEachItem(objects, [&](plist_t item) { state_->slots.push_back({item, nullptr, State::Progress::None}); });
+    state_->objectCount = static_cast<uint32_t>(state_->slots.size());
     state_->container = top;
 
     std::lock_guard lock(classWideNames().mutex);
@@ -249,10 +260,10 @@ NSClassRegistry::Factory resolveClass(plist_t record, uint64_t uid, const std::m
     if (plist_t classes = plist_dict_get_item(record, "$classes")) {
         if (plist_get_node_type(classes) != PLIST_ARRAY)
             fail("class record " + std::to_string(uid) + " has a $classes that is not an array");
-        for (plist_t each : arrayItems(classes)) {
+        forEachItem(classes, [&](plist_t each) {
             if (plist_get_node_type(each) != PLIST_STRING)
                 fail("class record " + std::to_string(uid) + " has a $classes entry that is not a string");
-        }
+        });
     }
     // Only the class itself: falling back on a superclass in "$classes" would drop the subclass's state
     // without a word.
@@ -270,18 +281,19 @@ NSObjectPtr NSKeyedUnarchiver::decodeReference(uint64_t uid) {
              std::to_string(state.objectCount) + " objects)");
     if (uid == 0)
         return nullptr;
-    if (auto found = state.decoded.find(uid); found != state.decoded.end()) {
+    State::Slot& slot = state.slots[uid];
+    if (slot.progress != State::Progress::None) {
         // A collection met again while one of its own elements is read would own itself through shared_ptr.
-        if (state.progress[uid] == State::Progress::Decoding && found->second->isCollection() &&
+        if (slot.progress == State::Progress::Decoding && slot.object->isCollection() &&
             !state.decodingStack.empty() && state.decodingStack.back()->isCollection())
             fail("a collection contains itself (object " + std::to_string(uid) + ")");
-        return found->second;
+        return slot.object;
     }
 
-    plist_t node = state.objects[uid];
+    plist_t node = slot.node;
     if (NSObjectPtr value = inlineValue(node)) {
-        state.decoded[uid] = value;
-        state.progress[uid] = State::Progress::Done;
+        slot.object = value;
+        slot.progress = State::Progress::Done;
         return value;
     }
     if (plist_get_node_type(node) != PLIST_DICT)
@@ -296,7 +308,7 @@ NSObjectPtr NSKeyedUnarchiver::decodeReference(uint64_t uid) {
         factory = found->second;
     else
         factory = state.factories[*classUID] = resolveClass(
-            state.objects[*classUID], *classUID, state.classForArchivedName);
+            state.slots[*classUID].node, *classUID, state.classForArchivedName);
 
     if (state.depth >= maximumDepth)
         fail("objects are nested more than " + std::to_string(maximumDepth) + " levels deep");
@@ -304,8 +316,9 @@ NSObjectPtr NSKeyedUnarchiver::decodeReference(uint64_t uid) {
     if (!object)
         fail("the factory of object " + std::to_string(uid) + "'s class made nothing");
     // Registered before its keys are read, so references back to it (cycles) find this object.
-    state.decoded[uid] = object;
-    state.progress[uid] = State::Progress::Decoding;
+    // (slots never move: the table is sized once, so the reference stays valid through initWithCoder)
+    slot.object = object;
+    slot.progress = State::Progress::Decoding;
     plist_t outer = state.container;
     state.container = node;
     ++state.depth;
@@ -321,7 +334,7 @@ NSObjectPtr NSKeyedUnarchiver::decodeReference(uint64_t uid) {
     state.container = outer;
     --state.depth;
     state.decodingStack.pop_back();
-    state.progress[uid] = State::Progress::Done;
+    slot.progress = State::Progress::Done;
     return object;
 }
 
@@ -346,10 +359,9 @@ std::vector<NSObjectPtr> NSKeyedUnarchiver::decodeObjectArray(const std::string&
         return {};
     if (plist_get_node_type(node) != PLIST_ARRAY)
         fail("value for key '" + key + "' is " + typeName(node) + ", not an array of references");
-    const std::vector<plist_t> items = arrayItems(node);
     std::vector<NSObjectPtr> result;
-    result.reserve(items.size());
-    for (plist_t item : items) {
+    result.reserve(plist_array_get_size(node));
+    forEachItem(node, [&](plist_t item) {
         std::optional<uint64_t> uid = uidValue(item);
         if (!uid)
             fail("array for key '" + key + "' holds something that is not an object reference");
@@ -357,7 +369,7 @@ std::vector<NSObjectPtr> NSKeyedUnarchiver::decodeObjectArray(const std::string&
         if (!object)
             fail("array for key '" + key + "' holds a null reference");
         result.push_back(std::move(object));
-    }
+    });
     return result;
 }
 

@@ -1,4 +1,5 @@
 #include "NSPropertyListScan.h"
+#include "YKMappedTableAllocator.h"
 
 #include <cstdint>
 #include <algorithm>
@@ -6,6 +7,8 @@
 #include <vector>
 
 namespace {
+template <class T> using Table = std::vector<T, YKMappedTableAllocator<T>>;
+
 std::string tooDeep() {
     return "the property list nests arrays or dictionaries more than " +
            std::to_string(NSPropertyListMaximumNesting) + " levels deep";
@@ -135,10 +138,10 @@ private:
     // (levels of containers below and including it) remembered.
     std::optional<std::string> walk() {
         enum : uint8_t { Unseen, Open, Closed };
-        std::vector<uint8_t> state(static_cast<std::size_t>(objectCount_), Unseen);
-        std::vector<uint16_t> height(static_cast<std::size_t>(objectCount_), 0);
+        Table<uint8_t> state(static_cast<std::size_t>(objectCount_), Unseen);
+        Table<uint16_t> height(static_cast<std::size_t>(objectCount_), 0);
         // The library copies an object for every reference to it: count the nodes it would make.
-        std::vector<uint64_t> expanded(static_cast<std::size_t>(objectCount_), 1);
+        Table<uint64_t> expanded(static_cast<std::size_t>(objectCount_), 1);
         // Without shared containers there is at most one value per reference, and every reference takes a byte
         // of the file at least: more values than bytes can only come from copying.
         const uint64_t maximumNodes = std::max<uint64_t>(length_, uint64_t(1) << 16);

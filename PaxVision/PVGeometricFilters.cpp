@@ -29,6 +29,52 @@ CGRect YKUndistortFilter::regionOf(int sampler, const CGRect& destRect, const YK
     return userInfo->distortRect(destRect);
 }
 
+namespace {
+// Where each output pixel centre of a row reads, in the source's column and row coordinates: the lens's
+// distort() written out in single precision for a whole row (about 1e-4 px from the double-precision result
+// at 2000 px, far below the 1/32 px the bilinear remap resolves), with what is fixed along a row hoisted.
+class UndistortRowMapping {
+public:
+    UndistortRowMapping(const YKCameraDistortion& lens, const CGRect& extent, const CGRect& region)
+        : identity_(std::fabs(lens.fx) <= 1e-5 || std::fabs(lens.fy) <= 1e-5), k1_(float(lens.k1)),
+          k2_(float(lens.k2)), p1_(float(lens.p1)), p2_(float(lens.p2)), fx_(float(lens.fx)), fy_(float(lens.fy)),
+          firstX_(extent.origin.x + 0.5), topY_(extent.origin.y + extent.size.height - 0.5), cx_(lens.cx),
+          cy_(lens.cy), width_(int(extent.size.width)), regionX_(region.origin.x + 0.5),
+          regionTop_(region.origin.y + region.size.height - 0.5) {}
+
+    void row(int row, float* mapX, float* mapY) const {
+        const double y = topY_ - row;
+        if (identity_) {
+            const float column0 = float(firstX_ - regionX_), sourceRow = float(regionTop_ - y);
+            for (int col = 0; col < width_; ++col) {
+                mapX[col] = column0 + float(col);
+                mapY[col] = sourceRow;
+            }
+            return;
+        }
+        const float u0 = float((firstX_ - cx_) / fx_), du = 1.0f / fx_, v = float((y - cy_) / fy_);
+        const float offsetX = float(cx_ - regionX_), offsetY = float(regionTop_ - cy_);
+        const float v2 = v * v;
+        for (int col = 0; col < width_; ++col) {
+            const float u = u0 + float(col) * du;
+            const float r2 = u * u + v2;
+            const float radial = 1 + r2 * (k1_ + k2_ * r2);
+            const float ud = u * radial + 2 * p1_ * u * v + p2_ * (r2 + 2 * u * u);
+            const float vd = v * radial + 2 * p2_ * u * v + p1_ * (r2 + 2 * v2);
+            mapX[col] = ud * fx_ + offsetX;
+            mapY[col] = offsetY - vd * fy_;
+        }
+    }
+
+private:
+    bool identity_;
+    float k1_, k2_, p1_, p2_, fx_, fy_;
+    double firstX_, topY_, cx_, cy_;
+    int width_;
+    double regionX_, regionTop_;
+};
+} // namespace
+
 CIImageRef YKUndistortFilter::outputImage() const {
     const CIImageRef input = inputImage();
     if (!input || input->isEmpty() || input->isInfinite())
@@ -39,23 +85,23 @@ CIImageRef YKUndistortFilter::outputImage() const {
     // grid itself instead of a rendered copy of the whole region.
     const CGRect region = input->isClamped() ? CGRectIntegral(regionOf(0, extent, lens.get())) : input->gridRect();
     const cv::Mat source = input->isClamped() ? input->renderRegion(region) : input->pixels();
-    // Where each output pixel centre reads, in the source's column and row coordinates; OpenCV's bilinear remap
-    // then samples it (transparent outside the region read).
     const int w = int(extent.size.width), h = int(extent.size.height);
-    cv::Mat mapX(h, w, CV_32FC1), mapY(h, w, CV_32FC1);
-    const double top = region.origin.y + region.size.height;
-    for (int row = 0; row < h; ++row) {
-        auto* mx = mapX.ptr<float>(row);
-        auto* my = mapY.ptr<float>(row);
-        const double y = extent.origin.y + h - row - 0.5;
-        for (int col = 0; col < w; ++col) {
-            const CGPoint d = lens->distort({extent.origin.x + col + 0.5, y});
-            mx[col] = float(d.x - region.origin.x - 0.5);
-            my[col] = float(top - d.y - 0.5);
+    const UndistortRowMapping mapping(*lens, extent, region);
+    cv::Mat out(h, w, CV_32FC4);
+    // Bands of rows, each mapped and then sampled straight into its rows of the output while its map is still
+    // in the cache (OpenCV's bilinear remap, transparent outside the region read); the bands run in parallel.
+    constexpr int bandRows = 8;
+    cv::parallel_for_(cv::Range(0, (h + bandRows - 1) / bandRows), [&](const cv::Range& bands) {
+        cv::Mat mapX(bandRows, w, CV_32FC1), mapY(bandRows, w, CV_32FC1);
+        for (int band = bands.start; band < bands.end; ++band) {
+            const int first = band * bandRows, rows = std::min(bandRows, h - first);
+            for (int i = 0; i < rows; ++i)
+                mapping.row(first + i, mapX.ptr<float>(i), mapY.ptr<float>(i));
+            cv::Mat target = out.rowRange(first, first + rows);
+            cv::remap(source, target, mapX.rowRange(0, rows), mapY.rowRange(0, rows), cv::INTER_LINEAR,
+                      cv::BORDER_CONSTANT, cv::Scalar());
         }
-    }
-    cv::Mat out;
-    cv::remap(source, out, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar());
+    });
     return CIImage::imageWithPixels(out, extent.origin);
 }
 

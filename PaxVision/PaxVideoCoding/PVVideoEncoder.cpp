@@ -210,13 +210,18 @@ struct PVVideoEncoder::Writer {
         return true;
     }
 
-    // An odd-sized frame copied into an even-sized one, its last column and row repeated: 4:2:0 chroma of an odd
-    // edge would otherwise be made from pixels that do not exist. Kept between frames.
+    // The conversion's vector code reads a row in whole registers: a row of fewer than this many bytes is read
+    // past its end, and past the end of the caller's buffer on the last row.
+    static constexpr size_t kConversionReadBytes = 64;
+
+    // A frame copied into one of the coded size with room after its last row. An odd-sized frame gets an
+    // even-sized copy, its last column and row repeated: 4:2:0 chroma of an odd edge would otherwise be made from
+    // pixels that do not exist. A frame of narrow rows gets room for the conversion's reads. Kept between frames.
     std::vector<uint8_t> paddedSource;
 
     PVPixelBuffer padded(const PVPixelBuffer& image) {
         const size_t rowBytes = size_t(codedWidth) * 4;
-        paddedSource.resize(rowBytes * size_t(codedHeight));
+        paddedSource.resize(rowBytes * size_t(codedHeight) + kConversionReadBytes);
         for (int y = 0; y < codedHeight; ++y) {
             const uint8_t* from = image.baseAddress + size_t(std::min(y, height - 1)) * image.bytesPerRow;
             uint8_t* to = paddedSource.data() + size_t(y) * rowBytes;
@@ -228,7 +233,8 @@ struct PVVideoEncoder::Writer {
     }
 
     bool convert(const PVPixelBuffer& frameImage, AVFrame* destination, std::string* error) {
-        const bool needsPadding = codedWidth != width || codedHeight != height;
+        const bool needsPadding =
+            codedWidth != width || codedHeight != height || size_t(width) * 4 < kConversionReadBytes;
         const PVPixelBuffer image = needsPadding ? padded(frameImage) : frameImage;
         AVFrame* source = av_frame_alloc();
         if (!source)

@@ -11,6 +11,8 @@
 
 #include <array>
 #include <fstream>
+#include <cstring>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -197,6 +199,40 @@ TEST_F(PVVideoEncoderTest, OddSizesAreEncoded) {
         EXPECT_NEAR(rgba[last + 1], 200, 6);
         EXPECT_NEAR(rgba[last + 2], 90, 6);
     }
+}
+
+// The conversion's vector code reads rows in whole registers. A caller's frame may end exactly where readable
+// memory ends (here a page that cannot be read follows the last row): narrow frames were read past that end.
+TEST_F(PVVideoEncoderTest, NothingPastTheLastRowIsRead) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    struct Case {
+        int codec, width, height;
+    };
+    for (const Case& c : {Case{0, 2, 2}, Case{0, 6, 4}, Case{0, 1, 3}, Case{0, 34, 4}, Case{1, 1, 1}, Case{1, 7, 3},
+                          Case{1, 16, 2}, Case{1, 33, 5}})
+        for (const uint32_t pixelFormat : {uint32_t(PVPixelFormat32ARGB), uint32_t(PVPixelFormat32RGBA)}) {
+            SCOPED_TRACE(testing::Message() << c.codec << ": " << c.width << " x " << c.height << " " << pixelFormat);
+            const size_t rowBytes = size_t(c.width) * 4, bytes = rowBytes * size_t(c.height);
+            const size_t readable = (bytes + page - 1) / page * page;
+            void* mapping = mmap(nullptr, readable + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            ASSERT_NE(mapping, MAP_FAILED);
+            auto* region = static_cast<uint8_t*>(mapping);
+            ASSERT_EQ(mprotect(region + readable, page, PROT_NONE), 0);
+            uint8_t* pixels = region + readable - bytes;
+            std::memset(pixels, 0x80, bytes);
+
+            PVVideoEncoder encoder;
+            encoder.prepareForInputFormat(0, uint64_t(c.width), uint64_t(c.height), folder / "edge.mov",
+                                          codecOption(c.codec));
+            std::string error;
+            ASSERT_TRUE(encoder.beginEncoding(&error)) << error;
+            for (int i = 0; i < 2; ++i)
+                EXPECT_TRUE(encoder.appendImage({pixels, c.width, c.height, rowBytes, pixelFormat},
+                                                PVMediaTimeMake(1, 24), &error))
+                    << error;
+            EXPECT_TRUE(encoder.endEncoding(&error)) << error;
+            munmap(mapping, readable + page);
+        }
 }
 
 TEST_F(PVVideoEncoderTest, ProgrammingErrorsRaiseTheirReasons) {

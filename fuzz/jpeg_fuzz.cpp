@@ -2,12 +2,18 @@
 #include "NSException.h"
 #include "YKJpegDecoder.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         auto rep = YKDecodeJpeg(data, size, 0);
         YKDecodeJpeg(data, size, 64, nullptr, rep);
+        // Resized to a third while decoding (the import cap on a large picture).
+        YKDecodeJpegFitted(data, size, [](CGSize full) {
+            return CGSize{std::max(1.0, std::floor(full.width / 3)), std::max(1.0, std::floor(full.height / 3))};
+        });
     } catch (const NSException&) {
     }
     return 0;

@@ -1,12 +1,15 @@
 #include "YKJpegDecoder.h"
 
+#include "NSException.h"
 #include "YKBitmapPixels.h"
 #include "YKDecodedSizeLimit.h"
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -101,6 +104,109 @@ unsigned scaleNumerator(unsigned width, unsigned height, unsigned maxSize) {
     return 8;
 }
 
+// The smallest scale of 1/8, 1/4, 1/2 or 1 whose picture still covers width x height (before the orientation),
+// so resizing to it only reduces.
+unsigned scaleNumeratorCovering(unsigned fullWidth, unsigned fullHeight, unsigned width, unsigned height) {
+    for (unsigned n = 1; n < 8; n *= 2)
+        if ((uint64_t(fullWidth) * n + 7) / 8 >= width && (uint64_t(fullHeight) * n + 7) / 8 >= height)
+            return n;
+    return 8;
+}
+
+// out = upper + (lower − upper) × weight / 256, rounded, byte by byte: in 16-bit lanes (255 × 256 + 128 still
+// fits), which the compiler turns into vector code of the widest kind the processor has.
+__attribute__((target_clones("avx2", "default"))) void blendRows(const uint8_t* upper,
+                                                                             const uint8_t* lower, uint16_t weight,
+                                                                             uint8_t* out, size_t count) {
+    const uint16_t upperWeight = uint16_t(256 - weight);
+    for (size_t i = 0; i < count; ++i)
+        out[i] = uint8_t(uint16_t(uint16_t(upper[i] * upperWeight) + uint16_t(lower[i] * weight) + 128) >> 8);
+}
+
+// Resizes the decoder's rows to the bitmap's size while they arrive, so the picture at the decoder's size is
+// never held whole: each band the decoder gives is blended between rows where it is still in the cache, and
+// blocks of blended rows are resized along the rows by OpenCV's bilinear resize. Positions are those of a
+// bilinear resize of the whole picture (pixel centres mapped onto pixel centres, edges repeated), so the result
+// is the same to a level or so.
+class BandResizer {
+public:
+    static constexpr unsigned kBandRows = 16; // rows asked of the decoder at a time
+    static constexpr int kBlockRows = 64;     // blended rows resized at a time
+
+    BandResizer(int sourceWidth, int sourceHeight, NSBitmapImageRep& target)
+        : sourceWidth_(sourceWidth), sourceHeight_(sourceHeight), target_(target),
+          sourceRowBytes_(size_t(sourceWidth) * 4), rows_((kBandRows + 1) * sourceRowBytes_),
+          block_(kBlockRows, sourceWidth, CV_8UC4), scale_(double(sourceHeight) / target.pixelsHigh()) {}
+
+    // Where the decoder writes row i of the next band.
+    uint8_t* bandRow(unsigned i) { return rows_.data() + (1 + i) * sourceRowBytes_; }
+
+    // Rows first … first + count − 1 are in the band: blend every target row they complete, then keep the last
+    // one, which the next target row may still need.
+    void bandDecoded(int first, int count) {
+        const int end = first + count;
+        for (; nextRow_ < target_.pixelsHigh(); ++nextRow_) {
+            const Taps taps = tapsFor(nextRow_);
+            if (taps.lower >= end)
+                break;
+            if (blockFilled_ == 0)
+                blockFirst_ = nextRow_;
+            blend(rowOf(taps.upper, first), rowOf(taps.lower, first), taps.lowerWeight,
+                  block_.ptr<uint8_t>(blockFilled_));
+            if (++blockFilled_ == kBlockRows)
+                flush();
+        }
+        std::memcpy(rows_.data(), bandRow(unsigned(count - 1)), sourceRowBytes_);
+    }
+
+    // The blended rows not yet resized (at the end of the picture, or of what the file held).
+    void flush() {
+        if (blockFilled_ == 0)
+            return;
+        cv::Mat target(blockFilled_, target_.pixelsWide(), CV_8UC4, target_.rowAt(blockFirst_), target_.bytesPerRow());
+        const cv::Mat block = block_.rowRange(0, blockFilled_);
+        if (target_.pixelsWide() == sourceWidth_)
+            block.copyTo(target);
+        else
+            cv::resize(block, target, target.size(), 0, 0, cv::INTER_LINEAR);
+        blockFilled_ = 0;
+    }
+
+private:
+    struct Taps {
+        int upper, lower;
+        unsigned lowerWeight; // of 256
+    };
+    Taps tapsFor(int targetRow) const {
+        const double y = (targetRow + 0.5) * scale_ - 0.5;
+        int upper = int(std::floor(y));
+        double fraction = y - upper;
+        if (upper < 0)
+            upper = 0, fraction = 0;
+        if (upper >= sourceHeight_ - 1)
+            upper = sourceHeight_ - 1, fraction = 0;
+        const unsigned weight = unsigned(std::lround(fraction * 256));
+        return {upper, weight == 0 ? upper : upper + 1, weight};
+    }
+    const uint8_t* rowOf(int sourceRow, int first) {
+        return sourceRow < first ? rows_.data() : bandRow(unsigned(sourceRow - first));
+    }
+    void blend(const uint8_t* upper, const uint8_t* lower, unsigned lowerWeight, uint8_t* out) const {
+        if (lowerWeight == 0)
+            std::memcpy(out, upper, sourceRowBytes_);
+        else
+            blendRows(upper, lower, uint16_t(lowerWeight), out, sourceRowBytes_);
+    }
+
+    int sourceWidth_, sourceHeight_;
+    NSBitmapImageRep& target_;
+    size_t sourceRowBytes_;
+    std::vector<uint8_t> rows_; // the last row of the previous band, then the band
+    cv::Mat block_;
+    double scale_;
+    int nextRow_ = 0, blockFirst_ = 0, blockFilled_ = 0;
+};
+
 // Turns a bitmap upright for an EXIF orientation: 5 to 8 swap the axes, then a flip finishes the turn.
 std::shared_ptr<NSBitmapImageRep> turnedUpright(const std::shared_ptr<NSBitmapImageRep>& rep, int orientation) {
     if (orientation <= 1)
@@ -131,6 +237,9 @@ struct Session {
     std::string failure;
     int orientation = 1;
     unsigned fullWidth = 0, fullHeight = 0;
+    YKJpegFit fit; // the wanted size for the upright full size, or none
+    int fitWidth = 0, fitHeight = 0; // that size before the orientation is applied
+    std::unique_ptr<BandResizer> resizer;
 
     ~Session() {
         if (created)
@@ -214,15 +323,36 @@ bool decode(Session& s, const uint8_t* data, size_t size, unsigned maxSize) {
         s.failure = "unsupported JPEG colour space";
         return false;
     }
-    cinfo.scale_num = scaleNumerator(cinfo.image_width, cinfo.image_height, maxSize);
+    if (s.fit) {
+        const bool swapAxes = s.orientation >= 5;
+        const double uprightWidth = swapAxes ? cinfo.image_height : cinfo.image_width;
+        const double uprightHeight = swapAxes ? cinfo.image_width : cinfo.image_height;
+        const CGSize wanted = s.fit({uprightWidth, uprightHeight});
+        if (!(wanted.width >= 1 && wanted.height >= 1 && wanted.width <= uprightWidth &&
+              wanted.height <= uprightHeight)) {
+            s.failure = "the wanted size is empty or larger than the picture";
+            return false;
+        }
+        s.fitWidth = int(swapAxes ? wanted.height : wanted.width);
+        s.fitHeight = int(swapAxes ? wanted.width : wanted.height);
+        cinfo.scale_num = scaleNumeratorCovering(cinfo.image_width, cinfo.image_height, unsigned(s.fitWidth),
+                                                 unsigned(s.fitHeight));
+    } else {
+        cinfo.scale_num = scaleNumerator(cinfo.image_width, cinfo.image_height, maxSize);
+    }
     cinfo.scale_denom = 8;
     jpeg_calc_output_dimensions(&cinfo);
     const int width = int(cinfo.output_width), height = int(cinfo.output_height);
     if (!YKDecodedSizeFits(width, height, 4, &s.failure))
         return false;
-    const size_t rowBytes = NSBitmapImageRep::alphaFirstBytesPerRow(width);
-    if (!s.rep || !s.rep->hasLayout(width, height, 8, 4, kAlphaFirstLayout, rowBytes))
-        s.rep = NSBitmapImageRep::alphaFirstBitmap(width, height);
+    const bool resizing = s.fit && (width != s.fitWidth || height != s.fitHeight);
+    const int bitmapWidth = resizing ? s.fitWidth : width, bitmapHeight = resizing ? s.fitHeight : height;
+    const size_t rowBytes = NSBitmapImageRep::alphaFirstBytesPerRow(bitmapWidth);
+    if (!s.rep || !s.rep->hasLayout(bitmapWidth, bitmapHeight, 8, 4, kAlphaFirstLayout, rowBytes))
+        s.rep = NSBitmapImageRep::alphaFirstBitmap(bitmapWidth, bitmapHeight);
+    if (resizing)
+        s.resizer = std::make_unique<BandResizer>(width, height, *s.rep);
+    BandResizer* resizer = s.resizer.get();
     if (cmyk)
         s.cmykRow.resize(size_t(width) * 4);
 
@@ -233,18 +363,26 @@ bool decode(Session& s, const uint8_t* data, size_t size, unsigned maxSize) {
             JSAMPROW row = s.cmykRow.data();
             if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
                 break;
-            cmykToAlphaFirst(row, s.rep->rowAt(int(y)), unsigned(width), cinfo.saw_Adobe_marker);
+            cmykToAlphaFirst(row, resizer ? resizer->bandRow(0) : s.rep->rowAt(int(y)), unsigned(width),
+                             cinfo.saw_Adobe_marker);
+            if (resizer)
+                resizer->bandDecoded(int(y), 1);
             continue;
         }
         // Several rows a call: libjpeg-turbo decodes a whole block row at once.
-        JSAMPROW rows[16];
-        const unsigned count = std::min(16u, cinfo.output_height - y);
+        JSAMPROW rows[BandResizer::kBandRows];
+        const unsigned count = std::min(BandResizer::kBandRows, cinfo.output_height - y);
         for (unsigned i = 0; i < count; ++i)
-            rows[i] = s.rep->rowAt(int(y + i));
-        if (jpeg_read_scanlines(&cinfo, rows, count) == 0)
+            rows[i] = resizer ? resizer->bandRow(i) : s.rep->rowAt(int(y + i));
+        const unsigned decoded = jpeg_read_scanlines(&cinfo, rows, count);
+        if (decoded == 0)
             break;
+        if (resizer)
+            resizer->bandDecoded(int(y), int(decoded));
     }
     jpeg_finish_decompress(&cinfo);
+    if (resizer)
+        resizer->flush();
     return true;
 }
 
@@ -254,14 +392,13 @@ bool YKIsJpegData(const uint8_t* data, size_t size) {
     return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
-std::shared_ptr<NSBitmapImageRep> YKDecodeJpeg(const uint8_t* data, size_t size, unsigned maxSize, std::string* error,
-                                               std::shared_ptr<NSBitmapImageRep> reuse, CGSize* fullSize) {
+namespace {
+std::shared_ptr<NSBitmapImageRep> decodeInSession(Session& s, const uint8_t* data, size_t size, unsigned maxSize,
+                                                  std::string* error, CGSize* fullSize) {
     if (!data || !YKIsJpegData(data, size)) {
         setError(error, "not a JPEG file");
         return nullptr;
     }
-    Session s;
-    s.rep = std::move(reuse);
     if (!decode(s, data, size, maxSize)) {
         setError(error, "damaged JPEG file: " + s.failure);
         return nullptr;
@@ -273,8 +410,9 @@ std::shared_ptr<NSBitmapImageRep> YKDecodeJpeg(const uint8_t* data, size_t size,
     return turnedUpright(s.rep, s.orientation);
 }
 
-std::shared_ptr<NSBitmapImageRep> YKReadJpegFile(const fs::path& path, unsigned maxSize, std::string* error,
-                                                 std::shared_ptr<NSBitmapImageRep> reuse, CGSize* fullSize) {
+// The file's bytes mapped for `decode`, which answers the picture.
+template <class Decode>
+std::shared_ptr<NSBitmapImageRep> withMappedFile(const fs::path& path, std::string* error, Decode&& decode) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
     if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
@@ -293,13 +431,43 @@ std::shared_ptr<NSBitmapImageRep> YKReadJpegFile(const fs::path& path, unsigned 
     }
     std::shared_ptr<NSBitmapImageRep> rep;
     try {
-        rep = YKDecodeJpeg(static_cast<const uint8_t*>(mapped), size, maxSize, error, std::move(reuse), fullSize);
+        rep = decode(static_cast<const uint8_t*>(mapped), size);
     } catch (...) {
         ::munmap(mapped, size);
         throw;
     }
     ::munmap(mapped, size);
     return rep;
+}
+} // namespace
+
+std::shared_ptr<NSBitmapImageRep> YKDecodeJpeg(const uint8_t* data, size_t size, unsigned maxSize, std::string* error,
+                                               std::shared_ptr<NSBitmapImageRep> reuse, CGSize* fullSize) {
+    Session s;
+    s.rep = std::move(reuse);
+    return decodeInSession(s, data, size, maxSize, error, fullSize);
+}
+
+std::shared_ptr<NSBitmapImageRep> YKReadJpegFile(const fs::path& path, unsigned maxSize, std::string* error,
+                                                 std::shared_ptr<NSBitmapImageRep> reuse, CGSize* fullSize) {
+    return withMappedFile(path, error, [&](const uint8_t* data, size_t size) {
+        return YKDecodeJpeg(data, size, maxSize, error, std::move(reuse), fullSize);
+    });
+}
+
+std::shared_ptr<NSBitmapImageRep> YKDecodeJpegFitted(const uint8_t* data, size_t size, const YKJpegFit& fit,
+                                                     std::string* error) {
+    YK_PARAMETER_ASSERT(fit != nullptr);
+    Session s;
+    s.fit = fit;
+    return decodeInSession(s, data, size, 0, error, nullptr);
+}
+
+std::shared_ptr<NSBitmapImageRep> YKReadJpegFileFitted(const fs::path& path, const YKJpegFit& fit,
+                                                       std::string* error) {
+    return withMappedFile(path, error, [&](const uint8_t* data, size_t size) {
+        return YKDecodeJpegFitted(data, size, fit, error);
+    });
 }
 
 bool YKIsJpegFile(const fs::path& path) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,20 @@ std::shared_ptr<NSBitmapImageRep> YKReadJpegFile(const std::filesystem::path& pa
                                                  std::string* error = nullptr,
                                                  std::shared_ptr<NSBitmapImageRep> reuse = nullptr,
                                                  CGSize* fullSize = nullptr);
+
+/// The size wanted for a picture of the given (upright) full size: at least 1 and at most the full size on each axis.
+using YKJpegFit = std::function<CGSize(CGSize uprightFullSize)>;
+
+/// A JPEG decoded to the size `fit` answers for its upright full size, as a bilinear resize of the whole picture
+/// gives it: the decoder's DCT scaling to the smallest size still covering it, then a resize of the rows as they
+/// are decoded, so the picture at the decoder's size is never held whole. nullptr, with the reason in *error, as
+/// YKDecodeJpeg, and for a wanted size that is empty or larger than the picture.
+std::shared_ptr<NSBitmapImageRep> YKDecodeJpegFitted(const uint8_t* data, size_t size, const YKJpegFit& fit,
+                                                     std::string* error = nullptr);
+
+/// The same for a file.
+std::shared_ptr<NSBitmapImageRep> YKReadJpegFileFitted(const std::filesystem::path& path, const YKJpegFit& fit,
+                                                       std::string* error = nullptr);
 
 /// Whether the file begins like a JPEG file.
 bool YKIsJpegFile(const std::filesystem::path& path);

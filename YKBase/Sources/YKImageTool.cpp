@@ -2,14 +2,12 @@
 
 #include "NSException.h"
 #include "NSImage+YKBaseSizes.h"
-#include "YKBitmapPixels.h"
 #include "YKImageDrawing.h"
 #include "YKJpegDecoder.h"
 #include "YKPictureFile.h"
 
 #include <algorithm>
 #include <cstring>
-#include <opencv2/imgproc.hpp>
 
 std::shared_ptr<NSBitmapImageRep> YKImageTool::repFromImage(const NSImage& image) {
     const CGSize size = yk_isBitmap(image) ? yk_pixelsSize(image) : image.size();
@@ -67,21 +65,11 @@ std::shared_ptr<NSBitmapImageRep> YKImageTool::repFromPictureFile(const std::fil
         const auto rep = YKReadPictureFile(path, error);
         return rep ? repFromRep(rep, maxSize) : nullptr;
     }
-    CGSize fullSize;
-    auto rep = YKReadJpegFile(path, maxSize, error, nullptr, &fullSize);
-    if (!rep)
-        return nullptr;
-    // The size comes from the full picture, as for any other file; the decoder's scaled picture is only close.
-    const CGSize size = sizeForMaxSize(fullSize.width, fullSize.height, maxSize);
-    if (int(size.width) == rep->pixelsWide() && int(size.height) == rep->pixelsHigh())
-        return rep;
-    // A JPEG is opaque, so its alpha-first pixels resize as they are, without the general path's premultiplied
-    // detour. The decoder's scaling leaves a factor between 1/2 and 1, where bilinear weights (each output pixel
-    // from the two nearest on each axis) come close to area averaging at a fraction of its cost.
-    auto resized = NSBitmapImageRep::alphaFirstBitmap(int(size.width), int(size.height));
-    cv::Mat target = YKBitmapAsMat(*resized);
-    cv::resize(YKBitmapAsMat(*rep), target, target.size(), 0, 0, cv::INTER_LINEAR);
-    return resized;
+    // The size comes from the full picture, as for any other file. A JPEG is decoded straight to it: its
+    // decoder's scaling leaves a factor between 1/2 and 1, where bilinear weights (each output pixel from the two
+    // nearest on each axis) come close to area averaging at a fraction of its cost.
+    return YKReadJpegFileFitted(
+        path, [maxSize](CGSize full) { return sizeForMaxSize(full.width, full.height, maxSize); }, error);
 }
 
 std::shared_ptr<NSImage> YKImageTool::imageFromImage(const NSImage& image, CGSize dstSize, int operation) {

@@ -1,5 +1,7 @@
 #include "YKJpegDecoder.h"
 
+#include "TestFolder.h"
+#include "YKBitmapPixels.h"
 #include "YKPictureFile.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <iterator>
 #include <jpeglib.h>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -229,6 +232,67 @@ TEST(YKJpegDecoder, FilesAreRecognisedReadAndReused) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(YKReadJpegFile(dir, 0, &error), nullptr);
     fs::remove_all(dir);
+}
+
+// Decoding straight to a wanted size resizes the rows while they are decoded: the picture must be the one a
+// bilinear resize of the decoder's whole (scaled, upright) picture gives, for turned files, CMYK files, and sizes
+// the decoder's own scaling reaches exactly, comes near or does not reach.
+TEST(YKJpegDecoder, FittedFilesAreTheWholePictureResized) {
+    TestFolder folder("velora-jpeg-fit");
+    const auto jpeg = jpegBytes(*detailedPicture(403, 301));
+    struct Case {
+        std::vector<uint8_t> bytes;
+        CGSize upright, wanted;
+    };
+    const std::vector<Case> cases = {
+        {jpeg, {403, 301}, {403, 301}},                             // nothing to do
+        {jpeg, {403, 301}, {300, 224}},                             // resized from the full size
+        {jpeg, {403, 301}, {180, 134}},                             // the decoder's half size, resized
+        {jpeg, {403, 301}, {51, 38}},                               // exactly the decoder's eighth
+        {jpeg, {403, 301}, {403, 40}},                              // one axis only
+        {withOrientation(jpeg, 6, false), {301, 403}, {150, 200}}, // turned: the wanted size is upright
+        {withOrientation(jpeg, 3, true), {403, 301}, {250, 187}},
+        {cmykJpeg(90, 70, {255, 0, 255, 255}), {90, 70}, {61, 47}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "case " << i);
+        const Case& c = cases[i];
+        const fs::path file = folder.path() / ("p" + std::to_string(i) + ".jpg");
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()),
+                                                    std::streamsize(c.bytes.size()));
+        CGSize askedFor;
+        std::string error;
+        const auto fitted = YKReadJpegFileFitted(
+            file, [&](CGSize full) { return askedFor = full, c.wanted; }, &error);
+        ASSERT_TRUE(fitted) << error;
+        EXPECT_EQ(askedFor, c.upright);
+        ASSERT_EQ(fitted->pixelsWide(), int(c.wanted.width));
+        ASSERT_EQ(fitted->pixelsHigh(), int(c.wanted.height));
+
+        // The decoder's picture at the same scale (the smallest one covering the wanted size), resized whole.
+        const auto whole = YKDecodeJpeg(c.bytes.data(), c.bytes.size(),
+                                        unsigned(std::max(c.wanted.width, c.wanted.height)), &error);
+        ASSERT_TRUE(whole) << error;
+        cv::Mat expected;
+        cv::resize(YKBitmapAsMat(*whole), expected, cv::Size(int(c.wanted.width), int(c.wanted.height)), 0, 0,
+                   cv::INTER_LINEAR);
+        cv::Mat difference;
+        cv::absdiff(YKBitmapAsMat(*fitted), expected, difference);
+        const cv::Scalar mean = cv::mean(difference);
+        for (int channel = 0; channel < 4; ++channel)
+            EXPECT_LE(mean[channel], 0.5) << "channel " << channel;
+        double worst = 0;
+        cv::minMaxLoc(difference.reshape(1), nullptr, &worst);
+        EXPECT_LE(worst, 3);
+    }
+
+    // A size nothing can be made of is refused with a reason, not decoded.
+    const fs::path file = folder.path() / "p0.jpg";
+    for (const CGSize wanted : {CGSize{0, 10}, CGSize{404, 301}, CGSize{10, NAN}}) {
+        std::string error;
+        EXPECT_EQ(YKReadJpegFileFitted(file, [&](CGSize) { return wanted; }, &error), nullptr);
+        EXPECT_FALSE(error.empty());
+    }
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+#include <new>
+#include <algorithm>
 
 namespace {
 
@@ -415,6 +418,30 @@ void FMFastMarchingSetSpacing(FMFastMarching* c) {
     }
 }
 
+namespace {
+
+/// The eikonal update from the nearest known values T of one or two axes (`axes` names them), at speed F > 0.
+/// Shared by the general solver and the image march, which must give the same values to the bit.
+inline float solveFromAxes(const FMFastMarching* c, const float* T, const int* axes, int count, float F,
+                           int negative) {
+    const float s = negative ? -1.0f : 1.0f;
+    const bool iso = !c->anisotropic;
+    const float h[3] = {c->hx, c->hy, c->hz};
+    if (count == 1)
+        return T[0] + s * (iso ? 1.0f : h[axes[0]]) / F;
+    const float a = T[0], b = T[1];
+    const float hA = h[axes[0]], hB = h[axes[1]];
+    const float h2A = c->h2[axes[0]], h2B = c->h2[axes[1]];
+    const float W = iso ? 2.0f : h2A + h2B;
+    const float Q = W / (F * F) - (a - b) * (a - b);
+    if (Q >= 0)
+        return iso ? (a + b + s * std::sqrt(Q)) / 2 : (h2B * a + h2A * b + s * hA * hB * std::sqrt(Q)) / W;
+    const float ta = a + s * (iso ? 1.0f : hA) / F, tb = b + s * (iso ? 1.0f : hB) / F;
+    return (negative ? tb > ta : tb < ta) ? tb : ta;
+}
+
+} // namespace
+
 float FMFastMarchingSolveCell(FMFastMarching* c, int32_t cell, int negative, float* distance, int32_t* label,
                               int* failed) {
     const float s = negative ? -1.0f : 1.0f;
@@ -422,7 +449,6 @@ float FMFastMarchingSolveCell(FMFastMarching* c, int32_t cell, int negative, flo
     coordinates(c, cell, &x, &y, &z);
     const float F = localSpeed(c, x, y, z);
     const int32_t pos[3] = {x, y, z}, size[3] = {c->nx, c->ny, c->nz}, stride[3] = {c->sx, c->sy, c->sz};
-    const float h[3] = {c->hx, c->hy, c->hz};
 
     // One value per axis from its known neighbours: the nearer to the interface, the plus neighbour (positive
     // side) or the minus neighbour (negative side) on a tie.
@@ -503,21 +529,8 @@ float FMFastMarchingSolveCell(FMFastMarching* c, int32_t cell, int negative, flo
             count = 2;
         }
     }
-    if (count == 2) {
-        const float a = T[0], b = T[1];
-        const float hA = h[axes[0]], hB = h[axes[1]];
-        const float h2A = c->h2[axes[0]], h2B = c->h2[axes[1]];
-        const float W = iso ? 2.0f : h2A + h2B;
-        const float Q = W / (F * F) - (a - b) * (a - b);
-        if (Q >= 0) {
-            result = iso ? (a + b + s * std::sqrt(Q)) / 2 : (h2B * a + h2A * b + s * hA * hB * std::sqrt(Q)) / W;
-        } else {
-            const float ta = a + s * (iso ? 1.0f : hA) / F, tb = b + s * (iso ? 1.0f : hB) / F;
-            result = nearer(tb, ta) ? tb : ta;
-        }
-    } else if (count == 1) {
-        result = T[0] + s * (iso ? 1.0f : h[axes[0]]) / F;
-    }
+    if (count == 1 || count == 2)
+        result = solveFromAxes(c, T, axes, count, F, negative);
 
     *failed = 0;
     if (!(negative ? result < 0.0f : result >= 0.0f)) {
@@ -623,6 +636,182 @@ int32_t FMFastMarchingMarch(FMFastMarching* c, float stop) {
 
 // ---- 8-bit images
 
+namespace {
+
+/// An entry of the image march's queue: the bits of the distance's magnitude (a float's bits order the same
+/// way as its value when it is not negative), then the cell.
+struct QueuedCell {
+    uint32_t key;
+    int32_t cell;
+};
+
+/// The bits of |d|, ordered as |d| is.
+inline uint32_t magnitudeKey(float d) {
+    uint32_t bits;
+    const float magnitude = std::fabs(d);
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    return bits;
+}
+
+/// The image march's queue of trial cells, nearest first. The general heap writes each moved entry's position
+/// back into its cell's word, a cache miss per level on a large image, and its sift-down is a chain of loads
+/// and comparisons each waiting for the last. Here:
+/// - no positions: a cell solved again is pushed again, and an entry that no longer matches its cell (the cell
+///   was solved again, or is already known) is dropped when it comes up;
+/// - a radix heap: the march takes cells in order of distance and a cell solved again only comes nearer, so
+///   nearly every key pushed is at least the last one taken. Such a key goes into the bucket of the highest bit
+///   in which it differs from the last key taken; the lowest non-empty bucket holds the smallest key, and its
+///   entries move to lower buckets when it is opened. Pushes and moves write arrays in order.
+/// - a key below the last one taken (a rounding may give one) goes into a small binary heap that is emptied
+///   first: every key there is below every key in the buckets, so cells still come up nearest first.
+class TrialQueue {
+public:
+    bool empty() const { return count_ == 0; }
+
+    void push(uint32_t key, int32_t cell) {
+        ++count_;
+        if (key < last_) {
+            early_.push_back({key, cell});
+            std::push_heap(early_.begin(), early_.end(), later);
+            return;
+        }
+        buckets_[bucketOf(key)].push_back({key, cell});
+    }
+
+    /// Removes and returns the nearest entry; the queue must not be empty.
+    QueuedCell pop() {
+        --count_;
+        if (!early_.empty()) {
+            std::pop_heap(early_.begin(), early_.end(), later);
+            const QueuedCell entry = early_.back();
+            early_.pop_back();
+            return entry;
+        }
+        if (buckets_[0].empty()) {
+            int open = 1;
+            while (buckets_[open].empty())
+                ++open;
+            std::vector<QueuedCell>& from = buckets_[open];
+            uint32_t smallest = from.front().key;
+            for (const QueuedCell& entry : from)
+                smallest = std::min(smallest, entry.key);
+            last_ = smallest;
+            for (const QueuedCell& entry : from)
+                buckets_[bucketOf(entry.key)].push_back(entry);
+            from.clear();
+        }
+        const QueuedCell entry = buckets_[0].back();
+        buckets_[0].pop_back();
+        return entry;
+    }
+
+    /// The last key popped from the buckets: no key below it was pushed since, except those of the early heap.
+    uint32_t last() const { return last_; }
+
+private:
+    static bool later(const QueuedCell& a, const QueuedCell& b) { return a.key > b.key; }
+    int bucketOf(uint32_t key) const { return key == last_ ? 0 : 32 - __builtin_clz(key ^ last_); }
+
+    std::vector<QueuedCell> buckets_[33];
+    std::vector<QueuedCell> early_;
+    uint32_t last_ = 0;
+    size_t count_ = 0;
+};
+
+/// The image march's view of the grid: packed rows, unit spacing, constant speed, cell states one byte each.
+struct ImageGrid {
+    const FMFastMarching* context;
+    int32_t width, height;
+    float speed;
+    float* values;
+    uint8_t* states;
+};
+
+/// FMFastMarchingSolveCell for a cell of the image grid: the same choice of neighbours and the same
+/// arithmetic, so both give the same distance to the bit. False for a distance of the wrong sign.
+bool solveImageCell(const ImageGrid& g, int32_t cell, int negative, float* distance) {
+    const int32_t y = cell / g.width, x = cell - y * g.width;
+    const int32_t pos[2] = {x, y}, size[2] = {g.width, g.height}, stride[2] = {1, g.width};
+    int axes[2], count = 0;
+    float T[2];
+    for (int a = 0; a < 2; ++a) {
+        bool have = false;
+        float best = 0;
+        for (int side = -1; side <= 1; side += 2) {
+            const int32_t p = pos[a] + side;
+            if (p < 0 || p >= size[a])
+                continue;
+            const int32_t n = cell + side * stride[a];
+            if (!(g.states[n] & 2))
+                continue;
+            const float v = g.values[n];
+            if (!have || (negative ? v > best : v <= best)) {
+                best = v;
+                have = true;
+            }
+        }
+        if (have) {
+            axes[count] = a;
+            T[count] = best;
+            ++count;
+        }
+    }
+    const float result = count > 0 ? solveFromAxes(g.context, T, axes, count, g.speed, negative) : 0;
+    *distance = result;
+    return negative ? result < 0.0f : result >= 0.0f;
+}
+
+/// FMFastMarchingMarch for one side of an image grid, from the trial cells of the general heap the seeding
+/// filled. Cells are accepted in the same order of distance; only cells at exactly the same distance may come
+/// up in another order.
+int32_t marchImageSide(const ImageGrid& g, const FMBandHeap* seeds, TrialQueue& queue, float stop,
+                       char* failure) {
+    const int negative = seeds->order == 0;
+    for (int32_t i = 0; i < seeds->count; ++i)
+        queue.push(magnitudeKey(seeds->entries[i].value), seeds->entries[i].cell);
+    const uint8_t known = negative ? uint8_t(kFMStateKnownNegative) : uint8_t(kFMStateKnownPositive);
+    while (!queue.empty()) {
+        const QueuedCell entry = queue.pop();
+        const float d = g.values[entry.cell];
+        if (g.states[entry.cell] != kFMStateTrial || entry.key != magnitudeKey(d))
+            continue; // solved again since, or already known
+        if (negative ? d < -stop : d > stop)
+            break;
+        g.states[entry.cell] = known;
+        const int32_t y = entry.cell / g.width, x = entry.cell - y * g.width;
+        const int32_t around[4] = {x > 0 ? entry.cell - 1 : -1, x + 1 < g.width ? entry.cell + 1 : -1,
+                                   y > 0 ? entry.cell - g.width : -1, y + 1 < g.height ? entry.cell + g.width : -1};
+        for (const int32_t n : around) {
+            if (n < 0)
+                continue;
+            const uint8_t state = g.states[n];
+            if (state == kFMStateTrial) {
+                const float nd = g.values[n];
+                if (!(negative ? nd < 0.0f : nd >= 0.0f)) {
+                    setFailure(failure, "Condition <%s> not verified (%s), ",
+                               "(neg && dist < 0.0 || !neg && dist >= 0.0)", "Positive & Negative Trial Sets mixed up",
+                               "PaxVision/FMFastMarching", __LINE__);
+                    return kFMFailure;
+                }
+            } else if (state != kFMStateFar) {
+                continue;
+            }
+            float nd;
+            if (!solveImageCell(g, n, negative, &nd)) {
+                setFailure(failure, "Condition <%s> not verified (%s), ", "neg && d < 0.0 || !neg && d >= 0.0",
+                           "Computed distance i snot signed correctly", "PaxVision/FMFastMarching", __LINE__);
+                return kFMFailure;
+            }
+            g.values[n] = nd;
+            g.states[n] = kFMStateTrial;
+            queue.push(magnitudeKey(nd), n);
+        }
+    }
+    return kFMSuccess;
+}
+
+} // namespace
+
 int32_t PVFastMarchingInitBand(const uint8_t* image, float* output, int32_t w, int32_t h, FMFastMarching* c,
                                FMBandHeap* negativeHeap, float speed, float stop, FMBandHeap* positiveHeap) {
     FMBandArray* band = FMBandArrayCreate(256, c->cellAccessor);
@@ -712,12 +901,20 @@ void PVFastMarchingDistanceMap(const uint8_t* image, int32_t w, int32_t h, float
     if (status == kFMSuccess)
         status = PVFastMarchingInitBand(image, output, w, h, c, negative, speed, stop, positive);
     if (status == kFMSuccess) {
-        FMFastMarchingSetHeap(c, negative);
-        status = FMFastMarchingMarch(c, stop);
-    }
-    if (status == kFMSuccess) {
-        FMFastMarchingSetHeap(c, positive);
-        status = FMFastMarchingMarch(c, stop);
+        // The march itself runs on a byte per cell and a queue without positions (see TrialQueue).
+        try {
+            std::vector<uint8_t> states(size_t(w) * size_t(h));
+            for (size_t p = 0; p < states.size(); ++p)
+                states[p] = uint8_t(c->cellAccessor->cells[2 * p] >> 30);
+            const ImageGrid grid{c, w, h, speed, output, states.data()};
+            TrialQueue negativeQueue, positiveQueue;
+            status = marchImageSide(grid, negative, negativeQueue, stop, c->failure);
+            if (status == kFMSuccess)
+                status = marchImageSide(grid, positive, positiveQueue, stop, c->failure);
+        } catch (const std::bad_alloc&) {
+            std::snprintf(c->failure, sizeof c->failure, "Assertion (Heap Reallocation), PaxVision/FMBandHeap");
+            status = kFMFailure;
+        }
     }
     FMFastMarchingSetHeap(c, nullptr);
     FMBandHeapFree(negative);

@@ -250,3 +250,63 @@ TEST(DistanceSolvers, AgreeWithEachOtherOnRandomMasksOfEverySmallSize) {
                 }
             }
 }
+
+namespace {
+
+/// The image distance map through the general march and its heap: the seeding, then each side's march.
+std::vector<float> generalMarch(const std::vector<uint8_t>& image, int w, int h, float speed, float stop) {
+    std::vector<float> out(image.size());
+    FMValueAccessor values = {out.data(), nullptr};
+    FMFastMarching* c = FMFastMarchingCreate(2, w, h, 1, 1, w, 1, 1, 1, w * h, 0, nullptr, 1, &values);
+    c->speedMode = kFMSpeedConstant;
+    c->constantSpeed = speed;
+    FMBandHeap* negative = FMBandHeapCreate(256, 0, c->cellAccessor);
+    FMBandHeap* positive = FMBandHeapCreate(256, 1, c->cellAccessor);
+    EXPECT_EQ(PVFastMarchingInitBand(image.data(), out.data(), w, h, c, negative, speed, stop, positive), kFMSuccess);
+    FMFastMarchingSetHeap(c, negative);
+    EXPECT_EQ(FMFastMarchingMarch(c, stop), kFMSuccess);
+    FMFastMarchingSetHeap(c, positive);
+    EXPECT_EQ(FMFastMarchingMarch(c, stop), kFMSuccess);
+    FMBandHeapFree(negative);
+    FMBandHeapFree(positive);
+    FMFastMarchingFree(c);
+    return out;
+}
+
+} // namespace
+
+TEST(PVFastMarchingDistanceMap, ImageMarchGivesTheGeneralMarchsValues) {
+    // The image march keeps its own queue; it must accept cells in the same order of distance and solve them
+    // with the same arithmetic. Anti-aliased discs (many equal distances along straight runs), grey noise,
+    // thin masks and stop lengths that cut the march short.
+    std::mt19937 rng(19);
+    struct Case {
+        int w, h;
+        float speed, stop;
+        bool noise;
+    };
+    for (const Case& k : {Case{1, 1, 1, 3.4e38f, true}, Case{7, 1, 1, 3.4e38f, true}, Case{1, 9, 2, 2, true},
+                          Case{64, 48, 1, 3.4e38f, true}, Case{64, 48, 0.25f, 3, true},
+                          Case{300, 200, 1, 3.4e38f, false}, Case{300, 200, 1, 12, false}}) {
+        std::vector<uint8_t> image(size_t(k.w * k.h), 0);
+        if (k.noise) {
+            for (auto& g : image)
+                g = uint8_t(rng() % 3 == 0 ? rng() % 256 : (rng() % 2) * 255);
+        } else {
+            for (int disc = 0; disc < 6; ++disc) {
+                const double cx = rng() % unsigned(k.w), cy = rng() % unsigned(k.h), r = 10 + rng() % 40;
+                for (int y = 0; y < k.h; ++y)
+                    for (int x = 0; x < k.w; ++x) {
+                        const double cover = std::clamp(r + 0.5 - std::hypot(x - cx, y - cy), 0.0, 1.0);
+                        auto& g = image[size_t(y * k.w + x)];
+                        g = std::max(g, uint8_t(std::lround(255 * cover)));
+                    }
+            }
+        }
+        std::vector<float> fast(image.size());
+        PVFastMarchingDistanceMap(image.data(), k.w, k.h, fast.data(), k.speed, k.stop);
+        const std::vector<float> general = generalMarch(image, k.w, k.h, k.speed, k.stop);
+        for (size_t i = 0; i < image.size(); ++i)
+            ASSERT_EQ(fast[i], general[i]) << k.w << "x" << k.h << " stop " << k.stop << " at " << i;
+    }
+}

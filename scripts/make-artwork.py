@@ -61,6 +61,25 @@ def main():
     write_png(os.path.join(OUT, "toolsbkg_v4.png"), 32, 32,
               framed_panel(32, 5, (226, 226, 226), (196, 196, 196), (128, 128, 128), (246, 246, 246)))
 
+    # The stamp behind each stack of the timeline's stack list: cut {16, 17, 16, 17}, centre drawn.
+    write_png(os.path.join(OUT, "tl-stack-stamp.png"), 34, 34, stamp(34))
+
+
+def stamp(size):
+    """A light card with a perforated edge, like a postage stamp."""
+
+    def pixel(x, y):
+        on_edge = x in (0, size - 1) or y in (0, size - 1)
+        if on_edge:
+            # Perforation: every other pair of edge pixels is cut out.
+            position = y if x in (0, size - 1) else x
+            return (0, 0, 0, 0) if (position // 2) % 2 == 1 else (170, 170, 170, 255)
+        if x in (1, size - 2) or y in (1, size - 2):
+            return (190, 190, 190, 255)
+        return mix((250, 250, 246), (234, 234, 228), y / (size - 1)) + (255,)
+
+    return pixel
+
 
 if __name__ == "__main__":
     main()

@@ -217,6 +217,8 @@ void VLMorphTarget::updateStacksFromTextures() {
             smart->discardStacksBeyond(stacks_.size());
             smart->updatePointStacks();
         }
+    if (VLDocument* doc = document())
+        doc->notificationCenter().postNotificationName(VLMorphTargetStacksDidChangeNotification, this);
 }
 
 void VLMorphTarget::moveTextureFrom(int64_t from, int64_t to) {

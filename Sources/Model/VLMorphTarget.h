@@ -30,6 +30,9 @@ inline constexpr int32_t VLWarpChannel = 0x7ffffffd;
 inline constexpr int32_t VLPreviewChannel = 0x7ffffffe;
 /// Posted on the document's notification centre, with the target as object, after `selectCurveAtIndex`.
 inline constexpr const char* VLCurveSelectionDidChangeNotification = "VLCurveSelectionDidChangeNotification";
+/// Posted on the document's notification centre, with the target as object, whenever its list of stacks was
+/// renumbered or renamed (an image added, removed or moved): menus listing the stacks rebuild.
+inline constexpr const char* VLMorphTargetStacksDidChangeNotification = "VLMorphTargetStacksDidChangeNotification";
 
 /// What the engine needs to draw one frame of a target: the landmark lists of each shown image followed by the
 /// common target landmarks, and one weight and one texture per shown image (one image outside a morph, two inside).

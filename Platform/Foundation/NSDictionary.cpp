@@ -7,13 +7,22 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <typeinfo>
 #include <vector>
 
 namespace {
+// The key as a string, or nullptr. Keys are nearly always strings: their exact type is checked first, which
+// costs far less than a dynamic_cast per key of a large dictionary.
+const NSString* stringKey(const NSObject* key) {
+    if (key && typeid(*key) == typeid(NSString))
+        return static_cast<const NSString*>(key);
+    return dynamic_cast<const NSString*>(key);
+}
+
 // String keys compare (and hash) by value, every other key by identity.
 struct KeyHash {
     std::size_t operator()(const NSObject* key) const {
-        if (auto string = dynamic_cast<const NSString*>(key))
+        if (auto string = stringKey(key))
             return std::hash<std::string>{}(string->value());
         return std::hash<const NSObject*>{}(key);
     }
@@ -22,8 +31,8 @@ struct KeyEqual {
     bool operator()(const NSObject* a, const NSObject* b) const {
         if (a == b)
             return true;
-        auto sa = dynamic_cast<const NSString*>(a);
-        auto sb = dynamic_cast<const NSString*>(b);
+        auto sa = stringKey(a);
+        auto sb = stringKey(b);
         return sa && sb && sa->value() == sb->value();
     }
 };
@@ -102,24 +111,30 @@ void NSDictionary::initWithCoder(NSCoder& coder) {
                            className() + " with " + std::to_string(keys.size()) + " keys but " +
                                std::to_string(values.size()) + " values");
     // One hash lookup per key: comparing each key with every earlier one made large archives take minutes.
-    // The index is open-addressed in one array (entry number + 1, 0 for free): a node per key cost more
-    // than decoding the keys.
+    // The index is open-addressed in one array: a node per key cost more than decoding the keys. Each slot
+    // holds the upper half of its key's hash beside the entry number + 1 (0 for a free slot), so a probe
+    // passing another key rarely has to look at that key itself.
     entries_.clear();
     entries_.reserve(keys.size());
     std::size_t capacity = 16;
     while (capacity < keys.size() * 2)
         capacity *= 2;
-    std::vector<std::size_t> index(capacity, 0);
+    std::vector<uint64_t> index(capacity, 0);
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        std::size_t slot = spread(KeyHash{}(keys[i].get())) & (capacity - 1);
-        while (index[slot] != 0 && !KeyEqual{}(entries_[index[slot] - 1].first.get(), keys[i].get()))
-            slot = (slot + 1) & (capacity - 1);
+        const uint64_t hash = spread(KeyHash{}(keys[i].get()));
+        const uint64_t tag = hash >> 32 << 32;
+        std::size_t slot = hash & (capacity - 1);
+        for (; index[slot] != 0; slot = (slot + 1) & (capacity - 1)) {
+            const uint64_t held = index[slot];
+            if ((held >> 32 << 32) == tag && KeyEqual{}(entries_[(held & 0xffffffffu) - 1].first.get(), keys[i].get()))
+                break;
+        }
         if (index[slot] == 0) {
-            index[slot] = entries_.size() + 1;
+            index[slot] = tag | (entries_.size() + 1);
             entries_.emplace_back(std::move(keys[i]), std::move(values[i]));
         } else {
             // A repeated key: the last value wins, as setObject does.
-            entries_[index[slot] - 1].second = std::move(values[i]);
+            entries_[(index[slot] & 0xffffffffu) - 1].second = std::move(values[i]);
         }
     }
 }

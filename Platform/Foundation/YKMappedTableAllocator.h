@@ -24,7 +24,9 @@ template <class T> struct YKMappedTableAllocator {
         const std::size_t bytes = n * sizeof(T);
         if (bytes < mappedFromBytes)
             return static_cast<T*>(::operator new(bytes, std::align_val_t(alignof(T))));
-        void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        // Populated in one call: the table is filled right away, and faulting its pages in one by one cost more.
+        void* pages =
+            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (pages == MAP_FAILED)
             throw std::bad_alloc();
         return static_cast<T*>(pages);

@@ -8,10 +8,14 @@
 #include "NSString.h"
 #include "PMContextPool.h"
 #include "YKDebug.h"
+#include "YKBitmapPixels.h"
 #include "YKImageTool.h"
 #include "YKTimebase.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
 
 namespace {
 constexpr unsigned PMTexturePreviewSize = 128;
@@ -66,10 +70,48 @@ double PMTexture::getNativeImageRatio() const {
     return double(imageWidth()) / double(imageHeight());
 }
 
+namespace {
+
+/// Whether every pixel of an alpha-first 8-bit bitmap is opaque.
+bool isOpaqueAlphaFirst(const NSBitmapImageRep& rep) {
+    for (int y = 0; y < rep.pixelsHigh(); ++y) {
+        const uint8_t* row = rep.rowAt(y);
+        uint8_t all = 255;
+        for (int x = 0; x < rep.pixelsWide(); ++x)
+            all &= row[4 * x];
+        if (all != 255)
+            return false;
+    }
+    return true;
+}
+
+/// A large opaque picture reduced by area averaging to a few times the preview's size. For opaque pixels this
+/// is the average the general conversion takes too, without premultiplying and converting every pixel of the
+/// full picture first (most of the cost of a texture made from a photograph). nullptr when it does not apply.
+std::shared_ptr<NSBitmapImageRep> reducedForPreview(const NSBitmapImageRep& rep) {
+    constexpr int reducedSide = 4 * PMTexturePreviewSize;
+    const int longer = std::max(rep.pixelsWide(), rep.pixelsHigh());
+    if (longer <= 2 * reducedSide || !rep.isAlphaFirst() || rep.isFloat() || rep.bitsPerPixel() != 32 ||
+        rep.isPremultiplied() || !isOpaqueAlphaFirst(rep))
+        return nullptr;
+    // A whole factor keeps OpenCV on its fast path of plain block averages.
+    const int factor = longer / reducedSide;
+    const int width = std::max(1, rep.pixelsWide() / factor);
+    const int height = std::max(1, rep.pixelsHigh() / factor);
+    auto reduced = NSBitmapImageRep::alphaFirstBitmap(width, height);
+    cv::Mat target = YKBitmapAsMat(*reduced);
+    cv::resize(YKBitmapAsMat(rep), target, target.size(), 0, 0, cv::INTER_AREA);
+    return reduced;
+}
+
+} // namespace
+
 void PMTexture::updatePreviewFromRep(const std::shared_ptr<NSBitmapImageRep>& rep) {
     preview_.reset();
-    if (rep)
-        preview_ = NSImage::imageWithBitmap(YKImageTool::repFromRep(rep, PMTexturePreviewSize));
+    if (!rep)
+        return;
+    auto reduced = reducedForPreview(*rep);
+    preview_ = NSImage::imageWithBitmap(YKImageTool::repFromRep(reduced ? reduced : rep, PMTexturePreviewSize));
 }
 
 void PMTexture::updatePreviewFromImage(const NSImage& image) {

@@ -21,7 +21,6 @@ inline constexpr const char* dataArchiveName = "data.archive";
 inline constexpr const char* filterFileName = "filter";
 inline constexpr const char* compositionFileName = "Composition.qtz";
 inline constexpr const char* contentsFolderName = "Contents";
-inline constexpr const char* pkgInfoName = "PkgInfo";
 inline constexpr const char* quicklookFolderName = "Quicklook";
 inline constexpr const char* previewFileName = "Preview.png";
 inline constexpr const char* thumbnailFileName = "Thumbnail.png";

@@ -1,5 +1,7 @@
 #include "VLDocumentArchive.h"
 
+#include "LegacyDocumentArchive.h"
+
 #include "NSArchiver.h"
 #include "NSArray.h"
 #include "NSColor.h"
@@ -9,9 +11,14 @@
 #include "NSKeyedArchiver.h"
 #include "NSNumber.h"
 #include "NSString.h"
+#include "NSUndoManager.h"
 #include "PMMorpher.h"
+#include "PMTexture.h"
+#include "VLCurve.h"
+#include "VLDocument.h"
 #include "VLDocumentPackageLayout.h"
 #include "VLLayer.h"
+#include "VLMorphTarget.h"
 #include "YKResource.h"
 #include "YKTimebase.h"
 
@@ -142,45 +149,8 @@ TEST(VLDocumentArchive, DamagedArchivesAreRefusedWithTheKeyNamed) {
     EXPECT_NE(packageError({}, 0).find("cannot be read"), std::string::npos);
 }
 
-/// Writes itself into a sequential archive under another class's name, as the oldest documents hold classes
-/// whose unkeyed form this program does not read.
-class SequentialForgery : public NSObject {
-public:
-    SequentialForgery(std::string name, std::function<void(NSCoder&)> write)
-        : name_(std::move(name)), write_(std::move(write)) {}
-    std::string className() const override { return name_; }
-    std::vector<std::string> classHierarchy() const override { return {name_, "NSObject"}; }
-    void encodeWithCoder(NSCoder& coder) const override { write_(coder); }
-
-private:
-    std::string name_;
-    std::function<void(NSCoder&)> write_;
-};
-
-/// A version-1 data archive: the curves first (each naming the layer it lies on), then the layers.
-std::vector<uint8_t> legacyArchive(bool withCurves) {
-    auto layer = std::make_shared<SequentialForgery>("VLLayer", [](NSCoder& coder) {
-        coder.encodeObject(NSString::make("Eyes"));
-        coder.encodeObject(NSNumber::numberWithInt(2));
-    });
-    auto curve = std::make_shared<SequentialForgery>("VLCurve", [layer](NSCoder& coder) {
-        int32_t count = 2;
-        coder.encodeValueOfObjCType("i", &count);
-        const float points[4] = {0.1f, 0.2f, 0.3f, 0.4f};
-        coder.encodeArrayOfObjCType("f", 4, points);
-        coder.encodeObject(layer);
-        const char closed = 1;
-        coder.encodeValueOfObjCType("c", &closed);
-    });
-    auto root = NSDictionary::make();
-    if (withCurves)
-        root->setObject(NSArray::make({curve, curve}), "Curves");
-    root->setObject(NSArray::make({layer}), "Layers");
-    return NSArchiver::archivedDataWithRootObject(root);
-}
-
 TEST(VLDocumentArchive, FirstVersionCurvesThatCannotBeReadLeaveTheLayersAndSaySo) {
-    const auto read = VLDecodeDocumentArchive(legacyArchive(true), 1);
+    const auto read = VLDecodeDocumentArchive(legacyDocumentArchive(true), 1);
     ASSERT_TRUE(read.hasLayers);
     ASSERT_EQ(read.layers.size(), 1u);
     EXPECT_EQ(read.layers[0]->name(), "Eyes");
@@ -188,13 +158,13 @@ TEST(VLDocumentArchive, FirstVersionCurvesThatCannotBeReadLeaveTheLayersAndSaySo
     ASSERT_EQ(read.skipped.size(), 1u);
     EXPECT_NE(read.skipped[0].find("curves"), std::string::npos);
 
-    const auto withoutCurves = VLDecodeDocumentArchive(legacyArchive(false), 1);
+    const auto withoutCurves = VLDecodeDocumentArchive(legacyDocumentArchive(false), 1);
     EXPECT_TRUE(withoutCurves.hasLayers);
     EXPECT_TRUE(withoutCurves.skipped.empty());
 }
 
 TEST(VLDocumentArchive, ATruncatedFirstVersionArchiveIsRefused) {
-    auto bytes = legacyArchive(true);
+    auto bytes = legacyDocumentArchive(true);
     bytes.resize(bytes.size() - 12);
     EXPECT_NE(packageError(bytes, 1).find("damaged"), std::string::npos);
 }
@@ -219,11 +189,28 @@ TEST(VLDocumentArchive, FuzzSeedsReadBack) {
         bytes.insert(bytes.begin(), versionByte);
         return bytes;
     };
+    // A document of two targets, the first with two pictures and a curve, as the writer stores it.
+    VLDocument document;
+    document.undoManager()->disableUndoRegistration();
+    VLMorphTarget& first = *document.morphTargets().front();
+    for (int i = 1; i <= 2; ++i) {
+        auto texture = std::make_shared<PMTexture>();
+        texture->setFilename(VLDocumentPackage::pictureFileName(i));
+        texture->setResourceKey(texture->filename());
+        first.addTexture(texture);
+    }
+    first.addCurve();
+    const float coords[2] = {0.25f, 0.75f};
+    first.curves().front()->addPointWithCoords(coords);
+    document.insertObjectInMorphTargetsAtIndex(VLMorphTarget::targetWithDocument(&document), 1);
+    VLDocumentArchiveContents wholeDocument = settings;
+    wholeDocument.morphTargets = document.morphTargets();
     const std::map<std::string, std::vector<uint8_t>> seeds = {
+        {"document-v5.archive", prefixed(4, VLEncodeDocumentArchive(wholeDocument))},
         {"version-5.typedstream", prefixed(4, VLDocumentPackage::versionData(5))},
         {"settings-v5.archive", prefixed(4, VLEncodeDocumentArchive(settings))},
         {"settings-v3.archive", prefixed(2, VLEncodeDocumentArchive(settings))},
-        {"legacy-v1.typedstream", prefixed(0, legacyArchive(true))},
+        {"legacy-v1.typedstream", prefixed(0, legacyDocumentArchive(true))},
     };
     const char* data = std::getenv("VELORA_TEST_DATA");
     ASSERT_NE(data, nullptr);

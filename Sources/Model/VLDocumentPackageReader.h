@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class PMTexture;
+class VLDocument;
+
+/// What opening a package found that the user should hear of. The document itself keeps the movie textures
+/// whose movie could not be opened (`missingTextures`), to offer them for replacement when its window opens.
+struct VLDocumentPackageReadReport {
+    int32_t version = 0;
+    /// Pictures and movies the package names but that could not be found (a resource key without a resource
+    /// counts too). The user is told once, however many there are.
+    int32_t missingResourceCount = 0;
+    /// Pictures that could not be found or read, by their file name: the placeholder took their place.
+    std::vector<std::string> replacedPictures;
+    /// Movie textures whose movie could not be opened; they stay in the model, showing their last picture.
+    std::vector<std::shared_ptr<PMTexture>> missingMovies;
+    /// What an old document held that this program cannot read and left out, one sentence each.
+    std::vector<std::string> skipped;
+
+    /// Whether to show `VLMissingResourcesWarningTitle` once the document is open.
+    bool showsMissingResourcesWarning() const { return missingResourceCount > 0; }
+};
+
+/// The alert shown after a document with missing pictures or movies was opened.
+inline constexpr const char* VLMissingResourcesWarningTitle = "Some Resources (Image/Videos) could not be found";
+inline constexpr const char* VLMissingResourcesWarningMessage =
+    "Some images or videos could not be found while loading the document. They have been replaced with the "
+    "default image. You can update them by selecting them in the Images list, and click Replace Image.";
+
+/// Opens a document package of version 1 to 5 into a freshly made document.
+///
+/// Everything is read and checked before the document changes: a folder that is not a package, a version file
+/// that cannot be read or names a version outside 1 ... 5, or a damaged data archive answer false with the
+/// reason in `error`, and the document stays as it was. Missing or unreadable pictures never fail the read (the
+/// placeholder takes their place); nor do movies that cannot be opened (they are listed). Picture file names
+/// from the archive never lead out of the package; a movie the user keeps elsewhere may.
+///
+/// The read registers no undo and leaves the document unchanged in the eyes of the save machinery.
+bool VLReadDocumentPackage(VLDocument& document, const std::filesystem::path& package,
+                           VLDocumentPackageReadReport* report = nullptr, std::string* error = nullptr);

@@ -1,0 +1,31 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <string>
+
+class VLDocument;
+
+/// How a save runs; the defaults are what the program uses.
+struct VLDocumentPackageWriteOptions {
+    /// Asked before each step of the save with the step's name ("picture Image1.tiff", "movie Movie2.mov",
+    /// "version", "data.archive", "filter", "composition", "PkgInfo", "preview", "thumbnail", "swap"); answering
+    /// false makes that step fail as a full disk would. Tests use it to interrupt a save at every step.
+    std::function<bool(const std::string& step)> allowStep;
+    /// Whether to render the preview pictures (they need an OpenGL context; a save without them is complete).
+    bool writesPreviews = true;
+};
+
+/// Saves the document as a package of the current version at `package`.
+///
+/// The new package is written into a fresh folder beside `package` and swapped into place only once every file
+/// is written, so an interrupted or failed save leaves the last good document as it was; files of the old
+/// package that the new one does not hold (pictures of removed textures, old previews) go with it. Every write
+/// failure fails the save: false, with the reason in `error`, and nothing at `package` changed.
+///
+/// Each picture texture is written as "Image<n>.tiff", n counting every texture of every target from 1. Movies
+/// are copied in as "Movie<n>.<ext>" when the document copies movies, else referenced where they are, by a path
+/// relative to `package` (the final place, never the temporary folder). A composition file the filter names is
+/// copied byte for byte, whatever its format. The textures are given their new resource keys and file names;
+/// a failed save gives them back their old ones.
+bool VLWriteDocumentPackage(VLDocument& document, const std::filesystem::path& package,
+                            const VLDocumentPackageWriteOptions& options = {}, std::string* error = nullptr);

@@ -1,0 +1,534 @@
+// Saving and opening document packages: the layout the writer leaves, the save that never destroys the last
+// good document, and the reader of every version, with the files it cannot find or must not follow.
+#include "CommandOutput.h"
+#include "LegacyDocumentArchive.h"
+#include "MovieProbe.h"
+#include "TestFolder.h"
+
+#include "NSBitmapImageRep.h"
+#include "NSColor.h"
+#include "NSKeyedArchiver.h"
+#include "NSUndoManager.h"
+#include "PMMorpher.h"
+#include "PMMovieTexture.h"
+#include "QTMovie.h"
+#include "VLCurve.h"
+#include "VLDocument.h"
+#include "VLDocumentArchive.h"
+#include "VLDocumentPackageLayout.h"
+#include "VLDocumentPackagePictures.h"
+#include "VLDocumentPackageReader.h"
+#include "VLDocumentPackageWriter.h"
+#include "VLImageFilter.h"
+#include "VLLayer.h"
+#include "VLMorphTarget.h"
+#include "VLMorphTransition.h"
+#include "VLPoint.h"
+#include "VLStack.h"
+#include "YKKeyFramedChannel.h"
+#include "YKResource.h"
+#include "YKTimebase.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+_YKTimeValue seconds(double s) {
+    return YKTimeValueMakeWithSeconds(24000, s);
+}
+
+std::vector<uint8_t> fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+/// Every file of a folder (relative name -> bytes): what a save may not change when it fails.
+std::map<std::string, std::vector<uint8_t>> folderContents(const fs::path& folder) {
+    std::map<std::string, std::vector<uint8_t>> contents;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            contents[fs::relative(entry.path(), folder).string()] = fileBytes(entry.path());
+    return contents;
+}
+
+std::set<std::string> fileNames(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+/// A picture of one flat colour, so that pictures can be told apart after a round trip.
+std::shared_ptr<NSBitmapImageRep> flatPicture(int width, int height, uint8_t red) {
+    auto picture = NSBitmapImageRep::alphaFirstBitmap(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = picture->rowAt(y) + 4 * x;
+            p[0] = 255, p[1] = red, p[2] = static_cast<uint8_t>(x), p[3] = static_cast<uint8_t>(y);
+        }
+    return picture;
+}
+
+uint8_t redOf(const PMTexture& texture) {
+    return texture.imageRep() ? texture.imageRep()->rowAt(0)[1] : 0;
+}
+
+struct PackageTest : ::testing::Test {
+    TestFolder folder{"velora-package"};
+    fs::path moviePath;
+    fs::path package;
+
+    void SetUp() override {
+        fs::create_directories(folder.path() / "Movies");
+        fs::create_directories(folder.path() / "Documents");
+        moviePath = folder.path() / "Movies" / "a.mov";
+        const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc2=size=32x24:rate=10:duration=0.5 "
+                                    "-c:v png -pix_fmt rgb24 " +
+                                    ShellQuoted(moviePath) + " 2>&1";
+        ASSERT_EQ(CommandOutput(command), "");
+        package = folder.path() / "Documents" / "A.morph";
+    }
+
+    /// Target 1 shows [picture, movie, picture] with a curve keyed on two images, target 2 one picture; a
+    /// background colour in use, a 1/30 s render timebase.
+    std::unique_ptr<VLDocument> makeDocument() {
+        auto document = std::make_unique<VLDocument>();
+        NSUndoManager* undo = document->undoManager();
+        undo->disableUndoRegistration();
+        document->setRenderTimebase(YKTimebase::timebaseWithPeriod(YKTimeValueMake(30000, 1000)));
+        VLMorphTarget* first = document->morphTargets().front().get();
+        while (first->textureCount() > 0)
+            first->removeLastTexture();
+        first->addTexture(std::make_shared<PMTexture>(flatPicture(32, 24, 10)));
+        first->addTexture(std::make_shared<PMMovieTexture>(QTMovie::movieWithFile(moviePath)));
+        first->addTexture(std::make_shared<PMTexture>(flatPicture(32, 24, 30)));
+        first->setDuration(seconds(6));
+        first->createTransitionsFromTextures();
+        first->morphTransitions()[0]->blendChannel()->setKeyFrameChannelMode(0);
+
+        auto curve = std::make_shared<VLCurve>();
+        first->mutableCurves().push_back(curve);
+        curve->setMorphTarget(first);
+        const float a[2] = {0.25f, 0.5f}, b[2] = {0.75f, 0.25f}, moved[2] = {0.5f, 0.125f};
+        curve->addPointWithCoords(a);
+        curve->addPointWithCoords(b);
+        curve->points()[1]->setCoords(moved, 2, seconds(1));
+        curve->points()[0]->setCoords(moved, 1, seconds(2));
+
+        auto second = VLMorphTarget::targetWithDocument(document.get());
+        while (second->textureCount() > 0)
+            second->removeLastTexture();
+        second->addTexture(std::make_shared<PMTexture>(flatPicture(32, 24, 40)));
+        document->insertObjectInMorphTargetsAtIndex(second, 1);
+
+        document->setRenderSizeIgnoringProportion(32, 24);
+        document->setBackgroundColor(NSColor::colorWithCalibratedRed(0.5, 0.25, 0.125, 1));
+        document->setUsesBackgroundColor(true);
+        undo->enableUndoRegistration();
+        undo->removeAllActions();
+        return document;
+    }
+
+    std::unique_ptr<VLDocument> open(const fs::path& path, VLDocumentPackageReadReport* report = nullptr) {
+        auto document = std::make_unique<VLDocument>();
+        std::string error;
+        EXPECT_TRUE(VLReadDocumentPackage(*document, path, report, &error)) << error;
+        return document;
+    }
+
+    void save(VLDocument& document, const fs::path& path, VLDocumentPackageWriteOptions options = {}) {
+        options.writesPreviews = false; // the previews have their own test, with an OpenGL context
+        std::string error;
+        ASSERT_TRUE(VLWriteDocumentPackage(document, path, options, &error)) << error;
+    }
+
+    /// Rewrites the package's data archive (read as version 5) through `edit`, and its version file.
+    void rewriteArchive(int32_t version, const std::function<void(VLDocumentArchiveContents&)>& edit) {
+        auto contents = VLDecodeDocumentArchive(fileBytes(package / "data.archive"), 5);
+        edit(contents);
+        writeFile(package / "data.archive", VLEncodeDocumentArchive(contents));
+        writeFile(package / "version", VLDocumentPackage::versionData(version));
+    }
+};
+
+TEST_F(PackageTest, TheSavedPackageHoldsEveryPartUnderItsName) {
+    auto document = makeDocument();
+    save(*document, package);
+
+    // One counter over every texture of every target, movies counted: pictures 1, 3 and 4, no movie copied.
+    EXPECT_EQ(fileNames(package), (std::set<std::string>{"Contents", "Image1.tiff", "Image3.tiff", "Image4.tiff",
+                                                         "data.archive", "filter", "version", "Composition.qtz"}));
+    EXPECT_TRUE(fs::is_regular_file(package / "Contents" / "PkgInfo"));
+    EXPECT_EQ(fileNames(package.parent_path()), std::set<std::string>{"A.morph"}) << "nothing left beside it";
+    EXPECT_EQ(VLDocumentPackage::readVersion(package), 5);
+
+    const auto& textures = document->morphTargets()[0]->textures();
+    EXPECT_EQ(textures[0]->filename(), "Image1.tiff");
+    EXPECT_EQ(textures[0]->resourceKey(), "Image1.tiff");
+    EXPECT_EQ(textures[2]->filename(), "Image3.tiff");
+    EXPECT_EQ(document->morphTargets()[1]->textures()[0]->filename(), "Image4.tiff");
+    // The movie stays where the user keeps it, named by its absolute path and by its path from the package.
+    EXPECT_EQ(textures[1]->resourceKey(), moviePath.string());
+    EXPECT_EQ(textures[1]->filename(), "../../Movies/a.mov");
+
+    const auto contents = VLDecodeDocumentArchive(fileBytes(package / "data.archive"), 5);
+    auto movie = contents.resourceForKey(moviePath.string());
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(movie->storageType(), YKResource::YKResourceStorageExternal);
+    EXPECT_EQ(movie->externalRelativeFilename(), "../../Movies/a.mov");
+    EXPECT_EQ(contents.resourceForKey("Image3.tiff")->internalFilename(), "Image3.tiff");
+    EXPECT_FALSE(contents.resourceForKey("Image2.tiff"));
+    EXPECT_EQ(contents.renderWidth, 32);
+
+    // Any reader of property lists sees the keyed-archive structure with the document's keys in their order.
+    const std::string script = std::string(std::getenv("VELORA_TEST_DATA")) + "/document_archive_check.py";
+    EXPECT_EQ(CommandOutput("python3 " + ShellQuoted(script) + " " + ShellQuoted(package / "data.archive") + " 2>&1"),
+              "MorphTargets BackgroundColor Morpher RenderWidth RenderHeight UsesBackgroundColor Resources "
+              "CopyMoviesIntoDocument RenderTimebaseData\n2 VLMorphTarget\n");
+}
+
+TEST_F(PackageTest, ThePackagePathMayBeRelativeOrEndInASlashButNotBeEmpty) {
+    auto document = makeDocument();
+    std::string error;
+    EXPECT_FALSE(VLWriteDocumentPackage(*document, "", {}, &error));
+    EXPECT_NE(error.find("no name"), std::string::npos);
+    const fs::path current = fs::current_path();
+    fs::current_path(folder.path() / "Documents");
+    save(*document, "B.morph/");
+    fs::current_path(current);
+    EXPECT_TRUE(fs::is_regular_file(folder.path() / "Documents" / "B.morph" / "data.archive"));
+    EXPECT_EQ(document->morphTargets()[0]->textures()[1]->filename(), "../../Movies/a.mov");
+}
+
+TEST_F(PackageTest, ADocumentComesBackObjectByObjectAndRendersTheSame) {
+    auto document = makeDocument();
+    save(*document, package);
+    VLDocumentPackageReadReport report;
+    auto reopened = open(package, &report);
+    EXPECT_EQ(report.version, 5);
+    EXPECT_EQ(report.missingResourceCount, 0);
+    EXPECT_TRUE(report.missingMovies.empty());
+    EXPECT_FALSE(reopened->isDocumentEdited());
+    EXPECT_FALSE(reopened->undoManager()->canUndo());
+
+    EXPECT_EQ(reopened->renderWidth(), 32);
+    EXPECT_EQ(reopened->renderHeight(), 24);
+    EXPECT_TRUE(reopened->usesBackgroundColor());
+    EXPECT_DOUBLE_EQ(reopened->backgroundColor()->greenComponent(), 0.25);
+    EXPECT_TRUE(YKT_EQ(reopened->renderTimebase()->period(), YKTimeValueMake(30000, 1000)));
+    EXPECT_NE(reopened->morpher(), nullptr);
+    ASSERT_EQ(reopened->morphTargets().size(), 2u);
+    EXPECT_EQ(reopened->selectedMorphTarget(), reopened->morphTargets()[0].get());
+
+    for (std::size_t t = 0; t < 2; ++t) {
+        const auto& before = document->morphTargets()[t];
+        const auto& after = reopened->morphTargets()[t];
+        // Every object the target holds, compared through its archived form.
+        EXPECT_EQ(NSKeyedArchiver::archivedDataWithRootObject(after),
+                  NSKeyedArchiver::archivedDataWithRootObject(before))
+            << "target " << t;
+        ASSERT_EQ(after->textureCount(), before->textureCount());
+        for (std::size_t i = 0; i < before->textureCount(); ++i) {
+            EXPECT_EQ(after->textures()[i]->isMovieTexture(), before->textures()[i]->isMovieTexture());
+            if (!before->textures()[i]->isMovieTexture()) {
+                EXPECT_EQ(redOf(*after->textures()[i]), redOf(*before->textures()[i]));
+            }
+        }
+    }
+    auto movie = std::dynamic_pointer_cast<PMMovieTexture>(reopened->morphTargets()[0]->textures()[1]);
+    ASSERT_TRUE(movie && movie->movie());
+    EXPECT_EQ(fs::path(movie->absoluteMoviePath()), moviePath);
+
+    // The render data (images, weights, landmarks) at several times, before and after.
+    for (double t : {0.0, 0.5, 1.0, 2.5, 4.0, 5.9}) {
+        auto want = document->morphTargets()[0]->getRenderDataForTime(seconds(t), nullptr);
+        auto got = reopened->morphTargets()[0]->getRenderDataForTime(seconds(t), nullptr);
+        EXPECT_EQ(got.alphas, want.alphas) << t << " s";
+        ASSERT_EQ(got.textures.size(), want.textures.size()) << t << " s";
+        for (std::size_t i = 0; i < want.textures.size(); ++i)
+            EXPECT_EQ(got.textures[i]->filename(), want.textures[i]->filename()) << t << " s";
+        ASSERT_EQ(got.landmarks.size(), want.landmarks.size()) << t << " s";
+        for (std::size_t l = 0; l < want.landmarks.size(); ++l) {
+            ASSERT_EQ(got.landmarks[l].size(), want.landmarks[l].size()) << t << " s";
+            for (std::size_t k = 0; k < want.landmarks[l].size(); ++k) {
+                EXPECT_EQ(got.landmarks[l][k]->x(), want.landmarks[l][k]->x()) << t << " s";
+                EXPECT_EQ(got.landmarks[l][k]->y(), want.landmarks[l][k]->y()) << t << " s";
+            }
+        }
+    }
+}
+
+TEST_F(PackageTest, CopiedMoviesLiveInThePackageAndSurviveASaveInPlace) {
+    auto document = makeDocument();
+    document->setCopyMoviesIntoDocument(true);
+    save(*document, package);
+    EXPECT_TRUE(fs::is_regular_file(package / "Movie2.mov"));
+    EXPECT_EQ(fileBytes(package / "Movie2.mov"), fileBytes(moviePath));
+
+    fs::remove(moviePath); // the package's copy is all there is now
+    auto reopened = open(package);
+    auto movie = std::dynamic_pointer_cast<PMMovieTexture>(reopened->morphTargets()[0]->textures()[1]);
+    ASSERT_TRUE(movie && movie->movie());
+    EXPECT_TRUE(reopened->copyMoviesIntoDocument());
+
+    // Saved again in place, the copy comes from the old package into the new one before the swap.
+    save(*reopened, package);
+    EXPECT_TRUE(fs::is_regular_file(package / "Movie2.mov"));
+    auto third = open(package);
+    EXPECT_TRUE(std::dynamic_pointer_cast<PMMovieTexture>(third->morphTargets()[0]->textures()[1])->movie());
+}
+
+TEST_F(PackageTest, AnInterruptedSaveLeavesThePreviousDocumentAsItWas) {
+    auto document = makeDocument();
+    save(*document, package);
+    const auto good = folderContents(package);
+
+    // The document changes: a picture less, another size.
+    document->morphTargets()[1]->removeLastTexture();
+    document->setRenderSizeIgnoringProportion(64, 48);
+    std::vector<std::string> steps;
+    {
+        TestFolder other("velora-package-steps");
+        VLDocumentPackageWriteOptions recording;
+        recording.allowStep = [&](const std::string& step) {
+            steps.push_back(step);
+            return true;
+        };
+        save(*document, other.path() / "B.morph", recording);
+    }
+    ASSERT_GE(steps.size(), 8u);
+    for (const std::string& failing : steps) {
+        VLDocumentPackageWriteOptions options;
+        options.writesPreviews = false;
+        options.allowStep = [&](const std::string& step) { return step != failing; };
+        std::string error;
+        EXPECT_FALSE(VLWriteDocumentPackage(*document, package, options, &error)) << failing;
+        EXPECT_NE(error.find(failing), std::string::npos) << error;
+        EXPECT_EQ(folderContents(package), good) << "interrupted at " << failing;
+        EXPECT_EQ(fileNames(package.parent_path()), std::set<std::string>{"A.morph"}) << failing;
+        // The textures keep the names of the package on disk.
+        EXPECT_EQ(document->morphTargets()[0]->textures()[2]->filename(), "Image3.tiff") << failing;
+        auto reopened = open(package);
+        EXPECT_EQ(reopened->renderWidth(), 32) << failing;
+        EXPECT_EQ(reopened->morphTargets()[1]->textureCount(), 1u) << failing;
+    }
+}
+
+TEST_F(PackageTest, ASaveReplacesStalePicturesAndKeepsAForeignCompositionUntouched) {
+    // A composition the user chose, in a format this program cannot run: it must come back byte for byte.
+    const fs::path composition = folder.path() / "Effect.qtz";
+    std::vector<uint8_t> foreign = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 0xd0, 0x01, 0x02, 0xff, 0x00, 0x7f};
+    writeFile(composition, foreign);
+    auto document = makeDocument();
+    document->filter().setQuartzComposition(composition.string());
+    save(*document, package);
+    EXPECT_EQ(fileBytes(package / "Composition.qtz"), foreign);
+
+    auto reopened = open(package);
+    EXPECT_EQ(fs::path(reopened->filter().composition()), package / "Composition.qtz");
+    auto& first = *reopened->morphTargets()[0];
+    first.removeLastTexture(); // Image3.tiff goes
+    reopened->morphTargets()[1]->textures()[0]->setImageRep(flatPicture(32, 24, 99));
+    save(*reopened, package);
+    const auto names = fileNames(package);
+    EXPECT_EQ(names.count("Image3.tiff"), 1u) << "the second target's picture takes number 3 now";
+    EXPECT_EQ(names.count("Image4.tiff"), 0u) << "the stale picture is gone";
+    EXPECT_EQ(fileBytes(package / "Composition.qtz"), foreign);
+    auto third = open(package);
+    EXPECT_EQ(redOf(*third->morphTargets()[1]->textures()[0]), 99);
+}
+
+TEST_F(PackageTest, PackagesThatCannotBeReadAreRefusedAndTheDocumentStaysAsItWas) {
+    auto document = makeDocument();
+    save(*document, package);
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> damage;
+        const char* reasonPart;
+    } cases[] = {
+        {"a file, not a folder", [](const fs::path& p) { fs::remove_all(p); std::ofstream(p) << "x"; }, "not a document"},
+        {"no data archive", [](const fs::path& p) { fs::remove(p / "data.archive"); }, "no data archive"},
+        {"a newer version", [](const fs::path& p) { writeFile(p / "version", VLDocumentPackage::versionData(6)); },
+         "newer version"},
+        {"a version file that cannot be read", [](const fs::path& p) { writeFile(p / "version", {4, 11, 's'}); },
+         "version file cannot be read"},
+        {"a damaged data archive",
+         [](const fs::path& p) {
+             auto bytes = fileBytes(p / "data.archive");
+             bytes.resize(bytes.size() / 2);
+             writeFile(p / "data.archive", bytes);
+         },
+         "damaged"},
+    };
+    for (const Case& c : cases) {
+        const fs::path copy = folder.path() / "Damaged.morph";
+        fs::remove_all(copy);
+        fs::copy(package, copy, fs::copy_options::recursive);
+        c.damage(copy);
+        VLDocument fresh;
+        const VLMorphTarget* before = fresh.morphTargets().front().get();
+        std::string error;
+        EXPECT_FALSE(VLReadDocumentPackage(fresh, copy, nullptr, &error)) << c.what;
+        EXPECT_NE(error.find(c.reasonPart), std::string::npos) << c.what << ": " << error;
+        ASSERT_EQ(fresh.morphTargets().size(), 1u) << c.what;
+        EXPECT_EQ(fresh.morphTargets().front().get(), before) << c.what;
+        EXPECT_FALSE(fresh.isDocumentEdited()) << c.what;
+    }
+}
+
+TEST_F(PackageTest, MissingPicturesGetThePlaceholderAndMissingMoviesAreListed) {
+    auto document = makeDocument();
+    save(*document, package);
+    fs::remove(package / "Image3.tiff");
+    fs::rename(moviePath, folder.path() / "elsewhere.mov");
+
+    VLDocumentPackageReadReport report;
+    auto reopened = open(package, &report);
+    EXPECT_EQ(report.missingResourceCount, 2);
+    EXPECT_TRUE(report.showsMissingResourcesWarning());
+    EXPECT_EQ(report.replacedPictures, std::vector<std::string>{"Image3.tiff"});
+    ASSERT_EQ(report.missingMovies.size(), 1u);
+    ASSERT_EQ(reopened->missingTextures().size(), 1u);
+    const auto& textures = reopened->morphTargets()[0]->textures();
+    EXPECT_EQ(reopened->missingTextures()[0], textures[1]);
+    const auto placeholder = VLDocumentPackagePlaceholderPicture();
+    EXPECT_EQ(textures[2]->imageWidth(), placeholder->pixelsWide());
+    EXPECT_EQ(redOf(*textures[0]), 10) << "the pictures that are there still load";
+
+    // Saved again, the missing movie keeps its reference: the user may bring it back.
+    save(*reopened, package);
+    fs::rename(folder.path() / "elsewhere.mov", moviePath);
+    auto third = open(package);
+    EXPECT_TRUE(third->missingTextures().empty());
+    EXPECT_TRUE(std::dynamic_pointer_cast<PMMovieTexture>(third->morphTargets()[0]->textures()[1])->movie());
+}
+
+TEST_F(PackageTest, ArchivedNamesAreCheckedBeforeAnyFileIsOpened) {
+    auto document = makeDocument();
+    save(*document, package);
+    // A picture outside the package, where a crafted archive might point.
+    ASSERT_TRUE(VLDocumentPackageWritePicture(*flatPicture(32, 24, 77), package.parent_path() / "secret.tiff"));
+    const auto placeholderWidth = VLDocumentPackagePlaceholderPicture()->pixelsWide();
+
+    struct Case {
+        const char* what;
+        int32_t version;
+        std::function<void(VLDocumentArchiveContents&)> edit;
+    } cases[] = {
+        {"a resource key without a resource", 5,
+         [](VLDocumentArchiveContents& c) {
+             std::erase_if(c.resources, [](const auto& entry) { return entry.first == "Image3.tiff"; });
+         }},
+        {"a resource leading out of the package", 5,
+         [](VLDocumentArchiveContents& c) { c.resourceForKey("Image3.tiff")->setInternalFilename("../secret.tiff"); }},
+        {"a resource in a subfolder leading out", 5,
+         [](VLDocumentArchiveContents& c) { c.resourceForKey("Image3.tiff")->setInternalSubpath(".."); }},
+        {"an external resource for a picture", 5,
+         [this](VLDocumentArchiveContents& c) {
+             auto resource = c.resourceForKey("Image3.tiff");
+             resource->setStorageType(YKResource::YKResourceStorageExternal);
+             resource->setSourceFilename(package.parent_path() / "secret.tiff");
+             resource->updateExternalReferences();
+         }},
+        {"an older file name leading out of the package", 4,
+         [](VLDocumentArchiveContents& c) { c.morphTargets[0]->textures()[2]->setFilename("../secret.tiff"); }},
+        {"an older absolute file name", 4,
+         [this](VLDocumentArchiveContents& c) {
+             c.morphTargets[0]->textures()[2]->setFilename((package.parent_path() / "secret.tiff").string());
+         }},
+    };
+    const auto saved = fileBytes(package / "data.archive");
+    for (const Case& c : cases) {
+        writeFile(package / "data.archive", saved);
+        rewriteArchive(c.version, c.edit);
+        VLDocumentPackageReadReport report;
+        auto reopened = open(package, &report);
+        const auto& texture = *reopened->morphTargets()[0]->textures()[2];
+        EXPECT_NE(redOf(texture), 77) << c.what;
+        EXPECT_EQ(texture.imageWidth(), placeholderWidth) << c.what;
+        EXPECT_EQ(report.replacedPictures.size(), 1u) << c.what;
+    }
+
+    // Nor does a link inside the package lead out of it.
+    writeFile(package / "data.archive", saved);
+    writeFile(package / "version", VLDocumentPackage::versionData(5));
+    fs::remove(package / "Image3.tiff");
+    fs::create_symlink("../secret.tiff", package / "Image3.tiff");
+    auto linked = open(package);
+    EXPECT_NE(redOf(*linked->morphTargets()[0]->textures()[2]), 77);
+
+    // A movie, though, may be referenced outside the package by a path relative to it.
+    writeFile(package / "data.archive", saved);
+    rewriteArchive(4, [](VLDocumentArchiveContents&) {});
+    VLDocumentPackageReadReport report;
+    auto older = open(package, &report);
+    EXPECT_TRUE(std::dynamic_pointer_cast<PMMovieTexture>(older->morphTargets()[0]->textures()[1])->movie());
+    EXPECT_TRUE(report.missingMovies.empty());
+}
+
+TEST_F(PackageTest, OlderVersionsKeepOrTakeTheMorpherAndReadTheFilter) {
+    auto document = makeDocument();
+    document->filter().setType(VLImageFilter::builtinType);
+    save(*document, package);
+    for (int32_t version : {2, 3, 4}) {
+        writeFile(package / "version", VLDocumentPackage::versionData(version));
+        VLDocument fresh;
+        const auto ownMorpher = fresh.morpher();
+        std::string error;
+        ASSERT_TRUE(VLReadDocumentPackage(fresh, package, nullptr, &error)) << error;
+        EXPECT_EQ(fresh.morpher() == ownMorpher, version < 4) << version;
+        EXPECT_EQ(fresh.filter().isBuiltinType(), version >= 3) << version;
+        EXPECT_EQ(fresh.morphTargets()[0]->morphTransitions().size(), 2u) << version;
+        if (version <= 3) {
+            EXPECT_TRUE(fresh.morphTargets()[0]->warpStack()->animated()) << version;
+        }
+        // Without the timebase data the render timebase stays 1/24 s.
+        EXPECT_TRUE(YKT_EQ(fresh.renderTimebase()->period(), YKTimeValueMake(24000, 1000))) << version;
+    }
+}
+
+TEST_F(PackageTest, FirstVersionDocumentsOpenTheirPicturesAndLayersAndSayWhatWasSkipped) {
+    fs::create_directories(package);
+    writeFile(package / "data.archive", legacyDocumentArchive(true));
+    ASSERT_TRUE(VLDocumentPackageWritePicture(*flatPicture(40, 30, 11), package / "Image.tiff"));
+    ASSERT_TRUE(VLDocumentPackageWritePicture(*flatPicture(40, 30, 22), package / "Image2.tiff"));
+
+    VLDocumentPackageReadReport report;
+    auto document = open(package, &report);
+    EXPECT_EQ(report.version, 1) << "no version file: the first version";
+    ASSERT_EQ(report.skipped.size(), 1u);
+    EXPECT_NE(report.skipped[0].find("curves"), std::string::npos);
+    ASSERT_EQ(document->morphTargets().size(), 1u);
+    const VLMorphTarget& target = *document->morphTargets()[0];
+    ASSERT_EQ(target.textureCount(), 2u);
+    EXPECT_EQ(redOf(*target.textures()[0]), 11);
+    EXPECT_EQ(redOf(*target.textures()[1]), 22);
+    EXPECT_EQ(target.curveCount(), 0u);
+    ASSERT_EQ(target.layers().size(), 2u);
+    EXPECT_EQ(target.layers()[1]->name(), "Eyes");
+    EXPECT_EQ(document->renderWidth(), 40);
+    EXPECT_EQ(document->renderHeight(), 30);
+    EXPECT_TRUE(document->srcImageSet());
+
+    // Only the second picture left: it alone replaces the placeholder, and gives the render size.
+    fs::remove(package / "Image.tiff");
+    ASSERT_TRUE(VLDocumentPackageWritePicture(*flatPicture(20, 10, 33), package / "Image2.tiff"));
+    auto second = open(package);
+    ASSERT_EQ(second->morphTargets()[0]->textureCount(), 1u);
+    EXPECT_EQ(redOf(*second->morphTargets()[0]->textures()[0]), 33);
+    EXPECT_EQ(second->renderWidth(), 20);
+    EXPECT_EQ(second->renderHeight(), 10);
+}
+
+} // namespace

@@ -18,7 +18,8 @@ CGSize YKImageTool::sizeForMaxSize(double pixelsWide, double pixelsHigh, unsigne
     if (pixelsWide <= maxSize && pixelsHigh <= maxSize)
         return {pixelsWide, pixelsHigh};
     const float m = float(std::max(pixelsWide, pixelsHigh));
-    return {pixelsWide / m * maxSize, pixelsHigh / m * maxSize};
+    // A very thin picture keeps one pixel across rather than scaling to nothing, which no bitmap can hold.
+    return {std::max(pixelsWide / m * maxSize, 1.0), std::max(pixelsHigh / m * maxSize, 1.0)};
 }
 
 std::shared_ptr<NSBitmapImageRep> YKImageTool::repFromImage(const NSImage& image, unsigned maxSize) {

@@ -52,6 +52,7 @@ public:
     /// format".
     static std::shared_ptr<NSBitmapImageRep> bwRepFromRep(const NSBitmapImageRep& rep);
 
-    /// The destination size of repFromImage(image, maxSize) for a picture of pw × ph pixels.
+    /// The destination size of repFromImage(image, maxSize) for a picture of pw × ph pixels; a side that would
+    /// shrink below one pixel keeps one.
     static CGSize sizeForMaxSize(double pixelsWide, double pixelsHigh, unsigned maxSize);
 };

@@ -81,9 +81,15 @@ TEST(YKImageTool, MaximumSizes) {
                  {512, 300, 512, {512, 300}},
                  {300, 512, 512, {300, 512}},
                  {768, 1024, 512, {384, 512}},
-                 {6000, 4000, 2048, {2048, 4000.0 / 6000.0 * 2048}}};
+                 {6000, 4000, 2048, {2048, 4000.0 / 6000.0 * 2048}},
+                 // Thinner than one pixel once scaled: one pixel across.
+                 {100000, 10, 4096, {4096, 1}},
+                 {20, 9000, 128, {1, 128}}};
     for (const auto& c : cases)
         EXPECT_EQ(YKImageTool::sizeForMaxSize(c.w, c.h, c.max), c.expected) << c.w << "x" << c.h;
+    const auto thin = YKImageTool::repFromRep(NSBitmapImageRep::alphaFirstBitmap(6000, 20), 128);
+    EXPECT_EQ(thin->pixelsWide(), 128);
+    EXPECT_EQ(thin->pixelsHigh(), 1);
     auto rep = std::make_shared<NSBitmapImageRep>(1024, 768, 8, 3, false, false, NSCalibratedRGBColorSpace, 0);
     const auto small = YKImageTool::repFromRep(rep, 512);
     EXPECT_EQ(small->pixelsWide(), 512);

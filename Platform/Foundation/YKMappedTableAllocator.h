@@ -33,8 +33,9 @@ template <class T> struct YKMappedTableAllocator {
     }
     void deallocate(T* table, std::size_t n) {
         const std::size_t bytes = n * sizeof(T);
+        // The unsized form: clang declares the sized aligned delete only with -fsized-deallocation.
         if (bytes < mappedFromBytes)
-            ::operator delete(table, bytes, std::align_val_t(alignof(T)));
+            ::operator delete(table, std::align_val_t(alignof(T)));
         else
             ::munmap(table, bytes);
     }

@@ -35,10 +35,27 @@ private:
     uint64_t objectCount_ = 0, topObject_ = 0, offsetTable_ = 0;
 
     uint64_t bigEndian(std::size_t at, unsigned size) const {
-        uint64_t value = 0;
-        for (unsigned i = 0; i < size; ++i)
-            value = (value << 8) | bytes_[at + i];
-        return value;
+        // The common widths of references and offsets read whole: this runs for every reference of the file.
+        switch (size) {
+        case 1:
+            return bytes_[at];
+        case 2: {
+            uint16_t value;
+            std::memcpy(&value, bytes_ + at, 2);
+            return __builtin_bswap16(value);
+        }
+        case 4: {
+            uint32_t value;
+            std::memcpy(&value, bytes_ + at, 4);
+            return __builtin_bswap32(value);
+        }
+        default: {
+            uint64_t value = 0;
+            for (unsigned i = 0; i < size; ++i)
+                value = (value << 8) | bytes_[at + i];
+            return value;
+        }
+        }
     }
 
     bool readTrailer() {

@@ -1,0 +1,112 @@
+// velora-render: renders a document into a movie or numbered images without a display, running the same render
+// job and export as the program's render sheet, all on this thread.
+#include "VLDocument.h"
+#include "VLDocumentFrameSource.h"
+#include "VLDocumentPackageReader.h"
+#include "VLMainThreadQueue.h"
+#include "VLModelArchivedClasses.h"
+#include "VLMovieExport.h"
+#include "VLMovieRenderJob.h"
+#include "VLRenderCommandLine.h"
+#include "YKDebug.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::atomic<VLMovieRenderJob*> runningJob{nullptr};
+
+// Ctrl-C ends the export after the frame in progress; the movie is still finished with the frames so far.
+void stopRunningJob(int) {
+    if (VLMovieRenderJob* job = runningJob.load())
+        job->stop();
+}
+
+// The export's steps, with the frame count shown on a terminal as the render sheet shows it.
+class ProgressSteps : public VLRenderSteps {
+public:
+    explicit ProgressSteps(VLRenderSteps& steps) : steps_(steps), showsProgress_(isatty(STDERR_FILENO)) {}
+    NSSize renderSize(bool useHardware) override { return steps_.renderSize(useHardware); }
+    bool prepareRendering(const VLRenderContext& context, std::string* error) override {
+        return steps_.prepareRendering(context, error);
+    }
+    bool renderFrame(VLMorphTarget& target, const VLRenderContext& context, std::string* error) override {
+        const bool rendered = steps_.renderFrame(target, context, error);
+        if (showsProgress_)
+            std::fprintf(stderr, "\r%s", VLRenderProgressText(context.currentFrame, context.frameCount).c_str());
+        return rendered;
+    }
+    bool finishRendering(int32_t framesRendered, bool keepOutput, std::string* error) override {
+        if (showsProgress_)
+            std::fputc('\n', stderr);
+        return steps_.finishRendering(framesRendered, keepOutput, error);
+    }
+
+private:
+    VLRenderSteps& steps_;
+    bool showsProgress_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    YKDebugInitialize(argc, argv);
+    VLModelRegisterArchivedClasses();
+    const std::string program = argc > 0 ? argv[0] : "velora-render";
+    const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+    for (const auto& argument : arguments)
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(VLRenderCommandUsage(program).c_str(), stdout);
+            return 0;
+        }
+
+    std::string error;
+    const auto command = VLParseRenderCommand(arguments, &error);
+    if (!command) {
+        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), error.c_str(), VLRenderCommandUsage(program).c_str());
+        return 2;
+    }
+
+    VLDocument document;
+    VLDocumentPackageReadReport report;
+    if (!VLReadDocumentPackage(document, command->document, &report, &error)) {
+        std::fprintf(stderr, "%s: cannot open %s: %s\n", program.c_str(), command->document.c_str(), error.c_str());
+        return 1;
+    }
+    if (report.showsMissingResourcesWarning())
+        std::fprintf(stderr, "%s: %s; they are drawn as the document last showed them.\n", program.c_str(),
+                     VLMissingResourcesWarningTitle);
+
+    VLDocumentFrameSource frames(document);
+    VLMovieExport output(document, command->settings, frames);
+    ProgressSteps steps(output);
+    VLMainThreadQueue mainThread;
+    VLMovieRenderJob job(document, command->settings, steps, mainThread);
+    runningJob = &job;
+    std::signal(SIGINT, stopRunningJob);
+    std::signal(SIGTERM, stopRunningJob);
+    const VLRenderJobResult result = job.run();
+    runningJob = nullptr;
+
+    switch (result.status) {
+    case VLRenderJobResult::finished:
+    case VLRenderJobResult::stopped:
+        std::printf("%s %d frames into %s\n", result.status == VLRenderJobResult::stopped ? "Stopped after" : "Rendered",
+                    int(result.framesRendered),
+                    command->settings.rendersAsQuickTime()
+                        ? command->settings.outputPath.c_str()
+                        : VLImageSequenceFilePath(command->settings.outputPath, 0, command->settings.renderImageFormat)
+                              .c_str());
+        return result.status == VLRenderJobResult::finished ? 0 : 130;
+    case VLRenderJobResult::refused:
+    case VLRenderJobResult::failed:
+        break;
+    }
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), result.message.c_str());
+    return 1;
+}

@@ -1,0 +1,70 @@
+#include "DocumentExportFixture.h"
+#include "MovieProbe.h"
+#include "TestFolder.h"
+#include "VLDocumentPackageReader.h"
+#include "VLDocumentPackageWriter.h"
+#include "VLModelArchivedClasses.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace export_fixture;
+
+// This test program reads archives without the program's start-up: register the archivable classes as it does.
+const bool registered = (VLModelRegisterArchivedClasses(), true);
+
+// The document saved as a package in the folder (without previews: they need no testing here).
+fs::path saved(VLDocument& document, const fs::path& folder) {
+    const fs::path package = folder / "Morph.velora";
+    VLDocumentPackageWriteOptions options;
+    options.writesPreviews = false;
+    std::string error;
+    EXPECT_TRUE(VLWriteDocumentPackage(document, package, options, &error)) << error;
+    return package;
+}
+
+TEST(DocumentExport, ADocumentSavedAndReopenedRendersTheSameFrames) {
+    TestFolder folder("velora-document-export");
+    MorphDocument original;
+    const std::vector<double> times{0, 1, 2.5, 4.0, 4.95};
+    const auto before = framesOf(original.document, times);
+    ASSERT_FALSE(before[2].empty());
+    EXPECT_NE(before[0], before[4]); // the morph moves
+
+    const fs::path package = saved(original.document, folder);
+    std::string error;
+    VLDocument reopened;
+    ASSERT_TRUE(VLReadDocumentPackage(reopened, package, nullptr, &error)) << error;
+    const auto after = framesOf(reopened, times);
+    for (size_t i = 0; i < times.size(); ++i)
+        EXPECT_TRUE(after[i] == before[i]) << "frame at " << times[i] << " s differs";
+}
+
+TEST(DocumentExport, TheCommandLineRendererExportsASavedDocument) {
+    TestFolder folder("velora-document-export");
+    MorphDocument fixture;
+    const fs::path package = saved(fixture.document, folder);
+
+    const fs::path renderer = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "velora-render";
+    ASSERT_TRUE(fs::exists(renderer)) << renderer;
+    const auto run = [&](const std::string& arguments) {
+        return std::system((ShellQuoted(renderer) + " " + arguments + " >/dev/null 2>&1").c_str());
+    };
+    EXPECT_EQ(run(ShellQuoted(package) + " " + ShellQuoted(folder.path() / "clip.png") + " --from 1 --to 2 --software"),
+              0);
+    EXPECT_TRUE(fs::exists(folder.path() / "clip-0000.png"));
+    EXPECT_TRUE(fs::exists(folder.path() / "clip-0023.png"));
+    EXPECT_FALSE(fs::exists(folder.path() / "clip-0024.png"));
+    EXPECT_EQ(run(ShellQuoted(package) + " " + ShellQuoted(folder.path() / "Morph.mov")), 0);
+    EXPECT_EQ(ProbeMovie(folder.path() / "Morph.mov")["nb_read_frames"], "120");
+    EXPECT_NE(run(ShellQuoted(package) + " " + ShellQuoted(folder.path() / "x.mov") + " --from 2 --to 1"), 0);
+    EXPECT_NE(run(ShellQuoted(folder.path() / "missing.velora") + " " + ShellQuoted(folder.path() / "x.mov")), 0);
+    EXPECT_NE(run("--bogus"), 0);
+}
+
+} // namespace

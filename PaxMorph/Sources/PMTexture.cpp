@@ -8,14 +8,11 @@
 #include "NSString.h"
 #include "PMContextPool.h"
 #include "YKDebug.h"
-#include "YKBitmapPixels.h"
 #include "YKImageTool.h"
 #include "YKTimebase.h"
 
 #include <algorithm>
-#include <cmath>
-
-#include <opencv2/imgproc.hpp>
+#include <vector>
 
 namespace {
 constexpr unsigned PMTexturePreviewSize = 128;
@@ -72,35 +69,47 @@ double PMTexture::getNativeImageRatio() const {
 
 namespace {
 
-/// Whether every pixel of an alpha-first 8-bit bitmap is opaque.
-bool isOpaqueAlphaFirst(const NSBitmapImageRep& rep) {
-    for (int y = 0; y < rep.pixelsHigh(); ++y) {
-        const uint8_t* row = rep.rowAt(y);
-        uint8_t all = 255;
-        for (int x = 0; x < rep.pixelsWide(); ++x)
-            all &= row[4 * x];
-        if (all != 255)
-            return false;
-    }
-    return true;
-}
-
-/// A large opaque picture reduced by area averaging to a few times the preview's size. For opaque pixels this
+/// A large opaque picture reduced by block averages to a few times the preview's size. For opaque pixels this
 /// is the average the general conversion takes too, without premultiplying and converting every pixel of the
-/// full picture first (most of the cost of a texture made from a photograph). nullptr when it does not apply.
+/// full picture first (most of the cost of a texture made from a photograph). One pass on this thread: the
+/// picture is read once. nullptr when it does not apply (small, not 8-bit alpha-first, or not opaque).
 std::shared_ptr<NSBitmapImageRep> reducedForPreview(const NSBitmapImageRep& rep) {
     constexpr int reducedSide = 4 * PMTexturePreviewSize;
     const int longer = std::max(rep.pixelsWide(), rep.pixelsHigh());
     if (longer <= 2 * reducedSide || !rep.isAlphaFirst() || rep.isFloat() || rep.bitsPerPixel() != 32 ||
-        rep.isPremultiplied() || !isOpaqueAlphaFirst(rep))
+        rep.isPremultiplied())
         return nullptr;
-    // A whole factor keeps OpenCV on its fast path of plain block averages.
     const int factor = longer / reducedSide;
     const int width = std::max(1, rep.pixelsWide() / factor);
     const int height = std::max(1, rep.pixelsHigh() / factor);
     auto reduced = NSBitmapImageRep::alphaFirstBitmap(width, height);
-    cv::Mat target = YKBitmapAsMat(*reduced);
-    cv::resize(YKBitmapAsMat(rep), target, target.size(), 0, 0, cv::INTER_AREA);
+    std::vector<uint32_t> sums(static_cast<size_t>(width) * 3);
+    const uint32_t area = static_cast<uint32_t>(factor) * static_cast<uint32_t>(factor);
+    for (int y = 0; y < height; ++y) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (int row = y * factor; row < (y + 1) * factor; ++row) {
+            const uint8_t* source = rep.rowAt(row);
+            uint8_t alpha = 255;
+            for (int x = 0; x < width; ++x) {
+                uint32_t* sum = &sums[static_cast<size_t>(x) * 3];
+                for (int k = 0; k < factor; ++k, source += 4) {
+                    alpha &= source[0];
+                    sum[0] += source[1];
+                    sum[1] += source[2];
+                    sum[2] += source[3];
+                }
+            }
+            if (alpha != 255)
+                return nullptr;
+        }
+        uint8_t* target = reduced->rowAt(y);
+        for (int x = 0; x < width; ++x, target += 4) {
+            const uint32_t* sum = &sums[static_cast<size_t>(x) * 3];
+            target[0] = 255;
+            for (int c = 0; c < 3; ++c)
+                target[c + 1] = static_cast<uint8_t>((sum[c] + area / 2) / area);
+        }
+    }
     return reduced;
 }
 

@@ -36,6 +36,9 @@ std::shared_ptr<VLMorphTarget> VLMorphTarget::targetWithDocument(VLDocument* doc
     if (document)
         target->duration_ = document->renderTimebase()->timeNearestToSeconds(5.0);
     target->createDefaultLayer();
+    // A new target shows the placeholder until the user gives it a picture.
+    target->restorePlaceholderIfEmpty();
+    target->invalidateStartTime();
     return target;
 }
 
@@ -238,13 +241,6 @@ void VLMorphTarget::moveTextureFrom(int64_t from, int64_t to) {
     stacks_.erase(stacks_.begin() + from);
     stacks_.insert(stacks_.begin() + destination, stack);
     updateStacksFromTextures();
-    didChange();
-}
-
-void VLMorphTarget::moveTextureAndStackFrom(int64_t from, int64_t to) {
-    moveTextureFrom(from, to);
-    for (const auto& curve : curves_)
-        curve->moveStackFrom(from, to);
     didChange();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 class GLContext;
+class NSBitmapImageRep;
 class NSUndoManager;
 class VLCurve;
 class VLDocument;
@@ -90,7 +91,8 @@ public:
     /// Zero, then the offset of the stack of every movie texture.
     std::vector<_YKTimeValue> timebaseOffsets() const;
     int64_t currentTimebaseIndex() const { return currentTimebaseIndex_; }
-    void setCurrentTimebaseIndex(int64_t index) { currentTimebaseIndex_ = index; }
+    /// Also re-snaps the document's editing time to the timebase now in force.
+    void setCurrentTimebaseIndex(int64_t index);
     /// The timebase picked in the timeline; the render timebase when the index is out of range.
     std::shared_ptr<YKTimebase> currentTimebase() const;
     _YKTimeValue currentTimebaseOffset() const;
@@ -113,8 +115,30 @@ public:
     /// `to` is an insertion index counted before the removal; the texture's stack moves with it. Undoable;
     /// nothing for the indexes that move nothing or lie outside. The curves' tracks do not move.
     void moveTextureFrom(int64_t from, int64_t to);
-    /// `moveTextureFrom`, and the same move of every curve's point tracks.
+    /// `moveTextureFrom`, and the same move of every curve's point tracks; one undo step.
     void moveTextureAndStackFrom(int64_t from, int64_t to);
+    /// Removes every texture like `removeObjectFromTexturesAtIndex`, then puts the placeholder back.
+    void removeAllTextures();
+    /// Puts `texture` in the place of texture `index` (undoable); stacks, curves and transitions stay. Nothing when
+    /// it is already there; an index outside the textures raises NSRangeException.
+    void replaceTextureAtIndex(uint64_t index, const std::shared_ptr<PMTexture>& texture);
+    /// Reverses the textures and their stacks (the warp stack stays last); undoable. The curves' tracks do not
+    /// move.
+    void reverseTextures();
+    /// `reverseTextures`, and the same reversal of every curve's point tracks; one undo step.
+    void reverseTexturesAndStacks();
+
+    // ---- placeholder ----
+    /// The resource name of the picture a target shows until it is given one of its own.
+    static std::string defaultTextureRepName() { return "start_image3"; }
+    /// That picture as an alpha-first bitmap, read once per process and shared by every caller (never edit it in
+    /// place). A plain grey picture of the same size stands in when the resource cannot be read.
+    static std::shared_ptr<NSBitmapImageRep> defaultTextureRep();
+    /// When the target is left without any texture (every image removed, or only missing movies it had were
+    /// dropped), puts the placeholder back, without undo and with `hasRealTexture` NO. Operations that may empty
+    /// the list call it at their end, so that a removal followed by an addition (the oldest document reader)
+    /// does not leave the placeholder in front.
+    void restorePlaceholderIfEmpty();
     const std::vector<std::shared_ptr<VLStack>>& stacks() const { return stacks_; }
     uint64_t stackCount() const { return stacks_.size(); }
     /// nullptr for an index outside the stacks.
@@ -317,6 +341,8 @@ private:
                                  std::vector<std::shared_ptr<VLMorphTransition>> warps);
     void adoptDecodedCurves(std::vector<std::shared_ptr<VLCurve>> curves);
 
+    /// The placeholder this target added, to tell it apart from a picture of the user's.
+    std::weak_ptr<PMTexture> placeholderTexture_;
     VLDocument* document_ = nullptr;
     int64_t currentTimebaseIndex_ = 0;
     std::shared_ptr<VLLayer> defaultLayer_;

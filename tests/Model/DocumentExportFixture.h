@@ -34,7 +34,7 @@ inline _YKTimeValue at(double seconds) {
 struct MorphDocument {
     MorphDocument() {
         target = document.selectedMorphTarget();
-        target->addTexture(std::make_shared<PMTexture>(gradient(40, 24, false)));
+        target->replaceTextureAtIndex(0, std::make_shared<PMTexture>(gradient(40, 24, false))); // the placeholder's place
         target->addTexture(std::make_shared<PMTexture>(gradient(40, 24, true)));
         document.setRenderSize(NSSize{48, 32});
         target->addSquareWithFrame(NSMakeRect(0.3, 0.3, 0.4, 0.4));

@@ -52,6 +52,11 @@ private:
 struct ModelFixture {
     explicit ModelFixture(int textures = 1) {
         target = document.selectedMorphTarget();
+        // The tests count their own pictures: the placeholder of the new target goes first.
+        undo()->disableUndoRegistration();
+        while (target->textureCount() > 0)
+            target->removeObjectFromTexturesAtIndex(0);
+        undo()->enableUndoRegistration();
         for (int i = 0; i < textures; ++i)
             target->addTexture(std::make_shared<PMTexture>());
         target->warpStack()->setAnimated(true);

@@ -589,7 +589,7 @@ TEST(VLCurve, WarpKeyframeFromTheMorph) {
     VLDocument document;
     document.setRenderSize({200, 100});
     VLMorphTarget* target = document.selectedMorphTarget();
-    target->addTexture(std::make_shared<PMTexture>(NSBitmapImageRep::alphaFirstBitmap(200, 100)));
+    target->replaceTextureAtIndex(0, std::make_shared<PMTexture>(NSBitmapImageRep::alphaFirstBitmap(200, 100)));
     target->addTexture(std::make_shared<PMTexture>(NSBitmapImageRep::alphaFirstBitmap(100, 100)));
     ASSERT_FALSE(target->morphTransitions().empty());
     auto transition = target->morphTransitions()[0];

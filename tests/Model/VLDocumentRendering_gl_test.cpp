@@ -39,7 +39,8 @@ _YKTimeValue at(double seconds) {
 struct RedToBlue {
     RedToBlue() {
         target = document.selectedMorphTarget();
-        target->addTexture(std::make_shared<PMTexture>(solid(16, 8, 255, 0, 0)));
+        // The first picture takes the place of the new target's placeholder, as an import does.
+        target->replaceTextureAtIndex(0, std::make_shared<PMTexture>(solid(16, 8, 255, 0, 0)));
         target->addTexture(std::make_shared<PMTexture>(solid(16, 8, 0, 0, 255)));
         document.setRenderSize(NSSize{64, 32});
     }
@@ -197,7 +198,7 @@ TEST(VLDocumentRendering, FramesAreDrawnOverTheBackgroundWhenTheDocumentUsesOne)
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
             half->rowAt(y)[4 * x] = 0; // transparent picture
-    document.selectedMorphTarget()->addTexture(std::make_shared<PMTexture>(half));
+    document.selectedMorphTarget()->replaceTextureAtIndex(0, std::make_shared<PMTexture>(half));
     document.setRenderSize(NSSize{8, 8});
     document.setBackgroundColor(NSColor::colorWithDeviceRed(0, 1, 0, 1));
     EXPECT_TRUE(document.backgroundColor()->isCalibrated());

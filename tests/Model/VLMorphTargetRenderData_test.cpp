@@ -129,8 +129,8 @@ TEST(VLMorphTargetRenderData, TheWarpStackCountsOnlyInsideAWarpTransition) {
 }
 
 TEST(VLMorphTargetRenderData, ATargetWithoutImagesDrawsNothing) {
-    VLDocument document;
-    VLRenderData data = document.selectedMorphTarget()->getRenderDataForTime(seconds(1), nullptr);
+    ModelFixture f(0);
+    VLRenderData data = f.target->getRenderDataForTime(seconds(1), nullptr);
     EXPECT_TRUE(data.landmarks.empty());
     EXPECT_TRUE(data.alphas.empty());
     EXPECT_TRUE(data.textures.empty());

@@ -263,7 +263,7 @@ TEST_F(MovieExportTest, TheOutputIsNeverOneOfTheDocumentsOwnMovies) {
     std::string error;
     auto movie = QTMovie::movieWithFile(source, &error);
     ASSERT_TRUE(movie) << error;
-    document.selectedMorphTarget()->addTexture(std::make_shared<PMMovieTexture>(movie));
+    document.selectedMorphTarget()->replaceTextureAtIndex(0, std::make_shared<PMMovieTexture>(movie));
     const std::string before = contents(source);
 
     for (const fs::path& output : {source, folder / "." / "source.mov"}) {

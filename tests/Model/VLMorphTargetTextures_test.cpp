@@ -1,0 +1,218 @@
+// The texture list beyond insertion and removal: the placeholder a target shows while it has no picture of its
+// own (and gets back when it loses its last one), replacing and reversing images with their undo, and the
+// timebase picked in the timeline.
+#include "ModelTestSupport.h"
+
+#include "NSBitmapImageRep.h"
+#include "NSException.h"
+#include "VLCurve.h"
+#include "VLModelStrings.h"
+#include "VLMorphTransition.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::shared_ptr<PMTexture> picture(int width = 8, int height = 8) {
+    return std::make_shared<PMTexture>(NSBitmapImageRep::alphaFirstBitmap(width, height));
+}
+
+void expectStacksFollowTextures(const VLMorphTarget& target) {
+    ASSERT_EQ(target.stackCount(), target.textureCount() + 1);
+    for (uint64_t i = 0; i < target.stackCount(); ++i)
+        EXPECT_EQ(target.stackAtIndex(i)->index(), static_cast<int32_t>(i));
+    for (uint64_t i = 0; i < target.textureCount(); ++i)
+        EXPECT_EQ(target.textures()[i]->attachmentForKey("stack"), target.stacks()[i]);
+}
+
+/// The first stored position of the one point of the fixture's curve on each stack.
+std::vector<float> xOnEachStack(const VLMorphTarget& target) {
+    std::vector<float> xs;
+    const auto& point = target.curves().at(0)->points().at(0);
+    for (uint64_t i = 0; i < target.stackCount(); ++i) {
+        float coords[2];
+        point->getCoords(coords, static_cast<int64_t>(i));
+        xs.push_back(coords[0]);
+    }
+    return xs;
+}
+
+/// Three pictures of widths 10, 20 and 30, and a curve with one point at x = 0.1, 0.2, 0.3 on their stacks and
+/// 0.9 on the warp stack.
+struct ThreePictures : ModelFixture {
+    ThreePictures() : ModelFixture(0) {
+        for (int width : {10, 20, 30})
+            target->addTexture(picture(width, 4));
+        auto curve = std::make_shared<VLCurve>();
+        target->mutableCurves().push_back(curve);
+        curve->setMorphTarget(target);
+        const float start[2] = {0.5f, 0.5f};
+        curve->addHandleWithCoords(start);
+        for (int64_t i = 0; i < 4; ++i) {
+            const float coords[2] = {i == 3 ? 0.9f : 0.1f * static_cast<float>(i + 1), 0.5f};
+            curve->points()[0]->setCoords(coords, i);
+        }
+        undo()->removeAllActions();
+    }
+    std::vector<int> widths() const {
+        std::vector<int> list;
+        for (const auto& texture : target->textures())
+            list.push_back(texture->imageWidth());
+        return list;
+    }
+};
+
+TEST(TargetTextures, ANewTargetShowsThePlaceholder) {
+    VLDocument document;
+    VLMorphTarget& target = *document.selectedMorphTarget();
+    ASSERT_EQ(target.textureCount(), 1u);
+    EXPECT_FALSE(target.hasRealTexture());
+    const auto& rep = target.textures()[0]->imageRep();
+    ASSERT_NE(rep, nullptr);
+    EXPECT_EQ(rep, VLMorphTarget::defaultTextureRep()) << "every placeholder shares the one picture";
+    EXPECT_EQ(rep->pixelsWide(), 640);
+    EXPECT_EQ(rep->pixelsHigh(), 480);
+    // The committed picture, not the grey stand-in: its frame is lighter than the field around it.
+    const uint8_t* field = rep->bitmapData() + 240 * rep->bytesPerRow() + 4 * 10;
+    const uint8_t* frame = rep->bitmapData() + 240 * rep->bytesPerRow() + 4 * 24;
+    EXPECT_GT(frame[1], field[1] + 20);
+
+    ASSERT_EQ(target.stackCount(), 2u);
+    EXPECT_EQ(target.stackAtIndex(0)->name(), VLLocalizedString("channel_image") + " A");
+    EXPECT_TRUE(target.morphTransitions().empty());
+    ASSERT_EQ(target.warpTransitions().size(), 1u);
+    EXPECT_TRUE(YKT_EQ(target.warpTransitions()[0]->endTime(), target.duration()));
+    EXPECT_FALSE(document.undoManager()->canUndo()) << "adding the placeholder is no step of the user's";
+}
+
+TEST(TargetTextures, APlaceholderComesBackWhenTheLastImageGoes) {
+    ThreePictures f;
+    f.target->removeAllTextures();
+    ASSERT_EQ(f.target->textureCount(), 1u);
+    EXPECT_EQ(f.target->textures()[0]->imageRep(), VLMorphTarget::defaultTextureRep());
+    EXPECT_FALSE(f.target->hasRealTexture());
+    expectStacksFollowTextures(*f.target);
+    EXPECT_EQ(f.target->curves()[0]->points()[0]->stackCount(), 2u);
+    EXPECT_FALSE(f.undo()->canUndo()) << "removing images empties the undo history";
+    EXPECT_FALSE(f.target->getRenderDataForTime(seconds(1), nullptr).textures.empty()) << "there is still a frame";
+
+    // The oldest document reader removes the placeholder, then adds its pictures: they are all the target has.
+    VLDocument document;
+    VLMorphTarget& target = *document.selectedMorphTarget();
+    document.undoManager()->disableUndoRegistration();
+    target.removeLastTexture();
+    const auto first = picture(), second = picture();
+    target.addTexture(first);
+    target.addTexture(second);
+    document.undoManager()->enableUndoRegistration();
+    EXPECT_EQ(target.textures(), (std::vector<std::shared_ptr<PMTexture>>{first, second}));
+    EXPECT_TRUE(target.hasRealTexture());
+}
+
+TEST(TargetTextures, CancellingMissingMoviesDropsThemAndRefillsEmptyTargets) {
+    VLDocument document;
+    VLMorphTarget& onlyMissing = *document.selectedMorphTarget();
+    const auto missingAlone = picture(), missingBeside = picture(), kept = picture();
+    onlyMissing.replaceTextureAtIndex(0, missingAlone);
+    auto second = VLMorphTarget::targetWithDocument(&document);
+    document.insertObjectInMorphTargetsAtIndex(second, 1);
+    second->replaceTextureAtIndex(0, kept);
+    second->addTexture(missingBeside);
+    second->setDuration(seconds(3));
+    ASSERT_TRUE(document.undoManager()->canUndo());
+    document.missingTextures() = {missingAlone, missingBeside};
+
+    document.missingCancel();
+    ASSERT_EQ(onlyMissing.textureCount(), 1u);
+    EXPECT_EQ(onlyMissing.textures()[0]->imageRep(), VLMorphTarget::defaultTextureRep());
+    EXPECT_FALSE(onlyMissing.hasRealTexture());
+    EXPECT_EQ(second->textures(), (std::vector<std::shared_ptr<PMTexture>>{kept}));
+    EXPECT_TRUE(second->hasRealTexture());
+    EXPECT_TRUE(document.missingTextures().empty());
+    expectStacksFollowTextures(onlyMissing);
+    expectStacksFollowTextures(*second);
+    document.undoManager()->undo();
+    EXPECT_TRUE(YKT_EQ(second->duration(), seconds(5))) << "the steps before are still there to undo";
+}
+
+TEST(TargetTextures, ReplacingAnImageKeepsItsStackAndIsUndoable) {
+    ModelFixture f(0);
+    f.target->restorePlaceholderIfEmpty();
+    const auto placeholder = f.target->textures()[0];
+    VLStack* stack = f.target->stackAtIndex(0);
+    const auto transitions = f.target->transitions();
+    f.undo()->removeAllActions();
+
+    const auto mine = picture();
+    f.target->replaceTextureAtIndex(0, mine);
+    EXPECT_EQ(f.target->textures()[0], mine);
+    EXPECT_TRUE(f.target->hasRealTexture());
+    EXPECT_EQ(f.target->stackAtIndex(0), stack) << "the stack stays, now attached to the new image";
+    EXPECT_EQ(mine->attachmentForKey("stack").get(), stack);
+    EXPECT_EQ(mine->changeDelegate().get(), static_cast<PMTextureChangeDelegate*>(f.target));
+    EXPECT_EQ(placeholder->changeDelegate(), nullptr);
+    EXPECT_EQ(f.target->transitions(), transitions) << "transitions are not rebuilt";
+
+    f.undo()->undo();
+    EXPECT_EQ(f.target->textures()[0], placeholder);
+    EXPECT_FALSE(f.target->hasRealTexture()) << "the placeholder is back, so the next picture replaces it again";
+    f.undo()->redo();
+    EXPECT_EQ(f.target->textures()[0], mine);
+    EXPECT_TRUE(f.target->hasRealTexture());
+
+    f.undo()->removeAllActions();
+    f.target->replaceTextureAtIndex(0, mine);
+    EXPECT_FALSE(f.undo()->canUndo()) << "putting an image in its own place changes nothing";
+    EXPECT_THROW(f.target->replaceTextureAtIndex(1, picture()), NSException);
+    EXPECT_THROW(f.target->replaceTextureAtIndex(0, nullptr), NSException);
+}
+
+TEST(TargetTextures, ReversingImagesAndTracksIsOneUndoStep) {
+    ThreePictures f;
+    const auto stacks = f.target->stacks();
+    f.target->reverseTexturesAndStacks();
+    EXPECT_EQ(f.widths(), (std::vector<int>{30, 20, 10}));
+    EXPECT_EQ(f.target->stacks(), (std::vector<std::shared_ptr<VLStack>>{stacks[2], stacks[1], stacks[0], stacks[3]}));
+    expectStacksFollowTextures(*f.target);
+    EXPECT_EQ(f.target->stackAtIndex(0)->name(), VLLocalizedString("channel_image") + " A") << "names follow places";
+    EXPECT_EQ(xOnEachStack(*f.target), (std::vector<float>{0.3f, 0.2f, 0.1f, 0.9f}));
+
+    f.undo()->undo();
+    EXPECT_EQ(f.widths(), (std::vector<int>{10, 20, 30}));
+    EXPECT_EQ(f.target->stacks(), stacks);
+    EXPECT_EQ(xOnEachStack(*f.target), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.9f}));
+    EXPECT_FALSE(f.undo()->canUndo()) << "one gesture, one step";
+    f.undo()->redo();
+    EXPECT_EQ(f.widths(), (std::vector<int>{30, 20, 10}));
+    EXPECT_EQ(xOnEachStack(*f.target), (std::vector<float>{0.3f, 0.2f, 0.1f, 0.9f}));
+
+    // Without the curves: the images turn round, the points' tracks stay where they were.
+    f.undo()->removeAllActions();
+    f.target->reverseTextures();
+    EXPECT_EQ(f.widths(), (std::vector<int>{10, 20, 30}));
+    EXPECT_EQ(xOnEachStack(*f.target), (std::vector<float>{0.3f, 0.2f, 0.1f, 0.9f}));
+}
+
+TEST(TargetTextures, MovingAnImageWithItsTracksIsOneUndoStep) {
+    ThreePictures f;
+    f.target->moveTextureAndStackFrom(0, 3);
+    EXPECT_EQ(f.widths(), (std::vector<int>{20, 30, 10}));
+    EXPECT_EQ(xOnEachStack(*f.target), (std::vector<float>{0.2f, 0.3f, 0.1f, 0.9f}));
+    f.undo()->undo();
+    EXPECT_EQ(f.widths(), (std::vector<int>{10, 20, 30}));
+    EXPECT_EQ(xOnEachStack(*f.target), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.9f}));
+    EXPECT_FALSE(f.undo()->canUndo());
+}
+
+TEST(TargetTextures, PickingATimebaseRefitsTheEditingTime) {
+    ModelFixture f(1);
+    f.document.setEditingTime(seconds(2));
+    f.document.setTimeSelectionStart(seconds(1));
+    f.document.setTimeSelectionStop(seconds(3));
+    f.target->setCurrentTimebaseIndex(0);
+    EXPECT_EQ(f.target->currentTimebaseIndex(), 0);
+    EXPECT_TRUE(YKT_EQ(f.document.timeSelectionStart(), seconds(2)));
+    EXPECT_TRUE(YKT_EQ(f.document.timeSelectionStop(), seconds(2)));
+}
+
+} // namespace

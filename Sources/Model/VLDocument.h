@@ -308,7 +308,7 @@ public:
     bool relocateMissingTexture(const std::shared_ptr<PMTexture>& texture, const std::filesystem::path& path,
                                 std::string* error = nullptr);
     /// Removes every missing movie texture from every target that holds it, registering no undo, and empties the
-    /// list.
+    /// list. A target left without any image gets its placeholder back.
     void removeMissingTextures();
 
     // ---- change propagation ----
@@ -335,10 +335,6 @@ public:
     void setOutputPath(const std::string& path) { outputPath_ = path; }
     /// Movie textures whose movie could not be opened when the package was read.
     std::vector<std::shared_ptr<PMTexture>>& missingTextures() { return missingTextures_; }
-    /// The model's side of Cancel in the missing-movies window: every missing texture leaves the targets that hold
-    /// it, without undo and leaving the undo history as it was, and the list empties. A target left without any
-    /// image gets its placeholder back.
-    void missingCancel();
     const std::string& actualFilename() const { return actualFilename_; }
     void setActualFilename(const std::string& filename) { actualFilename_ = filename; }
     int64_t selectedToolIndex() const { return selectedToolIndex_; }

@@ -47,6 +47,9 @@ void VLDocument::removeMissingTextures() {
                 for (uint64_t i = target->textureCount(); i-- > 0;)
                     if (target->textures()[i] == texture)
                         target->removeObjectFromTexturesAtIndex(i);
+        // A target whose only image was a missing movie would have nothing left to draw.
+        for (const auto& target : morphTargets())
+            target->restorePlaceholderIfEmpty();
     } catch (...) {
         undo.enableUndoRegistration();
         throw;

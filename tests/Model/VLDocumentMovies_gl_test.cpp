@@ -75,11 +75,11 @@ TEST_F(VLDocumentMoviesTest, AMovieShowsTheFrameAPlayerShowsAtEachDocumentTime) 
     VLDocument document;
     document.setRenderSize(NSSize{40, 30});
     VLMorphTarget* first = document.selectedMorphTarget();
-    first->addTexture(movieTexture("ten.mov"));
+    first->replaceTextureAtIndex(0, movieTexture("ten.mov")); // in the placeholder's place, as an import does
     // The second target starts at 5 s: its movie's times count from there, frames fall on the document's grid.
     document.addMorphTarget();
     VLMorphTarget* second = document.selectedMorphTarget();
-    second->addTexture(movieTexture("twentyfour.mov"));
+    second->replaceTextureAtIndex(0, movieTexture("twentyfour.mov"));
     ASSERT_EQ(first->textureCount(), 1u);
     ASSERT_EQ(second->textureCount(), 1u);
 
@@ -129,7 +129,7 @@ TEST_F(VLDocumentMoviesTest, AMissingMovieIsFoundAgainOnlyInAFileThatOpens) {
     auto texture = movieTexture("ten.mov");
     ASSERT_TRUE(texture);
     texture->unloadMovie();
-    target->addTexture(texture);
+    target->replaceTextureAtIndex(0, texture);
     document.missingTextures().push_back(texture);
 
     TestFolder scratch("velora-missing-movie");
@@ -162,13 +162,13 @@ TEST_F(VLDocumentMoviesTest, GivingUpMissingMoviesRemovesThemWithoutAnUndoStep) 
     auto kept = movieTexture("twentyfour.mov");
     ASSERT_TRUE(lost && kept);
     lost->unloadMovie();
-    first->addTexture(kept);
+    first->replaceTextureAtIndex(0, kept); // in the new target's placeholder's place, as an import does
     first->addTexture(lost);
     document.addMorphTarget();
     VLMorphTarget* second = document.selectedMorphTarget();
     auto alsoLost = movieTexture("twentyfour.mov");
     alsoLost->unloadMovie();
-    second->addTexture(alsoLost);
+    second->replaceTextureAtIndex(0, alsoLost);
     second->addTexture(movieTexture("ten.mov"));
     document.missingTextures() = {lost, alsoLost};
 

@@ -122,7 +122,7 @@ TEST(TargetTextures, CancellingMissingMoviesDropsThemAndRefillsEmptyTargets) {
     ASSERT_TRUE(document.undoManager()->canUndo());
     document.missingTextures() = {missingAlone, missingBeside};
 
-    document.missingCancel();
+    document.removeMissingTextures();
     ASSERT_EQ(onlyMissing.textureCount(), 1u);
     EXPECT_EQ(onlyMissing.textures()[0]->imageRep(), VLMorphTarget::defaultTextureRep());
     EXPECT_FALSE(onlyMissing.hasRealTexture());

@@ -17,8 +17,12 @@ struct OneTarget {
     VLDocument document;
     VLMorphTarget* target = document.selectedMorphTarget();
     explicit OneTarget(int images) {
+        // The first picture takes the place of the new target's placeholder, as an import does.
         for (int i = 0; i < images; ++i)
-            target->addTexture(std::make_shared<PMTexture>());
+            if (i == 0)
+                target->replaceTextureAtIndex(0, std::make_shared<PMTexture>());
+            else
+                target->addTexture(std::make_shared<PMTexture>());
     }
 };
 

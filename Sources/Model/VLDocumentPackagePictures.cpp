@@ -3,6 +3,7 @@
 #include "NSBitmapImageRep.h"
 #include "NSException.h"
 #include "VLImageTool.h"
+#include "VLMorphTarget.h"
 #include "YKDecodedSizeLimit.h"
 #include "YKPictureFile.h"
 
@@ -202,14 +203,6 @@ bool VLDocumentPackageWritePicture(const NSBitmapImageRep& picture, const std::f
 }
 
 std::shared_ptr<NSBitmapImageRep> VLDocumentPackagePlaceholderPicture() {
-    // A neutral grey picture of the default render size.
-    auto picture = NSBitmapImageRep::alphaFirstBitmap(640, 480);
-    for (int y = 0; y < picture->pixelsHigh(); ++y) {
-        uint8_t* row = picture->rowAt(y);
-        for (int x = 0; x < picture->pixelsWide(); ++x) {
-            row[4 * x] = 255;
-            row[4 * x + 1] = row[4 * x + 2] = row[4 * x + 3] = 128;
-        }
-    }
-    return picture;
+    // The one shared bitmap of every placeholder: textures replace their bitmap, never edit it.
+    return VLMorphTarget::defaultTextureRep();
 }

@@ -16,5 +16,5 @@ std::shared_ptr<NSBitmapImageRep> VLDocumentPackageLoadPicture(const std::filesy
 bool VLDocumentPackageWritePicture(const NSBitmapImageRep& picture, const std::filesystem::path& path,
                                    std::string* error = nullptr);
 
-/// The picture shown in place of one that cannot be found or read.
+/// The picture shown in place of one that cannot be found or read: the targets' placeholder.
 std::shared_ptr<NSBitmapImageRep> VLDocumentPackagePlaceholderPicture();

@@ -113,6 +113,15 @@ VLFaceDetectionResult VLEditorTools::detectFace() {
     return t ? t->detectFace() : VLFaceDetectionResult{};
 }
 
+void VLEditorTools::reverseImageOrder() {
+    VLMorphTarget* t = target();
+    if (!t)
+        return;
+    VLUndoGroup group(document_.undoManager());
+    t->reverseTexturesAndStacks();
+    group.setActionName(VLLocalizedString("undo_reverse_images"));
+}
+
 void VLEditorTools::copyCurve(int64_t senderTag, bool allCurves) {
     VLMorphTarget* t = target();
     if (!t)

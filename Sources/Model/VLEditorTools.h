@@ -87,6 +87,9 @@ public:
     /// Face detection in the selected target's first image (see VLMorphTarget::detectFace); the result tells
     /// which alert to show.
     VLFaceDetectionResult detectFace();
+    /// Reverses the order of the selected target's images with their stacks and the curves' tracks, one step
+    /// named "undo_reverse_images".
+    void reverseImageOrder();
     /// Copies curve positions between the images of panes 0 and 1: from pane 1 to pane 0 when `senderTag` is
     /// not 0, else from pane 0 to pane 1; every curve when `allCurves` (Shift held), else the selected ones.
     /// Nothing when either pane shows the preview.

@@ -243,6 +243,30 @@ TEST(EditorTools, SetKeyframeKeysTheSelectedCurvesEvenWhenNotRecording) {
     EXPECT_TRUE(curve->isKeyframeAtTime(seconds(1), 0));
 }
 
+TEST(EditorTools, ReverseImageOrderSwapsImagesAndTracksAsOneNamedStep) {
+    ToolsFixture f;
+    const auto first = f.target->textures()[0], second = f.target->textures()[1];
+    auto curve = f.polygon({{0.1f, 0.1f}});
+    const float onSecond[2] = {0.7f, 0.6f};
+    curve->pointAtIndex(1)->setCoords(onSecond, 1);
+    f.undo()->removeAllActions();
+
+    f.tools.reverseImageOrder();
+
+    EXPECT_EQ(f.target->textures()[0], second);
+    EXPECT_EQ(f.target->textures()[1], first);
+    EXPECT_EQ(ToolsFixture::at(*curve, 1, 0), (std::array<float, 2>{0.7f, 0.6f})); // the point stays on its image
+    EXPECT_EQ(ToolsFixture::at(*curve, 1, 1), (std::array<float, 2>{0.1f, 0.1f}));
+    EXPECT_EQ(ToolsFixture::at(*curve, 1, 2), (std::array<float, 2>{0.1f, 0.1f})); // the warp keeps its place
+    EXPECT_EQ(f.undo()->undoActionName(), "Reverse Images");
+
+    f.undo()->undo();
+    EXPECT_EQ(f.target->textures()[0], first);
+    EXPECT_EQ(ToolsFixture::at(*curve, 1, 0), (std::array<float, 2>{0.1f, 0.1f}));
+    EXPECT_EQ(ToolsFixture::at(*curve, 1, 1), (std::array<float, 2>{0.7f, 0.6f}));
+    EXPECT_FALSE(f.undo()->canUndo());
+}
+
 TEST(EditorTools, ActionsWithoutASelectedTargetDoNothing) {
     ToolsFixture f;
     f.document.setSelectedMorphTarget(nullptr);
@@ -250,6 +274,7 @@ TEST(EditorTools, ActionsWithoutASelectedTargetDoNothing) {
     f.tools.addFrame();
     f.tools.copyCurve(0, true);
     f.tools.setKeyframe();
+    f.tools.reverseImageOrder();
     EXPECT_FALSE(f.tools.detectFace().searched);
     EXPECT_TRUE(f.popUps[0].titles.empty());
     EXPECT_EQ(f.target->curveCount(), 0u);

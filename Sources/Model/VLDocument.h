@@ -12,6 +12,7 @@
 
 class GLContext;
 class NSBitmapImageRep;
+class QTMovie;
 class NSColor;
 class NSUndoManager;
 class PMContextPool;
@@ -23,6 +24,14 @@ class VLPlaybackClock;
 class YKTimebase;
 struct GLPixelFormat;
 struct VLDocumentContexts;
+
+/// What became of a picture or movie handed to the document.
+enum class VLMediaImport {
+    added,                    ///< it is a texture of the selected target now
+    needsPictureSizeDecision, ///< a picture of another size waits for `finishResizeSheet`
+    needsMovieSizeDecision,   ///< a movie of another size waits for `resizeSheetDidEnd`
+    failed,                   ///< nothing changed
+};
 
 /// The answer of an index query that found nothing.
 inline constexpr uint64_t VLNotFound = UINT64_MAX;
@@ -301,6 +310,36 @@ public:
     /// The still of the editing time at the render size.
     std::shared_ptr<NSBitmapImageRep> computePreviewRep();
 
+    // ---- media import (VLDocumentMediaImport.cpp) ----
+    /// Opens a picture or movie file the user chose and hands it to `setImageWithImage` or `setMovieWithMovie`.
+    /// A file that is neither is logged ("Could not open file: <path>"), changes nothing and answers `failed`
+    /// with the reason in *error.
+    VLMediaImport importMediaFile(const std::filesystem::path& path, std::string* error = nullptr);
+    /// A picture (any bitmap; made alpha-first, its longer side at most 4096 pixels) for the selected target. Once
+    /// a first medium fixed the render size, a picture of another size waits in the document and the answer is
+    /// `needsPictureSizeDecision`: the user's choice comes back through `finishResizeSheet`. An empty bitmap
+    /// raises "Unrecognized file type".
+    VLMediaImport setImageWithImage(const std::shared_ptr<NSBitmapImageRep>& picture);
+    /// A movie for the selected target; one of another size than the render size waits for `resizeSheetDidEnd`.
+    /// `failed` (logged) when its first frame cannot be decoded.
+    VLMediaImport setMovieWithMovie(const std::shared_ptr<QTMovie>& movie);
+    /// The picture-size decision: tag 0 cancels (the picture keeps waiting); 1 adds the waiting picture
+    /// stretched, 3 fitted, any other tag filled (cropped). Nothing without a waiting picture.
+    void finishResizeSheet(int tag);
+    /// The movie-size decision: any code but 0 adds the waiting movie; 0 leaves it waiting.
+    void resizeSheetDidEnd(int returnCode);
+    /// The picture and movie waiting for a decision; nullptr when none.
+    const std::shared_ptr<NSBitmapImageRep>& droppedImage() const { return droppedImage_; }
+    const std::shared_ptr<QTMovie>& droppedMovie() const { return droppedMovie_; }
+    /// Puts a texture into the selected target, as one undo step: the first medium fixes the render size; a
+    /// target still showing its placeholder has it replaced; otherwise the texture is added (and shown in the
+    /// second editor, or the first when it is the only one) or, in replace mode with an index inside the
+    /// images, replaces that image.
+    void finishSetImage(const std::shared_ptr<PMTexture>& texture);
+    /// The open panels' modes: adding resets the replace mode; replacing remembers the image to replace.
+    void addImage();
+    void replaceImage(uint64_t selectedTextureIndex);
+
     // ---- missing movies (VLDocumentMissingMovies.cpp) ----
     /// Attaches the movie at `path` to a missing movie texture and takes the texture off the missing list.
     /// False, with the reason in *error, when the movie cannot be opened (the texture stays missing) or the
@@ -442,6 +481,8 @@ private:
     bool copyMoviesIntoDocument_ = false;
     int32_t imageOpenMode_ = 0;
     uint64_t toReplaceImageIndex_ = VLNotFound;
+    std::shared_ptr<NSBitmapImageRep> droppedImage_;
+    std::shared_ptr<QTMovie> droppedMovie_;
 
     bool needsDisplay_ = false;
     uint64_t changeCount_ = 0;

@@ -1,0 +1,166 @@
+// Pictures and movies turned into textures of the selected target, with the size decisions they may need.
+#include "VLDocument.h"
+
+#include "NSBitmapImageRep.h"
+#include "NSException.h"
+#include "NSUndoManager.h"
+#include "PMMovieTexture.h"
+#include "QTMovie+YKMovieExtensions.h"
+#include "QTMovie.h"
+#include "VLModelStrings.h"
+#include "VLMorphTarget.h"
+#include "YKDebug.h"
+#include "YKImageTool.h"
+
+#include <algorithm>
+
+namespace {
+
+/// Pictures are kept at most this many pixels on their longer side.
+constexpr unsigned VLImportMaxPictureSide = 4096;
+
+bool hasMovieExtension(const std::filesystem::path& path) {
+    const std::string extension = path.extension().string();
+    if (extension.size() < 2)
+        return false;
+    const auto& types = yk_movieFileTypes();
+    return std::find(types.begin(), types.end(), extension.substr(1)) != types.end();
+}
+
+/// The texture's bitmap: alpha-first rows padded to 16 bytes and no side beyond the import limit. A bitmap that
+/// already is so (a picture file read for import) is taken as it is, without a copy.
+std::shared_ptr<NSBitmapImageRep> importedBitmap(const std::shared_ptr<NSBitmapImageRep>& picture) {
+    const int w = picture->pixelsWide();
+    const int h = picture->pixelsHigh();
+    const bool fits = w >= 1 && h >= 1 && unsigned(std::max(w, h)) <= VLImportMaxPictureSide;
+    if (fits && picture->hasLayout(w, h, 8, 4, NSAlphaFirstBitmapFormat, NSBitmapImageRep::alphaFirstBytesPerRow(w)))
+        return picture;
+    return YKImageTool::repFromRep(picture, VLImportMaxPictureSide);
+}
+
+std::shared_ptr<PMTexture> pictureTexture(const std::shared_ptr<NSBitmapImageRep>& picture, int resizeMode) {
+    auto texture = std::make_shared<PMTexture>(importedBitmap(picture));
+    texture->setResizeMode(resizeMode);
+    return texture;
+}
+
+/// The texture of a movie; nullptr, logged, when its first frame cannot be decoded.
+std::shared_ptr<PMTexture> movieTexture(const std::shared_ptr<QTMovie>& movie, std::string* error) {
+    try {
+        return std::make_shared<PMMovieTexture>(movie);
+    } catch (const NSException& failure) {
+        const std::string reason = std::string(QTMovieOpenFailureText) + ": " + movie->fileName().string() + " (" +
+                                   failure.reason() + ")";
+        YKLogError("{}", reason);
+        if (error)
+            *error = reason;
+        return nullptr;
+    }
+}
+
+bool sameSize(CGSize a, NSSize b) {
+    return a.width == b.width && a.height == b.height;
+}
+
+} // namespace
+
+VLMediaImport VLDocument::importMediaFile(const std::filesystem::path& path, std::string* error) {
+    std::string reason;
+    // Movie containers by their extension, anything else first as a picture; a picture reader that refuses the
+    // file leaves the movie reader a chance (an animation saved under another name).
+    if (!hasMovieExtension(path)) {
+        if (auto picture = YKImageTool::repFromPictureFile(path, VLImportMaxPictureSide, &reason))
+            return setImageWithImage(picture);
+    }
+    if (auto movie = QTMovie::movieWithFile(path, &reason))
+        return setMovieWithMovie(movie);
+    YKLogError("{}: {}", QTMovieOpenFailureText, path.string());
+    if (error)
+        *error = reason.empty() ? std::string(QTMovieOpenFailureText) + ": " + path.string() : reason;
+    return VLMediaImport::failed;
+}
+
+VLMediaImport VLDocument::setImageWithImage(const std::shared_ptr<NSBitmapImageRep>& picture) {
+    if (!picture || picture->pixelsWide() < 1 || picture->pixelsHigh() < 1)
+        NSException::raise("Unrecognized file type");
+    const auto bitmap = importedBitmap(picture);
+    if (mediaSizeNeedsDecision(NSSize{double(bitmap->pixelsWide()), double(bitmap->pixelsHigh())})) {
+        droppedImage_ = bitmap;
+        return VLMediaImport::needsPictureSizeDecision;
+    }
+    finishSetImage(pictureTexture(bitmap, 1));
+    return VLMediaImport::added;
+}
+
+VLMediaImport VLDocument::setMovieWithMovie(const std::shared_ptr<QTMovie>& movie) {
+    if (!movie)
+        NSException::raise("Unrecognized file type");
+    if (srcImageSet() && !sameSize(movie->naturalSize(), renderSize())) {
+        droppedMovie_ = movie;
+        return VLMediaImport::needsMovieSizeDecision;
+    }
+    auto texture = movieTexture(movie, nullptr);
+    if (!texture)
+        return VLMediaImport::failed;
+    finishSetImage(texture);
+    return VLMediaImport::added;
+}
+
+void VLDocument::finishResizeSheet(int tag) {
+    if (tag == 0 || !droppedImage_) {
+        didChange();
+        return;
+    }
+    const int resizeMode = tag == 1 ? 0 : tag == 3 ? 2 : 1;
+    auto texture = pictureTexture(droppedImage_, resizeMode);
+    droppedImage_.reset();
+    finishSetImage(texture);
+}
+
+void VLDocument::resizeSheetDidEnd(int returnCode) {
+    if (returnCode == 0 || !droppedMovie_)
+        return;
+    auto texture = movieTexture(droppedMovie_, nullptr);
+    droppedMovie_.reset();
+    if (texture)
+        finishSetImage(texture);
+}
+
+void VLDocument::finishSetImage(const std::shared_ptr<PMTexture>& texture) {
+    VLMorphTarget* target = selectedMorphTarget();
+    if (!texture || !target)
+        return;
+    int size[2] = {0, 0};
+    texture->getNativeImageSize(size);
+    // The new image and the render size it may fix are one step for the user.
+    NSUndoManager& undo = *undoManager();
+    undo.beginUndoGrouping();
+    struct GroupEnd {
+        NSUndoManager& undo;
+        ~GroupEnd() { undo.endUndoGrouping(); }
+    } groupEnd{undo};
+    undo.setActionName(VLLocalizedString("undo_add_image"));
+    adoptRenderSizeOfFirstMedia(size[0], size[1]);
+    const uint64_t count = target->textureCount();
+    if (!target->hasRealTexture() && count > 0) {
+        target->replaceTextureAtIndex(0, texture);
+        return;
+    }
+    // A replace index left over from another image list (or none chosen) adds instead of failing.
+    if (imageOpenMode() != 1 || toReplaceImageIndex() >= count) {
+        target->addTexture(texture);
+        const auto last = static_cast<int32_t>(target->textureCount() - 1);
+        target->setChannelForEditor(last, target->textureCount() == 1 ? 0 : 1);
+        return;
+    }
+    target->replaceTextureAtIndex(toReplaceImageIndex(), texture);
+}
+
+void VLDocument::addImage() {
+    setImageOpenMode(0);
+}
+
+void VLDocument::replaceImage(uint64_t selectedTextureIndex) {
+    setImageOpenMode(1);
+    setToReplaceImageIndex(selectedTextureIndex);
+}

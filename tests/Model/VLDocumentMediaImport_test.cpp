@@ -1,0 +1,233 @@
+#include "MovieProbe.h"
+#include "NSBitmapImageRep.h"
+#include "NSException.h"
+#include "NSUndoManager.h"
+#include "PMMovieTexture.h"
+#include "QTMovie.h"
+#include "TestFolder.h"
+#include "VLDocument.h"
+#include "VLMorphTarget.h"
+#include "YKDebug.h"
+#include "YKPictureFile.h"
+
+#include <spdlog/sinks/base_sink.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <mutex>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Collects what reaches the log.
+class CapturingSink final : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    std::vector<std::string> takeLines() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(lines_, {});
+    }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& message) override {
+        lines_.emplace_back(message.payload.data(), message.payload.size());
+    }
+    void flush_() override {}
+
+private:
+    std::vector<std::string> lines_;
+};
+
+std::shared_ptr<CapturingSink> capturedLog() {
+    static auto sink = [] {
+        auto created = std::make_shared<CapturingSink>();
+        YKDebugAddSink(created);
+        return created;
+    }();
+    sink->takeLines();
+    return sink;
+}
+
+// Picture and movie files of given sizes in a scratch folder.
+class VLDocumentMediaImportTest : public ::testing::Test {
+protected:
+    fs::path picture(const std::string& name, int w, int h) {
+        const fs::path path = folder.path() / name;
+        auto rep = NSBitmapImageRep::alphaFirstBitmap(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* p = rep->rowAt(y) + 4 * x;
+                p[0] = 255, p[1] = uint8_t(x), p[2] = uint8_t(y), p[3] = 90;
+            }
+        std::string error;
+        EXPECT_TRUE(YKWritePictureFile(*rep, path, {}, &error)) << error;
+        return path;
+    }
+    fs::path movie(const std::string& name, int w, int h) {
+        const fs::path path = folder.path() / name;
+        const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc2=size=" + std::to_string(w) + "x" +
+                                    std::to_string(h) + ":rate=10:duration=0.3 -c:v png -pix_fmt rgb24 " +
+                                    ShellQuoted(path) + " 2>&1";
+        EXPECT_EQ(CommandOutput(command), "") << command;
+        return path;
+    }
+    static std::vector<int> nativeSize(const PMTexture& texture) {
+        int size[2] = {0, 0};
+        texture.getNativeImageSize(size);
+        return {size[0], size[1]};
+    }
+
+    TestFolder folder{"velora-media-import"};
+    VLDocument document;
+    VLMorphTarget* target = document.selectedMorphTarget();
+};
+
+} // namespace
+
+TEST_F(VLDocumentMediaImportTest, TheFirstPictureReplacesThePlaceholderAndFixesTheRenderSize) {
+    ASSERT_FALSE(target->hasRealTexture());
+    const uint64_t placeholders = target->textureCount();
+    EXPECT_EQ(document.importMediaFile(picture("first.png", 64, 48)), VLMediaImport::added);
+    EXPECT_EQ(target->textureCount(), placeholders);
+    EXPECT_TRUE(target->hasRealTexture());
+    EXPECT_EQ(nativeSize(*target->textures()[0]), (std::vector<int>{64, 48}));
+    EXPECT_EQ(document.renderSize(), (NSSize{64, 48}));
+    EXPECT_TRUE(document.srcImageSet());
+    EXPECT_EQ(document.droppedImage(), nullptr);
+
+    // One step takes the picture and the size back.
+    EXPECT_EQ(document.undoManager()->undoActionName(), "Add Image");
+    document.undoManager()->undo();
+    EXPECT_FALSE(document.srcImageSet());
+    EXPECT_NE(document.renderSize(), (NSSize{64, 48}));
+    EXPECT_NE(nativeSize(*target->textures()[0]), (std::vector<int>{64, 48}));
+
+    // A second picture of the same size is added and shown in the second editor.
+    document.undoManager()->redo();
+    EXPECT_EQ(document.importMediaFile(picture("second.png", 64, 48)), VLMediaImport::added);
+    ASSERT_EQ(target->textureCount(), 2u);
+    EXPECT_EQ(target->channelForEditor(1), 1);
+}
+
+TEST_F(VLDocumentMediaImportTest, APictureOfAnotherSizeWaitsForTheUsersDecision) {
+    ASSERT_EQ(document.importMediaFile(picture("first.png", 64, 48)), VLMediaImport::added);
+    const fs::path other = picture("other.png", 30, 20);
+
+    // Cancel adds nothing; the picture keeps waiting until a button takes it.
+    ASSERT_EQ(document.importMediaFile(other), VLMediaImport::needsPictureSizeDecision);
+    ASSERT_TRUE(document.droppedImage());
+    document.finishResizeSheet(0);
+    EXPECT_EQ(target->textureCount(), 1u);
+    EXPECT_TRUE(document.droppedImage());
+
+    // Tags 1, 2 and 3: stretched, filled, fitted.
+    for (const auto& [tag, mode] : {std::pair{1, 0}, std::pair{2, 1}, std::pair{3, 2}}) {
+        ASSERT_EQ(document.importMediaFile(other), VLMediaImport::needsPictureSizeDecision);
+        document.finishResizeSheet(tag);
+        EXPECT_EQ(document.droppedImage(), nullptr);
+        EXPECT_EQ(target->textures().back()->resizeMode(), mode) << tag;
+        EXPECT_EQ(nativeSize(*target->textures().back()), (std::vector<int>{30, 20}));
+    }
+    EXPECT_EQ(target->textureCount(), 4u);
+    EXPECT_EQ(document.renderSize(), (NSSize{64, 48}));
+    // Without a waiting picture a button does nothing.
+    document.finishResizeSheet(1);
+    EXPECT_EQ(target->textureCount(), 4u);
+}
+
+TEST_F(VLDocumentMediaImportTest, ReplaceModeReplacesTheChosenImageOrAddsWithoutOne) {
+    ASSERT_EQ(document.importMediaFile(picture("a.png", 16, 16)), VLMediaImport::added);
+    ASSERT_EQ(document.importMediaFile(picture("b.png", 16, 16)), VLMediaImport::added);
+    const auto first = target->textures()[0];
+
+    document.replaceImage(1);
+    ASSERT_EQ(document.importMediaFile(picture("c.png", 16, 16)), VLMediaImport::added);
+    EXPECT_EQ(target->textureCount(), 2u);
+    EXPECT_EQ(target->textures()[0], first);
+
+    // No selection, or one past the images (a stale index): added instead.
+    document.replaceImage(VLNotFound);
+    ASSERT_EQ(document.importMediaFile(picture("d.png", 16, 16)), VLMediaImport::added);
+    document.replaceImage(17);
+    ASSERT_EQ(document.importMediaFile(picture("e.png", 16, 16)), VLMediaImport::added);
+    EXPECT_EQ(target->textureCount(), 4u);
+
+    // Adding resets the replace mode.
+    document.replaceImage(0);
+    document.addImage();
+    ASSERT_EQ(document.importMediaFile(picture("f.png", 16, 16)), VLMediaImport::added);
+    EXPECT_EQ(target->textureCount(), 5u);
+    EXPECT_EQ(target->textures()[0], first);
+}
+
+TEST_F(VLDocumentMediaImportTest, PicturesAreKeptWithin4096PixelsOnTheirLongerSide) {
+    // So thin that its 128-pixel preview is less than a pixel high: it keeps one.
+    ASSERT_EQ(document.importMediaFile(picture("wide.jpg", 8192, 40)), VLMediaImport::added);
+    EXPECT_EQ(nativeSize(*target->textures()[0]), (std::vector<int>{4096, 20}));
+    EXPECT_EQ(document.renderSize(), (NSSize{4096, 20}));
+    // A bitmap handed over directly is capped the same way.
+    auto tall = NSBitmapImageRep::alphaFirstBitmap(10, 8192);
+    EXPECT_EQ(document.setImageWithImage(tall), VLMediaImport::needsPictureSizeDecision);
+    EXPECT_EQ(document.droppedImage()->pixelsHigh(), 4096);
+    EXPECT_THROW(document.setImageWithImage(nullptr), NSException);
+}
+
+TEST_F(VLDocumentMediaImportTest, MoviesBecomeMovieTexturesAndOtherSizesWaitForTheAlert) {
+    ASSERT_EQ(document.importMediaFile(movie("first.mov", 40, 30)), VLMediaImport::added);
+    auto* texture = dynamic_cast<PMMovieTexture*>(target->textures()[0].get());
+    ASSERT_TRUE(texture);
+    EXPECT_TRUE(texture->movie());
+    EXPECT_EQ(document.renderSize(), (NSSize{40, 30}));
+
+    const fs::path other = movie("other.mov", 20, 16);
+    ASSERT_EQ(document.importMediaFile(other), VLMediaImport::needsMovieSizeDecision);
+    document.resizeSheetDidEnd(0);
+    EXPECT_EQ(target->textureCount(), 1u);
+    EXPECT_TRUE(document.droppedMovie());
+    document.resizeSheetDidEnd(1);
+    EXPECT_EQ(document.droppedMovie(), nullptr);
+    ASSERT_EQ(target->textureCount(), 2u);
+    EXPECT_TRUE(target->textures()[1]->isMovieTexture());
+    // A movie of the render size joins at once.
+    EXPECT_EQ(document.importMediaFile(movie("same.mov", 40, 30)), VLMediaImport::added);
+    EXPECT_EQ(target->textureCount(), 3u);
+}
+
+TEST_F(VLDocumentMediaImportTest, FilesThatAreNeitherPictureNorMovieAreLoggedAndChangeNothing) {
+    const fs::path good = movie("good.mov", 40, 30);
+    std::string bytes;
+    {
+        std::ifstream in(good, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    struct Case {
+        std::string name;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"text.png", "not a picture"},          {"text.mov", "not a movie"},
+        {"empty.jpg", ""},                      {"noextension", "plain words"},
+        {"truncated.mov", bytes.substr(0, 200)}, {"truncated.jpg", "\xff\xd8\xff\xe0"},
+    };
+    const uint64_t count = target->textureCount();
+    const NSSize size = document.renderSize();
+    auto log = capturedLog();
+    for (const Case& c : cases) {
+        const fs::path path = folder.path() / c.name;
+        std::ofstream(path, std::ios::binary) << c.content;
+        std::string error;
+        EXPECT_EQ(document.importMediaFile(path, &error), VLMediaImport::failed) << c.name;
+        EXPECT_NE(error.find("Could not open file"), std::string::npos) << c.name << ": " << error;
+        const auto lines = log->takeLines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find("Could not open file: " + path.string()) != std::string::npos;
+        })) << c.name;
+    }
+    std::string error;
+    EXPECT_EQ(document.importMediaFile(folder.path() / "absent.png", &error), VLMediaImport::failed);
+    EXPECT_EQ(target->textureCount(), count);
+    EXPECT_FALSE(target->hasRealTexture());
+    EXPECT_EQ(document.renderSize(), size);
+    EXPECT_FALSE(document.srcImageSet());
+}

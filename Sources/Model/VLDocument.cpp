@@ -1,6 +1,7 @@
 #include "VLDocument.h"
 
 #include "NSColor.h"
+#include "NSBitmapImageRep.h"
 #include "NSException.h"
 #include "NSUndoManager.h"
 #include "NSUserDefaults.h"
@@ -43,6 +44,11 @@ VLDocument::VLDocument()
     auto target = VLMorphTarget::targetWithDocument(this);
     morphTargets_.push_back(target);
     setSelectedMorphTarget(target.get());
+    // A new document draws its placeholder at the placeholder's own size.
+    if (const auto placeholder = VLMorphTarget::defaultTextureRep()) {
+        renderWidth_ = placeholder->pixelsWide();
+        renderHeight_ = placeholder->pixelsHigh();
+    }
     drawingContentObserver_ = NSNotificationCenter::defaultCenter().addObserverForName(
         VLDrawingContentDidChange, nullptr, [this](const NSNotification&) { didChange(); });
     needsDisplay_ = false;

@@ -54,6 +54,12 @@ NSRect VLMorphTarget::normalizedTextureRectForStack(int64_t which, GLContext* co
         texture = textures_.front(); // the warp stack is drawn over the first image
     if (!texture || !document_)
         return whole;
+    // A texture without a picture (one that could not be read) has no place to measure: fractions of its zero
+    // size would make every landmark NaN.
+    int native[2] = {0, 0};
+    texture->getNativeImageSize(native);
+    if (native[0] <= 0 || native[1] <= 0)
+        return whole;
     const NSSize size = document_->renderSizeForContext(context);
     // Without a render size there is no frame to take fractions of.
     if (!(size.width > 0) || !(size.height > 0))

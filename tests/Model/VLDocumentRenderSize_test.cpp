@@ -67,7 +67,8 @@ TEST(DocumentRenderSize, SettersKeepProportionsAndUndoGivesBothSidesBack) {
 }
 
 TEST(DocumentRenderSize, UnknownSizeLeavesTheOtherSideAlone) {
-    VLDocument document; // no picture yet: 0 x 0
+    VLDocument document;
+    document.setRenderSize(NSSize{0, 0}); // no size known yet
     document.setRenderWidth(100);
     EXPECT_EQ(sizeOf(document), (Size{100, 0}));
     document.setRenderHeight(50);

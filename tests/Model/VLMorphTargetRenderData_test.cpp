@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 /// A still picture that remembers the frame times it is asked to show.
@@ -134,6 +136,25 @@ TEST(VLMorphTargetRenderData, ATargetWithoutImagesDrawsNothing) {
     EXPECT_TRUE(data.landmarks.empty());
     EXPECT_TRUE(data.alphas.empty());
     EXPECT_TRUE(data.textures.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(VLMorphTargetRenderData, ImagesWithoutAPictureKeepTheLandmarksFinite) {
+    // Textures whose picture could not be read have no size: they are placed over the whole frame.
+    RenderFixture f(2);
+    f.linearMorph();
+    f.document.setRenderSize(NSSize{640, 480});
+    for (double t : {0.0, 1.0, 3.0}) {
+        const VLRenderData data = f.target->getRenderDataForTime(seconds(t), nullptr);
+        for (const auto& list : data.landmarks)
+            for (const auto& landmark : list) {
+                EXPECT_TRUE(std::isfinite(landmark->x())) << t << " s";
+                EXPECT_TRUE(std::isfinite(landmark->y())) << t << " s";
+            }
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "CapturedLog.h"
 #include "MovieProbe.h"
 #include "NSBitmapImageRep.h"
 #include "NSException.h"
@@ -7,47 +8,15 @@
 #include "TestFolder.h"
 #include "VLDocument.h"
 #include "VLMorphTarget.h"
-#include "YKDebug.h"
 #include "YKPictureFile.h"
-
-#include <spdlog/sinks/base_sink.h>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <mutex>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Collects what reaches the log.
-class CapturingSink final : public spdlog::sinks::base_sink<std::mutex> {
-public:
-    std::vector<std::string> takeLines() {
-        std::lock_guard lock(mutex_);
-        return std::exchange(lines_, {});
-    }
-
-protected:
-    void sink_it_(const spdlog::details::log_msg& message) override {
-        lines_.emplace_back(message.payload.data(), message.payload.size());
-    }
-    void flush_() override {}
-
-private:
-    std::vector<std::string> lines_;
-};
-
-std::shared_ptr<CapturingSink> capturedLog() {
-    static auto sink = [] {
-        auto created = std::make_shared<CapturingSink>();
-        YKDebugAddSink(created);
-        return created;
-    }();
-    sink->takeLines();
-    return sink;
-}
 
 // Picture and movie files of given sizes in a scratch folder.
 class VLDocumentMediaImportTest : public ::testing::Test {
@@ -212,7 +181,7 @@ TEST_F(VLDocumentMediaImportTest, FilesThatAreNeitherPictureNorMovieAreLoggedAnd
     };
     const uint64_t count = target->textureCount();
     const NSSize size = document.renderSize();
-    auto log = capturedLog();
+    auto log = CapturedLog::fresh();
     for (const Case& c : cases) {
         const fs::path path = folder.path() / c.name;
         std::ofstream(path, std::ios::binary) << c.content;

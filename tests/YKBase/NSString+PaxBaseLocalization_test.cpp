@@ -1,48 +1,18 @@
 #include "NSString+PaxBaseLocalization.h"
 
+#include "CapturedLog.h"
 #include "NSBundle+PaxBase.h"
 #include "ScopedEnvironment.h"
 #include "VeloraBuildInfo.h"
 #include "YKDebug.h"
 
-#include <spdlog/sinks/base_sink.h>
-
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <mutex>
 
 namespace fs = std::filesystem;
 
 namespace {
-// Collects the lines that reach the log.
-class CapturingSink final : public spdlog::sinks::base_sink<std::mutex> {
-public:
-    std::vector<std::string> takeLines() {
-        std::lock_guard lock(mutex_);
-        return std::exchange(lines_, {});
-    }
-
-protected:
-    void sink_it_(const spdlog::details::log_msg& message) override {
-        lines_.emplace_back(message.payload.data(), message.payload.size());
-    }
-    void flush_() override {}
-
-private:
-    std::vector<std::string> lines_;
-};
-
-std::shared_ptr<CapturingSink> capture() {
-    static auto sink = [] {
-        auto created = std::make_shared<CapturingSink>();
-        YKDebugAddSink(created);
-        return created;
-    }();
-    sink->takeLines();
-    return sink;
-}
-
 std::shared_ptr<NSBundle> languagesBundle() {
     const fs::path folder = fs::path(std::getenv("HOME")) / "bundles" / "Languages";
     fs::remove_all(folder);
@@ -60,7 +30,7 @@ std::shared_ptr<NSBundle> languagesBundle() {
 } // namespace
 
 TEST(yk_localizedStringFrom, TranslationFallbackAndExemptKeys) {
-    auto log = capture();
+    auto log = CapturedLog::fresh();
     auto bundle = languagesBundle();
     ScopedEnvironment environment;
     environment.set("LANGUAGE", "fr");
@@ -94,7 +64,7 @@ TEST(yk_localizedStringFrom, TranslationFallbackAndExemptKeys) {
 }
 
 TEST(yk_localizedStringFrom, EnglishUserGetsTheKeyWithoutWarning) {
-    auto log = capture();
+    auto log = CapturedLog::fresh();
     auto bundle = languagesBundle();
     ScopedEnvironment environment;
     environment.set("LANGUAGE", "en_GB");

@@ -1,19 +1,18 @@
 #include "YKResource.h"
 
 #include "../PaxBase/ArchiveForgery.h"
+#include "CapturedLog.h"
 #include "NSData.h"
 #include "NSException.h"
 #include "NSString.h"
 #include "YKDebug.h"
 #include "YKFileAlias.h"
 
-#include <spdlog/sinks/base_sink.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -43,32 +42,6 @@ protected:
     }
 
     fs::path root;
-};
-
-/// Collects the log lines written while a test runs.
-class LogLines final : public spdlog::sinks::base_sink<std::mutex> {
-public:
-    static std::shared_ptr<LogLines> shared() {
-        static auto sink = [] {
-            auto created = std::make_shared<LogLines>();
-            YKDebugAddSink(created);
-            return created;
-        }();
-        return sink;
-    }
-    std::vector<std::string> take() {
-        std::lock_guard<std::mutex> guard(mutex_);
-        return std::exchange(lines_, {});
-    }
-
-protected:
-    void sink_it_(const spdlog::details::log_msg& message) override {
-        lines_.emplace_back(message.payload.data(), message.payload.size());
-    }
-    void flush_() override {}
-
-private:
-    std::vector<std::string> lines_;
 };
 
 /// Reads only the alias key of a resource archive, to see what was written there.
@@ -197,10 +170,10 @@ TEST_F(ResourceFolder, InternalCopiesAreReplacedOnResave) {
     // A missing internal copy falls back to a source that still exists, after one error line.
     fs::remove(package / "picture.png");
     resource->setSourceFilename(source);
-    auto log = LogLines::shared();
-    log->take();
+    auto log = CapturedLog::shared();
+    log->takeLines();
     EXPECT_EQ(resource->absoluteFilename(), source);
-    const auto lines = log->take();
+    const auto lines = log->takeLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("ERROR: Can't find resource at path: " + (package / "." / "picture.png").string()),
               std::string::npos)

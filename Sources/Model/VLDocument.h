@@ -53,7 +53,7 @@ inline constexpr const char* VLDrawingContentDidChange = "VLDrawingContentDidCha
 class VLDocument {
 public:
     /// One selected target on a 1/24 s render timebase, the zero editing time, a transparent white background
-    /// that is not used, proportional render size, the custom rate 25/600 and the output path "Morph.mov" in
+    /// that is not used, the placeholder picture's size as render size, kept proportional, the custom rate 25/600 and the output path "Morph.mov" in
     /// the movie folder of the defaults ("moviePath").
     VLDocument();
     ~VLDocument();

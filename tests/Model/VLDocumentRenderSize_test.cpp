@@ -1,5 +1,7 @@
 #include "ModelTestSupport.h"
 
+#include "NSBitmapImageRep.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -64,6 +66,15 @@ TEST(DocumentRenderSize, SettersKeepProportionsAndUndoGivesBothSidesBack) {
         EXPECT_EQ(sizeOf(*document), c.expected) << c.what;
         EXPECT_EQ(document->proportionalRenderSize(), c.proportional) << c.what;
     }
+}
+
+TEST(DocumentRenderSize, NewDocumentRendersAtThePlaceholdersSize) {
+    VLDocument document;
+    const auto placeholder = VLMorphTarget::defaultTextureRep();
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(sizeOf(document), (Size{placeholder->pixelsWide(), placeholder->pixelsHigh()}));
+    EXPECT_GT(document.renderWidth(), 0);
+    EXPECT_GT(document.renderHeight(), 0);
 }
 
 TEST(DocumentRenderSize, UnknownSizeLeavesTheOtherSideAlone) {

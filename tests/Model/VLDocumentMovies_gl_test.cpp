@@ -1,7 +1,13 @@
+#include "EGLOffscreenContext.h"
+#include "GLContextGuard.h"
+#include "GLHeaders.h"
+#include "GLOffscreenBuffer.h"
 #include "MovieProbe.h"
 #include "NSBitmapImageRep.h"
 #include "NSColor.h"
 #include "NSUndoManager.h"
+#include "PMContextPool.h"
+#include "PMMorpher.h"
 #include "PMMovieTexture.h"
 #include "QTMovie.h"
 #include "TestFolder.h"
@@ -120,6 +126,44 @@ TEST_F(VLDocumentMoviesTest, AMovieShowsTheFrameAPlayerShowsAtEachDocumentTime) 
         const auto frame = renderer.renderFrameAtTime(frameTime(documentFrame), NSSize{40, 30});
         ASSERT_TRUE(frame);
         EXPECT_LE(differenceFromFFmpeg(*frame, ten, size_t(movieFrame)), 1) << documentFrame;
+    }
+}
+
+TEST_F(VLDocumentMoviesTest, TheWarpViewShowsTheMovieFrameOfTheEditingTime) {
+    VLDocument document;
+    document.setRenderSize(NSSize{40, 30});
+    VLMorphTarget* target = document.selectedMorphTarget();
+    target->replaceTextureAtIndex(0, movieTexture("ten.mov"));
+    target->setChannelForEditor(0, 0);
+    target->setChannelForEditor(VLWarpChannel, 1);
+    // An editor pane's context, as the window makes it.
+    auto pane = EGLOffscreenContext::create(document.hardwarePixelFormat(), document.hardwareContext().get());
+    document.hardwarePool().addContext(pane);
+    GLOffscreenBuffer buffer(pane, 40, 30);
+    const auto ten = DecodeMovieWithFFmpeg(folder / "ten.mov", "rgba");
+    for (const auto& [documentFrame, movieFrame] : {std::pair{12, 5}, std::pair{2, 0}, std::pair{16, 6}}) {
+        document.setEditingTime(frameTime(documentFrame));
+        {
+            GLContextGuard guard(*pane);
+            buffer.bind();
+        }
+        document.morpher()->setRenderSize(CGSize{40, 30});
+        document.morpher()->prepareDefaultCoordinateSystem(true, *pane);
+        document.renderWarpImageInContext(*pane);
+        auto drawn = NSBitmapImageRep::alphaFirstBitmap(40, 30);
+        {
+            GLContextGuard guard(*pane);
+            std::vector<uint8_t> rgba(40 * 30 * 4);
+            glReadPixels(0, 0, 40, 30, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            // Rows come bottom-up from OpenGL; the frame is drawn with y downwards, so row 0 is the picture's top.
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 40; ++x) {
+                    const uint8_t* p = rgba.data() + (size_t(y) * 40 + x) * 4;
+                    uint8_t* q = drawn->rowAt(y) + 4 * x;
+                    q[0] = p[3], q[1] = p[0], q[2] = p[1], q[3] = p[2];
+                }
+        }
+        EXPECT_LE(differenceFromFFmpeg(*drawn, ten, size_t(movieFrame)), 1) << documentFrame;
     }
 }
 

@@ -24,7 +24,7 @@ deps:
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELORA_TESTS=OFF
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target velora
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target velora velora-render
 
 run: build
 	$(WITH_DISPLAY) $(BUILD_DIR)/bin/velora

@@ -33,13 +33,21 @@ void VLMainThreadQueue::performAndWait(const std::function<void()>& step) {
 }
 
 size_t VLMainThreadQueue::runPending() {
+    // Only the steps already queued: a worker queues its next step as soon as the last one is done, so draining
+    // until the queue is empty could run a whole export in one call and keep the event loop (and with it the
+    // stop button and the progress) waiting until the job ends. Later steps bring their own wake-up.
+    size_t queued;
+    {
+        std::lock_guard lock(mutex_);
+        queued = pending_.size();
+    }
     size_t ran = 0;
-    for (;;) {
+    while (ran < queued) {
         Pending* next;
         {
             std::lock_guard lock(mutex_);
-            if (pending_.empty())
-                return ran;
+            if (pending_.empty()) // a step that waited on the queue itself ran the rest
+                break;
             next = pending_.front();
             pending_.pop_front();
         }
@@ -56,6 +64,7 @@ size_t VLMainThreadQueue::runPending() {
         }
         ++ran;
     }
+    return ran;
 }
 
 void VLMainThreadQueue::runUntil(const std::function<bool()>& done) {

@@ -22,7 +22,8 @@ public:
 
     void performAndWait(const std::function<void()>& step);
 
-    /// Runs every step queued so far; returns how many ran. Main thread only.
+    /// Runs the steps queued before the call, not those queued while they run; returns how many ran. Main
+    /// thread only.
     size_t runPending();
     /// Runs queued steps as they come until `done()` answers true (checked after every step and whenever the
     /// queue is woken). Main thread only.

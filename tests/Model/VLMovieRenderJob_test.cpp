@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -369,13 +370,13 @@ TEST(MovieRenderJob, DestroyingARunningJobStopsItAfterTheFrameInProgress) {
     {
         VLMovieRenderJob job(f.document, {}, f.steps, f.mainThread);
         job.start({});
-        // Let the worker queue a step or two; the destructor runs what is queued and finishes the job.
+        // Run the worker's first step (the planning) only; the destructor then runs the rest while the job stops.
         while (f.mainThread.runPending() == 0)
             std::this_thread::yield();
     }
-    ASSERT_FALSE(f.steps.calls.empty());
-    EXPECT_EQ(f.steps.calls.back(), "finish");
-    EXPECT_LT(f.steps.times.size(), 120u);
+    // The stop is seen after the first frame; the output is still finished.
+    EXPECT_EQ(f.steps.calls, (std::vector<std::string>{"prepare", "frame", "finish"}));
+    EXPECT_EQ(f.steps.finishedWith, 1);
 }
 
 TEST(MainThreadQueue, StepsRaiseInTheWorkerThatAskedAndRunInPlaceOnTheMainThread) {
@@ -400,6 +401,32 @@ TEST(MainThreadQueue, StepsRaiseInTheWorkerThatAskedAndRunInPlaceOnTheMainThread
     worker.join();
     EXPECT_EQ(caught, "Could not create software buffer");
     EXPECT_EQ(ran, 2);
+}
+
+TEST(MainThreadQueue, RunPendingLeavesStepsQueuedWhileItRunsForTheirOwnWakeUp) {
+    // Otherwise a worker that queues its next step at once would hold the event loop for its whole job.
+    VLMainThreadQueue queue;
+    std::atomic<int> wakeUps{0};
+    queue.setWakeUp([&] { ++wakeUps; });
+    std::vector<std::string> ran;
+    std::thread second;
+    std::thread first([&] {
+        queue.performAndWait([&] {
+            ran.push_back("first");
+            second = std::thread([&] { queue.performAndWait([&] { ran.push_back("second"); }); });
+            while (wakeUps.load() < 2) // the second step is queued
+                std::this_thread::yield();
+        });
+    });
+    while (wakeUps.load() < 1)
+        std::this_thread::yield();
+    EXPECT_EQ(queue.runPending(), 1u);
+    EXPECT_EQ(ran, (std::vector<std::string>{"first"}));
+    EXPECT_EQ(queue.runPending(), 1u);
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(queue.runPending(), 0u);
+    first.join();
+    second.join();
 }
 
 TEST(MovieRenderJob, ProgressTextCountsFromOneAndTheOutputShownIsTheOneWritten) {

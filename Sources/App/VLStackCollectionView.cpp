@@ -39,17 +39,15 @@ Q_DECLARE_METATYPE(EntryData)
 // ---- menu ----
 
 void VLStackMenu::showAlternates(bool shift) {
-    const std::function<void(QMenu*)> walk = [&](QMenu* menu) {
-        for (QAction* action : menu->actions()) {
-            const QVariant data = action->property(kEntryProperty);
-            if (data.canConvert<EntryData>()) {
-                const EntryData entry = data.value<EntryData>();
-                if (!entry.alternate.isEmpty())
-                    action->setText(shift ? entry.alternate : entry.title);
-            }
+    // Only top-level entries have alternates; the submenus' stack names do not change.
+    for (QAction* action : actions()) {
+        const QVariant data = action->property(kEntryProperty);
+        if (data.canConvert<EntryData>()) {
+            const EntryData entry = data.value<EntryData>();
+            if (!entry.alternate.isEmpty())
+                action->setText(shift ? entry.alternate : entry.title);
         }
-    };
-    walk(this);
+    }
 }
 
 void VLStackMenu::keyPressEvent(QKeyEvent* event) {

@@ -35,10 +35,7 @@ protected:
     }
     fs::path movie(const std::string& name, int w, int h) {
         const fs::path path = folder.path() / name;
-        const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc2=size=" + std::to_string(w) + "x" +
-                                    std::to_string(h) + ":rate=10:duration=0.3 -c:v png -pix_fmt rgb24 " +
-                                    ShellQuoted(path) + " 2>&1";
-        EXPECT_EQ(CommandOutput(command), "") << command;
+        EXPECT_EQ(MakeLosslessPatternMovie(path, std::to_string(w) + "x" + std::to_string(h), 10, "0.3"), "") << name;
         return path;
     }
     static std::vector<int> nativeSize(const PMTexture& texture) {

@@ -36,10 +36,7 @@ protected:
         fs::create_directories(folder);
         for (const auto& [name, rate, duration] :
              {std::tuple{"ten.mov", 10, "0.7"}, std::tuple{"twentyfour.mov", 24, "0.5"}}) {
-            const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc2=size=40x30:rate=" +
-                                        std::to_string(rate) + ":duration=" + duration +
-                                        " -c:v png -pix_fmt rgb24 " + ShellQuoted(folder / name) + " 2>&1";
-            ASSERT_EQ(CommandOutput(command), "") << command;
+            ASSERT_EQ(MakeLosslessPatternMovie(folder / name, "40x30", rate, duration), "") << name;
         }
     }
     static void TearDownTestSuite() {

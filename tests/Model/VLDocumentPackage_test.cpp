@@ -93,10 +93,7 @@ struct PackageTest : ::testing::Test {
         fs::create_directories(folder.path() / "Movies");
         fs::create_directories(folder.path() / "Documents");
         moviePath = folder.path() / "Movies" / "a.mov";
-        const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc2=size=32x24:rate=10:duration=0.5 "
-                                    "-c:v png -pix_fmt rgb24 " +
-                                    ShellQuoted(moviePath) + " 2>&1";
-        ASSERT_EQ(CommandOutput(command), "");
+        ASSERT_EQ(MakeLosslessPatternMovie(moviePath, "32x24", 10, "0.5"), "");
         package = folder.path() / "Documents" / "A.morph";
     }
 

@@ -20,9 +20,7 @@ protected:
     static void SetUpTestSuite() {
         folder = fs::temp_directory_path() / ("velora-movie-textures-" + std::to_string(getpid()));
         fs::create_directories(folder);
-        const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc2=size=40x30:rate=10:duration=0.7 "
-                                    "-c:v png -pix_fmt rgb24 " + ShellQuoted(folder / "png.mov") + " 2>&1";
-        ASSERT_EQ(CommandOutput(command), "") << command;
+        ASSERT_EQ(MakeLosslessPatternMovie(folder / "png.mov", "40x30", 10, "0.7"), "");
     }
     static void TearDownTestSuite() {
         std::error_code ec;

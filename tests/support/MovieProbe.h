@@ -20,6 +20,20 @@ inline std::string ShellQuoted(const std::filesystem::path& path) {
     return out + "'";
 }
 
+/// Writes `movie` with FFmpeg's command-line tool from `arguments` (its input and codec options); answers what the
+/// tool printed, which is empty when it succeeded.
+inline std::string MakeMovieWithFFmpeg(const std::filesystem::path& movie, const std::string& arguments) {
+    return CommandOutput("ffmpeg -v error -y " + arguments + " " + ShellQuoted(movie) + " 2>&1");
+}
+
+/// A moving test pattern of `size` ("40x30") at `rate` frames a second for `duration` seconds, stored losslessly
+/// (PNG frames in a QuickTime file) so that decoded frames compare exactly. Answers as MakeMovieWithFFmpeg does.
+inline std::string MakeLosslessPatternMovie(const std::filesystem::path& movie, const std::string& size, int rate,
+                                            const std::string& duration) {
+    return MakeMovieWithFFmpeg(movie, "-f lavfi -i testsrc2=size=" + size + ":rate=" + std::to_string(rate) +
+                                          ":duration=" + duration + " -c:v png -pix_fmt rgb24");
+}
+
 /// What ffprobe says of a movie's first video stream and its container, as key → value ("codec_name",
 /// "pix_fmt", "width", "height", "nb_read_frames", "color_space", "duration" ...). Frames are counted by decoding.
 inline std::map<std::string, std::string> ProbeMovie(const std::filesystem::path& movie) {

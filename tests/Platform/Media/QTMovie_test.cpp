@@ -32,10 +32,8 @@ protected:
         fs::remove_all(folder, ec);
     }
     static void make(const std::string& name, const std::string& arguments) {
-        const std::string command =
-            "ffmpeg -v error -y " + arguments + " " + ShellQuoted(folder / name) + " 2>&1";
-        ASSERT_EQ(CommandOutput(command), "") << command;
-        ASSERT_TRUE(fs::exists(folder / name)) << command;
+        ASSERT_EQ(MakeMovieWithFFmpeg(folder / name, arguments), "") << arguments;
+        ASSERT_TRUE(fs::exists(folder / name)) << arguments;
     }
     static std::shared_ptr<QTMovie> open(const std::string& name) {
         std::string error;

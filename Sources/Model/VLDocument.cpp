@@ -181,6 +181,7 @@ void VLDocument::setSelectedMorphTarget(VLMorphTarget* target) {
     setEditingTime(editingTime_);
     if (target)
         needsDisplay_ = true;
+    notificationCenter_->postNotificationName(VLSelectedMorphTargetDidChangeNotification, this);
 }
 
 void VLDocument::selectMorphTargetAtIndex(int32_t index) {
@@ -277,6 +278,7 @@ void VLDocument::setBackgroundColorValue(const std::shared_ptr<NSColor>& color) 
 void VLDocument::didChange() {
     needsDisplay_ = true;
     ++changeCount_;
+    notificationCenter_->postNotificationName(VLDocumentDidChangeNotification, this);
 }
 
 void VLDocument::didChangeTextures() {

@@ -39,6 +39,13 @@ inline constexpr uint64_t VLNotFound = UINT64_MAX;
 /// Posted on the default centre when the curve colours change; every document redraws.
 inline constexpr const char* VLDrawingContentDidChange = "VLDrawingContentDidChange";
 
+/// Posted on the document's own centre, with the document as object, at the end of every `didChange`: views that
+/// show model values (the inspector's fields and lists) refresh on it.
+inline constexpr const char* VLDocumentDidChangeNotification = "VLDocumentDidChangeNotification";
+/// Posted on the document's own centre, with the document as object, when another target (or none) became the
+/// selected one.
+inline constexpr const char* VLSelectedMorphTargetDidChangeNotification = "VLSelectedMorphTargetDidChangeNotification";
+
 /// One morph project: an ordered list of morph targets played one after the other in project time, the
 /// target being edited, the render timebase (the frame rate), the editing time and time selection, the undo
 /// manager of every model edit and a private notification centre for the model's own notifications.

@@ -1,0 +1,89 @@
+#pragma once
+#include "NSNotificationCenter.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QListView;
+class QWidget;
+class VLDocument;
+class VLImageTableView;
+class VLLayerArrayController;
+class VLMediaImportController;
+class VLMorphTargetsController;
+class YKBinding;
+
+/// The inspector on the right of a document window: four panes (channels with the targets list and the image
+/// table, selected curve, layers, document) built on first use, their labels, and the image table's double click
+/// and drops. One controller per document window; the window places `panes()` into its inspector stack and takes
+/// `ratePU()` for the frame rate.
+///
+/// Ownership: the pane views belong to whoever parents them (the window's stacked view); views never placed are
+/// deleted with the controller. The controller keeps its document alive.
+class VLPanesController : public QObject {
+    Q_OBJECT
+public:
+    explicit VLPanesController(QObject* parent = nullptr);
+    ~VLPanesController() override;
+
+    /// Shows this document's targets, images, curve, layers and settings; nullptr shows nothing. The panes
+    /// follow the document's changes from then on.
+    void setDocument(std::shared_ptr<VLDocument> document);
+    const std::shared_ptr<VLDocument>& document() const { return document_; }
+
+    /// One pane of the inspector with its label.
+    struct Pane {
+        std::string title;
+        QWidget* view;
+    };
+    /// The four panes in the order channels, selected curve, layers, document, with their labels. The first call
+    /// builds them (and switches the document's image effect off, so a window starts without one); later calls
+    /// answer the same views.
+    std::vector<Pane> panes();
+    std::vector<QWidget*> inspectorPanes();
+    /// "inspector_channels", "inspector_selcurve", "inspector_layers", "inspector_document", localized.
+    static std::vector<std::string> inspectorLabels();
+
+    /// The frame-rate pop-up of the document pane (the window sets its action). Built with the panes.
+    QComboBox* ratePU();
+
+
+    /// The further views of the panes, held for whoever needs them.
+    QWidget* stackedTarget() const { return stackedTarget_; }
+    QWidget* stackedFX() const { return stackedFX_; }
+    QWidget* blendingChannelView() const { return blendingChannelView_; }
+    QWidget* blendingTools() const { return blendingTools_; }
+    QWidget* blendingSnap() const { return blendingSnap_; }
+
+    /// Reads every field again from the document (normally done after each change of the document).
+    void refresh();
+
+private:
+    void loadPanes();
+    QWidget* makeChannelsPane();
+    QWidget* makeCurvePane();
+    QWidget* makeLayersPane();
+    QWidget* makeDocumentPane();
+    void observeDocument();
+    void scheduleRefresh();
+
+    std::shared_ptr<VLDocument> document_;
+    QPointer<QWidget> stackedChannels_;
+    QPointer<QWidget> stackedCurve_;
+    QPointer<QWidget> stackedLayers_;
+    QPointer<QWidget> stackedDocument_;
+    QPointer<QWidget> stackedTarget_;
+    QPointer<QWidget> stackedFX_;
+    QPointer<QWidget> blendingChannelView_;
+    QPointer<QWidget> blendingTools_;
+    QPointer<QWidget> blendingSnap_;
+    QPointer<QComboBox> ratePU_;
+    NSNotificationObserverToken changeObservation_;
+    NSNotificationObserverToken selectionObservation_;
+    bool refreshScheduled_ = false;
+};

@@ -227,6 +227,14 @@ double VLDocument::totalDurationInSeconds() const {
     return YKTimeValueGetSeconds(totalDuration());
 }
 
+void VLDocument::setHasPartialRendering(bool flag) {
+    hasPartialRendering_ = flag;
+    if (flag) {
+        renderFrom_ = 0;
+        renderTo_ = static_cast<float>(totalDurationInSeconds());
+    }
+}
+
 VLMorphTarget* VLDocument::morphTargetForTime(_YKTimeValue time) const {
     for (const auto& target : morphTargets_)
         if (YKT_GTE(time, target->startTime()) && YKT_LT(time, target->endTime()))

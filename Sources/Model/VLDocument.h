@@ -406,7 +406,9 @@ public:
     bool rendersBackAndForth() const { return rendersBackAndForth_; }
     void setRendersBackAndForth(bool flag) { rendersBackAndForth_ = flag; }
     bool hasPartialRendering() const { return hasPartialRendering_; }
-    void setHasPartialRendering(bool flag) { hasPartialRendering_ = flag; }
+    /// Turning the partial export on starts it spanning the whole project (from 0 to the total duration), so the
+    /// range the user then narrows is never a stale one from another length of project.
+    void setHasPartialRendering(bool flag);
     bool hasMatteRendering() const { return hasMatteRendering_; }
     void setHasMatteRendering(bool flag) { hasMatteRendering_ = flag; }
     int32_t matteStackIndex() const { return matteStackIndex_; }

@@ -270,6 +270,21 @@ TEST(MovieRenderJob, StopFailureAndExceptionEndTheFramesButStillFinish) {
     }
 }
 
+TEST(MovieRenderJob, TurningPartialExportOnSpansTheWholeProjectAndOffKeepsTheRange) {
+    VLDocument document;
+    document.setRenderFrom(7);
+    document.setRenderTo(9);
+    document.setHasPartialRendering(false);
+    EXPECT_FLOAT_EQ(document.renderFrom(), 7);
+    document.setHasPartialRendering(true);
+    EXPECT_FLOAT_EQ(document.renderFrom(), 0);
+    EXPECT_FLOAT_EQ(document.renderTo(), static_cast<float>(document.totalDurationInSeconds()));
+    EXPECT_GT(document.renderTo(), 0);
+    document.setRenderTo(1);
+    document.setHasPartialRendering(false);
+    EXPECT_FLOAT_EQ(document.renderTo(), 1);
+}
+
 TEST(MovieRenderJob, TakesTheDocumentsSettingsAndHonoursItsStopRequest) {
     JobFixture f;
     f.document.setOutputPath("/tmp/clip.mov");

@@ -32,12 +32,12 @@ void sendMouse(QWidget* widget, QEvent::Type type, QPointF at) {
 
 // A 600 x 400 window whose parent view for the HUD is a 400 x 300 child at (100, 50).
 struct HUDFixture {
+    QApplication& application = QtTestApplication(); // before any widget
     QWidget window;
     QWidget* parentView;
     std::unique_ptr<RVActivityHUDController> hud;
 
     HUDFixture() {
-        QtTestApplication();
         window.resize(600, 400);
         parentView = new QWidget(&window);
         parentView->setGeometry(100, 50, 400, 300);

@@ -4,6 +4,7 @@
 #include "RVSpinningProgressIndicatorLayer.h"
 
 #include "QtTestApplication.h"
+#include "WidgetRendering.h"
 
 #include <QAbstractAnimation>
 #include <QAccessible>
@@ -16,13 +17,6 @@
 #include <vector>
 
 namespace {
-
-QImage rendered(QWidget& widget) {
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
 
 void sendMouse(QWidget* widget, QEvent::Type type, QPointF at) {
     QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
@@ -85,7 +79,7 @@ TEST(RVActivityHUDLayer, FillIsADotAtZeroAndTheWholeTrackAtHundred) {
     EXPECT_EQ(panel.sliderFrame(), QRectF(29, 35, 10, 10)); // a dot at 0
 
     // Drawn: white inside the dot, the dark panel right of it inside the track, the white border around.
-    QImage image = rendered(panel);
+    QImage image = renderedWidget(panel);
     EXPECT_EQ(image.pixelColor(34, 40).rgb(), QColor(Qt::white).rgb());
     EXPECT_LT(image.pixelColor(50, 40).red(), 60);
     EXPECT_EQ(image.pixelColor(100, 31).rgb(), QColor(Qt::white).rgb());
@@ -115,7 +109,7 @@ TEST(RVActivityHUDLayer, FillGlidesToANewValueIn200ms) {
     EXPECT_DOUBLE_EQ(panel.shownSliderFrame().width(), 76);
     panel.sliderAnimation()->setCurrentTime(200);
     EXPECT_EQ(panel.shownSliderFrame(), panel.sliderFrame());
-    EXPECT_EQ(rendered(panel).pixelColor(160, 40).rgb(), QColor(Qt::white).rgb());
+    EXPECT_EQ(renderedWidget(panel).pixelColor(160, 40).rgb(), QColor(Qt::white).rgb());
 }
 
 TEST(RVActivityHUDLayer, ModeChangesBuildTheirOwnSublayers) {

@@ -1,6 +1,7 @@
 #include "RVSpinningProgressIndicatorLayer.h"
 
 #include "QtTestApplication.h"
+#include "WidgetRendering.h"
 
 #include <QImage>
 #include <QTimer>
@@ -10,13 +11,6 @@
 #include <cmath>
 
 namespace {
-
-QImage rendered(RVSpinningProgressIndicatorLayer& spinner) {
-    QImage image(spinner.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    spinner.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
 
 // The middle of fin `index` of a spinner of side m centred at `centre`: 0.189 m + 0.15 m from the centre, turned
 // index x 30 degrees clockwise from straight up.
@@ -82,7 +76,7 @@ TEST(RVSpinningProgressIndicatorLayer, StepsLightFinZeroUpThenTheFinClockwiseAnd
     spinner.setColor(Qt::red);
     const QPointF centre(20, 20);
     // Stopped after creation: nothing is drawn.
-    EXPECT_EQ(rendered(spinner).pixelColor(finMiddle(centre, 40, 0)).alpha(), 0);
+    EXPECT_EQ(renderedWidget(spinner).pixelColor(finMiddle(centre, 40, 0)).alpha(), 0);
 
     spinner.startProgressAnimation();
     spinner.animationTimer()->stop(); // the test steps by hand
@@ -90,7 +84,7 @@ TEST(RVSpinningProgressIndicatorLayer, StepsLightFinZeroUpThenTheFinClockwiseAnd
     spinner.advancePosition();
     EXPECT_EQ(spinner.position(), 0u);
     EXPECT_DOUBLE_EQ(spinner.finOpacity(0), 1.0);
-    QImage image = rendered(spinner);
+    QImage image = renderedWidget(spinner);
     EXPECT_EQ(image.pixelColor(finMiddle(centre, 40, 0)), QColor(Qt::red));
     EXPECT_EQ(image.pixelColor(finMiddle(centre, 40, 1)).alpha(), 0);
     EXPECT_EQ(image.pixelColor(QPoint(20, 32)).alpha(), 0); // nothing below the centre
@@ -100,13 +94,13 @@ TEST(RVSpinningProgressIndicatorLayer, StepsLightFinZeroUpThenTheFinClockwiseAnd
 
     spinner.advancePosition();
     EXPECT_EQ(spinner.position(), 1u);
-    image = rendered(spinner);
+    image = renderedWidget(spinner);
     EXPECT_EQ(image.pixelColor(finMiddle(centre, 40, 1)), QColor(Qt::red));
     EXPECT_NEAR(image.pixelColor(finMiddle(centre, 40, 0)).alphaF(), 0.5, 0.02);
 
     spinner.finFadeAnimation(0)->setCurrentTime(700);
     EXPECT_DOUBLE_EQ(spinner.finOpacity(0), 0.0);
-    EXPECT_EQ(rendered(spinner).pixelColor(finMiddle(centre, 40, 0)).alpha(), 0);
+    EXPECT_EQ(renderedWidget(spinner).pixelColor(finMiddle(centre, 40, 0)).alpha(), 0);
 
     // Eleven more steps wrap round to fin 0.
     for (int i = 0; i < 11; ++i)
@@ -124,5 +118,5 @@ TEST(RVSpinningProgressIndicatorLayer, RecolouringWhileRunningIsImmediate) {
     spinner.setColor(Qt::blue);
     EXPECT_EQ(spinner.color(), QColor(Qt::blue));
     EXPECT_DOUBLE_EQ(spinner.finOpacity(0), 1.0);
-    EXPECT_EQ(rendered(spinner).pixelColor(finMiddle(QPointF(20, 20), 40, 0)), QColor(Qt::blue));
+    EXPECT_EQ(renderedWidget(spinner).pixelColor(finMiddle(QPointF(20, 20), 40, 0)), QColor(Qt::blue));
 }

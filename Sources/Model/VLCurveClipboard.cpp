@@ -11,6 +11,7 @@
 #include "VLModelStrings.h"
 #include "VLMorphTarget.h"
 #include "VLUndoGroup.h"
+#include "VLUndoRegistrationPause.h"
 #include "YKDebug.h"
 
 #include <unordered_set>
@@ -42,28 +43,6 @@ std::vector<std::shared_ptr<VLCurve>> VLCurvesFromPasteboardData(const std::vect
     return curves;
 }
 
-namespace {
-
-/// Undo registration off for a scope, back on at every way out.
-class UndoRegistrationOff {
-public:
-    explicit UndoRegistrationOff(NSUndoManager* manager) : manager_(manager) {
-        if (manager_)
-            manager_->disableUndoRegistration();
-    }
-    ~UndoRegistrationOff() {
-        if (manager_)
-            manager_->enableUndoRegistration();
-    }
-    UndoRegistrationOff(const UndoRegistrationOff&) = delete;
-    UndoRegistrationOff& operator=(const UndoRegistrationOff&) = delete;
-
-private:
-    NSUndoManager* manager_;
-};
-
-} // namespace
-
 VLCurvesPasteResult VLPasteCurves(VLMorphTarget& target, const std::vector<std::shared_ptr<VLCurve>>& curves,
                                   const float offset[2], const std::string& actionName) {
     VLCurvesPasteResult result;
@@ -74,7 +53,7 @@ VLCurvesPasteResult VLPasteCurves(VLMorphTarget& target, const std::vector<std::
     std::vector<std::shared_ptr<VLCurve>> failed;
     {
         // The preparation belongs to the addition: undoing the paste removes the curves as they are now.
-        UndoRegistrationOff off(target.undoManager());
+        VLUndoRegistrationPause off(target.undoManager());
         for (const auto& curve : curves) {
             try {
                 curve->updateToStackCount(target.stackCount());

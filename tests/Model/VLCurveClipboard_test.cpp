@@ -39,18 +39,11 @@ public:
 
 struct ClipboardFixture : ModelFixture {
     ClipboardFixture() : ModelFixture(2) {}
-    /// A polygon with one vertex at each position on every stack, added without an undo step.
     std::shared_ptr<VLCurve> polygon(VLMorphTarget& t, std::initializer_list<std::array<float, 2>> vertices) {
-        auto curve = t.curveAtIndex(static_cast<int64_t>(t.addCurve()));
-        for (const auto& v : vertices)
-            curve->addPointWithCoords(v.data());
-        undo()->removeAllActions();
-        return curve;
+        return addTestPolygon(t, vertices);
     }
     static std::array<float, 2> at(const VLCurve& curve, uint64_t point, int64_t stack) {
-        std::array<float, 2> c{};
-        curve.pointAtIndex(point)->getCoords(c.data(), stack);
-        return c;
+        return pointCoords(curve, point, stack);
     }
     /// The first point of curve `index` of the selected target on stack 0.
     std::array<float, 2> firstPoint(int64_t index) const { return at(*target->curveAtIndex(index), 0, 0); }

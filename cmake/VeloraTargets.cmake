@@ -67,6 +67,10 @@ function(_velora_test_exe exe label sources links)
   add_executable(${exe} ${sources})
   target_link_libraries(${exe} PRIVATE ${links} VeloraTestSupport GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(${exe} PRIVATE ${VELORA_TEST_COMPILE_OPTIONS})
+  # User-interface tests drive real widgets with Qt Test's events and waits.
+  if(label STREQUAL "gui")
+    target_link_libraries(${exe} PRIVATE Qt6::Test)
+  endif()
   # Qt makes the user-interface tests, and any test linking a Qt library, position-independent, which the
   # shared header was not built for.
   set(qt_libraries VeloraApp YKBaseInterface YKChannelsView)

@@ -1,22 +1,99 @@
 #include "VLPanesController.h"
 
+#include "NSUndoManager.h"
+#include "VLCurve.h"
 #include "VLDocument.h"
+#include "VLEditorTools.h"
 #include "VLFrameRates.h"
 #include "VLImageFilter.h"
+#include "VLImageTableView.h"
+#include "VLLayer.h"
+#include "VLLayerArrayController.h"
+#include "VLMediaImportController.h"
 #include "VLModelStrings.h"
+#include "VLMorphTarget.h"
+#include "VLMorphTargetsController.h"
+#include "VLUndoGroup.h"
+#include "YKBinding.h"
+#include "YKDebug.h"
+#include "YKTimebase.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
+#include <QPushButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
-VLPanesController::VLPanesController(QObject* parent) : QObject(parent) {}
+namespace {
+
+QString text(const char* key) {
+    return QString::fromStdString(VLLocalizedString(key));
+}
+
+QPushButton* smallButton(const QString& title, QWidget* parent, const char* name) {
+    auto* button = new QPushButton(title, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+// Spin boxes hand their value over when the user is done typing (Return or leaving the field), not at every
+// keystroke: each value sent is one undo step, and a half-typed width would already reshape the height.
+template <class SpinBox> SpinBox* fieldSpinBox(QWidget* parent, const char* name) {
+    auto* box = new SpinBox(parent);
+    box->setObjectName(name);
+    box->setKeyboardTracking(false);
+    return box;
+}
+
+// A list over `model` with its selection, and the + and − buttons under it; answers the two buttons.
+std::pair<QPushButton*, QPushButton*> addListWithButtons(QWidget* pane, QVBoxLayout* layout, const char* name,
+                                                         QAbstractItemModel* model, QItemSelectionModel* selection) {
+    auto* list = new QListView(pane);
+    list->setObjectName(name);
+    list->setModel(model);
+    list->setSelectionModel(selection);
+    layout->addWidget(list);
+    auto* buttons = new QHBoxLayout;
+    auto* add = smallButton("+", pane, "add");
+    auto* remove = smallButton("−", pane, "remove");
+    buttons->addWidget(add);
+    buttons->addWidget(remove);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    return {add, remove};
+}
+
+std::optional<std::string> chooseCompositionWithDialog(QWidget* window) {
+    const QString file =
+        QFileDialog::getOpenFileName(window, text("inspector_choose_effect"), QString(), "Compositions (*.qtz)");
+    if (file.isEmpty())
+        return std::nullopt;
+    return file.toStdString();
+}
+
+} // namespace
+
+VLPanesController::VLPanesController(QObject* parent)
+    : QObject(parent), textureListModel_(new VLTextureListModel(this)),
+      targetsController_(new VLMorphTargetsController(this)), layerArrayController_(new VLLayerArrayController(this)),
+      mediaImportController_(new VLMediaImportController(nullptr, nullptr, this)),
+      chooseComposition_(chooseCompositionWithDialog) {}
 
 VLPanesController::~VLPanesController() {
     changeObservation_.reset();
     selectionObservation_.reset();
+    stacksObservation_.reset();
+    bindings_.clear();
     // Views the window never took are ours to delete; placed ones go with their parent.
     for (QWidget* view : {stackedChannels_.data(), stackedCurve_.data(), stackedLayers_.data(), stackedDocument_.data()})
         if (view && !view->parentWidget())
@@ -26,9 +103,18 @@ VLPanesController::~VLPanesController() {
 void VLPanesController::setDocument(std::shared_ptr<VLDocument> document) {
     changeObservation_.reset();
     selectionObservation_.reset();
+    stacksObservation_.reset();
     document_ = std::move(document);
+    targetsController_->setDocument(document_.get());
+    targetsController_->bindSelectionToDocument();
+    mediaImportController_->setDocument(document_.get());
     observeDocument();
     refresh();
+}
+
+void VLPanesController::setWindow(QWidget* window) {
+    window_ = window;
+    mediaImportController_->setWindow(window);
 }
 
 std::vector<std::string> VLPanesController::inspectorLabels() {
@@ -39,9 +125,14 @@ std::vector<std::string> VLPanesController::inspectorLabels() {
 std::vector<QWidget*> VLPanesController::inspectorPanes() {
     if (!stackedDocument_) {
         loadPanes();
-        // A window starts without an image effect.
-        if (document_)
+        // A window starts without an image effect. The user did nothing: no undo step, and a document whose
+        // effect is already off is not marked changed.
+        if (document_ && !document_->filter().isDisabledType()) {
+            NSUndoManager* undo = document_->undoManager();
+            undo->disableUndoRegistration();
             document_->filter().setIsDisabledType(true);
+            undo->enableUndoRegistration();
+        }
     }
     return {stackedChannels_, stackedCurve_, stackedLayers_, stackedDocument_};
 }
@@ -60,6 +151,11 @@ QComboBox* VLPanesController::ratePU() {
     return ratePU_;
 }
 
+VLImageTableView* VLPanesController::imageTV() {
+    inspectorPanes();
+    return imageTV_;
+}
+
 void VLPanesController::loadPanes() {
     stackedChannels_ = makeChannelsPane();
     stackedCurve_ = makeCurvePane();
@@ -68,51 +164,305 @@ void VLPanesController::loadPanes() {
     refresh();
 }
 
+VLMorphTarget* VLPanesController::selectedTarget() const {
+    return document_ ? document_->selectedMorphTarget() : nullptr;
+}
+
+VLCurve* VLPanesController::selectedCurve() const {
+    VLMorphTarget* target = selectedTarget();
+    if (!target)
+        return nullptr;
+    const auto curves = target->selectedCurves();
+    return curves.size() == 1 ? curves.front().get() : nullptr;
+}
+
+void VLPanesController::bind(QObject* object, const char* property, std::function<QVariant()> read,
+                             std::function<void(const QVariant&)> write, YKValueTransformer transformer) {
+    bindings_.push_back(
+        std::make_unique<YKBinding>(object, property, std::move(read), std::move(write), std::move(transformer)));
+}
+
 QWidget* VLPanesController::makeChannelsPane() {
     auto* pane = new QWidget;
     pane->setObjectName("stackedChannels");
     auto* layout = new QVBoxLayout(pane);
+
+    // The targets of the document and the selected one's settings.
+    const auto [addTarget, removeTarget] =
+        addListWithButtons(pane, layout, "targetsList", targetsController_, targetsController_->selectionModel());
+    addTarget->setObjectName("addTarget");
+    removeTarget->setObjectName("removeTarget");
+    pane->findChild<QListView*>("targetsList")->setMaximumHeight(90);
+    connect(addTarget, &QPushButton::clicked, this, [this] {
+        if (document_)
+            document_->addMorphTarget();
+    });
+    connect(removeTarget, &QPushButton::clicked, this, [this] {
+        if (document_)
+            document_->removeMorphTarget();
+    });
+    bind(removeTarget, "enabled", [this] { return QVariant(document_ && document_->canRemoveMorphTarget()); });
+
     stackedTarget_ = new QWidget(pane);
+    stackedTarget_->setObjectName("stackedTarget");
+    auto* targetForm = new QFormLayout(stackedTarget_);
+    targetForm->setContentsMargins(0, 0, 0, 0);
+    auto* duration = fieldSpinBox<QDoubleSpinBox>(stackedTarget_, "targetDuration");
+    duration->setRange(0.01, 36000);
+    duration->setSuffix(" s");
+    targetForm->addRow(text("inspector_duration"), duration);
+    bind(
+        duration, "value",
+        [this] { return selectedTarget() ? QVariant(YKTimeValueGetSeconds(selectedTarget()->duration())) : QVariant(0.0); },
+        [this](const QVariant& value) {
+            VLMorphTarget* target = selectedTarget();
+            if (!target || !document_)
+                return;
+            const _YKTimeValue time = document_->renderTimebase()->timeNearestToSeconds(value.toDouble());
+            VLUndoGroup group(document_->undoManager());
+            group.setActionName(VLLocalizedString("inspector_duration"));
+            target->setDuration(time);
+        });
+    bind(stackedTarget_, "enabled", [this] { return QVariant(selectedTarget() != nullptr); });
     layout->addWidget(stackedTarget_);
+
+    // The selected target's images.
+    imageTV_ = new VLImageTableView(textureListModel_, pane);
+    imageTV_->setObjectName("imageTV");
+    imageTV_->setMediaImportController(mediaImportController_);
+    connect(imageTV_, &VLImageTableView::imageDoubleClicked, this, &VLPanesController::editImage);
+    layout->addWidget(imageTV_, 1);
+    auto* imageButtons = new QHBoxLayout;
+    auto* addImage = smallButton(text("inspector_add_image"), pane, "addImage");
+    auto* addMovie = smallButton(text("inspector_add_movie"), pane, "addMovie");
+    auto* removeImage = smallButton(text("inspector_remove_image"), pane, "removeImage");
+    imageButtons->addWidget(addImage);
+    imageButtons->addWidget(addMovie);
+    imageButtons->addWidget(removeImage);
+    imageButtons->addStretch(1);
+    layout->addLayout(imageButtons);
+    connect(addImage, &QPushButton::clicked, mediaImportController_, &VLMediaImportController::addImage);
+    connect(addMovie, &QPushButton::clicked, mediaImportController_, &VLMediaImportController::addMovie);
+    connect(removeImage, &QPushButton::clicked, this, &VLPanesController::removeSelectedImage);
+    bind(removeImage, "enabled", [this] {
+        VLMorphTarget* target = selectedTarget();
+        return QVariant(target && target->hasRealTexture() && imageTV_ && imageTV_->selectedTextureIndex());
+    });
+    connect(imageTV_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &VLPanesController::refresh);
+
+    // Views of the blend and motion editor, held here for it.
+    blendingChannelView_ = new QWidget(pane);
+    blendingChannelView_->setObjectName("blendingChannelView");
+    blendingTools_ = new QWidget(pane);
+    blendingTools_->setObjectName("blendingTools");
+    blendingSnap_ = new QWidget(pane);
+    blendingSnap_->setObjectName("blendingSnap");
+    for (QWidget* held : {blendingChannelView_.data(), blendingTools_.data(), blendingSnap_.data()})
+        held->hide();
     return pane;
+}
+
+void VLPanesController::removeSelectedImage() {
+    VLMorphTarget* target = selectedTarget();
+    const auto row = imageTV_ ? imageTV_->selectedTextureIndex() : std::nullopt;
+    if (!target || !row || *row >= target->textureCount() || !target->hasRealTexture())
+        return;
+    target->removeObjectFromTexturesAtIndex(*row);
+    target->restorePlaceholderIfEmpty();
 }
 
 QWidget* VLPanesController::makeCurvePane() {
     auto* pane = new QWidget;
     pane->setObjectName("stackedCurve");
-    new QVBoxLayout(pane);
+    auto* form = new QFormLayout(pane);
+    auto* closed = new QCheckBox(text("inspector_curve_closed"), pane);
+    closed->setObjectName("curveClosed");
+    auto* bezier = new QCheckBox(text("inspector_curve_bezier"), pane);
+    bezier->setObjectName("curveBezier");
+    auto* matte = new QCheckBox(text("inspector_curve_matte"), pane);
+    matte->setObjectName("curveMatte");
+    auto* subdivisions = fieldSpinBox<QSpinBox>(pane, "curveSubdivisions");
+    subdivisions->setRange(1, 100);
+    auto* layer = new QComboBox(pane);
+    layer->setObjectName("curveLayer");
+    form->addRow(closed);
+    form->addRow(bezier);
+    form->addRow(matte);
+    form->addRow(text("inspector_curve_subdivisions"), subdivisions);
+    form->addRow(text("inspector_curve_layer"), layer);
+
+    bind(closed, "checked", [this] { return QVariant(selectedCurve() && selectedCurve()->isClosed()); },
+         [this](const QVariant& value) {
+             if (VLCurve* curve = selectedCurve())
+                 curve->setIsClosed(value.toBool());
+         });
+    bind(bezier, "checked", [this] { return QVariant(selectedCurve() && selectedCurve()->isBezier()); },
+         [this](const QVariant& value) {
+             if (VLCurve* curve = selectedCurve())
+                 curve->setIsBezier(value.toBool());
+         });
+    bind(matte, "checked", [this] { return QVariant(selectedCurve() && selectedCurve()->isMatte()); },
+         [this](const QVariant& value) {
+             if (VLCurve* curve = selectedCurve())
+                 curve->setIsMatte(value.toBool());
+         });
+    bind(subdivisions, "value", [this] { return QVariant(selectedCurve() ? selectedCurve()->subdivisions() : 5); },
+         [this](const QVariant& value) {
+             if (VLCurve* curve = selectedCurve())
+                 curve->setSubdivisions(value.toInt());
+         });
+    // The layer pop-up lists the target's layers before it shows the curve's.
+    bind(layer, "currentIndex", [this, layer] {
+        VLMorphTarget* target = selectedTarget();
+        const auto layers = target ? target->layers() : std::vector<std::shared_ptr<VLLayer>>{};
+        const QSignalBlocker quiet(layer);
+        layer->clear();
+        for (const auto& each : layers)
+            layer->addItem(QString::fromStdString(each->name()));
+        VLCurve* curve = selectedCurve();
+        const auto at = curve ? std::find(layers.begin(), layers.end(), curve->layer()) : layers.end();
+        return QVariant(at == layers.end() ? -1 : int(at - layers.begin()));
+    },
+         [this](const QVariant& value) {
+             VLMorphTarget* target = selectedTarget();
+             VLCurve* curve = selectedCurve();
+             const auto layers = target ? target->layers() : std::vector<std::shared_ptr<VLLayer>>{};
+             const int index = value.toInt();
+             if (curve && index >= 0 && size_t(index) < layers.size())
+                 curve->setLayer(layers[size_t(index)]);
+         });
+    bind(pane, "enabled", [this] { return QVariant(selectedCurve() != nullptr); });
     return pane;
 }
 
 QWidget* VLPanesController::makeLayersPane() {
     auto* pane = new QWidget;
     pane->setObjectName("stackedLayers");
-    new QVBoxLayout(pane);
+    auto* layout = new QVBoxLayout(pane);
+    const auto [add, remove] = addListWithButtons(pane, layout, "layersList", layerArrayController_,
+                                                  layerArrayController_->selectionModel());
+    add->setObjectName("addLayer");
+    remove->setObjectName("removeLayer");
+    pane->findChild<QListView*>("layersList")->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(add, &QPushButton::clicked, layerArrayController_, &VLLayerArrayController::add);
+    connect(remove, &QPushButton::clicked, layerArrayController_, &VLLayerArrayController::remove);
+    remove->setEnabled(layerArrayController_->canRemove());
+    connect(layerArrayController_, &VLLayerArrayController::canRemoveChanged, remove, &QPushButton::setEnabled);
     return pane;
 }
 
 QWidget* VLPanesController::makeDocumentPane() {
     auto* pane = new QWidget;
     pane->setObjectName("stackedDocument");
-    auto* layout = new QVBoxLayout(pane);
+    auto* form = new QFormLayout(pane);
+
+    auto* width = fieldSpinBox<QSpinBox>(pane, "renderWidth");
+    auto* height = fieldSpinBox<QSpinBox>(pane, "renderHeight");
+    for (QSpinBox* side : {width, height})
+        side->setRange(1, 16384);
+    auto* proportional = new QCheckBox(text("inspector_proportional"), pane);
+    proportional->setObjectName("proportionalRenderSize");
+    form->addRow(text("inspector_render_width"), width);
+    form->addRow(text("inspector_render_height"), height);
+    form->addRow(proportional);
+    bind(width, "value", [this] { return QVariant(document_ ? document_->renderWidth() : 1); },
+         [this](const QVariant& value) {
+             if (document_)
+                 document_->setRenderWidth(value.toInt());
+         });
+    bind(height, "value", [this] { return QVariant(document_ ? document_->renderHeight() : 1); },
+         [this](const QVariant& value) {
+             if (document_)
+                 document_->setRenderHeight(value.toInt());
+         });
+    bind(proportional, "checked", [this] { return QVariant(document_ && document_->proportionalRenderSize()); },
+         [this](const QVariant& value) {
+             if (document_)
+                 document_->setProportionalRenderSize(value.toBool());
+         });
+
     ratePU_ = new QComboBox(pane);
     ratePU_->setObjectName("ratePU");
     for (const auto& name : VLFrameRateNames())
         ratePU_->addItem(QString::fromStdString(name));
-    layout->addWidget(ratePU_);
+    form->addRow(text("inspector_frame_rate"), ratePU_);
+
+    auto* background = new QCheckBox(text("inspector_background"), pane);
+    background->setObjectName("usesBackgroundColor");
+    form->addRow(background);
+    bind(background, "checked", [this] { return QVariant(document_ && document_->usesBackgroundColor()); },
+         [this](const QVariant& value) {
+             if (document_)
+                 document_->setUsesBackgroundColor(value.toBool());
+         });
+
+    // The image effect: none, one of the built-in effects, or a composition file of the user's.
     stackedFX_ = new QWidget(pane);
-    layout->addWidget(stackedFX_);
+    stackedFX_->setObjectName("stackedFX");
+    auto* fx = new QFormLayout(stackedFX_);
+    fx->setContentsMargins(0, 0, 0, 0);
+    auto* type = new QComboBox(stackedFX_);
+    type->setObjectName("effectType");
+    type->addItems({text("inspector_effect_none"), text("inspector_effect_builtin"), text("inspector_effect_file")});
+    auto* builtins = new QComboBox(stackedFX_);
+    builtins->setObjectName("builtinEffects");
+    for (const auto& name : VLImageFilter::builtinEffectNames())
+        builtins->addItem(QString::fromStdString(name));
+    auto* browse = smallButton(text("inspector_effect_browse"), stackedFX_, "browseQuartz");
+    fx->addRow(text("inspector_effect"), type);
+    fx->addRow(builtins);
+    fx->addRow(browse);
+    form->addRow(stackedFX_);
+    bind(type, "currentIndex",
+         [this] {
+             const int32_t value = document_ ? document_->filter().type() : 0;
+             return QVariant(value >= 0 && value <= 2 ? value : 0);
+         },
+         [this](const QVariant& value) {
+             if (document_)
+                 document_->filter().setType(value.toInt());
+         });
+    bind(builtins, "currentIndex", [this] { return QVariant(document_ ? document_->filter().builtinIndex() : -1); },
+         [this](const QVariant& value) {
+             if (document_)
+                 document_->filter().setSelectedBuiltins({value.toInt()});
+         });
+    bind(builtins, "enabled", [this] { return QVariant(document_ && document_->filter().isBuiltinType()); });
+    bind(browse, "enabled", [this] { return QVariant(document_ && document_->filter().isQuartzType()); });
+    connect(browse, &QPushButton::clicked, this, &VLPanesController::browseQuartz);
     return pane;
+}
+
+void VLPanesController::browseQuartz() {
+    if (!document_)
+        return;
+    VLImageFilter& filter = document_->filter();
+    QWidget* window = window_ ? window_.data() : (stackedDocument_ ? stackedDocument_->window() : nullptr);
+    filter.setCompositionBrowser([this, window] {
+        return chooseComposition_ ? chooseComposition_(window) : std::optional<std::string>();
+    });
+    filter.browsQuartz();
+}
+
+void VLPanesController::editImage(int row) {
+    // The double-clicked row is the selected one; the tools check it against the target's images.
+    if (editorTools_)
+        editorTools_->editImage(row);
+    else if (VLMorphTarget* target = selectedTarget(); target && row >= 0 && uint64_t(row) < target->textureCount()) {
+        target->setChannelForEditor(row, 1);
+        document_->didChange();
+    }
 }
 
 void VLPanesController::observeDocument() {
     if (!document_)
         return;
     auto& centre = document_->notificationCenter();
-    changeObservation_ = centre.addObserverForName(VLDocumentDidChangeNotification, document_.get(),
-                                                   [this](const NSNotification&) { scheduleRefresh(); });
-    selectionObservation_ = centre.addObserverForName(VLSelectedMorphTargetDidChangeNotification, document_.get(),
-                                                      [this](const NSNotification&) { scheduleRefresh(); });
+    auto refreshSoon = [this](const NSNotification&) { scheduleRefresh(); };
+    changeObservation_ = centre.addObserverForName(VLDocumentDidChangeNotification, document_.get(), refreshSoon);
+    selectionObservation_ =
+        centre.addObserverForName(VLSelectedMorphTargetDidChangeNotification, document_.get(), refreshSoon);
+    stacksObservation_ = centre.addObserverForName(VLMorphTargetStacksDidChangeNotification, nullptr, refreshSoon);
 }
 
 // Model changes come in bursts (a drag changes a point many times per event): the fields are read once per turn
@@ -128,9 +478,24 @@ void VLPanesController::scheduleRefresh() {
 }
 
 void VLPanesController::refresh() {
-    if (!document_ || !stackedDocument_)
+    if (!stackedDocument_)
         return;
-    if (ratePU_) {
+    VLMorphTarget* target = selectedTarget();
+    // Lists first: the bindings below read their selections.
+    if (textureListModel_->target() != target || textureListModel_->rowCount() != int(target ? target->textureCount() : 0))
+        textureListModel_->setTarget(target);
+    else
+        textureListModel_->dataChanged(textureListModel_->index(0, 0),
+                                       textureListModel_->index(textureListModel_->rowCount() - 1, 1));
+    if (layerArrayController_->target() != target)
+        layerArrayController_->setTarget(target);
+    else
+        layerArrayController_->reload();
+    if (targetsController_->rowCount() != int(document_ ? document_->countOfMorphTargets() : 0))
+        targetsController_->reload();
+    for (const auto& binding : bindings_)
+        binding->refresh();
+    if (ratePU_ && document_) {
         // Showing the model's rate is no choice of the user's: nothing connected to the pop-up may hear it.
         const QSignalBlocker quiet(ratePU_);
         ratePU_->setCurrentIndex(int(document_->indexOfSelectedFrameRate()));

@@ -1,10 +1,13 @@
 #pragma once
 #include "NSNotificationCenter.h"
+#include "YKBinding.h"
 
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,10 +15,14 @@ class QComboBox;
 class QListView;
 class QWidget;
 class VLDocument;
+class VLEditorTools;
 class VLImageTableView;
+class VLTextureListModel;
 class VLLayerArrayController;
 class VLMediaImportController;
 class VLMorphTargetsController;
+class VLCurve;
+class VLMorphTarget;
 class YKBinding;
 
 /// The inspector on the right of a document window: four panes (channels with the targets list and the image
@@ -51,6 +58,27 @@ public:
 
     /// The frame-rate pop-up of the document pane (the window sets its action). Built with the panes.
     QComboBox* ratePU();
+    /// The table of the selected target's images. Built with the panes.
+    VLImageTableView* imageTV();
+    /// The list of the document's morph targets (the targets controller); its selection is bound to the document's
+    /// selected target by `setDocument`, and may be unbound and bound again through it.
+    VLMorphTargetsController* targetsController() const { return targetsController_; }
+    VLLayerArrayController* layerArrayController() const { return layerArrayController_; }
+    /// Asks, shows and reports what becomes of pictures and movies given to the document from this window.
+    VLMediaImportController* mediaImportController() const { return mediaImportController_; }
+    /// The window that carries the import sheets and alerts; until set, the window the panes are in.
+    void setWindow(QWidget* window);
+    /// The document's editor tools: a double click in the image table shows that image in the middle editor
+    /// through them. Not owned; set nullptr before they go.
+    void setEditorTools(VLEditorTools* tools) { editorTools_ = tools; }
+
+    /// Lets the user pick an image-effect composition file for the document's image effect.
+    void browseQuartz();
+    /// Picks the composition file for `browseQuartz` (window -> path, nothing when cancelled); the default is a
+    /// file dialog, tests set their own.
+    void setCompositionChooser(std::function<std::optional<std::string>(QWidget*)> chooser) {
+        chooseComposition_ = std::move(chooser);
+    }
 
 
     /// The further views of the panes, held for whoever needs them.
@@ -71,6 +99,13 @@ private:
     QWidget* makeDocumentPane();
     void observeDocument();
     void scheduleRefresh();
+    void editImage(int row);
+    void removeSelectedImage();
+    VLMorphTarget* selectedTarget() const;
+    /// The curve pane shows the one selected curve; nullptr when none or several are selected.
+    VLCurve* selectedCurve() const;
+    void bind(QObject* object, const char* property, std::function<QVariant()> read,
+              std::function<void(const QVariant&)> write = {}, YKValueTransformer transformer = {});
 
     std::shared_ptr<VLDocument> document_;
     QPointer<QWidget> stackedChannels_;
@@ -83,7 +118,17 @@ private:
     QPointer<QWidget> blendingTools_;
     QPointer<QWidget> blendingSnap_;
     QPointer<QComboBox> ratePU_;
+    QPointer<VLImageTableView> imageTV_;
+    VLTextureListModel* textureListModel_ = nullptr;
+    VLMorphTargetsController* targetsController_ = nullptr;
+    VLLayerArrayController* layerArrayController_ = nullptr;
+    VLMediaImportController* mediaImportController_ = nullptr;
+    VLEditorTools* editorTools_ = nullptr;
+    QPointer<QWidget> window_;
+    std::vector<std::unique_ptr<YKBinding>> bindings_;
     NSNotificationObserverToken changeObservation_;
     NSNotificationObserverToken selectionObservation_;
+    NSNotificationObserverToken stacksObservation_;
+    std::function<std::optional<std::string>(QWidget*)> chooseComposition_;
     bool refreshScheduled_ = false;
 };

@@ -1,3 +1,4 @@
+#include "NSUndoManager.h"
 #include "QtTestApplication.h"
 #include "VLDocument.h"
 #include "VLImageFilter.h"
@@ -10,6 +11,7 @@ TEST(VLPanesController, PanesAreBuiltOnceInTheirOrderWithTheirLabels) {
     QtTestApplication();
     auto document = std::make_shared<VLDocument>();
     document->filter().setType(2);
+    document->undoManager()->removeAllActions();
     VLPanesController controller;
     controller.setDocument(document);
 
@@ -19,8 +21,10 @@ TEST(VLPanesController, PanesAreBuiltOnceInTheirOrderWithTheirLabels) {
     EXPECT_EQ(first[1].title, "Selected Curve");
     EXPECT_EQ(first[2].title, "Layers");
     EXPECT_EQ(first[3].title, "Document");
-    // The first call switches the image effect off; the second answers the same views and leaves the effect.
+    // The first call switches the image effect off (nothing the user could undo); the second answers the same
+    // views and leaves the effect.
     EXPECT_EQ(document->filter().type(), 0);
+    EXPECT_FALSE(document->undoManager()->canUndo());
     document->filter().setType(1);
     const auto second = controller.inspectorPanes();
     for (size_t i = 0; i < 4; ++i) {

@@ -1,0 +1,210 @@
+#include "VLImageTableView.h"
+
+#include "PMTexture.h"
+#include "VLMediaDrop.h"
+#include "VLMediaImportController.h"
+#include "VLMorphTarget.h"
+#include "VLMoveImagePayload.h"
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QPainter>
+
+#include <algorithm>
+#include <filesystem>
+
+// ---- VLTextureListModel ----
+
+void VLTextureListModel::setTarget(VLMorphTarget* target) {
+    beginResetModel();
+    target_ = target;
+    endResetModel();
+}
+
+void VLTextureListModel::reload() {
+    beginResetModel();
+    endResetModel();
+}
+
+int VLTextureListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() || !target_ ? 0 : int(target_->textureCount());
+}
+
+int VLTextureListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant VLTextureListModel::data(const QModelIndex& index, int role) const {
+    if (!target_ || role != Qt::DisplayRole || index.row() < 0 || uint64_t(index.row()) >= target_->textureCount())
+        return QVariant();
+    if (index.column() == 0)
+        return QString::fromStdString(target_->channelNameAtIndex(uint64_t(index.row())));
+    // The file a picture came from when it is known, else its size.
+    const auto& texture = target_->textures()[size_t(index.row())];
+    if (!texture)
+        return QString();
+    if (!texture->filename().empty())
+        return QString::fromStdString(std::filesystem::path(texture->filename()).filename().string());
+    int size[2] = {0, 0};
+    texture->getNativeImageSize(size);
+    return QString("%1 × %2").arg(size[0]).arg(size[1]);
+}
+
+QVariant VLTextureListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QVariant();
+    return section == 0 ? tr("Channel") : tr("Picture");
+}
+
+// ---- VLImageTableView ----
+
+VLImageTableView::VLImageTableView(VLTextureListModel* model, QWidget* parent) : QTableView(parent), model_(model) {
+    setModel(model_);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    verticalHeader()->hide();
+    horizontalHeader()->setStretchLastSection(true);
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            emit imageDoubleClicked(index.row());
+    });
+}
+
+VLImageTableView::~VLImageTableView() = default;
+
+std::optional<uint64_t> VLImageTableView::selectedTextureIndex() const {
+    const QModelIndexList rows = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
+    if (rows.size() != 1)
+        return std::nullopt;
+    return uint64_t(rows.front().row());
+}
+
+QMimeData* VLImageTableView::mimeDataForDraggingRows(const QList<int>& rows) {
+    VLMorphTarget* target = model_->target();
+    if (rows.size() != 1 || !target || rows.front() < 0 || uint64_t(rows.front()) >= target->textureCount())
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setData(VLMoveImageType, QByteArray::fromStdString(VLMoveImagePayloadForRow(uint32_t(rows.front()))));
+    ownDragData_ = data;
+    return data;
+}
+
+void VLImageTableView::startDrag(Qt::DropActions) {
+    QList<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows << index.row();
+    QMimeData* data = mimeDataForDraggingRows(rows);
+    if (!data)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::MoveAction);
+    ownDragData_ = nullptr;
+}
+
+bool VLImageTableView::isOwnDrag(const QMimeData& data) const {
+    return ownDragData_ && &data == ownDragData_ && data.hasFormat(VLMoveImageType);
+}
+
+int VLImageTableView::rowAbove(const QPoint& position) const {
+    const int row = indexAt(position).row();
+    return row < 0 ? model_->rowCount() : row;
+}
+
+Qt::DropAction VLImageTableView::dropActionFor(const QMimeData& data, const QPoint& position, int* row) const {
+    if (row)
+        *row = model_->rowCount();
+    if (!model_->target())
+        return Qt::IgnoreAction;
+    if (isOwnDrag(data)) {
+        // Dropped on a row or between rows: it lands above that row.
+        if (row)
+            *row = rowAbove(position);
+        return Qt::MoveAction;
+    }
+    // Anything from outside is added at the end of the list.
+    switch (VLMediaDropKindOf(data)) {
+    case VLMediaDropKind::picture:
+        return Qt::CopyAction;
+    case VLMediaDropKind::movie:
+        return Qt::LinkAction;
+    case VLMediaDropKind::none:
+        break;
+    }
+    return Qt::IgnoreAction;
+}
+
+void VLImageTableView::proposeDrop(QDropEvent* event) {
+    int row = -1;
+    const Qt::DropAction action =
+        event->mimeData() ? dropActionFor(*event->mimeData(), event->position().toPoint(), &row) : Qt::IgnoreAction;
+    if (action == Qt::IgnoreAction) {
+        proposedRow_ = -1;
+        event->ignore();
+    } else {
+        proposedRow_ = row;
+        event->setDropAction(action);
+        event->accept();
+    }
+    viewport()->update();
+}
+
+void VLImageTableView::dragEnterEvent(QDragEnterEvent* event) {
+    proposeDrop(event);
+}
+
+void VLImageTableView::dragMoveEvent(QDragMoveEvent* event) {
+    proposeDrop(event);
+}
+
+void VLImageTableView::dragLeaveEvent(QDragLeaveEvent* event) {
+    proposedRow_ = -1;
+    viewport()->update();
+    event->accept();
+}
+
+void VLImageTableView::dropEvent(QDropEvent* event) {
+    proposedRow_ = -1;
+    viewport()->update();
+    const QMimeData* data = event->mimeData();
+    int row = -1;
+    const Qt::DropAction action = data ? dropActionFor(*data, event->position().toPoint(), &row) : Qt::IgnoreAction;
+    VLMorphTarget* target = model_->target();
+    bool accepted = false;
+    if (action == Qt::MoveAction) {
+        const auto from = VLMoveImageRowFromPayload(data->data(VLMoveImageType).toStdString());
+        if (from && *from < target->textureCount()) {
+            target->moveTextureAndStackFrom(int64_t(*from), std::max(0, row));
+            accepted = true;
+        }
+    } else if (action != Qt::IgnoreAction && importController_) {
+        accepted = importController_->acceptDrop(*data);
+    }
+    if (accepted) {
+        event->setDropAction(action);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void VLImageTableView::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (proposedRow_ < 0)
+        return;
+    // The line the dragged image would land on.
+    int y = 0;
+    if (proposedRow_ < model_->rowCount())
+        y = rowViewportPosition(proposedRow_);
+    else if (model_->rowCount() > 0)
+        y = rowViewportPosition(model_->rowCount() - 1) + rowHeight(model_->rowCount() - 1);
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().highlight(), 2));
+    painter.drawLine(0, y, viewport()->width(), y);
+}

@@ -1,0 +1,78 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QTableView>
+
+#include <cstdint>
+#include <optional>
+
+class QMimeData;
+class VLMediaImportController;
+class VLMorphTarget;
+
+/// The images of one morph target as table rows (the array controller over its textures): the channel name and
+/// the picture's or movie's file name. Read-only; `reload` after the target's images changed.
+class VLTextureListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    /// nullptr shows no rows.
+    void setTarget(VLMorphTarget* target);
+    VLMorphTarget* target() const { return target_; }
+    void reload();
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    VLMorphTarget* target_ = nullptr;
+};
+
+/// The image table of the channels pane. A single row dragged inside the table moves that image, and the matching
+/// stack of every curve, above the row it is dropped on (one undo step); pictures and movies dropped from outside
+/// are added at the end. A drag of this table is recognised by the very data the table handed out, so the private
+/// row format coming from another table or program is refused, and so is a row index outside the images.
+class VLImageTableView : public QTableView {
+    Q_OBJECT
+public:
+    VLImageTableView(VLTextureListModel* model, QWidget* parent = nullptr);
+    ~VLImageTableView() override;
+
+    VLTextureListModel* textureModel() const { return model_; }
+    /// Takes the drops from outside; without one they are refused.
+    void setMediaImportController(VLMediaImportController* controller) { importController_ = controller; }
+
+    /// The selected row when exactly one is selected (the image to replace or edit); nothing otherwise.
+    std::optional<uint64_t> selectedTextureIndex() const;
+
+    /// The drag data of `rows` (owned by the caller), remembered as this table's drag in progress; nullptr (no
+    /// drag) unless exactly one row inside the images is given.
+    QMimeData* mimeDataForDraggingRows(const QList<int>& rows);
+    /// The operation a drop of `data` at `position` (viewport coordinates) would perform, and the row it would
+    /// land above; Qt::IgnoreAction when refused.
+    Qt::DropAction dropActionFor(const QMimeData& data, const QPoint& position, int* row = nullptr) const;
+
+signals:
+    /// An image row was double-clicked (and is the selected row).
+    void imageDoubleClicked(int row);
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool isOwnDrag(const QMimeData& data) const;
+    int rowAbove(const QPoint& position) const;
+    void proposeDrop(QDropEvent* event);
+
+    VLTextureListModel* model_;
+    QPointer<VLMediaImportController> importController_;
+    const QMimeData* ownDragData_ = nullptr; // the data of this table's drag in progress; never dereferenced
+    int proposedRow_ = -1;
+};

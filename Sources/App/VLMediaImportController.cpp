@@ -1,0 +1,211 @@
+#include "VLMediaImportController.h"
+
+#include "NSBitmapImageRep.h"
+#include "NSException.h"
+#include "QTMovie+YKMovieExtensions.h"
+#include "VLMediaDrop.h"
+#include "VLModelStrings.h"
+#include "VLResizeSheet.h"
+#include "YKDebug.h"
+#include "YKInterfaceExtensions.h"
+#include "YKPictureFile.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+
+namespace {
+
+QString text(const char* key) {
+    return QString::fromStdString(VLLocalizedString(key));
+}
+
+// The table's "%@" takes the one argument.
+QString textWith(const char* key, const QString& argument) {
+    return text(key).replace("%@", argument);
+}
+
+std::vector<std::filesystem::path> chooseWithDialog(QWidget* window, const QString& title, const QString& filter) {
+    QFileDialog dialog(window, title, QString(), filter);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setWindowModality(Qt::WindowModal);
+    std::vector<std::filesystem::path> chosen;
+    if (dialog.exec() == QDialog::Accepted)
+        for (const QString& file : dialog.selectedFiles())
+            chosen.emplace_back(file.toStdString());
+    return chosen;
+}
+
+QString movieNameFilter() {
+    QStringList patterns;
+    for (const auto& type : yk_movieFileTypes())
+        patterns << "*." + QString::fromStdString(type);
+    return patterns.join(' ');
+}
+
+const QString pictureNameFilter =
+    "*.jpg *.jpeg *.png *.tif *.tiff *.gif *.bmp *.webp *.heic *.heif *.exr *.hdr *.tga *.psd *.jp2 *.ppm *.pgm";
+
+} // namespace
+
+VLMediaImportController::VLMediaImportController(VLDocument* document, QWidget* window, QObject* parent)
+    : QObject(parent), document_(document), window_(window), chooseFiles_(chooseWithDialog) {}
+
+VLMediaImportController::~VLMediaImportController() {
+    delete resizeSheet_;
+    delete movieSizeAlert_;
+    delete failureAlert_;
+}
+
+void VLMediaImportController::setDocument(VLDocument* document) {
+    document_ = document;
+    pendingFiles_.clear();
+}
+
+bool VLMediaImportController::acceptDrop(const QMimeData& data) {
+    if (!document_)
+        return false;
+    document_->setImageOpenMode(0);
+    std::string typeHint;
+    const auto bytes = VLDroppedPictureData(data, &typeHint);
+    if (!bytes.empty()) {
+        std::string reason;
+        auto picture = YKReadPictureData(bytes, typeHint, &reason);
+        if (!picture) {
+            YKLogError("{}: {}", "Could not read the dropped picture", reason);
+            reportFailure(text("import_drop_failed_message"), QString::fromStdString(reason));
+            return false;
+        }
+        handle(document_->setImageWithImage(picture));
+        return true;
+    }
+    std::vector<std::filesystem::path> files;
+    for (const auto& file : VLDroppedFiles(data))
+        if (VLIsPictureFileName(file) || VLIsMovieFileName(file))
+            files.push_back(file);
+    if (files.empty())
+        return false;
+    // Answered like the document's drop: false when nothing of it could be taken.
+    const uint64_t takenBefore = takenCount_;
+    importFiles(files);
+    return takenCount_ > takenBefore || !pendingFiles_.empty();
+}
+
+void VLMediaImportController::importFiles(const std::vector<std::filesystem::path>& files) {
+    pendingFiles_.insert(pendingFiles_.end(), files.begin(), files.end());
+    // While a sheet waits, the new files queue behind it.
+    if (!resizeSheet_ && !movieSizeAlert_)
+        takeNextFile();
+}
+
+void VLMediaImportController::takeNextFile() {
+    while (!pendingFiles_.empty() && document_) {
+        const std::filesystem::path file = pendingFiles_.front();
+        pendingFiles_.pop_front();
+        std::string reason;
+        VLMediaImport result = VLMediaImport::failed;
+        try {
+            result = document_->importMediaFile(file, &reason);
+        } catch (const NSException& failure) {
+            reason = failure.reason().empty() ? failure.name() : failure.reason();
+        }
+        if (result == VLMediaImport::failed) {
+            failures_.push_back(textWith("import_failed_message", QString::fromStdString(file.filename().string())) +
+                                "\n" + QString::fromStdString(reason));
+            continue;
+        }
+        ++takenCount_;
+        if (handle(result))
+            return; // the sheet's answer takes the next file
+    }
+    if (failures_.empty())
+        return;
+    QStringList lines;
+    for (const QString& line : failures_)
+        lines << line;
+    failures_.clear();
+    reportFailure(lines.join("\n\n"), QString());
+}
+
+bool VLMediaImportController::handle(VLMediaImport result) {
+    switch (result) {
+    case VLMediaImport::needsPictureSizeDecision:
+        showResizeSheet();
+        return true;
+    case VLMediaImport::needsMovieSizeDecision:
+        showMovieSizeAlert();
+        return true;
+    case VLMediaImport::added:
+    case VLMediaImport::failed:
+        return false;
+    }
+    return false;
+}
+
+void VLMediaImportController::showResizeSheet() {
+    auto* sheet = new VLResizeSheet(window_);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    resizeSheet_ = sheet;
+    yk_beginSheet(sheet, window_, [this](int tag) {
+        if (document_)
+            document_->finishResizeSheet(tag);
+        takeNextFile();
+    });
+}
+
+void VLMediaImportController::showMovieSizeAlert() {
+    auto* alert = new QMessageBox(QMessageBox::Question, text("diff_movie_size"), text("diff_movie_size"),
+                                  QMessageBox::NoButton, window_);
+    alert->setInformativeText(text("diff_movie_msg"));
+    QPushButton* proceed = alert->addButton(text("diff_continue"), QMessageBox::AcceptRole);
+    alert->addButton(text("diff_cancel"), QMessageBox::RejectRole);
+    alert->setDefaultButton(proceed);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    movieSizeAlert_ = alert;
+    yk_beginSheet(alert, window_, [this, alert, proceed](int) {
+        // The default button adds the waiting movie; the other leaves it waiting.
+        if (document_)
+            document_->resizeSheetDidEnd(alert->clickedButton() == proceed ? 1 : 0);
+        takeNextFile();
+    });
+}
+
+void VLMediaImportController::reportFailure(const QString& message, const QString& detail) {
+    emit importFailed(message);
+    auto* alert = new QMessageBox(QMessageBox::Warning, text("import_failed_title"), message, QMessageBox::Ok, window_);
+    if (!detail.isEmpty())
+        alert->setInformativeText(detail);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    delete failureAlert_;
+    failureAlert_ = alert;
+    yk_beginSheet(alert, window_, {});
+}
+
+void VLMediaImportController::addImage() {
+    if (!document_)
+        return;
+    document_->addImage();
+    chooseAndImport(tr("Add Image"), pictureNameFilter);
+}
+
+void VLMediaImportController::addMovie() {
+    if (!document_)
+        return;
+    document_->addImage();
+    chooseAndImport(tr("Add Movie"), movieNameFilter());
+}
+
+void VLMediaImportController::replaceImage(uint64_t selectedTextureIndex) {
+    if (!document_)
+        return;
+    document_->replaceImage(selectedTextureIndex);
+    chooseAndImport(tr("Replace Image"), pictureNameFilter + " " + movieNameFilter());
+}
+
+void VLMediaImportController::chooseAndImport(const QString& title, const QString& filter) {
+    const auto files = chooseFiles_ ? chooseFiles_(window_, title, filter) : std::vector<std::filesystem::path>{};
+    // The open panel takes exactly one file.
+    if (files.size() == 1)
+        importFiles(files);
+}

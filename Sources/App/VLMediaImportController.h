@@ -1,0 +1,81 @@
+#pragma once
+#include "VLDocument.h"
+
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QMessageBox;
+class QMimeData;
+class QWidget;
+#include "VLResizeSheet.h"
+
+/// The window side of giving pictures and movies to a document: files and drops go to the document's import, a
+/// picture or movie of another size waits while a sheet asks the user, and what could not be opened is reported
+/// in an alert on the window (the document only logs it). Several files are taken one after the other, each
+/// waiting for the answer about the one before. Sheets and alerts are window-modal and never block the caller.
+class VLMediaImportController : public QObject {
+    Q_OBJECT
+public:
+    /// `window` carries the sheets and alerts.
+    VLMediaImportController(VLDocument* document, QWidget* window, QObject* parent = nullptr);
+    ~VLMediaImportController() override;
+
+    void setDocument(VLDocument* document);
+    VLDocument* document() const { return document_; }
+    void setWindow(QWidget* window) { window_ = window; }
+
+    /// A drop from outside: picture bytes or picture and movie files, added to the selected target (the document's
+    /// replace mode is reset first). False when the drop holds nothing that can be taken; a picture or file that
+    /// fails to open is reported and answers false too.
+    bool acceptDrop(const QMimeData& data);
+    /// Takes the files in order.
+    void importFiles(const std::vector<std::filesystem::path>& files);
+    /// The File menu's Add Image, Add Movie and Replace Image: a file dialog, then the chosen file. Replace
+    /// replaces the image at `selectedTextureIndex` (an index outside the images adds).
+    void addImage();
+    void addMovie();
+    void replaceImage(uint64_t selectedTextureIndex);
+
+    /// Picks the files to open: (window, dialog title, name filter) -> chosen files. The default is a
+    /// window-modal file dialog; tests set their own.
+    using FileChooser = std::function<std::vector<std::filesystem::path>(QWidget*, const QString&, const QString&)>;
+    void setFileChooser(FileChooser chooser) { chooseFiles_ = std::move(chooser); }
+
+    /// The sheet or alert showing now; nullptr when none.
+    VLResizeSheet* resizeSheet() const { return resizeSheet_; }
+    QMessageBox* movieSizeAlert() const { return movieSizeAlert_; }
+    QMessageBox* failureAlert() const { return failureAlert_; }
+    /// The files still waiting behind a sheet.
+    size_t pendingFileCount() const { return pendingFiles_.size(); }
+
+signals:
+    /// A file or drop could not be opened; `message` is what the alert says.
+    void importFailed(const QString& message);
+
+private:
+    void takeNextFile();
+    /// Shows what the document's answer asks for; true while a sheet waits for the user.
+    bool handle(VLMediaImport result);
+    void showResizeSheet();
+    void showMovieSizeAlert();
+    void reportFailure(const QString& message, const QString& detail);
+    void chooseAndImport(const QString& title, const QString& filter);
+
+    VLDocument* document_;
+    QPointer<QWidget> window_;
+    FileChooser chooseFiles_;
+    std::deque<std::filesystem::path> pendingFiles_;
+    QPointer<VLResizeSheet> resizeSheet_;
+    QPointer<QMessageBox> movieSizeAlert_;
+    QPointer<QMessageBox> failureAlert_;
+    std::vector<QString> failures_;
+    uint64_t takenCount_ = 0; // files added or waiting for a sheet, ever
+};

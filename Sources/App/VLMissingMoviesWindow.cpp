@@ -1,0 +1,107 @@
+#include "VLMissingMoviesWindow.h"
+
+#include "PMTexture.h"
+#include "QTMovie+YKMovieExtensions.h"
+#include "VLDocument.h"
+#include "VLModelStrings.h"
+#include "YKInterfaceExtensions.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString text(const char* key) {
+    return QString::fromStdString(VLLocalizedString(key));
+}
+
+std::optional<std::filesystem::path> chooseMovieWithDialog(QWidget* window, const QString& missingName) {
+    QStringList patterns;
+    for (const auto& type : yk_movieFileTypes())
+        patterns << "*." + QString::fromStdString(type);
+    const QString file = QFileDialog::getOpenFileName(window, missingName, QDir::homePath(), patterns.join(' '));
+    if (file.isEmpty())
+        return std::nullopt;
+    return std::filesystem::path(file.toStdString());
+}
+
+} // namespace
+
+VLMissingMoviesWindow::VLMissingMoviesWindow(VLDocument& document, QWidget* window)
+    : QDialog(window), document_(document), list_(new QListWidget(this)),
+      choose_(new QPushButton(text("missing_movies_choose"), this)),
+      cancel_(new QPushButton(text("missing_movies_cancel"), this)), chooseMovie_(chooseMovieWithDialog) {
+    setWindowTitle(text("missing_movies_title"));
+    setWindowModality(Qt::WindowModal);
+    auto* message = new QLabel(text("missing_movies_message"), this);
+    message->setWordWrap(true);
+    choose_->setAutoDefault(false);
+    cancel_->setAutoDefault(false);
+    connect(choose_, &QPushButton::clicked, this, &VLMissingMoviesWindow::missingChoose);
+    connect(cancel_, &QPushButton::clicked, this, &VLMissingMoviesWindow::missingCancel);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(choose_);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(message);
+    layout->addWidget(list_, 1);
+    layout->addLayout(buttons);
+    reload();
+}
+
+VLMissingMoviesWindow* VLMissingMoviesWindow::showIfNeeded(VLDocument& document, QWidget* window) {
+    if (document.missingTextures().empty())
+        return nullptr;
+    auto* missing = new VLMissingMoviesWindow(document, window);
+    missing->setAttribute(Qt::WA_DeleteOnClose);
+    yk_beginSheet(missing, window, {});
+    return missing;
+}
+
+void VLMissingMoviesWindow::reload() {
+    list_->clear();
+    for (const auto& texture : document_.missingTextures())
+        list_->addItem(QString::fromStdString(texture ? texture->filename() : std::string()));
+    if (list_->count() > 0)
+        list_->setCurrentRow(0);
+    choose_->setEnabled(list_->count() > 0);
+}
+
+void VLMissingMoviesWindow::missingChoose() {
+    const int row = list_->currentRow();
+    auto& missing = document_.missingTextures();
+    if (row < 0 || size_t(row) >= missing.size())
+        return;
+    const std::shared_ptr<PMTexture> texture = missing[size_t(row)];
+    const QString name = list_->item(row)->text();
+    const auto chosen = chooseMovie_ ? chooseMovie_(this, name) : std::nullopt;
+    if (!chosen)
+        return;
+    std::string reason;
+    if (!document_.relocateMissingTexture(texture, *chosen, &reason)) {
+        // The entry stays; the user hears why.
+        auto* alert = new QMessageBox(QMessageBox::Warning, text("missing_movies_title"),
+                                      text("missing_movie_not_opened")
+                                          .replace("%@", QString::fromStdString(chosen->filename().string())),
+                                      QMessageBox::Ok, this);
+        alert->setInformativeText(QString::fromStdString(reason));
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        yk_beginSheet(alert, this, {});
+        return;
+    }
+    reload();
+    if (document_.missingTextures().empty())
+        accept();
+}
+
+void VLMissingMoviesWindow::missingCancel() {
+    document_.removeMissingTextures();
+    reject();
+}

@@ -64,6 +64,64 @@ def main():
     # The stamp behind each stack of the timeline's stack list: cut {16, 17, 16, 17}, centre drawn.
     write_png(os.path.join(OUT, "tl-stack-stamp.png"), 34, 34, stamp(34))
 
+    # The interface kit's controls, in the base library's resource bundle.
+    kit = os.path.join(OUT, "YKBaseResources.bundle")
+    # The progress HUD's cancel image, scaled to 20 x 20 points by the panel: a light disc with a dark cross.
+    write_png(os.path.join(kit, "HUDCloseButton.png"), 40, 40, close_button(40))
+    # The textured slider: a dark groove in three parts (ends rounded, middle stretched) and two knobs.
+    write_png(os.path.join(kit, "texturedSliderTrackSlideLeft.png"), 4, 6, groove(4, 6, "left"))
+    write_png(os.path.join(kit, "texturedSliderTrackSlideMiddle.png"), 1, 6, groove(1, 6, "middle"))
+    write_png(os.path.join(kit, "texturedSliderTrackSlideRight.png"), 4, 6, groove(4, 6, "right"))
+    write_png(os.path.join(kit, "texturedSliderKnobOff.png"), 14, 14, knob(14, (236, 236, 236), (190, 190, 190)))
+    write_png(os.path.join(kit, "texturedSliderKnobOn.png"), 14, 14, knob(14, (200, 214, 236), (150, 170, 210)))
+
+
+def disc_coverage(x, y, centre, radius):
+    d = ((x + 0.5 - centre) ** 2 + (y + 0.5 - centre) ** 2) ** 0.5
+    return max(0.0, min(1.0, radius - d + 0.5))
+
+
+def close_button(size):
+    """A light grey disc with a dark diagonal cross."""
+
+    def pixel(x, y):
+        c = size / 2
+        coverage = disc_coverage(x, y, c, c - 1)
+        u, v = x + 0.5 - c, y + 0.5 - c
+        on_cross = (abs(u - v) < size * 0.08 or abs(u + v) < size * 0.08) and abs(u) < size * 0.22
+        colour = (40, 40, 40) if on_cross else (225, 225, 225)
+        return colour + (int(round(255 * coverage)),)
+
+    return pixel
+
+
+def groove(width, height, part):
+    """A dark groove with a lighter lower edge; the end parts round off towards the outside."""
+
+    def pixel(x, y):
+        if part != "middle":
+            outer = x if part == "left" else width - 1 - x
+            if outer == 0 and y in (0, height - 1):
+                return (0, 0, 0, 0)
+        if y == height - 1:
+            return (210, 210, 210, 255)
+        return mix((70, 70, 70), (110, 110, 110), y / (height - 1)) + (255,)
+
+    return pixel
+
+
+def knob(size, top, bottom):
+    """A round knob shaded from top to bottom with a darker rim."""
+
+    def pixel(x, y):
+        c = size / 2
+        coverage = disc_coverage(x, y, c, c - 0.5)
+        inner = disc_coverage(x, y, c, c - 1.5)
+        colour = mix(top, bottom, y / (size - 1)) if inner >= 1 else (120, 120, 120)
+        return colour + (int(round(255 * coverage)),)
+
+    return pixel
+
 
 def stamp(size):
     """A light card with a perforated edge, like a postage stamp."""

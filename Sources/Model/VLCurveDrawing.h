@@ -21,6 +21,8 @@ struct VLCurveDrawingStyle {
     std::array<float, 4> selectedCurveColor{1.0f, 0.0f, 0.45f, 1.0f};
     std::array<float, 4> normalCurveColor{0.0f, 0.3f, 1.0f, 1.0f};
     bool usesSmartFit = false;
+    /// New and closed curves get their Bézier handles placed from their anchors.
+    bool usesAutoBezier = true;
 
     /// The one style of the program.
     static VLCurveDrawingStyle& shared();

@@ -15,6 +15,7 @@
 #include "VLImageFilter.h"
 #include "VLMorphTarget.h"
 #include "VLStack.h"
+#include "VLUndoRegistrationPause.h"
 #include "YKDebug.h"
 #include "YKResource.h"
 #include "YKTimebase.h"
@@ -29,24 +30,6 @@ bool isFile(const fs::path& path) {
     std::error_code error;
     return !path.empty() && fs::is_regular_file(path, error);
 }
-
-/// Undo registration off for the lifetime of the guard.
-class UndoRegistrationPause {
-public:
-    explicit UndoRegistrationPause(NSUndoManager* undo) : undo_(undo) {
-        if (undo_)
-            undo_->disableUndoRegistration();
-    }
-    ~UndoRegistrationPause() {
-        if (undo_)
-            undo_->enableUndoRegistration();
-    }
-    UndoRegistrationPause(const UndoRegistrationPause&) = delete;
-    UndoRegistrationPause& operator=(const UndoRegistrationPause&) = delete;
-
-private:
-    NSUndoManager* undo_;
-};
 
 /// Everything read from the package before the document is touched.
 struct PackageRead {
@@ -248,7 +231,7 @@ void applyKeyed(VLDocument& document, PackageRead& read) {
 }
 
 void apply(VLDocument& document, const fs::path& package, PackageRead& read) {
-    UndoRegistrationPause pause(document.undoManager());
+    VLUndoRegistrationPause pause(document.undoManager());
     const int32_t v = read.version;
     if (v == 1)
         applyLegacy(document, read);

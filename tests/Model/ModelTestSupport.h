@@ -4,6 +4,7 @@
 #include "NSKeyedUnarchiver.h"
 #include "NSObject.h"
 #include "NSUndoManager.h"
+#include "VLCurve.h"
 #include "VLDocument.h"
 #include "VLMorphTarget.h"
 #include "VLPointOwner.h"
@@ -89,6 +90,25 @@ public:
     }
     bool isMovieTexture() const override { return true; }
 };
+
+/// A polygon appended to `target` with one vertex (three coincident points) at each position on every stack; the
+/// undo history is emptied afterwards, so a test's own edit is the first step.
+inline std::shared_ptr<VLCurve> addTestPolygon(VLMorphTarget& target,
+                                               std::initializer_list<std::array<float, 2>> vertices) {
+    auto curve = target.curveAtIndex(static_cast<int64_t>(target.addCurve()));
+    for (const auto& v : vertices)
+        curve->addPointWithCoords(v.data());
+    if (NSUndoManager* undo = target.undoManager())
+        undo->removeAllActions();
+    return curve;
+}
+
+/// Where point `point` of `curve` lies on stack `stack` at the editing time.
+inline std::array<float, 2> pointCoords(const VLCurve& curve, uint64_t point, int64_t stack) {
+    std::array<float, 2> c{};
+    curve.pointAtIndex(point)->getCoords(c.data(), stack);
+    return c;
+}
 
 inline std::vector<uint8_t> archived(const NSObjectPtr& object) {
     return NSKeyedArchiver::archivedDataWithRootObject(object);

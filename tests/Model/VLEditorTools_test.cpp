@@ -41,18 +41,11 @@ struct ToolsFixture : ModelFixture {
         target->setChannelForEditor(0, 0);
         target->setChannelForEditor(1, 1);
     }
-    /// A closed polygon with one vertex at each position on every stack.
     std::shared_ptr<VLCurve> polygon(std::initializer_list<std::array<float, 2>> vertices) {
-        auto curve = target->curveAtIndex(static_cast<int64_t>(target->addCurve()));
-        for (const auto& v : vertices)
-            curve->addPointWithCoords(v.data());
-        undo()->removeAllActions();
-        return curve;
+        return addTestPolygon(*target, vertices);
     }
     static std::array<float, 2> at(const VLCurve& curve, uint64_t point, int64_t stack) {
-        std::array<float, 2> c{};
-        curve.pointAtIndex(point)->getCoords(c.data(), stack);
-        return c;
+        return pointCoords(curve, point, stack);
     }
 
     FakePane panes[3] = {FakePane(0), FakePane(1), FakePane(2)};

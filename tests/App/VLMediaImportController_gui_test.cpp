@@ -1,0 +1,257 @@
+#include "MovieProbe.h"
+#include "NSBitmapImageRep.h"
+#include "NSUndoManager.h"
+#include "PMMovieTexture.h"
+#include "QTMovie.h"
+#include "QtTestApplication.h"
+#include "TestFolder.h"
+#include "VLDocument.h"
+#include "VLMediaImportController.h"
+#include "VLMissingMoviesWindow.h"
+#include "VLMorphTarget.h"
+#include "VLResizeSheet.h"
+#include "YKPictureFile.h"
+
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A document window (a plain widget here) with its import controller, and picture files to give it.
+struct ImportWindow {
+    QApplication& application = QtTestApplication();
+    TestFolder folder{"velora-import-window"};
+    VLDocument document;
+    VLMorphTarget* target = document.selectedMorphTarget();
+    QWidget window;
+    VLMediaImportController import{&document, &window};
+
+    ImportWindow() {
+        window.resize(500, 400);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    fs::path picture(const std::string& name, int w, int h) {
+        const fs::path path = folder.path() / name;
+        auto rep = NSBitmapImageRep::alphaFirstBitmap(w, h);
+        std::fill(rep->bitmapData(), rep->bitmapData() + rep->byteCount(), uint8_t(200));
+        std::string error;
+        EXPECT_TRUE(YKWritePictureFile(*rep, path, {}, &error)) << error;
+        return path;
+    }
+    std::vector<int> nativeSize(size_t index) const {
+        int size[2] = {0, 0};
+        target->textures().at(index)->getNativeImageSize(size);
+        return {size[0], size[1]};
+    }
+};
+
+} // namespace
+
+TEST(VLMediaImportController, TheFirstPictureTakesThePlaceholdersPlaceWithoutASheetAndTheSecondGoesToPaneOne) {
+    ImportWindow f;
+    ASSERT_FALSE(f.target->hasRealTexture());
+    f.import.importFiles({f.picture("first.png", 64, 48)});
+    EXPECT_EQ(f.import.resizeSheet(), nullptr);
+    EXPECT_EQ(f.import.failureAlert(), nullptr);
+    ASSERT_EQ(f.target->textureCount(), 1u);
+    EXPECT_TRUE(f.target->hasRealTexture());
+    EXPECT_EQ(f.nativeSize(0), (std::vector<int>{64, 48}));
+    EXPECT_EQ(f.document.renderWidth(), 64);
+    EXPECT_EQ(f.document.renderHeight(), 48);
+
+    // A picture of the render size joins at once and shows in the middle pane.
+    f.import.importFiles({f.picture("second.png", 64, 48)});
+    EXPECT_EQ(f.import.resizeSheet(), nullptr);
+    EXPECT_EQ(f.target->textureCount(), 2u);
+    EXPECT_EQ(f.target->channelForEditor(1), 1);
+}
+
+TEST(VLMediaImportController, APictureOfAnotherSizeWaitsForTheSizeSheetWhoseTagChoosesThePlacement) {
+    struct Case {
+        int tag;
+        bool added;
+        int resizeMode;
+    };
+    for (const Case& c : {Case{0, false, -1}, Case{1, true, 0}, Case{2, true, 1}, Case{3, true, 2}}) {
+        ImportWindow f;
+        f.import.importFiles({f.picture("first.png", 64, 48)});
+        f.import.importFiles({f.picture("other.png", 30, 40)});
+        VLResizeSheet* sheet = f.import.resizeSheet();
+        ASSERT_NE(sheet, nullptr) << c.tag;
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_TRUE(sheet->isModal());
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(f.target->textureCount(), 1u);
+        ASSERT_NE(f.document.droppedImage(), nullptr);
+
+        QTest::mouseClick(sheet->buttonWithTag(c.tag), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.import.resizeSheet(), nullptr) << c.tag;
+        EXPECT_EQ(f.target->textureCount(), c.added ? 2u : 1u) << c.tag;
+        if (c.added) {
+            EXPECT_EQ(f.target->textures()[1]->resizeMode(), c.resizeMode) << c.tag;
+            EXPECT_EQ(f.nativeSize(1), (std::vector<int>{30, 40})) << c.tag;
+            EXPECT_EQ(f.document.droppedImage(), nullptr) << c.tag;
+        }
+        // The render size stays the first picture's.
+        EXPECT_EQ(f.document.renderWidth(), 64) << c.tag;
+    }
+}
+
+TEST(VLMediaImportController, FilesWaitBehindASheetAndAreTakenAfterTheAnswer) {
+    ImportWindow f;
+    f.import.importFiles({f.picture("first.png", 64, 48)});
+    f.import.importFiles({f.picture("other.png", 30, 40), f.picture("same.png", 64, 48)});
+    ASSERT_NE(f.import.resizeSheet(), nullptr);
+    EXPECT_EQ(f.import.pendingFileCount(), 1u);
+    EXPECT_EQ(f.target->textureCount(), 1u);
+    QTest::mouseClick(f.import.resizeSheet()->buttonWithTag(3), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.import.pendingFileCount(), 0u);
+    ASSERT_EQ(f.target->textureCount(), 3u);
+    EXPECT_EQ(f.nativeSize(1), (std::vector<int>{30, 40}));
+    EXPECT_EQ(f.nativeSize(2), (std::vector<int>{64, 48}));
+}
+
+TEST(VLMediaImportController, AFileThatCannotBeOpenedIsReportedOnTheWindowAndChangesNothing) {
+    ImportWindow f;
+    const fs::path broken = f.folder.path() / "broken.png";
+    std::ofstream(broken) << "these bytes are no picture";
+    const fs::path unknown = f.folder.path() / "notes.xyz";
+    std::ofstream(unknown) << "nor these";
+    QSignalSpy failures(&f.import, &VLMediaImportController::importFailed);
+
+    f.import.importFiles({broken, unknown});
+    QMessageBox* alert = f.import.failureAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    // One alert names every file that failed.
+    EXPECT_TRUE(alert->text().contains("broken.png")) << alert->text().toStdString();
+    EXPECT_TRUE(alert->text().contains("notes.xyz")) << alert->text().toStdString();
+    EXPECT_EQ(failures.count(), 1);
+    EXPECT_FALSE(f.target->hasRealTexture());
+    EXPECT_FALSE(f.document.srcImageSet());
+    EXPECT_FALSE(f.document.undoManager()->canUndo());
+
+    // A drop of picture bytes that do not decode is refused and reported too.
+    QMimeData garbage;
+    garbage.setData("image/png", "not a png");
+    EXPECT_FALSE(f.import.acceptDrop(garbage));
+    EXPECT_EQ(failures.count(), 2);
+    ASSERT_NE(f.import.failureAlert(), nullptr);
+    EXPECT_FALSE(f.target->hasRealTexture());
+}
+
+TEST(VLMediaImportController, AddAndReplaceTakeTheOneChosenFile) {
+    ImportWindow f;
+    std::vector<fs::path> chosen;
+    QString filter;
+    f.import.setFileChooser([&](QWidget*, const QString&, const QString& nameFilter) {
+        filter = nameFilter;
+        return chosen;
+    });
+    chosen = {f.picture("first.png", 64, 48)};
+    f.import.addImage();
+    EXPECT_TRUE(filter.contains("*.png"));
+    EXPECT_TRUE(f.target->hasRealTexture());
+    // Several files, or none, from the open panel change nothing.
+    chosen = {f.picture("b.png", 64, 48), f.picture("c.png", 64, 48)};
+    f.import.addImage();
+    chosen = {};
+    f.import.addImage();
+    EXPECT_EQ(f.target->textureCount(), 1u);
+
+    chosen = {f.picture("d.png", 64, 48)};
+    f.import.addImage();
+    ASSERT_EQ(f.target->textureCount(), 2u);
+    const auto second = f.target->textures()[1];
+    chosen = {f.picture("e.png", 64, 48)};
+    f.import.replaceImage(1);
+    ASSERT_EQ(f.target->textureCount(), 2u);
+    EXPECT_NE(f.target->textures()[1], second);
+    // With no image selected in the list, replacing adds.
+    f.import.replaceImage(VLNotFound);
+    EXPECT_EQ(f.target->textureCount(), 3u);
+    f.import.addMovie();
+    EXPECT_TRUE(filter.contains("*.mov"));
+}
+
+namespace {
+
+// A document read with one movie it could not open: the movie texture stands in the target, off its file.
+struct DocumentWithMissingMovie : ImportWindow {
+    std::shared_ptr<PMMovieTexture> missing;
+    fs::path movieFile = folder.path() / "clip.mov";
+
+    DocumentWithMissingMovie() {
+        EXPECT_EQ(MakeLosslessPatternMovie(movieFile, "40x30", 10, "0.3"), "");
+        std::string error;
+        auto movie = QTMovie::movieWithFile(movieFile, &error);
+        EXPECT_TRUE(movie) << error;
+        missing = std::make_shared<PMMovieTexture>(movie);
+        missing->unloadMovie();
+        target->replaceTextureAtIndex(0, missing);
+        document.missingTextures().push_back(missing);
+        document.undoManager()->removeAllActions();
+    }
+};
+
+} // namespace
+
+TEST(VLMissingMoviesWindow, CancelRemovesTheMissingMoviesWithoutAnUndoStep) {
+    EXPECT_EQ(VLMissingMoviesWindow::showIfNeeded(*std::make_unique<VLDocument>(), nullptr), nullptr);
+
+    DocumentWithMissingMovie f;
+    QPointer<VLMissingMoviesWindow> window = VLMissingMoviesWindow::showIfNeeded(f.document, &f.window);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowModality(), Qt::WindowModal);
+    ASSERT_EQ(window->list()->count(), 1);
+
+    QTest::mouseClick(window->cancelButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.document.missingTextures().empty());
+    ASSERT_EQ(f.target->textureCount(), 1u);
+    EXPECT_NE(f.target->textures()[0], f.missing);
+    EXPECT_FALSE(f.target->hasRealTexture()); // the placeholder is back
+    EXPECT_FALSE(f.document.undoManager()->canUndo());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window); // closed and gone
+}
+
+TEST(VLMissingMoviesWindow, ChooseAttachesAMovieThatOpensAndReportsOneThatDoesNot) {
+    DocumentWithMissingMovie f;
+    QPointer<VLMissingMoviesWindow> window = VLMissingMoviesWindow::showIfNeeded(f.document, &f.window);
+    ASSERT_TRUE(window);
+    const fs::path garbage = f.folder.path() / "garbage.mov";
+    std::ofstream(garbage) << "no movie";
+    fs::path answer = garbage;
+    window->setMovieChooser([&](QWidget*, const QString&) { return std::optional<fs::path>(answer); });
+
+    QTest::mouseClick(window->chooseButton(), Qt::LeftButton);
+    EXPECT_EQ(f.document.missingTextures().size(), 1u);
+    EXPECT_TRUE(window->isVisible());
+    auto* alert = window->findChild<QMessageBox*>();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->text().contains("garbage.mov"));
+    alert->accept();
+
+    answer = f.movieFile;
+    QTest::mouseClick(window->chooseButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.document.missingTextures().empty());
+    EXPECT_TRUE(f.missing->movie());
+    EXPECT_EQ(f.target->textures()[0], f.missing);
+    EXPECT_TRUE(!window || !window->isVisible());
+}

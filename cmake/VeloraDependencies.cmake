@@ -56,6 +56,7 @@ find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets OpenGL OpenGLWidgets Test)
 
 if(VELORA_TESTS)
+  find_package(Qt6 REQUIRED COMPONENTS Test)
   find_package(GTest REQUIRED)
   include(GoogleTest)
 endif()

@@ -1,9 +1,13 @@
 #include "VLApplicationMain.h"
 
+#include "VLApplication.h"
+#include "VLApplicationController.h"
+#include "VLDocumentController.h"
+#include "VLMainMenu.h"
 #include "VeloraBuildInfo.h"
 
-#include <QApplication>
-#include <QMainWindow>
+#include <QIcon>
+#include <QPixmap>
 #include <QSurfaceFormat>
 
 namespace {
@@ -18,21 +22,48 @@ void setDefaultSurfaceFormat() {
     format.setStencilBufferSize(8);
     QSurfaceFormat::setDefaultFormat(format);
 }
+
+bool isStandaloneSwitch(const QString& argument) {
+    return argument.startsWith(QStringLiteral("-Log")) || argument.startsWith(QStringLiteral("-YKLogger"));
+}
 } // namespace
 
-std::unique_ptr<QMainWindow> VLCreateEmptyMainWindow() {
-    auto window = std::make_unique<QMainWindow>();
-    window->setWindowTitle(QStringLiteral(VELORA_BUNDLE_NAME));
-    window->resize(1024, 700);
-    return window;
+std::vector<std::filesystem::path> VLDocumentPathsFromArguments(const QStringList& arguments) {
+    std::vector<std::filesystem::path> paths;
+    bool onlyPaths = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (onlyPaths || !argument.startsWith(QLatin1Char('-')) || argument == QStringLiteral("-")) {
+            paths.emplace_back(argument.toStdString());
+        } else if (argument == QStringLiteral("--")) {
+            onlyPaths = true;
+        } else if (!isStandaloneSwitch(argument)) {
+            ++i; // the setting's value
+        }
+    }
+    return paths;
 }
 
 int VLApplicationMain(int argc, char** argv) {
+    VLApplicationController::initialize();
+    VLApplication::prepareEnvironment(std::vector<std::string>(argv, argv + argc));
     setDefaultSurfaceFormat();
-    QApplication application(argc, argv);
+    // The editor panes of a window share their OpenGL objects with the document's hardware context.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    VLApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral(VELORA_BUNDLE_NAME));
     QApplication::setApplicationVersion(QStringLiteral(VELORA_SHORT_VERSION));
-    auto window = VLCreateEmptyMainWindow();
-    window->show();
-    return application.exec();
+    QApplication::setDesktopFileName(QStringLiteral(VELORA_EXECUTABLE_NAME));
+    if (!VLApplication::icon64().isNull())
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(VLApplication::icon64())));
+
+    VLApplicationController& controller = VLApplicationController::sharedController();
+    VLDocumentController documents(controller.prompts());
+    VLConnectApplicationShell(controller, documents);
+    for (const auto& path : VLDocumentPathsFromArguments(QApplication::arguments()))
+        documents.openDocumentAtPath(path);
+    controller.applicationDidFinishLaunching();
+    const int status = application.exec();
+    controller.setDocumentController(nullptr);
+    return status;
 }

@@ -1,10 +1,14 @@
 #pragma once
-#include <memory>
+#include <QStringList>
 
-class QMainWindow;
+#include <filesystem>
+#include <vector>
 
-/// Runs the application's main loop with the process arguments and returns its exit status.
+/// Runs the program with the process arguments and returns its exit status: documents named on the command line
+/// open in windows of their own; without any, the startup window (or a new document) appears.
 int VLApplicationMain(int argc, char** argv);
 
-/// The window shown until a document window exists: empty, titled by the bundle name.
-std::unique_ptr<QMainWindow> VLCreateEmptyMainWindow();
+/// The document paths among the program's arguments (after Qt took its own): every argument except the program
+/// name and the settings given as "-Key value" pairs ("-Log..." and "-YKLogger..." switches stand alone); after
+/// "--" every argument is a path.
+std::vector<std::filesystem::path> VLDocumentPathsFromArguments(const QStringList& arguments);

@@ -1,8 +1,12 @@
 #pragma once
+#include "VLWindowAction.h"
+
 #include <QObject>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 class QMainWindow;
 class VLDocument;
@@ -22,6 +26,11 @@ public:
     /// Asked when the user closes the window (title-bar button, Close, Quit); false keeps it open. The document
     /// controller answers it with its unsaved-changes question. Without a handler the window closes.
     std::function<bool()> shouldClose;
+
+    /// The commands of this window that its menu bar sends here, by name ("maximizeImagePane:",
+    /// "toggleTimeline:", "selectTool:0"...). The parts of the window register theirs; the menu looks them up
+    /// each time it opens, so a registration made later still reaches it.
+    std::map<std::string, VLWindowAction> windowActions;
 
 signals:
     /// The window became the active one: its document is the current document.

@@ -50,7 +50,8 @@ VLDocument::VLDocument()
         renderHeight_ = placeholder->pixelsHigh();
     }
     drawingContentObserver_ = NSNotificationCenter::defaultCenter().addObserverForName(
-        VLDrawingContentDidChange, nullptr, [this](const NSNotification&) { didChange(); });
+        // A redraw only: new curve colours are a preference, not an edit that closing should ask to save.
+        VLDrawingContentDidChange, nullptr, [this](const NSNotification&) { needsDisplay_ = true; });
     needsDisplay_ = false;
     changeCount_ = 0;
 }

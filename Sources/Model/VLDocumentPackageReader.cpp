@@ -38,6 +38,7 @@ struct PackageRead {
     // version 1
     std::vector<std::shared_ptr<NSBitmapImageRep>> legacyPictures;
     VLDocumentPackageReadReport report;
+    const VLDocumentPackageReadProgress* progress = nullptr;
 };
 
 /// Whether `path`, with every link followed, still lies inside the package: a package is a folder anyone can
@@ -124,6 +125,8 @@ void attachMovie(PMMovieTexture& texture, const std::shared_ptr<PMTexture>& shar
 void loadTexturePictures(const fs::path& package, PackageRead& read) {
     for (const auto& target : read.contents.morphTargets) {
         for (const auto& texture : target->textures()) {
+            if (read.progress && *read.progress)
+                (*read.progress)(texture->filename());
             if (auto* movieTexture = dynamic_cast<PMMovieTexture*>(texture.get())) {
                 attachMovie(*movieTexture, texture,
                             moviePathForTexture(package, read.version, *texture, read.contents, read), read);
@@ -169,7 +172,7 @@ void loadLegacyPictures(const fs::path& package, PackageRead& read) {
     }
 }
 
-PackageRead readPackage(const fs::path& package) {
+PackageRead readPackage(const fs::path& package, const VLDocumentPackageReadProgress& progress) {
     std::error_code error;
     if (!fs::is_directory(package, error))
         NSException::raise(VLDocumentPackageException, "\"" + package.filename().string() + "\" is not a document.");
@@ -178,6 +181,7 @@ PackageRead readPackage(const fs::path& package) {
         NSException::raise(VLDocumentPackageException,
                            "\"" + package.filename().string() + "\" is not a document: it has no data archive.");
     PackageRead read;
+    read.progress = &progress;
     read.version = VLDocumentPackage::readVersion(package);
     read.report.version = read.version;
     read.contents = VLDecodeDocumentArchive(
@@ -274,10 +278,10 @@ void apply(VLDocument& document, const fs::path& package, PackageRead& read) {
 } // namespace
 
 bool VLReadDocumentPackage(VLDocument& document, const fs::path& package, VLDocumentPackageReadReport* report,
-                           std::string* error) {
+                           std::string* error, const VLDocumentPackageReadProgress& progress) {
     PackageRead read;
     try {
-        read = readPackage(package);
+        read = readPackage(package, progress);
     } catch (const NSException& e) {
         if (error)
             *error = e.name() == VLDocumentPackageException ? e.reason() : std::string(e.what());

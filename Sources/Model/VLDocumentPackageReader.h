@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,5 +42,10 @@ inline constexpr const char* VLMissingResourcesWarningMessage =
 /// from the archive never lead out of the package; a movie the user keeps elsewhere may.
 ///
 /// The read registers no undo and leaves the document unchanged in the eyes of the save machinery.
+///
+/// `progress`, when given, is told the file name of each picture or movie before it is loaded (the slow part of
+/// a read), so that a caller on the main thread can keep a progress dialog alive.
+using VLDocumentPackageReadProgress = std::function<void(const std::string& fileName)>;
 bool VLReadDocumentPackage(VLDocument& document, const std::filesystem::path& package,
-                           VLDocumentPackageReadReport* report = nullptr, std::string* error = nullptr);
+                           VLDocumentPackageReadReport* report = nullptr, std::string* error = nullptr,
+                           const VLDocumentPackageReadProgress& progress = {});

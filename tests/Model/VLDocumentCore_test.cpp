@@ -223,6 +223,9 @@ TEST(DocumentCore, CurveColourChangesRedrawEveryDocument) {
     NSNotificationCenter::defaultCenter().postNotificationName(VLDrawingContentDidChange);
     EXPECT_TRUE(first.needsDisplay());
     EXPECT_TRUE(second.needsDisplay());
+    // New colours are a preference: no document asks to be saved for them.
+    EXPECT_FALSE(first.isDocumentEdited());
+    EXPECT_FALSE(second.isDocumentEdited());
 }
 
 } // namespace

@@ -1,0 +1,325 @@
+#include "VLApplicationController.h"
+
+#include "NSArchiver.h"
+#include "NSBundle.h"
+#include "NSColor.h"
+#include "NSException.h"
+#include "NSNotificationCenter.h"
+#include "NSUnarchiver.h"
+#include "NSUserDefaults.h"
+#include "PMEngineTuning.h"
+#include "VLApplication.h"
+#include "VLCrashReporter.h"
+#include "VLDocument.h"
+#include "VLDocumentController.h"
+#include "VLDocumentWindowController.h"
+#include "VLMediaBrowser.h"
+#include "VLInterfaceText.h"
+#include "VLPreferencesWindow.h"
+#include "VLStartupWindow.h"
+#include "VLUserPrompts.h"
+#include "VeloraBuildInfo.h"
+#include "YKDebug.h"
+#include "YKStandardFolders.h"
+
+#include <QDesktopServices>
+#include <QMainWindow>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+
+constexpr const char* selectedCurveColorKey = "selectedCurveColor";
+constexpr const char* normalCurveColorKey = "normalCurveColor";
+constexpr const char* moviePathKey = "moviePath";
+/// The crash reports' name for the program: 32 lower-case hexadecimal digits.
+constexpr const char* applicationIdentifier = "5f3a9c0e7b2d4e8fa1c6b3d9e0f47a21";
+
+NSPropertyListData archivedColor(double r, double g, double b, double a) {
+    return NSArchiver::archivedDataWithRootObject(NSColor::colorWithCalibratedRed(r, g, b, a));
+}
+
+std::shared_ptr<NSColor> calibrated(const NSColor& color) {
+    return NSColor::colorWithCalibratedRed(color.redComponent(), color.greenComponent(), color.blueComponent(),
+                                           color.alphaComponent());
+}
+
+/// The colour stored under `key`; the defaults file is the user's to edit, so anything that is not an archived
+/// colour is logged and the built-in colour used.
+std::shared_ptr<NSColor> colorFromDefaults(const char* key, const NSColor& fallback) {
+    if (const auto data = NSUserDefaults::standardUserDefaults().dataForKey(key)) {
+        try {
+            if (auto color = std::dynamic_pointer_cast<NSColor>(NSUnarchiver::unarchiveObjectWithData(*data)))
+                return calibrated(*color);
+        } catch (const NSException& e) {
+            YKLogWarning("The colour {} of the settings cannot be read: {}", key, e.what());
+        }
+    }
+    return calibrated(fallback);
+}
+
+} // namespace
+
+void VLApplicationController::initialize() {
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    NSPropertyListDictionary defaults{
+        {"VLDisableFullcreenWarning", false},
+        {"VLForceSoftwareRendering", false},
+        {"YKShowsStartupWindow", true},
+        {"VLAutomaticallyChecksForUpdates", false},
+        {"openTargetDrawer", true},
+        {"showsInfoPaneAtLaunch", true},
+        {"showsTimelineAtLaunch", true},
+        {"VLDebug", true},
+        {selectedCurveColorKey, archivedColor(1.0, 0.0, 0.45, 1.0)},
+        {normalCurveColorKey, archivedColor(0.0, 0.3, 1.0, 1.0)},
+    };
+    // Without a videos folder there is no default output folder; everything else is registered all the same.
+    if (const auto movies = pathToMovieFolder())
+        defaults[moviePathKey] = (*movies / VELORA_BUNDLE_NAME).string();
+    NSUserDefaults::standardUserDefaults().registerDefaults(defaults);
+}
+
+std::optional<fs::path> VLApplicationController::pathToMovieFolder() { return YKXDGUserDirectory("VIDEOS", "Videos"); }
+
+VLApplicationController& VLApplicationController::sharedController() {
+    // Made once and never destroyed: Qt's globals may be gone when static objects are torn down.
+    static VLApplicationController* shared = [] {
+        initialize();
+        return new VLApplicationController();
+    }();
+    return *shared;
+}
+
+VLApplicationController::VLApplicationController()
+    : selectedCurveColor_(colorFromDefaults(selectedCurveColorKey, NSColor(1.0, 0.0, 0.45, 1.0))),
+      normalCurveColor_(colorFromDefaults(normalCurveColorKey, NSColor(0.0, 0.3, 1.0, 1.0))) {}
+
+VLApplicationController::~VLApplicationController() = default;
+
+void VLApplicationController::setPrompts(VLUserPrompts* prompts) { prompts_ = prompts; }
+
+VLUserPrompts& VLApplicationController::prompts() const {
+    if (prompts_)
+        return *prompts_;
+    auto& self = const_cast<VLApplicationController&>(*this);
+    if (!self.qtPrompts_)
+        self.qtPrompts_ = std::make_unique<VLQtUserPrompts>();
+    return *self.qtPrompts_;
+}
+
+void VLApplicationController::setCameraCaptureFactory(YKCameraCaptureFactory factory) {
+    cameraCaptureFactory_ = std::move(factory);
+    captureController_.reset();
+}
+
+void VLApplicationController::setUrlOpener(std::function<bool(const QUrl&)> opener) { urlOpener_ = std::move(opener); }
+
+// ---- shared state ----
+
+void VLApplicationController::setSelectedCurveColor(const std::shared_ptr<NSColor>& color) {
+    if (!color)
+        return;
+    selectedCurveColor_ = calibrated(*color);
+    NSUserDefaults::standardUserDefaults().setObject(NSArchiver::archivedDataWithRootObject(selectedCurveColor_),
+                                                     selectedCurveColorKey);
+    NSNotificationCenter::defaultCenter().postNotificationName(VLDrawingContentDidChange);
+}
+
+void VLApplicationController::setNormalCurveColor(const std::shared_ptr<NSColor>& color) {
+    if (!color)
+        return;
+    normalCurveColor_ = calibrated(*color);
+    NSUserDefaults::standardUserDefaults().setObject(NSArchiver::archivedDataWithRootObject(normalCurveColor_),
+                                                     normalCurveColorKey);
+    NSNotificationCenter::defaultCenter().postNotificationName(VLDrawingContentDidChange);
+}
+
+void VLApplicationController::setUsesSmartFit(bool uses) {
+    usesSmartFit_ = uses;
+    // A redisplay, not `didChange`: a preference is no edit of the document.
+    if (VLDocument* document = currentDocument())
+        document->setNeedsDisplay(true);
+}
+
+VLDocument* VLApplicationController::currentDocument() const { return VLApplication::currentDocument().get(); }
+
+int VLApplicationController::diffusionGridSize() const { return VLDiffusionGridSize; }
+void VLApplicationController::setDiffusionGridSize(int size) { VLDiffusionGridSize = size; }
+int VLApplicationController::diffusionIterations() const { return VLDiffusionIterations; }
+void VLApplicationController::setDiffusionIterations(int iterations) { VLDiffusionIterations = iterations; }
+int VLApplicationController::enableDiffusion() const { return VLEnableDiffusion; }
+void VLApplicationController::setEnableDiffusion(bool enable) { VLEnableDiffusion = enable ? 1 : 0; }
+int VLApplicationController::enableRelaxation() const { return VLEnableRelaxation; }
+void VLApplicationController::setEnableRelaxation(bool enable) { VLEnableRelaxation = enable ? 1 : 0; }
+
+// ---- launch ----
+
+void VLApplicationController::applicationDidFinishLaunching() {
+    if (const auto logs = YKDebugLogsDirectory())
+        VLStartCrashReporter(*logs, applicationIdentifier);
+    // Updates come through the system's package manager: there is no background check to start.
+    if (documentController_ && !documentController_->documents().empty())
+        return;
+    if (NSUserDefaults::standardUserDefaults().boolForKey("YKShowsStartupWindow"))
+        showStartupWindow();
+    else if (documentController_)
+        documentController_->newDocument();
+}
+
+void VLApplicationController::showStartupWindow() {
+    if (!startupWindow_) {
+        startupWindow_ = std::make_unique<VLStartupWindow>(startupChoice_);
+        connect(startupWindow_.get(), &VLStartupWindow::choiceChanged, this,
+                [this](int choice) { startupChoice_ = choice; });
+        connect(startupWindow_.get(), &VLStartupWindow::continueClicked, this,
+                &VLApplicationController::startupWindowContinue);
+    }
+    startupWindow_->show();
+    startupWindow_->raise();
+    startupWindow_->activateWindow();
+}
+
+VLStartupWindow* VLApplicationController::startupWindow() const {
+    return startupWindow_ && startupWindow_->isVisible() ? startupWindow_.get() : nullptr;
+}
+
+void VLApplicationController::startupWindowContinue() {
+    if (startupWindow_)
+        startupWindow_->hide();
+    if (!documentController_)
+        return;
+    switch (startupChoice_) {
+    case VLStartupWindow::newDocument:
+        documentController_->newDocument();
+        break;
+    case VLStartupWindow::openDocument:
+        documentController_->openDocument();
+        break;
+    case VLStartupWindow::newDocumentWithImage: {
+        VLDocumentWindowController* controller = documentController_->newDocument();
+        addImageToDocument(*controller->document(), controller->window());
+        break;
+    }
+    default:
+        break;
+    }
+    // A program without any window could only be ended from outside: when the choice left none (the open
+    // dialog was cancelled, or the document could not be read), the startup window comes back.
+    if (documentController_->documents().empty())
+        showStartupWindow();
+}
+
+void VLApplicationController::addImageToDocument(VLDocument& document, QWidget* window) {
+    const auto file = prompts().chooseMediaFile(window);
+    if (!file)
+        return;
+    document.addImage();
+    std::string error;
+    if (document.importMediaFile(*file, &error) == VLMediaImport::failed)
+        prompts().reportError(window, VLLocalizedText("import_failed_title").replace("%@", QString::fromStdString(file->filename().string())),
+                              QString::fromStdString(error));
+}
+
+// ---- menu commands ----
+
+std::vector<QString> VLApplicationController::exampleTitles() const {
+    std::vector<QString> titles;
+    if (auto bundle = NSBundle::mainBundle())
+        for (const auto& path : bundle->pathsForResourcesOfType("velora", "Examples"))
+            titles.push_back(QString::fromStdString(path.stem().string()));
+    return titles;
+}
+
+void VLApplicationController::openExample(const QString& title) {
+    auto bundle = NSBundle::mainBundle();
+    const auto path = bundle ? bundle->pathForResource(title.toStdString(), "velora", "Examples") : std::nullopt;
+    if (!path || !documentController_) {
+        YKLogWarning("The example {} cannot be found", title.toStdString());
+        return;
+    }
+    documentController_->openExampleAtPath(*path);
+}
+
+void VLApplicationController::chooseRenderPath() {
+    const char* home = std::getenv("HOME");
+    const auto folder = prompts().chooseFolder(nullptr, VLLocalizedText("choose_render_folder_title"), home ? fs::path(home) : fs::path());
+    if (folder)
+        NSUserDefaults::standardUserDefaults().setObject(folder->string(), moviePathKey);
+}
+
+void VLApplicationController::checkForUpdates() {
+    prompts().inform(nullptr, VLLocalizedText("check_updates_title"), VLLocalizedText("check_updates_message"));
+}
+
+void VLApplicationController::getUserGuide() {
+    if (!prompts().confirm(nullptr, VLLocalizedText("userguide_alert_title"), VLLocalizedText("userguide_alert_msg")))
+        return;
+    const QUrl url(VLLocalizedText("userguide_url"));
+    if (urlOpener_)
+        urlOpener_(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+void VLApplicationController::showMediaBrowser() {
+    if (mediaBrowser_) {
+        mediaBrowser_->setVisible(!mediaBrowser_->isVisible());
+        if (mediaBrowser_->isVisible())
+            mediaBrowser_->raise();
+        return;
+    }
+    mediaBrowser_ = std::make_unique<VLMediaBrowser>(VLMediaBrowser::defaultSources());
+    mediaBrowser_->show();
+    mediaBrowser_->raise();
+    mediaBrowser_->activateWindow();
+}
+
+VLMediaBrowser* VLApplicationController::mediaBrowser() const { return mediaBrowser_.get(); }
+
+void VLApplicationController::showCameraCaptureWindow() {
+    if (!captureController_ && cameraCaptureFactory_)
+        captureController_ = cameraCaptureFactory_();
+    if (!captureController_)
+        return;
+    captureController_->showCaptureWindow();
+    VLDocument* document = currentDocument();
+    if (!document)
+        return;
+    const bool movie = captureController_->recordedMovie();
+    if (!movie && !captureController_->savedPicture())
+        return;
+    QWidget* window = nullptr;
+    if (documentController_)
+        for (VLDocumentWindowController* controller : documentController_->documents())
+            if (controller->document().get() == document)
+                window = controller->window();
+    const QString title = VLLocalizedText(movie ? "add_captured_movie_title" : "add_captured_picture_title");
+    const QString message = VLLocalizedText(movie ? "add_captured_movie_msg" : "add_captured_picture_msg");
+    if (!prompts().confirm(window, title, message))
+        return;
+    const fs::path file = movie ? captureController_->moviePath() : captureController_->picturePath();
+    document->addImage();
+    std::string error;
+    if (document->importMediaFile(file, &error) == VLMediaImport::failed)
+        prompts().reportError(window, VLLocalizedText("import_failed_title").replace("%@", QString::fromStdString(file.filename().string())),
+                              QString::fromStdString(error));
+}
+
+void VLApplicationController::showPreferences() {
+    if (!preferencesWindow_)
+        preferencesWindow_ = std::make_unique<VLPreferencesWindow>(*this);
+    preferencesWindow_->refresh();
+    preferencesWindow_->show();
+    preferencesWindow_->raise();
+    preferencesWindow_->activateWindow();
+}
+
+void VLApplicationController::debugAction(int tag, Qt::CheckState state) {
+    if (tag == 0)
+        VLShowsMeshWireframe = state == Qt::Checked ? 1 : 0;
+}

@@ -1,0 +1,140 @@
+#pragma once
+#include "YKCameraCaptureController.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class NSColor;
+class QWidget;
+class VLDocument;
+class VLDocumentController;
+class VLMediaBrowser;
+class VLPreferencesWindow;
+class VLStartupWindow;
+class VLUserPrompts;
+
+/// The application-wide object, one per process: it registers the defaults, runs the launch sequence, answers the
+/// application's own menu commands (examples, render folder, updates, user guide, media browser, camera capture,
+/// debug switches) and holds what every document shares: the curve colours, the smart-fit and automatic-handle
+/// switches, the largest usable texture size and the engine's tuning settings. Main thread only.
+///
+/// Its collaborators are handed in (the document controller, the prompts, the camera factory, the URL opener),
+/// so that tests drive the real object with fakes.
+class VLApplicationController : public QObject {
+    Q_OBJECT
+public:
+    /// The shared instance, made (and the defaults registered) on first use.
+    static VLApplicationController& sharedController();
+    /// Registers the program's defaults, once per process; `sharedController` calls it first.
+    static void initialize();
+    /// The user's videos folder, or nullopt.
+    static std::optional<std::filesystem::path> pathToMovieFolder();
+
+    VLApplicationController(const VLApplicationController&) = delete;
+    VLApplicationController& operator=(const VLApplicationController&) = delete;
+
+    // ---- collaborators ----
+    void setDocumentController(VLDocumentController* controller) { documentController_ = controller; }
+    VLDocumentController* documentController() const { return documentController_; }
+    /// nullptr restores Qt's dialogs.
+    void setPrompts(VLUserPrompts* prompts);
+    VLUserPrompts& prompts() const;
+    /// nullptr restores the Qt Multimedia capture; the controller it made is dropped.
+    void setCameraCaptureFactory(YKCameraCaptureFactory factory);
+    /// How web pages are opened (the user guide); nullptr restores the desktop's browser.
+    void setUrlOpener(std::function<bool(const QUrl&)> opener);
+
+    // ---- shared state ----
+    /// Calibrated RGB, from the user defaults.
+    std::shared_ptr<NSColor> selectedCurveColor() const { return selectedCurveColor_; }
+    std::shared_ptr<NSColor> normalCurveColor() const { return normalCurveColor_; }
+    /// Store the colour as calibrated RGB, in memory and in the defaults, then post `VLDrawingContentDidChange` on
+    /// the default centre so every open document redraws. A null colour is refused.
+    void setSelectedCurveColor(const std::shared_ptr<NSColor>& color);
+    void setNormalCurveColor(const std::shared_ptr<NSColor>& color);
+    int maxTextureSize() const { return maxTextureSize_; }
+    void setMaxTextureSize(int size) { maxTextureSize_ = size; }
+    bool usesSmartFit() const { return usesSmartFit_; }
+    /// Stores the switch; the current document, if any, redraws its panes.
+    void setUsesSmartFit(bool uses);
+    /// Whether new curves get automatic Bézier handles (the editor panes read it).
+    bool usesAutoBezier() const { return usesAutoBezier_; }
+    void setUsesAutoBezier(bool uses) { usesAutoBezier_ = uses; }
+    /// The startup window's choice: 0 new document and add a picture, 1 open a document, 2 new document.
+    int startupChoice() const { return startupChoice_; }
+    void setStartupChoice(int choice) { startupChoice_ = choice; }
+    /// The application's current document.
+    VLDocument* currentDocument() const;
+
+    // ---- the engine's tuning settings ----
+    int diffusionGridSize() const;
+    void setDiffusionGridSize(int size);
+    int diffusionIterations() const;
+    void setDiffusionIterations(int iterations);
+    int enableDiffusion() const;
+    void setEnableDiffusion(bool enable);
+    int enableRelaxation() const;
+    void setEnableRelaxation(bool enable);
+
+    // ---- launch ----
+    /// The launch sequence: crash reports on, then, unless documents were opened at launch, the startup window
+    /// (when the "YKShowsStartupWindow" default is on) or a new untitled document.
+    void applicationDidFinishLaunching();
+    /// The startup window while it is shown; nullptr otherwise.
+    VLStartupWindow* startupWindow() const;
+    /// The startup window's Continue: closes it and acts on `startupChoice`.
+    void startupWindowContinue();
+
+    // ---- menu commands ----
+    /// The example documents installed with the program, by title (the package name without ".velora").
+    std::vector<QString> exampleTitles() const;
+    /// Opens the example of that title in this program; nothing when it is missing.
+    void openExample(const QString& title);
+    /// Lets the user choose the default output folder ("moviePath"); a cancel keeps the old one.
+    void chooseRenderPath();
+    /// Updates come from the system's package manager: says so.
+    void checkForUpdates();
+    /// Offers to open the user guide in the web browser.
+    void getUserGuide();
+    /// Shows the media browser, or hides it when it is visible.
+    void showMediaBrowser();
+    VLMediaBrowser* mediaBrowser() const;
+    /// Runs the camera capture, then offers what it recorded or saved to the current document.
+    void showCameraCaptureWindow();
+    /// Shows the preferences window (curve colours, switches, render folder).
+    void showPreferences();
+    /// The debug switches: tag 0 draws the mesh wireframe when `checked` (any other state clears it).
+    void debugAction(int tag, Qt::CheckState state);
+    /// Asks the user for a picture or movie and adds it to `document` (shown in `window`); failures are
+    /// reported.
+    void addImageToDocument(VLDocument& document, QWidget* window);
+
+private:
+    VLApplicationController();
+    ~VLApplicationController() override;
+    void showStartupWindow();
+
+    VLDocumentController* documentController_ = nullptr;
+    VLUserPrompts* prompts_ = nullptr;
+    std::unique_ptr<VLUserPrompts> qtPrompts_;
+    YKCameraCaptureFactory cameraCaptureFactory_;
+    std::unique_ptr<YKCameraCaptureController> captureController_;
+    std::function<bool(const QUrl&)> urlOpener_;
+    std::unique_ptr<VLStartupWindow> startupWindow_;
+    std::unique_ptr<VLMediaBrowser> mediaBrowser_;
+    std::unique_ptr<VLPreferencesWindow> preferencesWindow_;
+
+    std::shared_ptr<NSColor> selectedCurveColor_;
+    std::shared_ptr<NSColor> normalCurveColor_;
+    int maxTextureSize_ = 0;
+    bool usesSmartFit_ = false;
+    bool usesAutoBezier_ = true;
+    int startupChoice_ = 2;
+};

@@ -1,0 +1,42 @@
+#include "VLDelayedProgress.h"
+
+#include <QApplication>
+#include <QProgressDialog>
+
+#include <algorithm>
+
+#include <chrono>
+
+namespace {
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+VLDelayedProgress::VLDelayedProgress(QWidget* parent, const QString& title, int stepCount, Clock clock)
+    : parent_(parent), title_(title), stepCount_(stepCount < 0 ? 0 : stepCount),
+      clock_(clock ? std::move(clock) : Clock(steadySeconds)), start_(clock_()) {}
+
+VLDelayedProgress::~VLDelayedProgress() { delete dialog_; }
+
+void VLDelayedProgress::step(const QString& label) {
+    ++stepsDone_;
+    if (!dialog_) {
+        if (clock_() - start_ < showDelay)
+            return;
+        // The work cannot be interrupted half way (a half-read document, a half-written package), so the
+        // dialog has no Cancel button.
+        dialog_ = new QProgressDialog(title_, QString(), 0, stepCount_, parent_);
+        dialog_->setWindowTitle(title_);
+        dialog_->setWindowModality(parent_ ? Qt::WindowModal : Qt::ApplicationModal);
+        dialog_->setMinimumDuration(0);
+        dialog_->setAutoReset(false);
+        dialog_->setAutoClose(false);
+        dialog_->show();
+    }
+    dialog_->setLabelText(label.isEmpty() ? title_ : title_ + QStringLiteral("\n") + label);
+    if (stepCount_ > 0)
+        dialog_->setValue(std::min(stepsDone_, stepCount_));
+    // Repaint only: the user must not start another operation on the document in the middle of this one.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}

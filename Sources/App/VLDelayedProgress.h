@@ -1,0 +1,37 @@
+#pragma once
+#include <QString>
+
+#include <functional>
+
+class QProgressDialog;
+class QWidget;
+
+/// A progress dialog for a long operation that runs on the main thread (opening, saving, importing a movie):
+/// it appears only once the operation has taken half a second, so quick ones never flash a window. The
+/// operation calls `step` between its pieces of work; each call updates the dialog and lets it repaint.
+/// With a step count of 0 the bar is indeterminate. The dialog goes with the object.
+class VLDelayedProgress {
+public:
+    /// Seconds on a steady clock; tests pass their own.
+    using Clock = std::function<double()>;
+    static constexpr double showDelay = 0.5;
+
+    VLDelayedProgress(QWidget* parent, const QString& title, int stepCount = 0, Clock clock = {});
+    ~VLDelayedProgress();
+    VLDelayedProgress(const VLDelayedProgress&) = delete;
+    VLDelayedProgress& operator=(const VLDelayedProgress&) = delete;
+
+    /// The operation reached its next piece of work, described by `label`.
+    void step(const QString& label);
+    /// The dialog, once shown; nullptr before.
+    QProgressDialog* dialog() const { return dialog_; }
+
+private:
+    QWidget* parent_;
+    QString title_;
+    int stepCount_;
+    int stepsDone_ = 0;
+    Clock clock_;
+    double start_;
+    QProgressDialog* dialog_ = nullptr;
+};

@@ -1,0 +1,377 @@
+#include "VLDocumentController.h"
+
+#include "NSUserDefaults.h"
+#include "VLApplication.h"
+#include "VLDelayedProgress.h"
+#include "VLDocument.h"
+#include "VLDocumentPackageReader.h"
+#include "VLDocumentPackageWriter.h"
+#include "VLDocumentWindowController.h"
+#include "VLInterfaceText.h"
+#include "VLUserPrompts.h"
+#include "YKDebug.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* recentDocumentsKey = "VLRecentDocuments";
+constexpr const char* packageExtension = ".velora";
+
+
+QString quoted(const QString& text, const char* key) {
+    return VLLocalizedText(key).replace(QStringLiteral("%@"), text);
+}
+
+bool isPackageFolder(const fs::path& path) {
+    std::error_code error;
+    return path.extension() == packageExtension && fs::is_directory(path, error);
+}
+
+bool samePlace(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    const bool same = fs::equivalent(a, b, error);
+    return error ? a.lexically_normal() == b.lexically_normal() : same;
+}
+
+/// Whether a save can replace the package in place: the writer puts the new package beside the old one, so the
+/// folder holding it must be writable, and the package itself when it exists.
+bool canSaveInPlace(const fs::path& package) {
+    std::error_code error;
+    const fs::path folder = package.parent_path().empty() ? fs::path(".") : package.parent_path();
+    if (access(folder.c_str(), W_OK) != 0)
+        return false;
+    return !fs::exists(package, error) || access(package.c_str(), W_OK) == 0;
+}
+
+} // namespace
+
+VLDocumentController::VLDocumentController(VLUserPrompts& prompts, QObject* parent)
+    : QObject(parent), prompts_(prompts) {
+    // The model counts its own changes without telling anyone; the windows' edited marks follow it.
+    auto* editedMarks = new QTimer(this);
+    connect(editedMarks, &QTimer::timeout, this, [this] { updateEditedMarks(); });
+    editedMarks->start(300);
+}
+
+VLDocumentController::~VLDocumentController() {
+    if (current_)
+        VLApplication::setCurrentDocument(nullptr);
+}
+
+std::vector<VLDocumentWindowController*> VLDocumentController::documents() const {
+    std::vector<VLDocumentWindowController*> controllers;
+    for (const auto& entry : entries_)
+        controllers.push_back(entry.controller.get());
+    return controllers;
+}
+
+VLDocumentController::Entry* VLDocumentController::entryFor(const VLDocumentWindowController* controller) {
+    for (auto& entry : entries_)
+        if (entry.controller.get() == controller)
+            return &entry;
+    return nullptr;
+}
+
+const VLDocumentController::Entry* VLDocumentController::entryFor(const VLDocumentWindowController* controller) const {
+    return const_cast<VLDocumentController*>(this)->entryFor(controller);
+}
+
+std::optional<fs::path> VLDocumentController::fileURL(const VLDocumentWindowController* controller) const {
+    const Entry* entry = entryFor(controller);
+    return entry ? entry->path : std::nullopt;
+}
+
+QString VLDocumentController::displayName(const VLDocumentWindowController* controller) const {
+    const Entry* entry = entryFor(controller);
+    if (!entry)
+        return {};
+    if (entry->path)
+        return QString::fromStdString(entry->path->stem().string());
+    QString name = VLLocalizedText("untitled_document");
+    if (entry->untitledNumber > 1)
+        name += QStringLiteral(" %1").arg(entry->untitledNumber);
+    return name;
+}
+
+VLDocumentWindowController* VLDocumentController::addDocument(std::shared_ptr<VLDocument> document,
+                                                              std::optional<fs::path> path) {
+    Entry entry;
+    entry.controller = std::make_unique<VLDocumentWindowController>(std::move(document));
+    entry.path = std::move(path);
+    if (!entry.path)
+        entry.untitledNumber = nextUntitledNumber_++;
+    VLDocumentWindowController* controller = entry.controller.get();
+    entries_.push_back(std::move(entry));
+
+    controller->shouldClose = [this, controller] { return answerShouldClose(controller); };
+    connect(controller, &VLDocumentWindowController::becameMain, this, [this](VLDocumentWindowController* c) {
+        current_ = c;
+        VLApplication::setCurrentDocument(c->document());
+        // A redisplay only: `didChange` would also count as an edit, and activating a window edits nothing.
+        c->document()->setNeedsDisplay(true);
+        emit currentControllerChanged(c);
+    });
+    connect(controller, &VLDocumentWindowController::willClose, this,
+            [this](VLDocumentWindowController* c) { windowWillClose(c); });
+    updateWindowTitle(controller);
+    // Until the window is activated by the window manager, the newest document is the current one.
+    current_ = controller;
+    VLApplication::setCurrentDocument(controller->document());
+    emit documentOpened(controller);
+    controller->window()->show();
+    controller->window()->activateWindow();
+    controller->window()->raise();
+    return controller;
+}
+
+VLDocumentWindowController* VLDocumentController::newDocument() {
+    return addDocument(std::make_shared<VLDocument>(), std::nullopt);
+}
+
+VLDocumentWindowController* VLDocumentController::openDocument() {
+    QWidget* parent = current_ ? current_->window() : nullptr;
+    const auto chosen = prompts_.chooseDocumentToOpen(parent);
+    if (!chosen)
+        return nullptr;
+    return openDocumentAtPath(*chosen);
+}
+
+std::optional<fs::path> VLDocumentController::packageForChosenPath(const fs::path& path) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error);
+    if (error)
+        absolute = path;
+    for (fs::path candidate = absolute.lexically_normal(); !candidate.empty(); candidate = candidate.parent_path()) {
+        if (candidate.filename().empty() && candidate.has_relative_path()) // "folder/" ends in an empty name
+            continue;
+        if (isPackageFolder(candidate))
+            return candidate;
+        if (candidate == candidate.parent_path())
+            break;
+    }
+    return std::nullopt;
+}
+
+VLDocumentWindowController* VLDocumentController::openDocumentAtPath(const fs::path& path) {
+    const fs::path package = packageForChosenPath(path).value_or(path);
+    for (const auto& entry : entries_) {
+        if (entry.path && samePlace(*entry.path, package)) {
+            entry.controller->window()->show();
+            entry.controller->window()->activateWindow();
+            entry.controller->window()->raise();
+            return entry.controller.get();
+        }
+    }
+
+    auto document = std::make_shared<VLDocument>();
+    VLDocumentPackageReadReport report;
+    std::string error;
+    bool read = false;
+    {
+        VLDelayedProgress progress(nullptr, quoted(QString::fromStdString(package.stem().string()), "opening_document"));
+        read = VLReadDocumentPackage(*document, package, &report, &error,
+                                     [&](const std::string& file) { progress.step(QString::fromStdString(file)); });
+    }
+    if (!read) {
+        prompts_.reportError(nullptr, quoted(QString::fromStdString(package.filename().string()), "open_failed_title"),
+                             QString::fromStdString(error));
+        return nullptr;
+    }
+    VLDocumentWindowController* controller = addDocument(std::move(document), package);
+    noteRecentDocument(package);
+    if (report.showsMissingResourcesWarning())
+        prompts_.inform(controller->window(), QString::fromUtf8(VLMissingResourcesWarningTitle),
+                        QString::fromUtf8(VLMissingResourcesWarningMessage));
+    if (!report.skipped.empty()) {
+        QStringList lines;
+        for (const auto& sentence : report.skipped)
+            lines << QString::fromStdString(sentence);
+        prompts_.inform(controller->window(), VLLocalizedText("open_skipped_title"), lines.join(QStringLiteral("\n")));
+    }
+    return controller;
+}
+
+VLDocumentWindowController* VLDocumentController::openExampleAtPath(const fs::path& path) {
+    VLDocumentWindowController* controller = openDocumentAtPath(path);
+    if (Entry* entry = entryFor(controller))
+        entry->isExample = true;
+    return controller;
+}
+
+bool VLDocumentController::writeDocument(VLDocumentWindowController* controller, const fs::path& package) {
+    Entry* entry = entryFor(controller);
+    if (!entry)
+        return false;
+    VLDocument& document = *controller->document();
+    std::string error;
+    bool written = false;
+    {
+        VLDelayedProgress progress(controller->window(),
+                                   quoted(QString::fromStdString(package.stem().string()), "saving_document"));
+        VLDocumentPackageWriteOptions options;
+        options.writesPreviews = writesPreviews_;
+        options.allowStep = [&](const std::string& step) {
+            progress.step(QString::fromStdString(step));
+            return true;
+        };
+        written = VLWriteDocumentPackage(document, package, options, &error);
+    }
+    if (!written) {
+        prompts_.reportError(controller->window(),
+                             quoted(QString::fromStdString(package.filename().string()), "save_failed_title"),
+                             QString::fromStdString(error));
+        return false;
+    }
+    entry->path = package;
+    entry->isExample = false;
+    document.updateChangeCountCleared();
+    updateWindowTitle(controller);
+    noteRecentDocument(package);
+    return true;
+}
+
+bool VLDocumentController::saveDocument(VLDocumentWindowController* controller) {
+    const Entry* entry = entryFor(controller);
+    if (!entry)
+        return false;
+    if (!entry->path || entry->isExample || !canSaveInPlace(*entry->path))
+        return saveDocumentAs(controller);
+    return writeDocument(controller, *entry->path);
+}
+
+bool VLDocumentController::saveDocumentAs(VLDocumentWindowController* controller) {
+    if (!entryFor(controller))
+        return false;
+    VLDocument& document = *controller->document();
+    const auto destination =
+        prompts_.chooseSaveDestination(controller->window(), displayName(controller), document.copyMoviesIntoDocument());
+    if (!destination)
+        return false;
+    fs::path package = destination->path;
+    if (package.extension() != packageExtension)
+        package += packageExtension;
+    document.setCopyMoviesIntoDocument(destination->copyMoviesIntoDocument);
+    return writeDocument(controller, package);
+}
+
+VLDocumentWindowController* VLDocumentController::revertDocument(VLDocumentWindowController* controller) {
+    Entry* entry = entryFor(controller);
+    if (!entry || !entry->path)
+        return nullptr;
+    if (!prompts_.confirm(controller->window(), quoted(displayName(controller), "revert_title"), VLLocalizedText("revert_message")))
+        return nullptr;
+    const fs::path package = *entry->path;
+    auto document = std::make_shared<VLDocument>();
+    std::string error;
+    if (!VLReadDocumentPackage(*document, package, nullptr, &error)) {
+        prompts_.reportError(controller->window(),
+                             quoted(QString::fromStdString(package.filename().string()), "open_failed_title"),
+                             QString::fromStdString(error));
+        return nullptr;
+    }
+    const QRect geometry = controller->window()->geometry();
+    // The saved state comes first (so the old window is never the last one, which would quit), then the old
+    // window goes without a question: its changes are exactly what the user chose to drop.
+    entry->path.reset();
+    VLDocumentWindowController* reverted = addDocument(std::move(document), package);
+    reverted->window()->setGeometry(geometry);
+    controller->shouldClose = nullptr;
+    controller->window()->close();
+    return reverted;
+}
+
+bool VLDocumentController::answerShouldClose(VLDocumentWindowController* controller) {
+    if (!controller->document()->isDocumentEdited())
+        return true;
+    switch (prompts_.askSaveChanges(controller->window(), displayName(controller))) {
+    case VLSaveChangesAnswer::save:
+        return saveDocument(controller);
+    case VLSaveChangesAnswer::dontSave:
+        return true;
+    case VLSaveChangesAnswer::cancel:
+        return false;
+    }
+    return false;
+}
+
+void VLDocumentController::windowWillClose(VLDocumentWindowController* controller) {
+    auto found = std::find_if(entries_.begin(), entries_.end(),
+                              [&](const Entry& entry) { return entry.controller.get() == controller; });
+    if (found == entries_.end())
+        return;
+    controller->document()->windowWillClose();
+    if (current_ == controller)
+        current_ = nullptr;
+    // Whichever window closes, no document is current until another window is activated.
+    VLApplication::setCurrentDocument(nullptr);
+    // The controller's window is still inside its close handler: delete it once that returned.
+    found->controller.release()->deleteLater();
+    entries_.erase(found);
+    if (entries_.empty())
+        emit lastDocumentClosed();
+}
+
+bool VLDocumentController::closeDocument(VLDocumentWindowController* controller) {
+    if (!entryFor(controller))
+        return false;
+    controller->window()->close();
+    return entryFor(controller) == nullptr;
+}
+
+bool VLDocumentController::closeAllDocuments() {
+    for (VLDocumentWindowController* controller : documents())
+        if (!closeDocument(controller))
+            return false;
+    return true;
+}
+
+std::vector<fs::path> VLDocumentController::recentDocuments() const {
+    std::vector<fs::path> recent;
+    const auto stored = NSUserDefaults::standardUserDefaults().objectForKey(recentDocumentsKey);
+    const auto* list = stored ? stored->get<NSPropertyListArray>() : nullptr;
+    if (!list)
+        return recent;
+    for (const auto& value : *list) {
+        const auto* text = value.get<std::string>();
+        if (text && isPackageFolder(*text) && recent.size() < maximumRecentDocuments)
+            recent.emplace_back(*text);
+    }
+    return recent;
+}
+
+void VLDocumentController::noteRecentDocument(const fs::path& package) {
+    std::error_code error;
+    fs::path absolute = fs::weakly_canonical(package, error);
+    if (error)
+        absolute = package;
+    NSPropertyListArray list{NSPropertyListValue(absolute.string())};
+    for (const auto& path : recentDocuments())
+        if (!samePlace(path, absolute) && list.size() < maximumRecentDocuments)
+            list.emplace_back(path.string());
+    NSUserDefaults::standardUserDefaults().setObject(NSPropertyListValue(std::move(list)), recentDocumentsKey);
+    emit recentDocumentsChanged();
+}
+
+void VLDocumentController::clearRecentDocuments() {
+    NSUserDefaults::standardUserDefaults().removeObjectForKey(recentDocumentsKey);
+    emit recentDocumentsChanged();
+}
+
+void VLDocumentController::updateWindowTitle(VLDocumentWindowController* controller) {
+    controller->window()->setWindowTitle(displayName(controller) + QStringLiteral("[*]"));
+    const Entry* entry = entryFor(controller);
+    controller->window()->setWindowFilePath(entry && entry->path ? QString::fromStdString(entry->path->string())
+                                                                 : QString());
+}
+
+void VLDocumentController::updateEditedMarks() {
+    for (const auto& entry : entries_)
+        entry.controller->window()->setWindowModified(entry.controller->document()->isDocumentEdited());
+}

@@ -1,0 +1,108 @@
+#pragma once
+#include <QObject>
+#include <QString>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class VLDocument;
+class VLDocumentWindowController;
+class VLUserPrompts;
+
+/// The open documents of the program and the commands on them: new, open, save, save as, revert, close, and the
+/// recent documents. A document is a package folder ending in ".velora"; each open one has a window controller,
+/// which this object makes, owns and deletes once its window closed. Every question goes through the prompts
+/// it is given, so the same code runs in the program and in tests. Main thread only.
+class VLDocumentController : public QObject {
+    Q_OBJECT
+public:
+    /// `prompts` must outlive the controller.
+    explicit VLDocumentController(VLUserPrompts& prompts, QObject* parent = nullptr);
+    ~VLDocumentController() override;
+
+    VLUserPrompts& prompts() const { return prompts_; }
+
+    /// The window controllers of the open documents, in the order they were opened.
+    std::vector<VLDocumentWindowController*> documents() const;
+    /// The controller whose window last became the active one (nullptr when it closed or none did).
+    VLDocumentWindowController* currentController() const { return current_; }
+    /// Where the document is saved; nullopt for a document never saved.
+    std::optional<std::filesystem::path> fileURL(const VLDocumentWindowController* controller) const;
+    /// The package's name without ".velora", or "Untitled" / "Untitled <n>" for a new document.
+    QString displayName(const VLDocumentWindowController* controller) const;
+
+    /// A new untitled document in a new window, shown.
+    VLDocumentWindowController* newDocument();
+    /// Asks for a package and opens it; nullptr when cancelled or it cannot be read (the user was told why).
+    VLDocumentWindowController* openDocument();
+    /// Opens the package at `path` (or the package holding the file `path`), shown in a new window; a document
+    /// already open only has its window brought forward. A package that cannot be read is reported to the user
+    /// with the reader's reason, and nullptr returned.
+    VLDocumentWindowController* openDocumentAtPath(const std::filesystem::path& path);
+    /// Opens an example document installed with the program: like `openDocumentAtPath`, but a save always asks
+    /// for a place of the user's own, so the installed example stays as it is.
+    VLDocumentWindowController* openExampleAtPath(const std::filesystem::path& path);
+    /// Saves where the document was opened from or last saved. A new document, or one whose package cannot be
+    /// written in place (an example installed read-only), asks for a place first. False when cancelled or
+    /// failed (a failure is reported with the writer's reason, and the document stays unsaved).
+    bool saveDocument(VLDocumentWindowController* controller);
+    /// Asks for a place (with the choice to copy movies into the package) and saves there.
+    bool saveDocumentAs(VLDocumentWindowController* controller);
+    /// After the user agreed, replaces the document by its saved state, in a window at the same place. Returns the
+    /// new controller, or nullptr when cancelled, never saved or unreadable (the old one then stays).
+    VLDocumentWindowController* revertDocument(VLDocumentWindowController* controller);
+    /// Closes the window; with unsaved changes the user is asked Save / Don't Save / Cancel first. True when the
+    /// document was closed.
+    bool closeDocument(VLDocumentWindowController* controller);
+    /// Closes every document, asking for each one with unsaved changes; stops at the first Cancel and answers
+    /// false then (quitting is called off).
+    bool closeAllDocuments();
+
+    /// Packages opened or saved lately, most recent first (at most `maximumRecentDocuments`), kept in the user
+    /// defaults; packages that disappeared are left out.
+    std::vector<std::filesystem::path> recentDocuments() const;
+    void clearRecentDocuments();
+    static constexpr size_t maximumRecentDocuments = 10;
+
+    /// The package a chosen path stands for: `path` itself when it is a ".velora" folder, else the closest
+    /// folder above it that is one; nullopt when there is none.
+    static std::optional<std::filesystem::path> packageForChosenPath(const std::filesystem::path& path);
+
+    /// Whether saves render the package's preview pictures (they need OpenGL; tests switch them off).
+    void setWritesPreviews(bool writes) { writesPreviews_ = writes; }
+
+signals:
+    void documentOpened(VLDocumentWindowController* controller);
+    /// A window became active; its document is the current document now.
+    void currentControllerChanged(VLDocumentWindowController* controller);
+    /// The last open document closed: the program quits (a window-less program has nothing to show).
+    void lastDocumentClosed();
+    void recentDocumentsChanged();
+
+private:
+    struct Entry {
+        std::unique_ptr<VLDocumentWindowController> controller;
+        std::optional<std::filesystem::path> path;
+        int untitledNumber = 0;
+        bool isExample = false;
+    };
+    VLDocumentWindowController* addDocument(std::shared_ptr<VLDocument> document,
+                                            std::optional<std::filesystem::path> path);
+    Entry* entryFor(const VLDocumentWindowController* controller);
+    const Entry* entryFor(const VLDocumentWindowController* controller) const;
+    bool writeDocument(VLDocumentWindowController* controller, const std::filesystem::path& package);
+    bool answerShouldClose(VLDocumentWindowController* controller);
+    void windowWillClose(VLDocumentWindowController* controller);
+    void noteRecentDocument(const std::filesystem::path& package);
+    void updateWindowTitle(VLDocumentWindowController* controller);
+    void updateEditedMarks();
+
+    VLUserPrompts& prompts_;
+    std::vector<Entry> entries_;
+    VLDocumentWindowController* current_ = nullptr;
+    bool writesPreviews_ = true;
+    int nextUntitledNumber_ = 1;
+};

@@ -1,0 +1,241 @@
+#include "VLMainMenu.h"
+
+#include "NSUndoManager.h"
+#include "PMEngineTuning.h"
+#include "VLApplication.h"
+#include "VLApplicationController.h"
+#include "VLDocument.h"
+#include "VLDocumentController.h"
+#include "VLDocumentWindowController.h"
+#include "VLInterfaceText.h"
+#include "VeloraBuildInfo.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+
+/// One menu and the rules that bring its items up to date when it opens. While it is closed every item stays
+/// enabled, so that a shortcut never meets a state computed for an earlier opening; each command checks for
+/// itself whether it applies.
+class MenuBuilder {
+public:
+    MenuBuilder(QMenuBar* bar, const QString& title) : menu_(bar->addMenu(title)) {
+        QObject::connect(menu_, &QMenu::aboutToShow, menu_, [rules = rules_] {
+            for (const auto& rule : *rules)
+                rule();
+        });
+        QObject::connect(menu_, &QMenu::aboutToHide, menu_, [menu = menu_] {
+            for (QAction* action : menu->actions())
+                action->setEnabled(true);
+        });
+    }
+
+    QMenu* menu() const { return menu_; }
+
+    QAction* add(const QString& title, std::function<void()> perform, QKeySequence keys = {},
+                 std::function<bool()> enabled = {}) {
+        QAction* action = menu_->addAction(title);
+        if (!keys.isEmpty())
+            action->setShortcut(keys);
+        QObject::connect(action, &QAction::triggered, menu_, [perform = std::move(perform)] { perform(); });
+        if (enabled)
+            rules_->push_back([action, enabled = std::move(enabled)] { action->setEnabled(enabled()); });
+        return action;
+    }
+    QAction* add(const QString& title, std::function<void()> perform, QKeySequence::StandardKey keys,
+                 std::function<bool()> enabled = {}) {
+        return add(title, std::move(perform), QKeySequence(keys), std::move(enabled));
+    }
+
+    /// A command of the window, found by name in its controller's `windowActions` when triggered.
+    QAction* addWindowCommand(VLDocumentWindowController& window, const QString& title, const std::string& name,
+                              QKeySequence keys = {}) {
+        QPointer<VLDocumentWindowController> owner(&window);
+        auto find = [owner, name]() -> const VLWindowAction* {
+            if (!owner)
+                return nullptr;
+            auto found = owner->windowActions.find(name);
+            return found == owner->windowActions.end() || !found->second.perform ? nullptr : &found->second;
+        };
+        QAction* action = add(title, [find] {
+            if (const VLWindowAction* command = find(); command && (!command->isEnabled || command->isEnabled()))
+                command->perform();
+        }, keys);
+        rules_->push_back([action, find] {
+            const VLWindowAction* command = find();
+            action->setEnabled(command && (!command->isEnabled || command->isEnabled()));
+            action->setCheckable(command && command->isChecked);
+            if (command && command->isChecked)
+                action->setChecked(command->isChecked());
+        });
+        return action;
+    }
+
+    void onShow(std::function<void()> rule) { rules_->push_back(std::move(rule)); }
+    void separator() { menu_->addSeparator(); }
+
+private:
+    QMenu* menu_;
+    std::shared_ptr<std::vector<std::function<void()>>> rules_ = std::make_shared<std::vector<std::function<void()>>>();
+};
+
+QString undoTitle(const char* key, const std::string& actionName) {
+    return actionName.empty() ? VLLocalizedText(key) : VLLocalizedText(key) + QStringLiteral(" ") + QString::fromStdString(actionName);
+}
+
+void buildFileMenu(QMenuBar* bar, VLDocumentWindowController& window, VLDocumentController& documents,
+                   VLApplicationController& application) {
+    MenuBuilder file(bar, VLLocalizedText("menu_file"));
+    VLDocumentWindowController* self = &window;
+    file.add(VLLocalizedText("menu_new"), [&documents] { documents.newDocument(); }, QKeySequence::New);
+    file.add(VLLocalizedText("menu_open"), [&documents] { documents.openDocument(); }, QKeySequence::Open);
+    QMenu* recent = file.menu()->addMenu(VLLocalizedText("menu_open_recent"));
+    QObject::connect(recent, &QMenu::aboutToShow, recent, [recent, &documents] {
+        recent->clear();
+        for (const auto& path : documents.recentDocuments()) {
+            QAction* item = recent->addAction(QString::fromStdString(path.stem().string()));
+            item->setToolTip(QString::fromStdString(path.string()));
+            QObject::connect(item, &QAction::triggered, recent, [&documents, path] { documents.openDocumentAtPath(path); });
+        }
+        recent->addSeparator();
+        recent->addAction(VLLocalizedText("menu_clear_recent"), recent, [&documents] { documents.clearRecentDocuments(); });
+    });
+    file.separator();
+    file.add(VLLocalizedText("menu_close"), [&documents, self] { documents.closeDocument(self); }, QKeySequence::Close);
+    file.add(VLLocalizedText("menu_save"), [&documents, self] { documents.saveDocument(self); }, QKeySequence::Save);
+    file.add(VLLocalizedText("menu_save_as"), [&documents, self] { documents.saveDocumentAs(self); }, QKeySequence::SaveAs);
+    file.add(VLLocalizedText("menu_revert"), [&documents, self] { documents.revertDocument(self); }, QKeySequence(),
+             [&documents, self] { return documents.fileURL(self).has_value() && self->document()->isDocumentEdited(); });
+    file.separator();
+    file.add(VLLocalizedText("menu_add_image"), [&application, self] {
+        auto found = self->windowActions.find("addImage:");
+        if (found != self->windowActions.end() && found->second.perform)
+            found->second.perform();
+        else
+            application.addImageToDocument(*self->document(), self->window());
+    }, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    file.add(VLLocalizedText("menu_camera_capture"), [&application] { application.showCameraCaptureWindow(); });
+    file.add(VLLocalizedText("menu_media_browser"), [&application] { application.showMediaBrowser(); });
+    file.add(VLLocalizedText("menu_choose_render_folder"), [&application] { application.chooseRenderPath(); });
+    file.addWindowCommand(window, VLLocalizedText("menu_render"), "render:", QKeySequence(Qt::CTRL | Qt::Key_R));
+    file.separator();
+    QAction* quit = file.add(VLApplication::quitMenuTitle(), [&documents] {
+        if (documents.closeAllDocuments())
+            QApplication::quit();
+    }, QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
+}
+
+void buildEditMenu(QMenuBar* bar, VLDocumentWindowController& window, VLApplicationController& application) {
+    MenuBuilder edit(bar, VLLocalizedText("menu_edit"));
+    VLDocumentWindowController* self = &window;
+    QAction* undo = edit.add(VLLocalizedText("menu_undo"), [self] {
+        NSUndoManager* manager = self->document()->undoManager();
+        if (manager->canUndo()) {
+            manager->undo();
+            self->document()->didChange();
+        }
+    }, QKeySequence::Undo, [self] { return self->document()->undoManager()->canUndo(); });
+    QAction* redo = edit.add(VLLocalizedText("menu_redo"), [self] {
+        NSUndoManager* manager = self->document()->undoManager();
+        if (manager->canRedo()) {
+            manager->redo();
+            self->document()->didChange();
+        }
+    }, QKeySequence::Redo, [self] { return self->document()->undoManager()->canRedo(); });
+    edit.onShow([self, undo, redo] {
+        NSUndoManager* manager = self->document()->undoManager();
+        undo->setText(undoTitle("menu_undo", manager->canUndo() ? manager->undoActionName() : std::string()));
+        redo->setText(undoTitle("menu_redo", manager->canRedo() ? manager->redoActionName() : std::string()));
+    });
+    edit.separator();
+    edit.addWindowCommand(window, VLLocalizedText("menu_cut"), "cut:", QKeySequence::Cut);
+    edit.addWindowCommand(window, VLLocalizedText("menu_copy"), "copy:", QKeySequence::Copy);
+    edit.addWindowCommand(window, VLLocalizedText("menu_paste"), "paste:", QKeySequence::Paste);
+    edit.addWindowCommand(window, VLLocalizedText("menu_delete"), "delete:", QKeySequence::Delete);
+    edit.addWindowCommand(window, VLLocalizedText("menu_select_all"), "selectAll:", QKeySequence::SelectAll);
+    edit.separator();
+    QAction* preferences = edit.add(VLLocalizedText("menu_preferences"), [&application] { application.showPreferences(); },
+                                    QKeySequence::Preferences);
+    preferences->setMenuRole(QAction::PreferencesRole);
+}
+
+void buildViewMenu(QMenuBar* bar, VLDocumentWindowController& window) {
+    MenuBuilder view(bar, VLLocalizedText("menu_view"));
+    view.addWindowCommand(window, VLLocalizedText("menu_toggle_timeline"), "toggleTimeline:");
+    view.addWindowCommand(window, VLLocalizedText("menu_toggle_inspector"), "toggleInspector:");
+    view.addWindowCommand(window, VLLocalizedText("menu_maximize_image_pane"), "maximizeImagePane:");
+    view.separator();
+    view.addWindowCommand(window, VLLocalizedText("menu_enter_fullscreen"), "enterFullscreen:", QKeySequence::FullScreen);
+}
+
+void buildMorphMenu(QMenuBar* bar, VLDocumentWindowController& window) {
+    MenuBuilder morph(bar, VLLocalizedText("menu_morph"));
+    VLDocumentWindowController* self = &window;
+    morph.add(VLLocalizedText("menu_add_target"), [self] { self->document()->addMorphTarget(); });
+    morph.add(VLLocalizedText("menu_remove_target"), [self] { self->document()->removeMorphTarget(); }, QKeySequence(),
+              [self] { return self->document()->canRemoveMorphTarget(); });
+    morph.separator();
+    morph.add(VLLocalizedText("menu_play"), [self] { self->document()->play(); }, QKeySequence(Qt::Key_Space));
+}
+
+void buildHelpMenu(QMenuBar* bar, VLDocumentWindowController& window, VLApplicationController& application) {
+    MenuBuilder help(bar, VLLocalizedText("menu_help"));
+    help.add(VLLocalizedText("menu_user_guide"), [&application] { application.getUserGuide(); }, QKeySequence::HelpContents);
+    const auto titles = application.exampleTitles();
+    if (!titles.empty()) {
+        QMenu* examples = help.menu()->addMenu(VLLocalizedText("example_menu_title"));
+        for (const QString& title : titles)
+            examples->addAction(title, examples, [&application, title] { application.openExample(title); });
+    }
+    help.add(VLLocalizedText("menu_check_updates"), [&application] { application.checkForUpdates(); });
+    help.separator();
+    QAction* wireframe = help.add(VLLocalizedText("menu_show_mesh_wireframe"), [] {});
+    wireframe->setCheckable(true);
+    QObject::connect(wireframe, &QAction::toggled, wireframe, [&application](bool on) {
+        application.debugAction(0, on ? Qt::Checked : Qt::Unchecked);
+    });
+    help.onShow([wireframe] { wireframe->setChecked(VLShowsMeshWireframe != 0); });
+    help.separator();
+    QWidget* parent = window.window();
+    QAction* about = help.add(VLApplication::aboutMenuTitle(), [parent] {
+        QMessageBox::about(parent, VLApplication::aboutMenuTitle(),
+                           QStringLiteral("%1 %2").arg(QStringLiteral(VELORA_BUNDLE_NAME), QStringLiteral(VELORA_SHORT_VERSION)));
+    });
+    about->setMenuRole(QAction::AboutRole);
+}
+
+} // namespace
+
+QMenuBar* VLInstallMainMenu(VLDocumentWindowController& window, VLDocumentController& documents,
+                            VLApplicationController& application) {
+    QMenuBar* bar = window.window()->menuBar();
+    bar->clear();
+    buildFileMenu(bar, window, documents, application);
+    buildEditMenu(bar, window, application);
+    buildViewMenu(bar, window);
+    buildMorphMenu(bar, window);
+    buildHelpMenu(bar, window, application);
+    return bar;
+}
+
+void VLConnectApplicationShell(VLApplicationController& application, VLDocumentController& documents) {
+    application.setDocumentController(&documents);
+    QObject::connect(&documents, &VLDocumentController::documentOpened, &documents,
+                     [&application, &documents](VLDocumentWindowController* controller) {
+                         VLInstallMainMenu(*controller, documents, application);
+                     });
+    QObject::connect(&documents, &VLDocumentController::lastDocumentClosed, &documents, [] { QApplication::quit(); });
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+class QMenuBar;
+class VLApplicationController;
+class VLDocumentController;
+class VLDocumentWindowController;
+
+/// Builds the menu bar of one document window: File, Edit (with Preferences), View, Morph and Help (with the user
+/// guide and the examples), with the desktop's standard shortcuts. Commands on the document go to that window's
+/// document; commands of the window itself (toggles, `maximizeImagePane:`, clipboard) go to the controller's
+/// `windowActions` and stay disabled while nobody registered them. Undo and Redo carry the name of the step
+/// they would undo or redo. Item states are brought up to date each time a menu opens.
+QMenuBar* VLInstallMainMenu(VLDocumentWindowController& window, VLDocumentController& documents,
+                            VLApplicationController& application);
+
+/// Wires the application controller and the document controller together as the program runs them: every new
+/// document window gets its menu bar, and closing the last one quits.
+void VLConnectApplicationShell(VLApplicationController& application, VLDocumentController& documents);

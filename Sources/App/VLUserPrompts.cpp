@@ -1,0 +1,113 @@
+#include "VLUserPrompts.h"
+
+#include "VLInterfaceText.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+
+std::filesystem::path toPath(const QString& path) { return std::filesystem::path(path.toStdString()); }
+
+void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& message) {
+    QMessageBox box(icon, title, message, QMessageBox::Ok, parent);
+    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    box.exec();
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> VLQtUserPrompts::chooseDocumentToOpen(QWidget* parent) {
+    // A document is a folder: Qt's own dialog lists it like any folder, and stepping into one opens it. A file
+    // chosen inside a package stands for its package too (the document controller walks up to it).
+    QFileDialog dialog(parent, VLLocalizedText("open_document_title"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({VLLocalizedText("document_file_filter"), VLLocalizedText("all_files_filter")});
+    std::optional<std::filesystem::path> chosen;
+    QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&](const QString& folder) {
+        if (folder.endsWith(QStringLiteral(".velora"), Qt::CaseInsensitive)) {
+            chosen = toPath(folder);
+            QMetaObject::invokeMethod(&dialog, "accept", Qt::QueuedConnection);
+        }
+    });
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    if (!chosen && !dialog.selectedFiles().isEmpty())
+        chosen = toPath(dialog.selectedFiles().front());
+    return chosen;
+}
+
+std::optional<VLSaveDestination> VLQtUserPrompts::chooseSaveDestination(QWidget* parent, const QString& suggestedName,
+                                                                         bool copyMoviesIntoDocument) {
+    QFileDialog dialog(parent, VLLocalizedText("save_document_title"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("velora"));
+    dialog.setNameFilter(VLLocalizedText("document_file_filter"));
+    dialog.selectFile(suggestedName);
+    auto* copyMovies = new QCheckBox(VLLocalizedText("save_copy_movies"), &dialog);
+    copyMovies->setChecked(copyMoviesIntoDocument);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(copyMovies, grid->rowCount(), 0, 1, grid->columnCount());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return VLSaveDestination{toPath(dialog.selectedFiles().front()), copyMovies->isChecked()};
+}
+
+std::optional<std::filesystem::path> VLQtUserPrompts::chooseMediaFile(QWidget* parent) {
+    const QString file = QFileDialog::getOpenFileName(parent, VLLocalizedText("add_image_title"), QString(),
+                                                      VLLocalizedText("media_file_filter") + QStringLiteral(";;") +
+                                                          VLLocalizedText("all_files_filter"));
+    if (file.isEmpty())
+        return std::nullopt;
+    return toPath(file);
+}
+
+std::optional<std::filesystem::path> VLQtUserPrompts::chooseFolder(QWidget* parent, const QString& title,
+                                                                   const std::filesystem::path& start) {
+    const QString folder = QFileDialog::getExistingDirectory(parent, title, QString::fromStdString(start.string()));
+    if (folder.isEmpty())
+        return std::nullopt;
+    return toPath(folder);
+}
+
+VLSaveChangesAnswer VLQtUserPrompts::askSaveChanges(QWidget* parent, const QString& documentName) {
+    QMessageBox box(QMessageBox::Warning, VLLocalizedText("save_changes_title"),
+                    VLLocalizedText("save_changes_message").replace(QStringLiteral("%@"), documentName),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box.setInformativeText(VLLocalizedText("save_changes_informative"));
+    box.button(QMessageBox::Discard)->setText(VLLocalizedText("save_changes_dont_save"));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return VLSaveChangesAnswer::save;
+    case QMessageBox::Discard:
+        return VLSaveChangesAnswer::dontSave;
+    default:
+        return VLSaveChangesAnswer::cancel;
+    }
+}
+
+bool VLQtUserPrompts::confirm(QWidget* parent, const QString& title, const QString& message) {
+    QMessageBox box(QMessageBox::Information, title, message, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.button(QMessageBox::Ok)->setText(VLLocalizedText("OK"));
+    box.button(QMessageBox::Cancel)->setText(VLLocalizedText("Cancel"));
+    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    return box.exec() == QMessageBox::Ok;
+}
+
+void VLQtUserPrompts::reportError(QWidget* parent, const QString& title, const QString& message) {
+    showMessage(parent, QMessageBox::Warning, title, message);
+}
+
+void VLQtUserPrompts::inform(QWidget* parent, const QString& title, const QString& message) {
+    showMessage(parent, QMessageBox::Information, title, message);
+}

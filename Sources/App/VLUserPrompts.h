@@ -1,0 +1,59 @@
+#pragma once
+#include <QString>
+
+#include <filesystem>
+#include <optional>
+
+class QWidget;
+
+/// The user's answer to the unsaved-changes question.
+enum class VLSaveChangesAnswer { save, dontSave, cancel };
+
+/// Where a Save As goes, with the choice of its accessory.
+struct VLSaveDestination {
+    std::filesystem::path path;
+    /// Copy the movies the document shows into the package instead of referring to them where they are.
+    bool copyMoviesIntoDocument = false;
+};
+
+/// Every question the application shell asks the user, behind one interface: the program asks through Qt's
+/// dialogs (VLQtUserPrompts), tests through a fake that answers at once, so no test ever waits on a dialog.
+/// `parent` is the window the question is about (window-modal), or nullptr for an application-wide one.
+class VLUserPrompts {
+public:
+    virtual ~VLUserPrompts() = default;
+
+    /// A document package to open: the package folder or any file inside one; nullopt when cancelled.
+    virtual std::optional<std::filesystem::path> chooseDocumentToOpen(QWidget* parent) = 0;
+    /// Where to save a document first named `suggestedName`; nullopt when cancelled.
+    virtual std::optional<VLSaveDestination> chooseSaveDestination(QWidget* parent, const QString& suggestedName,
+                                                                   bool copyMoviesIntoDocument) = 0;
+    /// A picture or movie file to add to a document; nullopt when cancelled.
+    virtual std::optional<std::filesystem::path> chooseMediaFile(QWidget* parent) = 0;
+    /// One existing folder, starting in `start`; nullopt when cancelled.
+    virtual std::optional<std::filesystem::path> chooseFolder(QWidget* parent, const QString& title,
+                                                              const std::filesystem::path& start) = 0;
+    /// Save / Don't Save / Cancel for the document named `documentName`.
+    virtual VLSaveChangesAnswer askSaveChanges(QWidget* parent, const QString& documentName) = 0;
+    /// An OK / Cancel question; true for OK.
+    virtual bool confirm(QWidget* parent, const QString& title, const QString& message) = 0;
+    /// A problem the user must hear of (a document that cannot be read or saved, a file that cannot be opened).
+    virtual void reportError(QWidget* parent, const QString& title, const QString& message) = 0;
+    /// A piece of information with an OK button.
+    virtual void inform(QWidget* parent, const QString& title, const QString& message) = 0;
+};
+
+/// The prompts of the running program: QFileDialog and QMessageBox, window-modal over `parent`.
+class VLQtUserPrompts : public VLUserPrompts {
+public:
+    std::optional<std::filesystem::path> chooseDocumentToOpen(QWidget* parent) override;
+    std::optional<VLSaveDestination> chooseSaveDestination(QWidget* parent, const QString& suggestedName,
+                                                           bool copyMoviesIntoDocument) override;
+    std::optional<std::filesystem::path> chooseMediaFile(QWidget* parent) override;
+    std::optional<std::filesystem::path> chooseFolder(QWidget* parent, const QString& title,
+                                                      const std::filesystem::path& start) override;
+    VLSaveChangesAnswer askSaveChanges(QWidget* parent, const QString& documentName) override;
+    bool confirm(QWidget* parent, const QString& title, const QString& message) override;
+    void reportError(QWidget* parent, const QString& title, const QString& message) override;
+    void inform(QWidget* parent, const QString& title, const QString& message) override;
+};

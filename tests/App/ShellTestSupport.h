@@ -1,0 +1,94 @@
+#pragma once
+// The application shell's tests: a prompts fake that answers at once and records what it was asked, and a
+// document controller wired as the program wires it.
+#include "QtTestApplication.h"
+#include "VLApplicationController.h"
+#include "VLDocumentController.h"
+#include "VLDocumentWindowController.h"
+#include "VLMainMenu.h"
+#include "VLModelArchivedClasses.h"
+#include "VLStartupWindow.h"
+#include "VLUserPrompts.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <filesystem>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class FakePrompts : public VLUserPrompts {
+public:
+    std::optional<std::filesystem::path> openAnswer;
+    std::optional<VLSaveDestination> saveAnswer;
+    std::optional<std::filesystem::path> mediaAnswer;
+    std::optional<std::filesystem::path> folderAnswer;
+    VLSaveChangesAnswer saveChangesAnswer = VLSaveChangesAnswer::cancel;
+    bool confirmAnswer = true;
+
+    int openAsked = 0, saveAsked = 0, mediaAsked = 0, folderAsked = 0;
+    std::vector<QString> saveChangesAsked; ///< the document names
+    std::vector<std::pair<QString, QString>> confirmations, errors, informations;
+
+    std::optional<std::filesystem::path> chooseDocumentToOpen(QWidget*) override {
+        ++openAsked;
+        return openAnswer;
+    }
+    std::optional<VLSaveDestination> chooseSaveDestination(QWidget*, const QString&, bool) override {
+        ++saveAsked;
+        return saveAnswer;
+    }
+    std::optional<std::filesystem::path> chooseMediaFile(QWidget*) override {
+        ++mediaAsked;
+        return mediaAnswer;
+    }
+    std::optional<std::filesystem::path> chooseFolder(QWidget*, const QString&, const std::filesystem::path&) override {
+        ++folderAsked;
+        return folderAnswer;
+    }
+    VLSaveChangesAnswer askSaveChanges(QWidget*, const QString& name) override {
+        saveChangesAsked.push_back(name);
+        return saveChangesAnswer;
+    }
+    bool confirm(QWidget*, const QString& title, const QString& message) override {
+        confirmations.emplace_back(title, message);
+        return confirmAnswer;
+    }
+    void reportError(QWidget*, const QString& title, const QString& message) override {
+        errors.emplace_back(title, message);
+    }
+    void inform(QWidget*, const QString& title, const QString& message) override {
+        informations.emplace_back(title, message);
+    }
+};
+
+/// The shared application controller wired to a fresh document controller and fake prompts for one test; the
+/// test's windows are closed without questions and deleted when it ends.
+class ShellFixture {
+public:
+    ShellFixture() : documents(prompts) {
+        QtTestApplication();
+        VLModelRegisterArchivedClasses();
+        VLConnectApplicationShell(application, documents);
+        application.setPrompts(&prompts);
+        documents.setWritesPreviews(false);
+    }
+    ~ShellFixture() {
+        // The startup window blocks every other window while shown.
+        if (VLStartupWindow* startup = application.startupWindow())
+            startup->hide();
+        for (auto* controller : documents.documents())
+            controller->shouldClose = nullptr;
+        documents.closeAllDocuments();
+        application.setDocumentController(nullptr);
+        application.setPrompts(nullptr);
+        application.setCameraCaptureFactory(nullptr);
+        application.setUrlOpener(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    VLApplicationController& application = VLApplicationController::sharedController();
+    FakePrompts prompts;
+    VLDocumentController documents;
+};

@@ -1,0 +1,32 @@
+#include "QtTestApplication.h"
+#include "VLDelayedProgress.h"
+
+#include <QProgressDialog>
+#include <gtest/gtest.h>
+
+TEST(VLDelayedProgress, AppearsOnlyAfterHalfASecondAndFollowsTheSteps) {
+    QtTestApplication();
+    double now = 100.0;
+    {
+        VLDelayedProgress progress(nullptr, "Saving", 4, [&] { return now; });
+        progress.step("picture Image1.tiff");
+        now += 0.49;
+        progress.step("picture Image2.tiff");
+        EXPECT_EQ(progress.dialog(), nullptr); // a quick operation shows nothing
+        now += 0.02;
+        progress.step("data.archive");
+        ASSERT_NE(progress.dialog(), nullptr);
+        EXPECT_TRUE(progress.dialog()->isVisible());
+        EXPECT_EQ(progress.dialog()->value(), 3);
+        EXPECT_TRUE(progress.dialog()->labelText().contains("data.archive"));
+        progress.step("version");
+        progress.step("one more than announced");
+        EXPECT_EQ(progress.dialog()->value(), 4);
+    }
+    // Without a known count the bar is indeterminate.
+    VLDelayedProgress indeterminate(nullptr, "Opening", 0, [&] { return now; });
+    now += 1;
+    indeterminate.step({});
+    ASSERT_NE(indeterminate.dialog(), nullptr);
+    EXPECT_EQ(indeterminate.dialog()->maximum(), 0);
+}

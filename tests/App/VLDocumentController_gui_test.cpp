@@ -1,0 +1,285 @@
+#include "ShellTestSupport.h"
+#include "TestFolder.h"
+#include "VLDocument.h"
+#include "VLDocumentPackageWriter.h"
+#include "VLDocumentWindowController.h"
+#include "VLMorphTarget.h"
+
+#include <QMainWindow>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// A saved document of `targets` targets at `package`, written through the model's own writer.
+void writePackage(const fs::path& package, int targets) {
+    fs::create_directories(package.parent_path());
+    VLDocument document;
+    for (int i = 1; i < targets; ++i)
+        document.addMorphTarget();
+    VLDocumentPackageWriteOptions options;
+    options.writesPreviews = false;
+    std::string error;
+    ASSERT_TRUE(VLWriteDocumentPackage(document, package, options, &error)) << error;
+}
+
+} // namespace
+
+TEST(VLDocumentController, SavedDocumentReopensWithItsTargetsFromThePackageOrAFileInsideIt) {
+    ShellFixture shell;
+    TestFolder folder("shell-roundtrip");
+    VLDocumentWindowController* controller = shell.documents.newDocument();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_TRUE(controller->window()->isVisible());
+    EXPECT_EQ(shell.documents.displayName(controller).toStdString(), "Untitled");
+    controller->document()->addMorphTarget();
+    controller->document()->addMorphTarget();
+    EXPECT_TRUE(controller->document()->isDocumentEdited());
+
+    // A new document asks where to go; the name gets the package extension.
+    shell.prompts.saveAnswer = VLSaveDestination{folder.path() / "Three", false};
+    ASSERT_TRUE(shell.documents.saveDocument(controller));
+    EXPECT_EQ(shell.prompts.saveAsked, 1);
+    const fs::path package = folder.path() / "Three.velora";
+    EXPECT_TRUE(fs::is_directory(package));
+    EXPECT_FALSE(controller->document()->isDocumentEdited());
+    EXPECT_EQ(shell.documents.fileURL(controller), package);
+    EXPECT_EQ(shell.documents.displayName(controller).toStdString(), "Three");
+    EXPECT_TRUE(controller->window()->windowTitle().startsWith("Three"));
+
+    // Saved once, a save goes to the same place without asking.
+    controller->document()->addMorphTarget();
+    ASSERT_TRUE(shell.documents.saveDocument(controller));
+    EXPECT_EQ(shell.prompts.saveAsked, 1);
+
+    ASSERT_TRUE(shell.documents.closeDocument(controller));
+    EXPECT_TRUE(shell.prompts.saveChangesAsked.empty()); // nothing unsaved
+    EXPECT_TRUE(shell.documents.documents().empty());
+
+    for (const fs::path& chosen : {package, package / "data.archive"}) {
+        shell.prompts.openAnswer = chosen;
+        VLDocumentWindowController* reopened = shell.documents.openDocument();
+        ASSERT_NE(reopened, nullptr) << chosen;
+        EXPECT_EQ(reopened->document()->countOfMorphTargets(), 4u);
+        EXPECT_FALSE(reopened->document()->isDocumentEdited());
+        EXPECT_EQ(shell.documents.fileURL(reopened), package);
+        // Opening it again only brings its window forward.
+        EXPECT_EQ(shell.documents.openDocumentAtPath(package), reopened);
+        EXPECT_EQ(shell.documents.documents().size(), 1u);
+        ASSERT_TRUE(shell.documents.closeDocument(reopened));
+    }
+    EXPECT_TRUE(shell.prompts.errors.empty());
+}
+
+TEST(VLDocumentController, PackageForChosenPathWalksUpToThePackage) {
+    TestFolder folder("shell-package-path");
+    const fs::path package = folder.path() / "A.velora";
+    fs::create_directories(package / "inner");
+    std::ofstream(package / "inner" / "file.tiff") << "x";
+    struct Case {
+        fs::path chosen;
+        std::optional<fs::path> expected;
+    } cases[] = {
+        {package, package},
+        {package.string() + "/", package},
+        {package / "inner" / "file.tiff", package},
+        {package / "inner", package},
+        {folder.path(), std::nullopt},
+        {folder.path() / "missing.velora", std::nullopt}, // not a folder
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VLDocumentController::packageForChosenPath(c.chosen), c.expected) << c.chosen;
+}
+
+TEST(VLDocumentController, UnsavedChangesQuestionDoesWhatEachAnswerSays) {
+    TestFolder folder("shell-unsaved");
+    struct Case {
+        VLSaveChangesAnswer answer;
+        bool closes;
+        bool saved;
+    } cases[] = {
+        {VLSaveChangesAnswer::save, true, true},
+        {VLSaveChangesAnswer::dontSave, true, false},
+        {VLSaveChangesAnswer::cancel, false, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        ShellFixture shell;
+        const fs::path target = folder.path() / ("Doc" + std::to_string(++n) + ".velora");
+        VLDocumentWindowController* controller = shell.documents.newDocument();
+        controller->document()->addMorphTarget();
+        shell.prompts.saveChangesAnswer = c.answer;
+        shell.prompts.saveAnswer = VLSaveDestination{target, false};
+
+        // The title-bar button takes the same way as the Close command.
+        const bool closed = controller->window()->close();
+        EXPECT_EQ(closed, c.closes) << n;
+        ASSERT_EQ(shell.prompts.saveChangesAsked.size(), 1u);
+        EXPECT_EQ(shell.prompts.saveChangesAsked[0].toStdString(), "Untitled");
+        EXPECT_EQ(shell.documents.documents().size(), c.closes ? 0u : 1u);
+        EXPECT_EQ(fs::exists(target), c.saved) << n;
+        if (!c.closes) {
+            EXPECT_TRUE(controller->window()->isVisible());
+            EXPECT_TRUE(controller->document()->isDocumentEdited());
+        }
+    }
+}
+
+TEST(VLDocumentController, SaveAnsweredButCancelledOrFailedKeepsTheWindowOpen) {
+    ShellFixture shell;
+    VLDocumentWindowController* controller = shell.documents.newDocument();
+    controller->document()->addMorphTarget();
+    shell.prompts.saveChangesAnswer = VLSaveChangesAnswer::save;
+    shell.prompts.saveAnswer = std::nullopt; // the save panel cancelled
+    EXPECT_FALSE(shell.documents.closeDocument(controller));
+    EXPECT_EQ(shell.documents.documents().size(), 1u);
+
+    // A place that cannot be written: the writer's reason reaches the user, the document stays unsaved.
+    shell.prompts.saveAnswer = VLSaveDestination{"/proc/velora-cannot-write-here/Doc.velora", false};
+    EXPECT_FALSE(shell.documents.closeDocument(controller));
+    ASSERT_EQ(shell.prompts.errors.size(), 1u);
+    EXPECT_TRUE(shell.prompts.errors[0].first.contains("Doc.velora"));
+    EXPECT_FALSE(shell.prompts.errors[0].second.isEmpty());
+    EXPECT_TRUE(controller->document()->isDocumentEdited());
+    EXPECT_EQ(shell.documents.documents().size(), 1u);
+}
+
+TEST(VLDocumentController, UnreadableDocumentIsReportedWithTheReadersReason) {
+    ShellFixture shell;
+    TestFolder folder("shell-unreadable");
+    const fs::path broken = folder.path() / "Broken.velora";
+    fs::create_directories(broken);
+    const fs::path garbage = folder.path() / "Garbage.velora";
+    fs::create_directories(garbage);
+    std::ofstream(garbage / "data.archive") << "not an archive at all";
+    std::ofstream(garbage / "version") << "nonsense";
+    for (const fs::path& package : {broken, garbage, folder.path() / "Missing.velora"}) {
+        shell.prompts.errors.clear();
+        EXPECT_EQ(shell.documents.openDocumentAtPath(package), nullptr) << package;
+        ASSERT_EQ(shell.prompts.errors.size(), 1u) << package;
+        EXPECT_TRUE(shell.prompts.errors[0].first.contains(QString::fromStdString(package.filename().string())));
+        EXPECT_FALSE(shell.prompts.errors[0].second.isEmpty()) << package;
+    }
+    EXPECT_TRUE(shell.prompts.errors[0].second.contains("is not a document"));
+    shell.prompts.errors.clear();
+    EXPECT_EQ(shell.documents.openDocumentAtPath(broken), nullptr);
+    EXPECT_TRUE(shell.prompts.errors[0].second.contains("no data archive")) << shell.prompts.errors[0].second.toStdString();
+    EXPECT_TRUE(shell.documents.documents().empty());
+    EXPECT_TRUE(shell.documents.recentDocuments().empty() ||
+                shell.documents.recentDocuments().front().filename() != "Broken.velora");
+}
+
+TEST(VLDocumentController, ExampleAsksForAPlaceWhenSavedAndKeepsItAfterwards) {
+    ShellFixture shell;
+    TestFolder folder("shell-example");
+    const fs::path example = folder.path() / "Examples" / "Faces.velora";
+    writePackage(example, 2);
+    const auto before = fs::last_write_time(example / "data.archive");
+    VLDocumentWindowController* controller = shell.documents.openExampleAtPath(example);
+    ASSERT_NE(controller, nullptr);
+    controller->document()->addMorphTarget();
+    shell.prompts.saveAnswer = std::nullopt;
+    EXPECT_FALSE(shell.documents.saveDocument(controller));
+    EXPECT_EQ(shell.prompts.saveAsked, 1);
+    EXPECT_EQ(fs::last_write_time(example / "data.archive"), before);
+
+    shell.prompts.saveAnswer = VLSaveDestination{folder.path() / "My Faces.velora", false};
+    ASSERT_TRUE(shell.documents.saveDocument(controller));
+    EXPECT_EQ(shell.prompts.saveAsked, 2);
+    EXPECT_EQ(shell.documents.fileURL(controller), folder.path() / "My Faces.velora");
+    // Now the user's own document: saved in place.
+    controller->document()->addMorphTarget();
+    ASSERT_TRUE(shell.documents.saveDocument(controller));
+    EXPECT_EQ(shell.prompts.saveAsked, 2);
+    EXPECT_EQ(fs::last_write_time(example / "data.archive"), before);
+}
+
+TEST(VLDocumentController, SaveAsCarriesTheCopyMoviesChoiceToTheDocument) {
+    ShellFixture shell;
+    TestFolder folder("shell-save-as");
+    VLDocumentWindowController* controller = shell.documents.newDocument();
+    shell.prompts.saveAnswer = VLSaveDestination{folder.path() / "Copy.velora", true};
+    ASSERT_TRUE(shell.documents.saveDocumentAs(controller));
+    EXPECT_TRUE(controller->document()->copyMoviesIntoDocument());
+    shell.prompts.saveAnswer = std::nullopt;
+    EXPECT_FALSE(shell.documents.saveDocumentAs(controller));
+    EXPECT_EQ(shell.documents.fileURL(controller), folder.path() / "Copy.velora");
+}
+
+TEST(VLDocumentController, RevertReplacesTheDocumentByItsSavedState) {
+    ShellFixture shell;
+    TestFolder folder("shell-revert");
+    writePackage(folder.path() / "Two.velora", 2);
+    VLDocumentWindowController* controller = shell.documents.openDocumentAtPath(folder.path() / "Two.velora");
+    ASSERT_NE(controller, nullptr);
+    controller->document()->addMorphTarget();
+
+    shell.prompts.confirmAnswer = false;
+    EXPECT_EQ(shell.documents.revertDocument(controller), nullptr);
+    EXPECT_EQ(controller->document()->countOfMorphTargets(), 3u);
+
+    shell.prompts.confirmAnswer = true;
+    QSignalSpy quits(&shell.documents, &VLDocumentController::lastDocumentClosed);
+    VLDocumentWindowController* reverted = shell.documents.revertDocument(controller);
+    ASSERT_NE(reverted, nullptr);
+    EXPECT_EQ(quits.count(), 0); // the old window was never the last one
+    EXPECT_TRUE(shell.prompts.saveChangesAsked.empty());
+    ASSERT_EQ(shell.documents.documents().size(), 1u);
+    EXPECT_EQ(shell.documents.documents()[0], reverted);
+    EXPECT_EQ(reverted->document()->countOfMorphTargets(), 2u);
+    EXPECT_EQ(shell.documents.fileURL(reverted), folder.path() / "Two.velora");
+}
+
+TEST(VLDocumentController, RecentDocumentsListMostRecentFirstWithoutDuplicatesOrVanishedPackages) {
+    ShellFixture shell;
+    shell.documents.clearRecentDocuments();
+    TestFolder folder("shell-recent");
+    for (const char* name : {"A.velora", "B.velora", "C.velora"})
+        writePackage(folder.path() / name, 1);
+    for (const char* name : {"A.velora", "B.velora", "A.velora", "C.velora"}) {
+        auto* controller = shell.documents.openDocumentAtPath(folder.path() / name);
+        ASSERT_NE(controller, nullptr);
+        ASSERT_TRUE(shell.documents.closeDocument(controller));
+    }
+    auto names = [&] {
+        std::vector<std::string> result;
+        for (const auto& path : shell.documents.recentDocuments())
+            result.push_back(path.filename().string());
+        return result;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"C.velora", "A.velora", "B.velora"}));
+    fs::remove_all(folder.path() / "A.velora");
+    EXPECT_EQ(names(), (std::vector<std::string>{"C.velora", "B.velora"}));
+
+    for (size_t i = 0; i < VLDocumentController::maximumRecentDocuments + 2; ++i) {
+        const fs::path package = folder.path() / ("N" + std::to_string(i) + ".velora");
+        writePackage(package, 1);
+        ASSERT_TRUE(shell.documents.closeDocument(shell.documents.openDocumentAtPath(package)));
+    }
+    EXPECT_EQ(shell.documents.recentDocuments().size(), VLDocumentController::maximumRecentDocuments);
+    EXPECT_EQ(names().front(), "N11.velora");
+    shell.documents.clearRecentDocuments();
+    EXPECT_TRUE(shell.documents.recentDocuments().empty());
+}
+
+TEST(VLDocumentController, ActivatedWindowMakesItsDocumentCurrentAndClosingTheLastOneQuits) {
+    ShellFixture shell;
+    QSignalSpy lastClosed(&shell.documents, &VLDocumentController::lastDocumentClosed);
+    VLDocumentWindowController* first = shell.documents.newDocument();
+    VLDocumentWindowController* second = shell.documents.newDocument();
+    EXPECT_EQ(shell.documents.displayName(second).toStdString(), "Untitled 2");
+    emit first->becameMain(first);
+    EXPECT_EQ(shell.application.currentDocument(), first->document().get());
+    EXPECT_FALSE(first->document()->isDocumentEdited()); // activation is no edit
+    EXPECT_EQ(shell.documents.currentController(), first);
+
+    ASSERT_TRUE(shell.documents.closeDocument(first));
+    EXPECT_EQ(shell.application.currentDocument(), nullptr);
+    EXPECT_EQ(lastClosed.count(), 0);
+    ASSERT_TRUE(shell.documents.closeDocument(second));
+    EXPECT_EQ(lastClosed.count(), 1);
+}

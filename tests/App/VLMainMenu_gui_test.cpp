@@ -1,0 +1,166 @@
+#include "NSUndoManager.h"
+#include "ShellTestSupport.h"
+#include "TestFolder.h"
+#include "VLDocument.h"
+#include "VLDocumentWindowController.h"
+#include "VLInterfaceText.h"
+#include "VLMorphTarget.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+QMenu* menuNamed(VLDocumentWindowController& controller, const char* titleKey) {
+    for (QAction* action : controller.window()->menuBar()->actions())
+        if (action->menu() && action->text() == VLLocalizedText(titleKey))
+            return action->menu();
+    return nullptr;
+}
+
+/// The item of a menu as the user sees it: the menu is opened first, so its states are those shown.
+QAction* itemNamed(QMenu* menu, const QString& text) {
+    emit menu->aboutToShow();
+    for (QAction* action : menu->actions())
+        if (action->text() == text || action->text().startsWith(text + " "))
+            return action;
+    return nullptr;
+}
+
+void closeMenu(QMenu* menu) { emit menu->aboutToHide(); }
+
+} // namespace
+
+TEST(VLMainMenu, EveryDocumentWindowGetsTheMenusWithStandardKeys) {
+    ShellFixture shell;
+    VLDocumentWindowController* controller = shell.documents.newDocument();
+    for (const char* key : {"menu_file", "menu_edit", "menu_view", "menu_morph", "menu_help"})
+        EXPECT_NE(menuNamed(*controller, key), nullptr) << key;
+    QMenu* file = menuNamed(*controller, "menu_file");
+    struct Case {
+        const char* key;
+        QKeySequence::StandardKey keys;
+    } cases[] = {{"menu_new", QKeySequence::New},   {"menu_open", QKeySequence::Open},
+                 {"menu_save", QKeySequence::Save}, {"menu_save_as", QKeySequence::SaveAs},
+                 {"menu_close", QKeySequence::Close}};
+    for (const auto& c : cases) {
+        QAction* item = itemNamed(file, VLLocalizedText(c.key));
+        ASSERT_NE(item, nullptr) << c.key;
+        EXPECT_EQ(item->shortcut(), QKeySequence(c.keys)) << c.key;
+    }
+    EXPECT_NE(itemNamed(menuNamed(*controller, "menu_edit"), VLLocalizedText("menu_preferences")), nullptr);
+    EXPECT_NE(itemNamed(menuNamed(*controller, "menu_help"), VLLocalizedText("menu_user_guide")), nullptr);
+
+    // The New command of any window makes a second window with menus of its own.
+    itemNamed(file, VLLocalizedText("menu_new"))->trigger();
+    ASSERT_EQ(shell.documents.documents().size(), 2u);
+    EXPECT_NE(menuNamed(*shell.documents.documents()[1], "menu_file"), nullptr);
+}
+
+TEST(VLMainMenu, UndoAndRedoAreTitledFromTheDocumentsUndoManager) {
+    ShellFixture shell;
+    VLDocumentWindowController* controller = shell.documents.newDocument();
+    VLDocument& document = *controller->document();
+    QMenu* edit = menuNamed(*controller, "menu_edit");
+    const QString undo = VLLocalizedText("menu_undo"), redo = VLLocalizedText("menu_redo");
+
+    EXPECT_EQ(itemNamed(edit, undo)->text(), undo);
+    EXPECT_FALSE(itemNamed(edit, undo)->isEnabled());
+    closeMenu(edit);
+
+    document.undoManager()->beginUndoGrouping();
+    document.addMorphTarget();
+    document.undoManager()->setActionName("Add Target");
+    document.undoManager()->endUndoGrouping();
+    QAction* undoItem = itemNamed(edit, undo);
+    EXPECT_EQ(undoItem->text(), undo + " Add Target");
+    EXPECT_TRUE(undoItem->isEnabled());
+    closeMenu(edit);
+    undoItem->trigger();
+    EXPECT_EQ(document.countOfMorphTargets(), 1u);
+
+    QAction* redoItem = itemNamed(edit, redo);
+    EXPECT_EQ(redoItem->text(), redo + " Add Target");
+    EXPECT_EQ(itemNamed(edit, undo)->text(), undo);
+    closeMenu(edit);
+    redoItem->trigger();
+    EXPECT_EQ(document.countOfMorphTargets(), 2u);
+}
+
+TEST(VLMainMenu, RemovingTargetsFollowsTheDocumentsRule) {
+    ShellFixture shell;
+    VLDocumentWindowController* controller = shell.documents.newDocument();
+    VLDocument& document = *controller->document();
+    QMenu* morph = menuNamed(*controller, "menu_morph");
+    const QString remove = VLLocalizedText("menu_remove_target");
+
+    // One target: the item is disabled, and its shortcut-less trigger is refused too.
+    QAction* item = itemNamed(morph, remove);
+    EXPECT_FALSE(item->isEnabled());
+    closeMenu(morph);
+    item->trigger();
+    EXPECT_EQ(document.countOfMorphTargets(), 1u);
+
+    itemNamed(morph, VLLocalizedText("menu_add_target"))->trigger();
+    ASSERT_EQ(document.countOfMorphTargets(), 2u);
+    VLMorphTarget* first = document.objectInMorphTargetsAtIndex(0);
+    EXPECT_TRUE(itemNamed(morph, remove)->isEnabled());
+    closeMenu(morph);
+    // The last of two targets is selected: removing it selects the remaining one.
+    ASSERT_EQ(document.selectedMorphTargetIndex(), 1u);
+    item->trigger();
+    EXPECT_EQ(document.countOfMorphTargets(), 1u);
+    EXPECT_EQ(document.selectedMorphTarget(), first);
+}
+
+TEST(VLMainMenu, WindowCommandsReachTheWindowControllerOnceRegistered) {
+    ShellFixture shell;
+    VLDocumentWindowController* controller = shell.documents.newDocument();
+    QMenu* view = menuNamed(*controller, "menu_view");
+    const QString maximize = VLLocalizedText("menu_maximize_image_pane");
+    const QString timeline = VLLocalizedText("menu_toggle_timeline");
+    EXPECT_FALSE(itemNamed(view, maximize)->isEnabled());
+    closeMenu(view);
+    itemNamed(view, maximize)->trigger(); // nobody answers it yet: nothing happens
+    closeMenu(view);
+
+    int maximized = 0;
+    bool timelineShown = true;
+    controller->windowActions["maximizeImagePane:"] = {[&] { ++maximized; }, {}, {}};
+    controller->windowActions["toggleTimeline:"] = {[&] { timelineShown = !timelineShown; }, {},
+                                                    [&] { return timelineShown; }};
+    QAction* maximizeItem = itemNamed(view, maximize);
+    EXPECT_TRUE(maximizeItem->isEnabled());
+    EXPECT_FALSE(maximizeItem->isCheckable());
+    QAction* timelineItem = itemNamed(view, timeline);
+    EXPECT_TRUE(timelineItem->isCheckable());
+    EXPECT_TRUE(timelineItem->isChecked());
+    closeMenu(view);
+    maximizeItem->trigger();
+    timelineItem->trigger();
+    EXPECT_EQ(maximized, 1);
+    EXPECT_FALSE(timelineShown);
+    EXPECT_FALSE(itemNamed(view, timeline)->isChecked());
+    closeMenu(view);
+}
+
+TEST(VLMainMenu, RevertIsOfferedOnlyForASavedDocumentWithChanges) {
+    ShellFixture shell;
+    TestFolder folder("menu-revert");
+    VLDocumentWindowController* controller = shell.documents.newDocument();
+    QMenu* file = menuNamed(*controller, "menu_file");
+    const QString revert = VLLocalizedText("menu_revert");
+    controller->document()->addMorphTarget();
+    EXPECT_FALSE(itemNamed(file, revert)->isEnabled()); // never saved
+    closeMenu(file);
+    shell.prompts.saveAnswer = VLSaveDestination{folder.path() / "Saved.velora", false};
+    ASSERT_TRUE(shell.documents.saveDocument(controller));
+    EXPECT_FALSE(itemNamed(file, revert)->isEnabled()); // nothing to revert
+    closeMenu(file);
+    controller->document()->addMorphTarget();
+    EXPECT_TRUE(itemNamed(file, revert)->isEnabled());
+    closeMenu(file);
+}

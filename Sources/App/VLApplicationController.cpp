@@ -121,22 +121,21 @@ void VLApplicationController::setUrlOpener(std::function<bool(const QUrl&)> open
 
 // ---- shared state ----
 
-void VLApplicationController::setSelectedCurveColor(const std::shared_ptr<NSColor>& color) {
+void VLApplicationController::storeCurveColor(std::shared_ptr<NSColor>& stored, const char* key,
+                                              const std::shared_ptr<NSColor>& color) {
     if (!color)
         return;
-    selectedCurveColor_ = calibrated(*color);
-    NSUserDefaults::standardUserDefaults().setObject(NSArchiver::archivedDataWithRootObject(selectedCurveColor_),
-                                                     selectedCurveColorKey);
+    stored = calibrated(*color);
+    NSUserDefaults::standardUserDefaults().setObject(NSArchiver::archivedDataWithRootObject(stored), key);
     NSNotificationCenter::defaultCenter().postNotificationName(VLDrawingContentDidChange);
 }
 
+void VLApplicationController::setSelectedCurveColor(const std::shared_ptr<NSColor>& color) {
+    storeCurveColor(selectedCurveColor_, selectedCurveColorKey, color);
+}
+
 void VLApplicationController::setNormalCurveColor(const std::shared_ptr<NSColor>& color) {
-    if (!color)
-        return;
-    normalCurveColor_ = calibrated(*color);
-    NSUserDefaults::standardUserDefaults().setObject(NSArchiver::archivedDataWithRootObject(normalCurveColor_),
-                                                     normalCurveColorKey);
-    NSNotificationCenter::defaultCenter().postNotificationName(VLDrawingContentDidChange);
+    storeCurveColor(normalCurveColor_, normalCurveColorKey, color);
 }
 
 void VLApplicationController::setUsesSmartFit(bool uses) {

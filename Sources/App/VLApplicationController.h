@@ -120,6 +120,7 @@ private:
     VLApplicationController();
     ~VLApplicationController() override;
     void showStartupWindow();
+    void storeCurveColor(std::shared_ptr<NSColor>& stored, const char* key, const std::shared_ptr<NSColor>& color);
 
     VLDocumentController* documentController_ = nullptr;
     VLUserPrompts* prompts_ = nullptr;

@@ -33,6 +33,10 @@ public:
     const QByteArray& property() const { return property_; }
     /// Model -> control.
     void refresh();
+    /// Writes `value` to the model as the control would, for a control that changes its bound value itself: through
+    /// the transformer's reverse transformation when it has one; a transformer without one logs a warning and
+    /// the value goes unchanged. A binding without a way back to the model logs an error and writes nothing.
+    void propagateValue(const QVariant& value);
 
 private slots:
     void controlChanged();

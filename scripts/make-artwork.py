@@ -64,6 +64,10 @@ def main():
     # The stamp behind each stack of the timeline's stack list: cut {16, 17, 16, 17}, centre drawn.
     write_png(os.path.join(OUT, "tl-stack-stamp.png"), 34, 34, stamp(34))
 
+    # The program's icon and the startup window's picture.
+    write_png(os.path.join(OUT, "velora_pro64.png"), 64, 64, morph_discs(64, 64, None))
+    write_png(os.path.join(OUT, "velorapro_start.png"), 360, 120, morph_discs(360, 120, (217, 217, 217)))
+
     # The interface kit's controls, in the base library's resource bundle.
     kit = os.path.join(OUT, "YKBaseResources.bundle")
     # The progress HUD's cancel image, scaled to 20 x 20 points by the panel: a light disc with a dark cross.
@@ -74,6 +78,25 @@ def main():
     write_png(os.path.join(kit, "texturedSliderTrackSlideRight.png"), 4, 6, groove(4, 6, "right"))
     write_png(os.path.join(kit, "texturedSliderKnobOff.png"), 14, 14, knob(14, (236, 236, 236), (190, 190, 190)))
     write_png(os.path.join(kit, "texturedSliderKnobOn.png"), 14, 14, knob(14, (200, 214, 236), (150, 170, 210)))
+
+
+def morph_discs(width, height, background):
+    """Two soft discs, one warm and one cool, melting into each other: the program's sign."""
+    r = min(width, height) * 0.36
+    left, right, cy = width / 2 - r * 0.55, width / 2 + r * 0.55, height / 2
+
+    def pixel(x, y):
+        px, py = x + 0.5, y + 0.5
+        a = max(0.0, min(1.0, r - ((px - left) ** 2 + (py - cy) ** 2) ** 0.5 + 0.5))
+        b = max(0.0, min(1.0, r - ((px - right) ** 2 + (py - cy) ** 2) ** 0.5 + 0.5))
+        t = max(0.0, min(1.0, (px - left) / max(1.0, right - left)))
+        colour = mix((235, 96, 72), (64, 120, 230), t)
+        coverage = max(a, b)
+        if background is None:
+            return colour + (int(round(255 * coverage)),)
+        return mix(background, colour, coverage) + (255,)
+
+    return pixel
 
 
 def disc_coverage(x, y, centre, radius):

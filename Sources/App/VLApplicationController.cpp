@@ -200,8 +200,7 @@ void VLApplicationController::startupWindowContinue() {
         documentController_->openDocument();
         break;
     case VLStartupWindow::newDocumentWithImage: {
-        VLDocumentWindowController* controller = documentController_->newDocument();
-        addImageToDocument(*controller->document(), controller->window());
+        addImageToDocument(*documentController_->newDocument());
         break;
     }
     default:
@@ -213,15 +212,23 @@ void VLApplicationController::startupWindowContinue() {
         showStartupWindow();
 }
 
-void VLApplicationController::addImageToDocument(VLDocument& document, QWidget* window) {
-    const auto file = prompts().chooseMediaFile(window);
-    if (!file)
+void VLApplicationController::addImageToDocument(VLDocumentWindowController& controller) {
+    auto own = controller.windowActions.find("addImage:");
+    if (own != controller.windowActions.end() && own->second.perform) {
+        own->second.perform();
         return;
+    }
+    const auto file = prompts().chooseMediaFile(controller.window());
+    if (file)
+        importIntoDocument(*controller.document(), controller.window(), *file);
+}
+
+void VLApplicationController::importIntoDocument(VLDocument& document, QWidget* window, const fs::path& file) {
     document.addImage();
     std::string error;
-    if (document.importMediaFile(*file, &error) == VLMediaImport::failed)
-        prompts().reportError(window, VLLocalizedText("import_failed_title").replace("%@", QString::fromStdString(file->filename().string())),
-                              QString::fromStdString(error));
+    if (document.importMediaFile(file, &error) == VLMediaImport::failed)
+        prompts().reportError(window, VLLocalizedText("import_failed_title"),
+                              QString::fromStdString(file.filename().string() + ": " + error));
 }
 
 // ---- menu commands ----
@@ -301,12 +308,7 @@ void VLApplicationController::showCameraCaptureWindow() {
     const QString message = VLLocalizedText(movie ? "add_captured_movie_msg" : "add_captured_picture_msg");
     if (!prompts().confirm(window, title, message))
         return;
-    const fs::path file = movie ? captureController_->moviePath() : captureController_->picturePath();
-    document->addImage();
-    std::string error;
-    if (document->importMediaFile(file, &error) == VLMediaImport::failed)
-        prompts().reportError(window, VLLocalizedText("import_failed_title").replace("%@", QString::fromStdString(file.filename().string())),
-                              QString::fromStdString(error));
+    importIntoDocument(*document, window, movie ? captureController_->moviePath() : captureController_->picturePath());
 }
 
 void VLApplicationController::showPreferences() {

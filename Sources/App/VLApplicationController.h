@@ -15,6 +15,7 @@ class NSColor;
 class QWidget;
 class VLDocument;
 class VLDocumentController;
+class VLDocumentWindowController;
 class VLMediaBrowser;
 class VLPreferencesWindow;
 class VLStartupWindow;
@@ -112,14 +113,16 @@ public:
     void showPreferences();
     /// The debug switches: tag 0 draws the mesh wireframe when `checked` (any other state clears it).
     void debugAction(int tag, Qt::CheckState state);
-    /// Asks the user for a picture or movie and adds it to `document` (shown in `window`); failures are
-    /// reported.
-    void addImageToDocument(VLDocument& document, QWidget* window);
+    /// The Add Image command of a window: its own (the "addImage:" window action, with the size sheets) once the
+    /// window registered one; else the user picks a picture or movie that joins the document, and a file that
+    /// cannot be opened is reported.
+    void addImageToDocument(VLDocumentWindowController& controller);
 
 private:
     VLApplicationController();
     ~VLApplicationController() override;
     void showStartupWindow();
+    void importIntoDocument(VLDocument& document, QWidget* window, const std::filesystem::path& file);
     void storeCurveColor(std::shared_ptr<NSColor>& stored, const char* key, const std::shared_ptr<NSColor>& color);
 
     VLDocumentController* documentController_ = nullptr;

@@ -338,3 +338,22 @@ TEST(VLApplicationController, WithoutACameraNothingHappens) {
     shell.application.showCameraCaptureWindow();
     EXPECT_TRUE(shell.prompts.confirmations.empty());
 }
+
+TEST(VLApplicationController, AddImageGoesToTheWindowsOwnCommandOnceRegistered) {
+    ShellFixture shell;
+    TestFolder folder("add-image");
+    VLDocumentWindowController* controller = shell.documents.newDocument();
+    shell.prompts.mediaAnswer = folder.path() / "not-a-picture.txt";
+    std::ofstream(*shell.prompts.mediaAnswer) << "text";
+    shell.application.addImageToDocument(*controller);
+    EXPECT_EQ(shell.prompts.mediaAsked, 1);
+    ASSERT_EQ(shell.prompts.errors.size(), 1u); // the failed import is reported, not only logged
+    EXPECT_TRUE(shell.prompts.errors[0].second.contains("not-a-picture.txt"));
+    EXPECT_FALSE(controller->document()->srcImageSet());
+
+    int own = 0;
+    controller->windowActions["addImage:"] = {[&] { ++own; }, {}, {}};
+    shell.application.addImageToDocument(*controller);
+    EXPECT_EQ(own, 1);
+    EXPECT_EQ(shell.prompts.mediaAsked, 1);
+}

@@ -19,6 +19,7 @@
 #include "VLStartupWindow.h"
 #include "VLUserPrompts.h"
 #include "VeloraBuildInfo.h"
+#include "YKQtCameraCapture.h"
 #include "YKDebug.h"
 #include "YKStandardFolders.h"
 
@@ -288,10 +289,13 @@ void VLApplicationController::showMediaBrowser() {
 VLMediaBrowser* VLApplicationController::mediaBrowser() const { return mediaBrowser_.get(); }
 
 void VLApplicationController::showCameraCaptureWindow() {
-    if (!captureController_ && cameraCaptureFactory_)
-        captureController_ = cameraCaptureFactory_();
     if (!captureController_)
+        captureController_ = cameraCaptureFactory_ ? cameraCaptureFactory_() : YKQtCameraCapture::create();
+    if (!captureController_) {
+        // Doing nothing at all would look like a broken menu item.
+        prompts().inform(nullptr, VLLocalizedText("camera_none_title"), VLLocalizedText("camera_none_message"));
         return;
+    }
     captureController_->showCaptureWindow();
     VLDocument* document = currentDocument();
     if (!document)

@@ -47,7 +47,8 @@ public:
     /// nullptr restores Qt's dialogs.
     void setPrompts(VLUserPrompts* prompts);
     VLUserPrompts& prompts() const;
-    /// nullptr restores the Qt Multimedia capture; the controller it made is dropped.
+    /// Makes the camera capture on first use; nullptr restores the Qt Multimedia one. The controller made
+    /// before is dropped.
     void setCameraCaptureFactory(YKCameraCaptureFactory factory);
     /// How web pages are opened (the user guide); nullptr restores the desktop's browser.
     void setUrlOpener(std::function<bool(const QUrl&)> opener);

@@ -337,6 +337,7 @@ TEST(VLApplicationController, WithoutACameraNothingHappens) {
     shell.application.setCameraCaptureFactory([] { return std::unique_ptr<YKCameraCaptureController>(); });
     shell.application.showCameraCaptureWindow();
     EXPECT_TRUE(shell.prompts.confirmations.empty());
+    EXPECT_EQ(shell.prompts.informations.size(), 1u); // the user hears why nothing opens
 }
 
 TEST(VLApplicationController, AddImageGoesToTheWindowsOwnCommandOnceRegistered) {

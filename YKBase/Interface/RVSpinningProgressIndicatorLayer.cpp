@@ -117,6 +117,8 @@ void RVSpinningProgressIndicatorLayer::setupAnimTimer() {
     animationTimer_->setInterval(stepIntervalMs);
     connect(animationTimer_, &QTimer::timeout, this, &RVSpinningProgressIndicatorLayer::advancePosition);
     animationTimer_->start();
+    // The first step comes at once, not a whole interval later; it goes with its timer when a new start replaces it.
+    QTimer::singleShot(0, animationTimer_, [this] { advancePosition(); });
 }
 
 void RVSpinningProgressIndicatorLayer::disposeAnimTimer() {

@@ -20,8 +20,8 @@ public:
     static constexpr int stepIntervalMs = 50;
     static constexpr int fadeDurationMs = 700;
 
-    /// Shows the widget and starts stepping; the first step lights fin 0 (straight up). A second start replaces
-    /// the timer, so only one ever runs.
+    /// Shows the widget and starts stepping; the first step, at the next turn of the event loop, lights fin 0
+    /// (straight up). A second start replaces the timer, so only one ever runs.
     void startProgressAnimation();
     /// Stops stepping; the widget stays shown and the lit fins finish their fades.
     void stopProgressAnimation();

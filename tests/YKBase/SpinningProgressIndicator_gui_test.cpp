@@ -3,6 +3,7 @@
 #include "QtTestApplication.h"
 #include "WidgetRendering.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -52,6 +53,10 @@ TEST(RVSpinningProgressIndicatorLayer, StartingTwiceLeavesOneTimerAndStopKeepsIt
 
     spinner->startProgressAnimation();
     spinner->startProgressAnimation();
+    spinner->animationTimer()->stop(); // only the immediate first step is left to run
+    QApplication::processEvents();
+    EXPECT_EQ(spinner->position(), 0u); // one first step, not one per start
+    spinner->animationTimer()->start();
     EXPECT_TRUE(spinner->isRunning());
     EXPECT_FALSE(spinner->isHidden());
     EXPECT_EQ(spinner->findChildren<QTimer*>().size(), 1);

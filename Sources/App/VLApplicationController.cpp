@@ -26,6 +26,8 @@
 #include <QDesktopServices>
 #include <QMainWindow>
 
+#include <algorithm>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -234,22 +236,33 @@ void VLApplicationController::importIntoDocument(VLDocument& document, QWidget* 
 
 // ---- menu commands ----
 
+fs::path VLApplicationController::examplesFolder() const {
+    if (!examplesFolder_.empty())
+        return examplesFolder_;
+    auto bundle = NSBundle::mainBundle();
+    return bundle ? bundle->resourcePath() / "Examples" : fs::path();
+}
+
 std::vector<QString> VLApplicationController::exampleTitles() const {
     std::vector<QString> titles;
-    if (auto bundle = NSBundle::mainBundle())
-        for (const auto& path : bundle->pathsForResourcesOfType("velora", "Examples"))
-            titles.push_back(QString::fromStdString(path.stem().string()));
+    std::error_code error;
+    for (fs::directory_iterator entry(examplesFolder(), error), end; !error && entry != end; entry.increment(error))
+        if (entry->path().extension() == ".velora")
+            titles.push_back(QString::fromStdString(entry->path().stem().string()));
+    std::sort(titles.begin(), titles.end());
     return titles;
 }
 
 void VLApplicationController::openExample(const QString& title) {
-    auto bundle = NSBundle::mainBundle();
-    const auto path = bundle ? bundle->pathForResource(title.toStdString(), "velora", "Examples") : std::nullopt;
-    if (!path || !documentController_) {
+    // The title comes from the menu built from the folder; still, it never leads out of the folder.
+    const fs::path path = examplesFolder() / (title.toStdString() + ".velora");
+    std::error_code error;
+    if (title.isEmpty() || title.contains('/') || title.startsWith('.') || !fs::is_directory(path, error) ||
+        !documentController_) {
         YKLogWarning("The example {} cannot be found", title.toStdString());
         return;
     }
-    documentController_->openExampleAtPath(*path);
+    documentController_->openExampleAtPath(path);
 }
 
 void VLApplicationController::chooseRenderPath() {

@@ -95,7 +95,11 @@ public:
     void startupWindowContinue();
 
     // ---- menu commands ----
-    /// The example documents installed with the program, by title (the package name without ".velora").
+    /// Where the example documents are: the folder "Examples" of the program's resources unless set (tests set
+    /// their own; an empty path restores it).
+    void setExamplesFolder(const std::filesystem::path& folder) { examplesFolder_ = folder; }
+    std::filesystem::path examplesFolder() const;
+    /// The example documents installed with the program, by title (the package name without ".velora"), sorted.
     std::vector<QString> exampleTitles() const;
     /// Opens the example of that title in this program; nothing when it is missing.
     void openExample(const QString& title);
@@ -132,6 +136,7 @@ private:
     YKCameraCaptureFactory cameraCaptureFactory_;
     std::unique_ptr<YKCameraCaptureController> captureController_;
     std::function<bool(const QUrl&)> urlOpener_;
+    std::filesystem::path examplesFolder_;
     std::unique_ptr<VLStartupWindow> startupWindow_;
     std::unique_ptr<VLMediaBrowser> mediaBrowser_;
     std::unique_ptr<VLPreferencesWindow> preferencesWindow_;

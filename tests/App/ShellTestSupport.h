@@ -85,6 +85,7 @@ public:
         application.setPrompts(nullptr);
         application.setCameraCaptureFactory(nullptr);
         application.setUrlOpener(nullptr);
+        application.setExamplesFolder({});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

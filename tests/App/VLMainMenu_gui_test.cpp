@@ -2,6 +2,7 @@
 #include "ShellTestSupport.h"
 #include "TestFolder.h"
 #include "VLDocument.h"
+#include "VLDocumentPackageWriter.h"
 #include "VLDocumentWindowController.h"
 #include "VLInterfaceText.h"
 #include "VLMorphTarget.h"
@@ -11,6 +12,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace {
 
@@ -163,4 +166,39 @@ TEST(VLMainMenu, RevertIsOfferedOnlyForASavedDocumentWithChanges) {
     controller->document()->addMorphTarget();
     EXPECT_TRUE(itemNamed(file, revert)->isEnabled());
     closeMenu(file);
+}
+
+TEST(VLMainMenu, ExamplesOpenInTheProgramAndAskForAPlaceWhenSaved) {
+    ShellFixture shell;
+    TestFolder folder("menu-examples");
+    for (const char* name : {"Portrait", "Animals"}) {
+        VLDocument document;
+        VLDocumentPackageWriteOptions options;
+        options.writesPreviews = false;
+        ASSERT_TRUE(VLWriteDocumentPackage(document, folder.path() / (std::string(name) + ".velora"), options));
+    }
+    std::ofstream(folder.path() / "notes.txt") << "not an example";
+    shell.application.setExamplesFolder(folder.path());
+    EXPECT_EQ(shell.application.exampleTitles(), (std::vector<QString>{"Animals", "Portrait"}));
+
+    VLDocumentWindowController* controller = shell.documents.newDocument();
+    QMenu* help = menuNamed(*controller, "menu_help");
+    QAction* examplesItem = itemNamed(help, VLLocalizedText("example_menu_title"));
+    ASSERT_NE(examplesItem, nullptr);
+    ASSERT_NE(examplesItem->menu(), nullptr);
+    closeMenu(help);
+    QAction* portrait = itemNamed(examplesItem->menu(), "Portrait");
+    ASSERT_NE(portrait, nullptr);
+    portrait->trigger();
+    ASSERT_EQ(shell.documents.documents().size(), 2u);
+    VLDocumentWindowController* example = shell.documents.documents()[1];
+    EXPECT_EQ(shell.documents.displayName(example).toStdString(), "Portrait");
+
+    shell.prompts.saveAnswer = std::nullopt;
+    EXPECT_FALSE(shell.documents.saveDocument(example));
+    EXPECT_EQ(shell.prompts.saveAsked, 1);
+
+    shell.application.openExample("../Portrait"); // never outside the folder
+    shell.application.openExample("Missing");
+    EXPECT_EQ(shell.documents.documents().size(), 2u);
 }

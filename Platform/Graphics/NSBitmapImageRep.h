@@ -1,5 +1,6 @@
 #pragma once
 #include "CGGeometry.h"
+#include "YKPixelBufferAllocator.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -72,7 +73,7 @@ private:
     uint32_t bitmapFormat_;
     std::string colorSpaceName_;
     CGSize size_;
-    std::vector<uint8_t> data_;
+    std::vector<uint8_t, YKPixelBufferAllocator<uint8_t>> data_;
 };
 
 using NSBitmapImageRepRef = std::shared_ptr<NSBitmapImageRep>;

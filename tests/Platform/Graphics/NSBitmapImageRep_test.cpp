@@ -3,6 +3,8 @@
 #include "YKBitmapPixels.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <opencv2/core.hpp>
 
 TEST(NSBitmapImageRep, AlphaFirstRowsArePaddedTo16Bytes) {
@@ -18,6 +20,24 @@ TEST(NSBitmapImageRep, AlphaFirstRowsArePaddedTo16Bytes) {
         EXPECT_TRUE(rep->isAlphaFirst());
         EXPECT_FALSE(rep->isPremultiplied());
         EXPECT_EQ(rep->colorSpaceName(), NSCalibratedRGBColorSpace);
+    }
+}
+
+// Decoders and renderers rely on a new bitmap being zero, also where its memory held another picture a moment
+// ago; small bitmaps come from the heap and large ones from the system, so both sizes are checked.
+TEST(NSBitmapImageRep, NewBitmapsAreZeroEvenInReusedMemoryAndCopiesKeepTheirBytes) {
+    for (const int width : {7, 1000}) {
+        const auto isZero = [](const NSBitmapImageRep& rep) {
+            return std::all_of(rep.bitmapData(), rep.bitmapData() + rep.byteCount(), [](uint8_t b) { return b == 0; });
+        };
+        for (int round = 0; round < 3; ++round) {
+            auto rep = NSBitmapImageRep::alphaFirstBitmap(width, 400);
+            ASSERT_TRUE(isZero(*rep)) << "width " << width << ", round " << round;
+            std::fill(rep->bitmapData(), rep->bitmapData() + rep->byteCount(), uint8_t(0xA5));
+            const NSBitmapImageRep copy = *rep;
+            EXPECT_EQ(copy.byteCount(), rep->byteCount());
+            EXPECT_TRUE(std::equal(copy.bitmapData(), copy.bitmapData() + copy.byteCount(), rep->bitmapData()));
+        }
     }
 }
 

@@ -167,6 +167,18 @@ void writeLandmarks() {
 }
 } // namespace
 
+// What the curve editor puts on the clipboard: a keyframed channel with shaped keys, and a channel of another
+// kind under the same type, which a paste must refuse.
+void writeChannelPastes() {
+    auto keyframed = YKChannel::channelWithName<YKKeyFramedChannel>("blend", 0, 1);
+    keyframed->setValueHermiteValueForKeyframe(0.5f, yk_hermiteDataWithTCB(0.25f, -0.5f, 1), *YKTime::timeWithSeconds(0.4f));
+    keyframed->setValueForKeyframe(1, *YKTime::timeWithSeconds(1));
+    keyframed->setRepeatMode(YKRepeatPingPong);
+    write("channel_paste", "keyframed-channel.bplist", keyframed->pasteboardData());
+    write("channel_paste", "constant-channel.bplist",
+          NSKeyedArchiver::archivedDataWithRootObject(YKChannel::channelWithName<YKConstantChannel>("c", 2, 0)));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <fuzz/corpus folder>\n", argv[0]);
@@ -181,5 +193,6 @@ int main(int argc, char** argv) {
     writeDataCodecs();
     writeExpressions();
     writeLandmarks();
+    writeChannelPastes();
     return 0;
 }

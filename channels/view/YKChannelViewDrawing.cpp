@@ -93,39 +93,29 @@ void YKChannelView::drawAutomaticGrid(QPainter& painter) {
     QFont font = painter.font();
     font.setPixelSize(10);
     painter.setFont(font);
-    const QColor labelColor = Qt::lightGray;
-    const auto label = [](float value) { return QString::asprintf("%.4g", double(value)); };
-
-    for (const YKChannelViewGridLine& line :
-         YKChannelViewAutomaticGridLines(stepMode_, xGridWanted_, tMin_, tMax_, false)) {
-        const float x = xForTime(line.position);
+    // One line of either direction: `along` is its x (vertical) or y (horizontal) in the view.
+    const auto drawLine = [&](const YKChannelViewGridLine& line, bool vertical, float along) {
         float width = 0.25f * gridLineWidth_;
         if (line.main) {
             if (showsLegend_) {
-                painter.setPen(labelColor);
-                drawText(painter, label(line.label), QPointF(x, 0));
+                painter.setPen(Qt::lightGray);
+                drawText(painter, QString::asprintf("%.4g", double(line.label)),
+                         vertical ? QPointF(along, 0) : QPointF(3, along));
             }
             if (showsTwoLevelGrid_)
                 width = 0.75f * gridLineWidth_;
         }
-        strokeLine(painter, QPointF(snapped(x), snapped(yMin_)), QPointF(snapped(x), snapped(yMax_)), gridColor_,
-                   width);
-    }
+        const float c = snapped(along);
+        if (vertical)
+            strokeLine(painter, QPointF(c, snapped(yMin_)), QPointF(c, snapped(yMax_)), gridColor_, width);
+        else
+            strokeLine(painter, QPointF(snapped(xMin_), c), QPointF(snapped(xMax_), c), gridColor_, width);
+    };
     for (const YKChannelViewGridLine& line :
-         YKChannelViewAutomaticGridLines(stepMode_, yGridWanted_, vMin_, vMax_, true)) {
-        const float y = yForValue(line.position);
-        float width = 0.25f * gridLineWidth_;
-        if (line.main) {
-            if (showsLegend_) {
-                painter.setPen(labelColor);
-                drawText(painter, label(line.label), QPointF(3, y));
-            }
-            if (showsTwoLevelGrid_)
-                width = 0.75f * gridLineWidth_;
-        }
-        strokeLine(painter, QPointF(snapped(xMin_), snapped(y)), QPointF(snapped(xMax_), snapped(y)), gridColor_,
-                   width);
-    }
+         YKChannelViewAutomaticGridLines(stepMode_, xGridWanted_, tMin_, tMax_, false))
+        drawLine(line, true, xForTime(line.position));
+    for (const YKChannelViewGridLine& line : YKChannelViewAutomaticGridLines(stepMode_, yGridWanted_, vMin_, vMax_, true))
+        drawLine(line, false, yForValue(line.position));
     if (vMin_ <= 0 && 0 <= vMax_) {
         const float y = yForValue(0);
         strokeLine(painter, QPointF(xMin_, y), QPointF(xMax_, y), QColor::fromRgbF(0.7f, 0.7f, 1.0f, 0.5f), 1);

@@ -123,21 +123,23 @@ void YKChannelView::drawAutomaticGrid(QPainter& painter) {
 }
 
 void YKChannelView::drawFixedGrid(QPainter& painter) {
+    const auto stroke = [&](const YKChannelViewGridLine& line, QPointF from, QPointF to) {
+        strokeLine(painter, from, to, line.main ? gridColor_ : subGridColor_,
+                   line.main ? gridLineWidth_ : 0.5f * gridLineWidth_);
+    };
     const float bottom = snapped(std::max(yForValue(vGridMin_), yMin_));
     const float top = snapped(std::min(yForValue(vGridMax_), yMax_));
     for (const YKChannelViewGridLine& line :
          YKChannelViewFixedGridLines(tMin_, tMax_, tStep_, tSubCount_, tGridMin_, tGridMax_, true)) {
         const float x = snapped(xForTime(line.position));
-        strokeLine(painter, QPointF(x, bottom), QPointF(x, top), line.main ? gridColor_ : subGridColor_,
-                   line.main ? gridLineWidth_ : 0.5f * gridLineWidth_);
+        stroke(line, QPointF(x, bottom), QPointF(x, top));
     }
     const float left = snapped(std::max(xForTime(tGridMin_), xMin_));
     const float right = snapped(std::min(xForTime(tGridMax_), xMax_));
     for (const YKChannelViewGridLine& line :
          YKChannelViewFixedGridLines(vMin_, vMax_, vStep_, vSubCount_, vGridMin_, vGridMax_, false)) {
         const float y = snapped(yForValue(line.position));
-        strokeLine(painter, QPointF(left, y), QPointF(right, y), line.main ? gridColor_ : subGridColor_,
-                   line.main ? gridLineWidth_ : 0.5f * gridLineWidth_);
+        stroke(line, QPointF(left, y), QPointF(right, y));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "VLDocumentController.h"
 #include "VLDocumentWindowController.h"
 #include "VLInterfaceText.h"
+#include "VLUndoGroup.h"
 #include "VeloraBuildInfo.h"
 
 #include <QAction>
@@ -179,9 +180,19 @@ void buildViewMenu(QMenuBar* bar, VLDocumentWindowController& window) {
 void buildMorphMenu(QMenuBar* bar, VLDocumentWindowController& window) {
     MenuBuilder morph(bar, VLLocalizedText("menu_morph"));
     VLDocumentWindowController* self = &window;
-    morph.add(VLLocalizedText("menu_add_target"), [self] { self->document()->addMorphTarget(); });
-    morph.add(VLLocalizedText("menu_remove_target"), [self] { self->document()->removeMorphTarget(); }, QKeySequence(),
-              [self] { return self->document()->canRemoveMorphTarget(); });
+    // Each command is one undo step, named as the menu names it.
+    morph.add(VLLocalizedText("menu_add_target"), [self] {
+        VLUndoGroup step(self->document()->undoManager());
+        step.setActionName(VLLocalizedString("menu_add_target"));
+        self->document()->addMorphTarget();
+    });
+    morph.add(VLLocalizedText("menu_remove_target"), [self] {
+        if (!self->document()->canRemoveMorphTarget())
+            return;
+        VLUndoGroup step(self->document()->undoManager());
+        step.setActionName(VLLocalizedString("menu_remove_target"));
+        self->document()->removeMorphTarget();
+    }, QKeySequence(), [self] { return self->document()->canRemoveMorphTarget(); });
     morph.separator();
     morph.add(VLLocalizedText("menu_play"), [self] { self->document()->play(); }, QKeySequence(Qt::Key_Space));
 }

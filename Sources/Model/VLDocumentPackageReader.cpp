@@ -126,7 +126,7 @@ void loadTexturePictures(const fs::path& package, PackageRead& read) {
     for (const auto& target : read.contents.morphTargets) {
         for (const auto& texture : target->textures()) {
             if (read.progress && *read.progress)
-                (*read.progress)(texture->filename());
+                (*read.progress)(fs::path(texture->filename()).filename().string());
             if (auto* movieTexture = dynamic_cast<PMMovieTexture*>(texture.get())) {
                 attachMovie(*movieTexture, texture,
                             moviePathForTexture(package, read.version, *texture, read.contents, read), read);

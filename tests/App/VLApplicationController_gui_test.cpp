@@ -4,6 +4,7 @@
 #include "NSUnarchiver.h"
 #include "NSUserDefaults.h"
 #include "PMEngineTuning.h"
+#include "ScopedEnvironment.h"
 #include "ShellTestSupport.h"
 #include "TestFolder.h"
 #include "VLApplication.h"
@@ -357,4 +358,39 @@ TEST(VLApplicationController, AddImageGoesToTheWindowsOwnCommandOnceRegistered) 
     shell.application.addImageToDocument(*controller);
     EXPECT_EQ(own, 1);
     EXPECT_EQ(shell.prompts.mediaAsked, 1);
+}
+
+TEST(VLApplicationLaunch, EnvironmentAsksForXcbAndSoftwareOpenGLOnlyWhenNotOtherwiseChosen) {
+    QtTestApplication();
+    auto& defaults = NSUserDefaults::standardUserDefaults();
+    struct Case {
+        const char* platform;    // QT_QPA_PLATFORM before, or null
+        bool platformArgument;   // "-platform wayland" among the arguments
+        bool forceSoftware;      // the VLForceSoftwareRendering default
+        const char* platformAfter;
+        const char* softwareAfter; // LIBGL_ALWAYS_SOFTWARE after, or null
+    } cases[] = {
+        {nullptr, false, false, "xcb", nullptr},
+        {"wayland", false, false, "wayland", nullptr},
+        {nullptr, true, false, nullptr, nullptr},
+        {nullptr, false, true, "xcb", "1"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnvironment environment;
+        environment.set("QT_QPA_PLATFORM", c.platform);
+        environment.set("LIBGL_ALWAYS_SOFTWARE", nullptr);
+        defaults.setBool(c.forceSoftware, "VLForceSoftwareRendering");
+        std::vector<std::string> arguments{"velora"};
+        if (c.platformArgument)
+            arguments.insert(arguments.end(), {"-platform", "wayland"});
+        VLApplication::prepareEnvironment(arguments);
+        auto value = [](const char* name) {
+            const char* v = std::getenv(name);
+            return v ? std::optional<std::string>(v) : std::nullopt;
+        };
+        auto expected = [](const char* v) { return v ? std::optional<std::string>(v) : std::nullopt; };
+        EXPECT_EQ(value("QT_QPA_PLATFORM"), expected(c.platformAfter));
+        EXPECT_EQ(value("LIBGL_ALWAYS_SOFTWARE"), expected(c.softwareAfter));
+    }
+    defaults.removeObjectForKey("VLForceSoftwareRendering");
 }

@@ -117,6 +117,11 @@ TEST(VLMainMenu, RemovingTargetsFollowsTheDocumentsRule) {
     item->trigger();
     EXPECT_EQ(document.countOfMorphTargets(), 1u);
     EXPECT_EQ(document.selectedMorphTarget(), first);
+    // Each command is one undo step named after it.
+    EXPECT_EQ(itemNamed(menuNamed(*controller, "menu_edit"), VLLocalizedText("menu_undo"))->text(),
+              VLLocalizedText("menu_undo") + " " + VLLocalizedText("menu_remove_target"));
+    document.undoManager()->undo();
+    EXPECT_EQ(document.countOfMorphTargets(), 2u);
 }
 
 TEST(VLMainMenu, WindowCommandsReachTheWindowControllerOnceRegistered) {

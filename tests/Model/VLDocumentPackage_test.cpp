@@ -529,3 +529,15 @@ TEST_F(PackageTest, FirstVersionDocumentsOpenTheirPicturesAndLayersAndSayWhatWas
 }
 
 } // namespace
+
+TEST_F(PackageTest, AReadTellsItsProgressBeforeEachPictureOrMovie) {
+    auto document = makeDocument();
+    save(*document, package);
+    std::vector<std::string> steps;
+    VLDocument reopened;
+    std::string error;
+    ASSERT_TRUE(VLReadDocumentPackage(reopened, package, nullptr, &error,
+                                      [&](const std::string& file) { steps.push_back(file); }))
+        << error;
+    EXPECT_EQ(steps, (std::vector<std::string>{"Image1.tiff", "a.mov", "Image3.tiff", "Image4.tiff"}));
+}

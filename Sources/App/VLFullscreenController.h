@@ -1,0 +1,64 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include <functional>
+
+class QAction;
+class QWidget;
+class VLDocument;
+
+/// The user default that switches the full-screen warning off (spelled as stored documents' preferences have it).
+inline constexpr const char* VLDisableFullcreenWarningKey = "VLDisableFullcreenWarning";
+
+/// Full-screen editing of one document window: the editor area moves into a frameless window covering the
+/// screen its window is on, and back to exactly where it was (its parent, its place among the parent's
+/// children and its frame). The editor panes inside it get new OpenGL contexts from Qt on the way, which join
+/// the document's pool again. F11 toggles (`toggleAction`), Escape leaves. The document's `isFullscreen`
+/// follows.
+class VLFullscreenController : public QObject {
+    Q_OBJECT
+public:
+    /// `fullscreenView` is the editor area; the document and the view outlive the controller.
+    VLFullscreenController(VLDocument& document, QWidget* fullscreenView, QObject* parent = nullptr);
+    ~VLFullscreenController() override;
+
+    bool isFullscreen() const;
+    /// The checkable action of the View menu, F11.
+    QAction* toggleAction() const { return toggleAction_; }
+    void toggleFullscreen();
+    /// Shows the warning (unless switched off), then moves the view. Raises NSException "Already in fullscreen"
+    /// while full screen is on.
+    void enterFullscreen();
+    /// Moves the view back; nothing while full screen is off.
+    void exitFullscreen();
+
+    /// The warning's buttons.
+    enum class WarningAnswer { ok, dontShowAgain, cancel };
+    /// Asks the user unless VLDisableFullcreenWarningKey is set; "don't show again" sets it. Full screen follows
+    /// whatever the answer.
+    void showFullscreenWarning();
+    /// Puts the warning up and answers the button; a modal alert by default (tests set their own).
+    std::function<WarningAnswer(QWidget* parent)> askWarning;
+
+    /// The full-screen window; nullptr while full screen is off.
+    QWidget* fullscreenWindow() const { return fullscreenWindow_; }
+
+signals:
+    void fullscreenChanged(bool fullscreen);
+
+private:
+    void moveBack();
+
+    VLDocument& document_;
+    QPointer<QWidget> view_;
+    QAction* toggleAction_;
+    QPointer<QWidget> fullscreenWindow_;
+    // Where the view came from.
+    QPointer<QWidget> regularSuperview_;
+    QRect regularFrame_;
+    int regularIndex_ = -1;
+    QList<int> regularSplitterSizes_;
+};

@@ -68,8 +68,8 @@ TEST(FullscreenController, TogglingTwiceRestoresTheParentPlaceAndFrameExactly) {
     EXPECT_EQ(w.editorArea->parentWidget(), w.splitter);
     EXPECT_EQ(w.splitter->indexOf(w.editorArea), 1);
     EXPECT_EQ(w.splitter->sizes(), sizes);
-    QApplication::processEvents();
-    EXPECT_EQ(w.editorArea->geometry(), frame);
+    // The splitter lays its children out again when events are handled.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.editorArea->geometry() == frame; }, 2000)) << "the frame moved";
     EXPECT_TRUE(w.editorArea->isVisible());
     EXPECT_FALSE(w.controller.toggleAction()->isChecked());
     w.controller.exitFullscreen(); // off already: nothing
@@ -82,6 +82,7 @@ TEST(FullscreenController, EscapeInTheFullscreenWindowLeavesIt) {
     QWidget* full = w.controller.fullscreenWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(full));
     full->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(full)); // the shortcut goes to the active window
     QTest::keyClick(full, Qt::Key_Escape);
     EXPECT_FALSE(w.controller.isFullscreen());
     EXPECT_EQ(w.editorArea->parentWidget(), w.splitter);

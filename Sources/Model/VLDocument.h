@@ -45,6 +45,9 @@ inline constexpr const char* VLDocumentDidChangeNotification = "VLDocumentDidCha
 /// Posted on the document's own centre, with the document as object, when another target (or none) became the
 /// selected one.
 inline constexpr const char* VLSelectedMorphTargetDidChangeNotification = "VLSelectedMorphTargetDidChangeNotification";
+/// Posted on the document's notification centre (object: the document) whenever the editing time is set, so the
+/// views that show it follow.
+inline constexpr const char* VLDocumentEditingTimeDidChangeNotification = "VLDocumentEditingTimeDidChangeNotification";
 
 /// One morph project: an ordered list of morph targets played one after the other in project time, the
 /// target being edited, the render timebase (the frame rate), the editing time and time selection, the undo

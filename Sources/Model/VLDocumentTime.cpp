@@ -20,6 +20,7 @@ void VLDocument::setEditingTime(_YKTimeValue time) {
     if (time.special != YKTimeSpecialNone && time.special != YKTimeSpecialZero)
         return;
     editingTime_ = time;
+    notificationCenter_->postNotificationName(VLDocumentEditingTimeDidChangeNotification, this);
 }
 
 double VLDocument::editingTimeInSeconds() const {

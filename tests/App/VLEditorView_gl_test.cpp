@@ -1,0 +1,298 @@
+// The editor pane's passes on an offscreen context: what a display pass leaves in the framebuffer, the
+// coordinate conversions on its saved matrices and the selection pass's hits.
+#include "EGLOffscreenContext.h"
+#include "GLContextGuard.h"
+#include "GLHeaders.h"
+#include "GLOffscreenBuffer.h"
+#include "NSBitmapImageRep.h"
+#include "PMContextPool.h"
+#include "PMTexture.h"
+#include "VLCurve.h"
+#include "VLDocument.h"
+#include "VLEditorViewRendering.h"
+#include "VLMorphTarget.h"
+#include "VLPoint.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using RGBA = std::array<int, 4>;
+
+/// `w` x `h` pixels, the top half red and the bottom half blue; with `transparentRight`, the right half is
+/// fully transparent.
+std::shared_ptr<NSBitmapImageRep> twoColourPicture(int w, int h, bool transparentRight = false) {
+    auto rep = NSBitmapImageRep::alphaFirstBitmap(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = rep->rowAt(y) + 4 * x;
+            const bool top = y < h / 2;
+            if (transparentRight && x >= w / 2)
+                p[0] = p[1] = p[2] = p[3] = 0;
+            else
+                p[0] = 255, p[1] = top ? 255 : 0, p[2] = 0, p[3] = top ? 0 : 255;
+        }
+    return rep;
+}
+
+/// A document whose selected target shows a 40 x 20 two-colour picture at the render size 800 x 400 in
+/// editor 0, drawn into a pane of 400 x 400 points: the picture fills view y 100 ... 300, one image unit is
+/// 400 points across and 200 points up.
+struct PaneFixture {
+    explicit PaneFixture(bool transparentRight = false) {
+        document.setUpContexts();
+        target = document.selectedMorphTarget();
+        target->replaceTextureAtIndex(0, std::make_shared<PMTexture>(twoColourPicture(40, 20, transparentRight)));
+        document.setRenderSize(NSSize{800, 400});
+        target->setChannelForEditor(0, 0);
+        // The pane's own context, as the window makes it: the hardware format, in the hardware pool.
+        context = EGLOffscreenContext::create(document.hardwarePixelFormat(), document.hardwareContext().get());
+        document.hardwarePool().addContext(context);
+        buffer = std::make_unique<GLOffscreenBuffer>(context, 400, 400);
+        GLContextGuard guard(*context);
+        buffer->bind();
+    }
+
+    void display() { VLEditorViewRender(pane, document, *context, frame, false); }
+    void pickAt(double x, double y, double w = 0, double h = 0) {
+        pane.pickResult_x = x, pane.pickResult_y = y, pane.pickResult_w = w, pane.pickResult_h = h;
+        VLEditorViewRender(pane, document, *context, frame, true);
+    }
+    RGBA pixel(int x, int y) {
+        GLContextGuard guard(*context);
+        uint8_t p[4] = {};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return {p[0], p[1], p[2], p[3]};
+    }
+    void fill(float r, float g, float b) {
+        GLContextGuard guard(*context);
+        glClearColor(r, g, b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    /// A closed Bézier square on the image rectangle, as the square tool makes it.
+    uint64_t square(double x, double y, double w, double h) { return target->addSquareWithFrame(NSMakeRect(x, y, w, h)); }
+    /// The image position of the pane's last picked point.
+    std::array<float, 2> pickedPoint() const {
+        float coords[2] = {-1, -1};
+        auto curve = target->curveAtIndex(pane.pickResult_curve);
+        curve->pointAtIndex(static_cast<uint64_t>(pane.pickResult_point))->getCoords(coords, 0);
+        return {coords[0], coords[1]};
+    }
+
+    VLDocument document;
+    VLMorphTarget* target = nullptr;
+    std::shared_ptr<EGLOffscreenContext> context;
+    std::unique_ptr<GLOffscreenBuffer> buffer;
+    VLEditorViewState pane;
+    VLEditorViewFrame frame{400, 400, 1, false};
+};
+
+/// The checker's grey at a pane pixel: squares of 30 points counted from the pane's top-left corner.
+int checkerGrey(int x, int y, int viewHeight) {
+    const int column = static_cast<int>(std::floor((x + 0.5) / 30));
+    const int row = static_cast<int>(std::floor((viewHeight - (y + 0.5)) / 30));
+    return (column + row) % 2 == 0 ? 160 : 100;
+}
+
+} // namespace
+
+TEST(VLEditorViewGL, AnImagePaneDrawsThePictureOnItsTextureRectangleOverTheChecker) {
+    PaneFixture f;
+    f.display();
+    EXPECT_EQ(f.pixel(200, 250), (RGBA{255, 0, 0, 255})) << "the picture's first row is at the top";
+    EXPECT_EQ(f.pixel(200, 150), (RGBA{0, 0, 255, 255}));
+    EXPECT_EQ(f.pixel(20, 280), (RGBA{255, 0, 0, 255}));
+    // Outside the picture nothing was drawn, so the checker shows.
+    for (auto [x, y] : {std::pair{45, 50}, std::pair{200, 350}, std::pair{15, 345}}) {
+        const int grey = checkerGrey(x, y, 400);
+        EXPECT_EQ(f.pixel(x, y), (RGBA{grey, grey, grey, 255})) << x << ", " << y;
+    }
+}
+
+TEST(VLEditorViewGL, TheCheckerShowsInThirtyPointSquaresWhereThePictureIsTransparent) {
+    PaneFixture f(true);
+    f.display();
+    // Away from the picture's edge, which the texture's filtering may soften.
+    for (int x = 211; x < 398; ++x) {
+        const int grey = checkerGrey(x, 200, 400);
+        ASSERT_EQ(f.pixel(x, 200), (RGBA{grey, grey, grey, 255})) << "x " << x;
+    }
+    EXPECT_NE(f.pixel(209, 200), f.pixel(210, 200)) << "a square ends at 210 points";
+    EXPECT_EQ(f.pixel(189, 180), (RGBA{0, 0, 255, 255}));
+}
+
+TEST(VLEditorViewGL, ThePaneFrameHasNoTopEdge) {
+    PaneFixture f;
+    f.display();
+    const RGBA frameGrey = f.pixel(0, 200);
+    EXPECT_EQ(frameGrey[0], frameGrey[1]);
+    EXPECT_NEAR(frameGrey[0], 128, 40);
+    EXPECT_EQ(f.pixel(200, 0), frameGrey) << "bottom edge";
+    EXPECT_EQ(f.pixel(399, 200), frameGrey) << "right edge";
+    const int grey = checkerGrey(200, 399, 400);
+    EXPECT_EQ(f.pixel(200, 399), (RGBA{grey, grey, grey, 255})) << "no top edge";
+}
+
+TEST(VLEditorViewGL, ConversionsRoundTripThroughTheSavedMatrices) {
+    PaneFixture f;
+    f.display();
+    // OpenGL keeps its matrices in single precision.
+    auto near = [](NSPoint a, NSPoint b) { return std::fabs(a.x - b.x) < 1e-4 && std::fabs(a.y - b.y) < 1e-4; };
+    EXPECT_TRUE(near(VLEditorProjectPoint(f.pane.renderMat, {0, 0}), {0, 100}));
+    EXPECT_TRUE(near(VLEditorUnprojectPoint(f.pane.renderMat, {400, 300}), {800, 400}));
+    EXPECT_TRUE(near(VLEditorProjectPoint(f.pane.imageMat, {0.5, 0.5}), {200, 200}));
+    EXPECT_TRUE(near(VLEditorUnprojectPoint(f.pane.imageMat, {100, 150}), {0.25, 0.25}));
+
+    f.pane.zoom = 2.5;
+    f.pane.zoomOffset = {0.3, 0.65};
+    f.display();
+    for (NSPoint p : {NSPoint{0, 0}, NSPoint{0.3, 0.35}, NSPoint{1, 1}, NSPoint{-0.5, 2}}) {
+        EXPECT_TRUE(near(VLEditorUnprojectPoint(f.pane.imageMat, VLEditorProjectPoint(f.pane.imageMat, p)), p))
+            << p.x << ", " << p.y;
+        EXPECT_TRUE(near(VLEditorUnprojectPoint(f.pane.renderMat, VLEditorProjectPoint(f.pane.renderMat, p)), p));
+    }
+    // The visible centre is the offset: x from the left, y from the top of the picture.
+    EXPECT_TRUE(near(VLEditorUnprojectPoint(f.pane.imageMat, {200, 200}), {0.3, 0.35}));
+}
+
+TEST(VLEditorViewGL, PickingFindsPointsSegmentsAndHandlesInOrder) {
+    PaneFixture f;
+    f.square(0.25, 0.25, 0.5, 0.5); // view 100 ... 300 across, 150 ... 250 up
+    f.target->deselectAllCurves();
+    f.display();
+
+    f.pickAt(20, 380);
+    EXPECT_EQ(f.pane.pickResult_curve, -1) << "empty picture";
+    EXPECT_EQ(f.pane.pickResult_point, -1);
+    EXPECT_EQ(f.pane.pickResult_segment, -1);
+    EXPECT_EQ(f.pane.pickResult_resize, -1);
+    EXPECT_TRUE(f.pane.pickResult_curveIndexes.empty());
+
+    f.pickAt(300, 250);
+    EXPECT_EQ(f.pane.pickResult_curve, 0) << "the upper-right corner";
+    ASSERT_GE(f.pane.pickResult_point, 0);
+    EXPECT_EQ(f.pane.pickResult_segment, -1);
+    EXPECT_EQ(f.pickedPoint(), (std::array<float, 2>{0.75f, 0.75f}));
+    EXPECT_EQ(f.pane.pickResult_curveIndexes, std::set<uint64_t>{0});
+
+    f.pickAt(200, 150);
+    EXPECT_EQ(f.pane.pickResult_curve, 0) << "the middle of the bottom side";
+    EXPECT_EQ(f.pane.pickResult_point, -1);
+    EXPECT_GE(f.pane.pickResult_segment, 0);
+
+    // Selected in the select state, the square gets its resize frame: handle 0 lies 16 points below and left of
+    // the lower-left corner, its square up and right of that point.
+    f.target->selectCurveWithIndex(0);
+    f.pane.state = VLEditorStateSelect;
+    f.display();
+    f.pickAt(87, 137);
+    EXPECT_EQ(f.pane.pickResult_resize, 0);
+    EXPECT_EQ(f.pane.pickResult_curve, -1);
+    f.pickAt(316 - 4, 266 - 4);
+    EXPECT_EQ(f.pane.pickResult_resize, 2);
+    f.pickAt(200, 134 - 4);
+    EXPECT_EQ(f.pane.pickResult_resize, 8) << "the rotation arc below the bottom handle";
+
+    // A point of another curve under handle 0: the curve is found, its point and the handle are not.
+    const uint64_t other = f.square(84.0 / 400, 35.0 / 200, 3.0 / 400, 3.0 / 200);
+    f.target->resetCurveSelection();
+    f.target->selectCurveWithIndex(0);
+    f.display();
+    f.pickAt(86, 136);
+    EXPECT_EQ(f.pane.pickResult_curve, static_cast<int32_t>(other));
+    EXPECT_EQ(f.pane.pickResult_point, -1);
+    EXPECT_EQ(f.pane.pickResult_resize, -1);
+}
+
+TEST(VLEditorViewGL, ARubberBandFindsEveryCurveItCrosses) {
+    PaneFixture f;
+    for (double x : {0.1, 0.4, 0.7})
+        f.square(x, 0.4, 0.1, 0.2);
+    f.square(0.4, 0.9, 0.05, 0.05);
+    f.display();
+    // From the lower left to the upper right across the three, short of the fourth.
+    f.pickAt(200, 200, 360, 60);
+    EXPECT_EQ(f.pane.pickResult_curveIndexes, (std::set<uint64_t>{0, 1, 2}));
+}
+
+TEST(VLEditorViewGL, TooManyHitsForTheBufferFindNothing) {
+    PaneFixture f;
+    for (int i = 0; i < 256; ++i)
+        f.square(0.02 + 0.06 * (i % 16), 0.02 + 0.06 * (i / 16), 0.03, 0.03);
+    f.display();
+    f.pickAt(200, 200, 400, 400);
+    EXPECT_TRUE(f.pane.pickResult_curveIndexes.empty());
+    EXPECT_EQ(f.pane.pickResult_curve, -1);
+}
+
+TEST(VLEditorViewGL, APaneWithAZeroSideDrawsAndPicksNothing) {
+    PaneFixture f;
+    f.square(0.25, 0.25, 0.5, 0.5);
+    f.fill(0, 1, 0);
+    f.frame = {0, 400, 1, false};
+    f.display();
+    EXPECT_EQ(f.pixel(200, 200), (RGBA{0, 255, 0, 255}));
+    f.pickAt(0, 250);
+    EXPECT_EQ(f.pane.pickResult_curve, -1);
+    EXPECT_TRUE(f.pane.pickResult_curveIndexes.empty());
+}
+
+TEST(VLEditorViewGL, APreviewPaneOutsideEveryTargetKeepsItsPreviousPicture) {
+    PaneFixture f;
+    f.square(0.25, 0.25, 0.5, 0.5);
+    f.target->setChannelForEditor(VLPreviewChannel, 0);
+    f.document.setEditingTime(YKTimeValueMakeWithSeconds(24000, 60));
+    ASSERT_EQ(f.document.morphTargetForTime(f.document.editingTime()), nullptr);
+    f.fill(0, 1, 0);
+    f.display();
+    EXPECT_EQ(f.pixel(200, 200), (RGBA{0, 255, 0, 255}));
+    EXPECT_EQ(f.pixel(300, 250), (RGBA{0, 255, 0, 255}));
+}
+
+TEST(VLEditorViewGL, TheResizeFrameDrawsItsHandlesAroundTheSelection) {
+    PaneFixture f;
+    f.square(0.25, 0.25, 0.5, 0.5);
+    f.target->deselectAllCurves();
+    f.display();
+    const RGBA withoutFrame = f.pixel(87, 137);
+    f.target->selectCurveWithIndex(0);
+    f.pane.state = VLEditorStateSelect;
+    f.display();
+    EXPECT_NE(f.pixel(87, 137), withoutFrame) << "handle 0";
+    EXPECT_EQ(f.pane.resizeFrame, NSMakeRect(0.25, 0.25, 0.5, 0.5));
+    const auto handles = VLEditorResizeHandlePoints(f.pane);
+    EXPECT_NEAR(handles[0].x, 84, 1e-4);
+    EXPECT_NEAR(handles[0].y, 134, 1e-4);
+    EXPECT_NEAR(handles[2].x, 316, 1e-4);
+    EXPECT_NEAR(handles[2].y, 266, 1e-4);
+    EXPECT_NEAR(handles[4].x, 200, 1e-4);
+    EXPECT_NEAR(handles[4].y, 134, 1e-4);
+
+    // 48 points or less between the outer handles: squares but no rotation arcs.
+    f.pane.resizeFrame = NSMakeRect(0.5, 0.5, 16.0 / 400, 16.0 / 200);
+    EXPECT_FALSE(VLEditorShowsRotationArcs(VLEditorResizeHandlePoints(f.pane)));
+    f.pane.resizeFrame = NSMakeRect(0.5, 0.5, 17.0 / 400, 17.0 / 200);
+    EXPECT_TRUE(VLEditorShowsRotationArcs(VLEditorResizeHandlePoints(f.pane)));
+    // A box of negative width has the handles of its normalised box.
+    f.pane.resizeFrame = NSMakeRect(0.75, 0.25, -0.5, 0.5);
+    EXPECT_EQ(VLEditorResizeHandlePoints(f.pane), handles);
+}
+
+TEST(VLEditorViewGL, ZoomedInThePaneShowsTheNavigationFrame) {
+    PaneFixture f;
+    f.display();
+    const RGBA unzoomed = f.pixel(360, 20);
+    f.pane.zoom = 1.01;
+    f.display();
+    EXPECT_NE(f.pixel(360, 20), unzoomed);
+    f.pane.zoom = 1;
+    f.pane.renderMask = VLEditorRenderMaskDropHighlight;
+    f.display();
+    const RGBA highlighted = f.pixel(200, 250);
+    EXPECT_LT(highlighted[0], 255) << "the drop highlight darkens the pane";
+    EXPECT_GT(highlighted[0], 150);
+}

@@ -145,23 +145,16 @@ void VLEditorRenderSelectionRect(const VLEditorViewState& pane) {
     const NSRect r = pane.selectionRect;
     if (r.size.width == 0 || r.size.height == 0)
         return;
-    const double x0 = r.origin.x, y0 = r.origin.y, x1 = x0 + r.size.width, y1 = y0 + r.size.height;
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glTranslated(0, 0, overlayDepth);
     glColor4f(0.8f, 0.8f, 0.8f, 0.5f);
-    glBegin(GL_QUADS);
-    glVertex3d(x0, y0, overlayDepth);
-    glVertex3d(x1, y0, overlayDepth);
-    glVertex3d(x1, y1, overlayDepth);
-    glVertex3d(x0, y1, overlayDepth);
-    glEnd();
+    YKGLFillRect(r.origin.x, r.origin.y, r.size.width, r.size.height);
     glDisable(GL_LINE_SMOOTH);
     glLineWidth(1);
     glColor4f(0.8f, 0.8f, 0.8f, 1);
-    glBegin(GL_LINE_LOOP);
-    glVertex3d(x0, y0, overlayDepth);
-    glVertex3d(x1, y0, overlayDepth);
-    glVertex3d(x1, y1, overlayDepth);
-    glVertex3d(x0, y1, overlayDepth);
-    glEnd();
+    YKGLFrameRect(r.origin.x, r.origin.y, r.size.width, r.size.height);
+    glPopMatrix();
 }
 
 void VLEditorRenderResizeFrame(const VLEditorViewState& pane, bool picking) {
@@ -200,21 +193,16 @@ void VLEditorRenderDropFrame() {
     glLoadIdentity();
     glOrtho(0, 1, 0, 1, -2, 1);
     glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glPushMatrix();
+    glTranslated(0, 0, 1.7);
     glColor4f(0.3f, 0.3f, 0.3f, 0.2f);
-    glBegin(GL_QUADS);
-    glVertex3d(0, 0, 1.7);
-    glVertex3d(1, 0, 1.7);
-    glVertex3d(1, 1, 1.7);
-    glVertex3d(0, 1, 1.7);
-    glEnd();
+    YKGLFillRect(0, 0, 1, 1);
+    glTranslated(0, 0, 0.1);
     glLineWidth(5);
     glColor3f(0.3f, 0.3f, 0.3f);
-    glBegin(GL_LINE_LOOP);
-    glVertex3d(0, 0, 1.8);
-    glVertex3d(1, 0, 1.8);
-    glVertex3d(1, 1, 1.8);
-    glVertex3d(0, 1, 1.8);
-    glEnd();
+    YKGLFrameRect(0, 0, 1, 1);
+    glPopMatrix();
 }
 
 void VLEditorRenderNavFrame(const VLEditorViewState&, NSSize renderSize, const VLEditorViewFrame& frame,

@@ -19,7 +19,10 @@ VLOpenGLEditorView::VLOpenGLEditorView(QWidget* parent) : QOpenGLWidget(parent) 
 
 VLOpenGLEditorView::~VLOpenGLEditorView() {
     observers_.clear();
-    // The context goes with the widget: leave the pool while it still exists.
+    // The context goes with the widget (QOpenGLWidget's destructor, after this one): leave the pool while it
+    // still exists, and hear nothing more from it.
+    if (context())
+        disconnect(context(), nullptr, this, nullptr);
     if (glContext_) {
         makeCurrent();
         contextAboutToBeDestroyed();

@@ -1,0 +1,155 @@
+// One drag step in the editor, offscreen at 1280 x 720: a two-picture target with 20 Bézier curves of 20 points,
+// one curve moved (the model update the mouse makes), then the three panes' display passes (picture, warp,
+// preview), finished. Beside it, in the same run, the peer: the morpher's own warp and morph draws of the same
+// landmarks and textures into the same context. "ratio" is the drag step's time over the peer's (the goal is
+// at most 1.25).
+
+#include "EGLOffscreenContext.h"
+#include "GLContextGuard.h"
+#include "GLHeaders.h"
+#include "GLOffscreenBuffer.h"
+#include "NSBitmapImageRep.h"
+#include "NSUndoManager.h"
+#include "PMContextPool.h"
+#include "PMMorpher.h"
+#include "PMTexture.h"
+#include "VLCurve.h"
+#include "VLDocument.h"
+#include "VLEditorViewRendering.h"
+#include "VLMorphTarget.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr int kCurves = 20;
+constexpr int kPointsPerCurve = 20;
+
+std::shared_ptr<NSBitmapImageRep> gradientPicture(int w, int h, int seed) {
+    auto rep = NSBitmapImageRep::alphaFirstBitmap(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = rep->rowAt(y) + 4 * x;
+            p[0] = 255, p[1] = uint8_t(x * 255 / w), p[2] = uint8_t(y * 255 / h), p[3] = uint8_t(seed * 97 + x + y);
+        }
+    return rep;
+}
+
+/// A document of two pictures with closed Bézier curves around a grid of shapes, the three panes' contexts
+/// (one context drawing three times: the passes differ by channel, not by context) and their frame.
+struct EditorRig {
+    EditorRig() {
+        document.setUpContexts();
+        target = document.selectedMorphTarget();
+        document.undoManager()->disableUndoRegistration();
+        target->replaceTextureAtIndex(0, std::make_shared<PMTexture>(gradientPicture(kWidth, kHeight, 1)));
+        target->addTexture(std::make_shared<PMTexture>(gradientPicture(kWidth, kHeight, 2)));
+        document.setRenderSize(NSSize{kWidth, kHeight});
+        for (int c = 0; c < kCurves; ++c) {
+            const uint64_t index = target->addBezierCurve();
+            const auto curve = target->curveAtIndex(static_cast<int64_t>(index));
+            const float cx = 0.12f + 0.19f * float(c % 5), cy = 0.15f + 0.23f * float(c / 5);
+            for (int k = 0; k < kPointsPerCurve; ++k) {
+                const float a = 6.2831853f * float(k) / kPointsPerCurve;
+                const float r = 0.07f * (1 + 0.1f * std::sin(3 * a + float(c)));
+                const float coords[2] = {cx + r * std::cos(a), cy + r * std::sin(a)};
+                curve->addPointWithCoords(coords);
+            }
+            curve->setIsClosed(true);
+            curve->setAutoBezierHandles();
+        }
+        document.undoManager()->enableUndoRegistration();
+        target->setChannelForEditor(0, 0);
+        target->setChannelForEditor(VLWarpChannel, 1);
+        target->setChannelForEditor(VLPreviewChannel, 2);
+        target->resetCurveSelection();
+        target->selectCurveWithIndex(3);
+        context = EGLOffscreenContext::create(document.hardwarePixelFormat(), document.hardwareContext().get());
+        document.hardwarePool().addContext(context);
+        buffer = std::make_unique<GLOffscreenBuffer>(context, kWidth, kHeight);
+        GLContextGuard guard(*context);
+        buffer->bind();
+    }
+
+    /// The model's part of a drag step: the selected curve moves from its anchored points.
+    void dragStep(int step) {
+        const float offset[2] = {0.002f * float(step % 10), -0.001f * float(step % 10)};
+        target->curveAtIndex(3)->translateFromAnchoredBy(offset, 0, false);
+        target->curveAtIndex(3)->setReferenceAtTime(true, document.editingTime(), 0);
+    }
+
+    void finish() {
+        GLContextGuard guard(*context);
+        glFinish();
+    }
+
+    VLDocument document;
+    VLMorphTarget* target = nullptr;
+    std::shared_ptr<EGLOffscreenContext> context;
+    std::unique_ptr<GLOffscreenBuffer> buffer;
+    VLEditorViewState panes[3];
+    VLEditorViewFrame frame{kWidth, kHeight, 1, false};
+};
+
+double secondsSince(std::chrono::steady_clock::time_point& start) {
+    const auto now = std::chrono::steady_clock::now();
+    const double s = std::chrono::duration<double>(now - start).count();
+    start = now;
+    return s;
+}
+
+void BM_EditorDragStep(benchmark::State& state) {
+    EditorRig rig;
+    for (int i = 0; i < 3; ++i) {
+        rig.panes[i].editorID = i;
+        rig.panes[i].state = VLEditorStateSelect;
+    }
+    rig.target->startManipulatingCurves();
+    rig.target->curveAtIndex(3)->anchorPoints();
+    // Warm up: textures uploaded, buffers grown.
+    for (auto& pane : rig.panes)
+        VLEditorViewRender(pane, rig.document, *rig.context, rig.frame, false);
+    rig.finish();
+
+    double dragSeconds = 0, peerSeconds = 0;
+    int step = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        rig.dragStep(++step);
+        for (auto& pane : rig.panes)
+            VLEditorViewRender(pane, rig.document, *rig.context, rig.frame, false);
+        rig.finish();
+        dragSeconds += secondsSince(start);
+
+        // The peer: the same warp and morph, drawn by the morpher alone from landmarks made outside its time.
+        const _YKTimeValue time = rig.document.editingTime();
+        const auto curves = rig.target->activeCurvesForTime(time, 0, 0, 0);
+        const PMLandmarkList sources = rig.target->sourceLandmarksForCurves(curves, time, 0, rig.context.get());
+        const PMLandmarkList targets = rig.target->sourceLandmarksForCurves(
+            curves, time, static_cast<int64_t>(rig.target->stackCount() - 1), rig.context.get());
+        const VLRenderData data = rig.target->getRenderDataForTime(time, rig.context.get());
+        PMMorpher& morpher = *rig.document.morpher();
+        start = std::chrono::steady_clock::now();
+        morpher.prepareDefaultCoordinateSystem(true, *rig.context);
+        morpher.renderCompleteWarp(sources, targets, rig.target->textures()[0].get(), *rig.context);
+        morpher.prepareDefaultCoordinateSystem(true, *rig.context);
+        morpher.renderCompleteMorph(data.landmarks, data.alphas, data.textures, *rig.context);
+        rig.finish();
+        peerSeconds += secondsSince(start);
+    }
+    rig.target->stopManipulatingCurves();
+    const double n = double(state.iterations());
+    state.counters["drag_us"] = dragSeconds / n * 1e6;
+    state.counters["peer_us"] = peerSeconds / n * 1e6;
+    state.counters["ratio"] = peerSeconds > 0 ? dragSeconds / peerSeconds : 0;
+}
+
+} // namespace
+
+BENCHMARK(BM_EditorDragStep)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -14,6 +14,10 @@ namespace {
 // Mesa hands out a core context unless the deprecated functions are asked for explicitly; the editor panes
 // draw in immediate mode, so every context of the program is a compatibility context.
 void setDefaultSurfaceFormat() {
+    // The engine's offscreen contexts are EGL contexts, and a thread with a GLX context current cannot make an
+    // EGL context current: on X11 the window contexts must come from EGL too (unless the user chose otherwise).
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "xcb_egl");
     QSurfaceFormat format;
     format.setRenderableType(QSurfaceFormat::OpenGL);
     format.setProfile(QSurfaceFormat::CompatibilityProfile);

@@ -34,7 +34,6 @@ std::shared_ptr<NSBitmapImageRep> twoColourPicture(int w, int h) {
 /// two scroll bars.
 struct PaneFixture {
     PaneFixture() {
-        QtTestApplication();
         target = document.selectedMorphTarget();
         target->replaceTextureAtIndex(0, std::make_shared<PMTexture>(twoColourPicture(40, 20)));
         document.setRenderSize(NSSize{800, 400});
@@ -57,6 +56,7 @@ struct PaneFixture {
         QApplication::sendEvent(pane.get(), &event);
     }
 
+    bool applicationMade = (QtTestApplication(), true); // before the first widget
     VLDocument document;
     VLMorphTarget* target = nullptr;
     QScrollBar vertical{Qt::Vertical};

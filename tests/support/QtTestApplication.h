@@ -11,6 +11,10 @@ inline QApplication& QtTestApplication() {
     static char name[] = "velora-test";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
+        // EGL window contexts, as the program uses on X11: a GLX context current would keep the engine's EGL
+        // offscreen contexts from being made current.
+        if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+            qputenv("QT_XCB_GL_INTEGRATION", "xcb_egl");
         QSurfaceFormat format;
         format.setRenderableType(QSurfaceFormat::OpenGL);
         format.setProfile(QSurfaceFormat::CompatibilityProfile);

@@ -9,7 +9,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth libplist-utils libtiff-tools
+  xvfb xauth libplist-utils libtiff-tools poppler-utils
   # user interface
   qt6-base-dev libqt6opengl6-dev qt6-multimedia-dev libgl1-mesa-dri
   # OpenGL without a display

@@ -7,6 +7,7 @@
 #include "VLDocumentPackageReader.h"
 #include "VLDocumentPackageWriter.h"
 #include "VLDocumentWindowController.h"
+#include "VLRenderCommands.h"
 #include "VLInterfaceText.h"
 #include "VLUserPrompts.h"
 #include "YKDebug.h"
@@ -109,6 +110,7 @@ VLDocumentWindowController* VLDocumentController::addDocument(std::shared_ptr<VL
         entry.untitledNumber = nextUntitledNumber_++;
     VLDocumentWindowController* controller = entry.controller.get();
     entries_.push_back(std::move(entry));
+    VLInstallRenderCommands(*controller);
 
     controller->shouldClose = [this, controller] { return answerShouldClose(controller); };
     connect(controller, &VLDocumentWindowController::becameMain, this, [this](VLDocumentWindowController* c) {

@@ -126,6 +126,9 @@ void buildFileMenu(QMenuBar* bar, VLDocumentWindowController& window, VLDocument
     file.add(VLLocalizedText("menu_media_browser"), [&application] { application.showMediaBrowser(); });
     file.add(VLLocalizedText("menu_choose_render_folder"), [&application] { application.chooseRenderPath(); });
     file.addWindowCommand(window, VLLocalizedText("menu_render"), "render:", QKeySequence(Qt::CTRL | Qt::Key_R));
+    file.addWindowCommand(window, VLLocalizedText("menu_compute_preview"), "computePreview:");
+    file.addWindowCommand(window, VLLocalizedText("menu_show_still"), "showRenderedImage:");
+    file.addWindowCommand(window, VLLocalizedText("menu_print"), "print:", QKeySequence::Print);
     file.separator();
     QAction* quit = file.add(VLApplication::quitMenuTitle(), [&documents] {
         if (documents.closeAllDocuments())

@@ -292,6 +292,8 @@ void VLDocument::renderPreviewImageInContext(GLContext& context) {
 
 std::shared_ptr<NSBitmapImageRep> VLDocument::computePreviewRepWithSize(NSSize size, _YKTimeValue time) {
     VLMorphTarget* target = morphTargetForTime(time);
+    // The still follows the document's own background choice, not whatever the last pane drawing left.
+    morpher_->setRendersBackground(usesBackgroundColor_);
     morpher_->setBackgroundColor(backgroundColor_);
     if (!target)
         return nullptr;

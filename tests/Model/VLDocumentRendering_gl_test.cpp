@@ -9,6 +9,7 @@
 #include "PMContextPool.h"
 #include "PMMorpher.h"
 #include "PMTexture.h"
+#include "SolidBitmap.h"
 #include "VLDocument.h"
 #include "VLDocumentRenderer.h"
 #include "VLMorphTarget.h"
@@ -21,16 +22,6 @@
 
 namespace {
 
-std::shared_ptr<NSBitmapImageRep> solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
-    auto rep = NSBitmapImageRep::alphaFirstBitmap(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = rep->rowAt(y) + 4 * x;
-            p[0] = 255, p[1] = r, p[2] = g, p[3] = b;
-        }
-    return rep;
-}
-
 _YKTimeValue at(double seconds) {
     return YKTimeValueMakeWithSeconds(24000, seconds);
 }
@@ -40,8 +31,8 @@ struct RedToBlue {
     RedToBlue() {
         target = document.selectedMorphTarget();
         // The first picture takes the place of the new target's placeholder, as an import does.
-        target->replaceTextureAtIndex(0, std::make_shared<PMTexture>(solid(16, 8, 255, 0, 0)));
-        target->addTexture(std::make_shared<PMTexture>(solid(16, 8, 0, 0, 255)));
+        target->replaceTextureAtIndex(0, std::make_shared<PMTexture>(solidBitmap(16, 8, 255, 0, 0)));
+        target->addTexture(std::make_shared<PMTexture>(solidBitmap(16, 8, 0, 0, 255)));
         document.setRenderSize(NSSize{64, 32});
     }
     VLDocument document;
@@ -194,7 +185,7 @@ TEST(VLDocumentRendering, FramesFollowTheMorphOverTime) {
 
 TEST(VLDocumentRendering, FramesAreDrawnOverTheBackgroundWhenTheDocumentUsesOne) {
     VLDocument document;
-    auto half = solid(8, 8, 255, 0, 0);
+    auto half = solidBitmap(8, 8, 255, 0, 0);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
             half->rowAt(y)[4 * x] = 0; // transparent picture
@@ -206,6 +197,27 @@ TEST(VLDocumentRendering, FramesAreDrawnOverTheBackgroundWhenTheDocumentUsesOne)
     EXPECT_EQ(middleRGBA(*renderer.renderFrameAtTime(at(0), NSSize{8, 8}), true), (std::vector<int>{0, 0, 0, 0}));
     document.setUsesBackgroundColor(true);
     EXPECT_EQ(middleRGBA(*renderer.renderFrameAtTime(at(0), NSSize{8, 8}), true),
+              (std::vector<int>{0, 255, 0, 255}));
+}
+
+TEST(VLDocumentRendering, StillsFollowTheDocumentsBackgroundNotTheLastDrawing) {
+    VLDocument document;
+    auto clear = solidBitmap(8, 8, 255, 0, 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            clear->rowAt(y)[4 * x] = 0; // transparent picture
+    document.selectedMorphTarget()->replaceTextureAtIndex(0, std::make_shared<PMTexture>(clear));
+    document.setRenderSize(NSSize{8, 8});
+    document.setBackgroundColor(NSColor::colorWithDeviceRed(0, 1, 0, 1));
+    document.setUpContexts();
+    // A pane drew last with the background on, but the document does not use one: the still stays clear.
+    document.morpher()->setRendersBackground(true);
+    EXPECT_EQ(middleRGBA(*document.computePreviewRepWithSize(NSSize{8, 8}, at(0)), false),
+              (std::vector<int>{0, 0, 0, 0}));
+    // And the other way round.
+    document.setUsesBackgroundColor(true);
+    document.morpher()->setRendersBackground(false);
+    EXPECT_EQ(middleRGBA(*document.computePreviewRepWithSize(NSSize{8, 8}, at(0)), false),
               (std::vector<int>{0, 255, 0, 255}));
 }
 

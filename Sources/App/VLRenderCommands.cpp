@@ -1,0 +1,72 @@
+#include "VLRenderCommands.h"
+
+#include "VLDocument.h"
+#include "VLDocumentWindowController.h"
+#include "VLRenderSheet.h"
+#include "VLStillPanel.h"
+
+#include <QMainWindow>
+#include <QOpenGLWidget>
+#include <QPointer>
+
+namespace {
+
+/// The views that draw the document live: hidden while an export uses the document's contexts and morpher.
+std::vector<QWidget*> liveViewsOf(QWidget* window) {
+    std::vector<QWidget*> views;
+    for (QOpenGLWidget* view : window->findChildren<QOpenGLWidget*>())
+        views.push_back(view);
+    return views;
+}
+
+VLRenderSheet& renderSheetOf(VLDocumentWindowController& controller) {
+    QMainWindow* window = controller.window();
+    if (auto* sheet = window->findChild<VLRenderSheet*>(QString(), Qt::FindDirectChildrenOnly))
+        return *sheet;
+    auto* sheet = new VLRenderSheet(*controller.document(), window);
+    sheet->editorPanes = [window] { return liveViewsOf(window); };
+    return *sheet;
+}
+
+VLStillPanel& stillPanelOf(VLDocumentWindowController& controller) {
+    QMainWindow* window = controller.window();
+    if (auto* panel = window->findChild<VLStillPanel*>(QString(), Qt::FindDirectChildrenOnly))
+        return *panel;
+    return *new VLStillPanel(window);
+}
+
+} // namespace
+
+void VLInstallRenderCommands(VLDocumentWindowController& controller) {
+    QPointer<VLDocumentWindowController> owner(&controller);
+    const auto idle = [owner] { return owner && !owner->document()->isRendering(); };
+    const auto command = [owner](void (*perform)(VLDocumentWindowController&)) {
+        return [owner, perform] {
+            if (owner)
+                perform(*owner);
+        };
+    };
+    VLWindowAction render;
+    render.perform = command([](VLDocumentWindowController& window) {
+        VLRenderSheet& sheet = renderSheetOf(window);
+        sheet.refreshRenderSheet();
+        sheet.open();
+    });
+    render.isEnabled = idle;
+    controller.windowActions["render:"] = render;
+
+    VLWindowAction computePreview;
+    computePreview.perform = command(
+        [](VLDocumentWindowController& window) { stillPanelOf(window).computePreview(*window.document()); });
+    computePreview.isEnabled = idle;
+    controller.windowActions["computePreview:"] = computePreview;
+
+    VLWindowAction showRenderedImage;
+    showRenderedImage.perform =
+        command([](VLDocumentWindowController& window) { stillPanelOf(window).showRenderedImage(); });
+    controller.windowActions["showRenderedImage:"] = showRenderedImage;
+
+    VLWindowAction print;
+    print.perform = command([](VLDocumentWindowController& window) { stillPanelOf(window).print(); });
+    controller.windowActions["print:"] = print;
+}

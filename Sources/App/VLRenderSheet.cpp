@@ -1,0 +1,413 @@
+#include "VLRenderSheet.h"
+
+#include "NSBitmapImageRep.h"
+#include "RVSpinningProgressIndicatorLayer.h"
+#include "VLBitmapQImage.h"
+#include "VLDocument.h"
+#include "VLDocumentFrameSource.h"
+#include "VLInterfaceText.h"
+#include "VLMainThreadQueue.h"
+#include "VLMovieExport.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString pathText(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+/// The document's frames, keeping the last one drawn so the sheet can show it.
+class PreviewFrameSource : public VLRenderFrameSource {
+public:
+    explicit PreviewFrameSource(VLDocument& document) : frames_(document) {}
+    NSSize renderSize(bool useHardware) override { return frames_.renderSize(useHardware); }
+    void prepareFrames(int32_t width, int32_t height, bool useHardware) override {
+        last_ = nullptr;
+        frames_.prepareFrames(width, height, useHardware);
+    }
+    const NSBitmapImageRep* renderFrame(VLMorphTarget& target, _YKTimeValue time, int32_t imageIndex) override {
+        return last_ = frames_.renderFrame(target, time, imageIndex);
+    }
+    const NSBitmapImageRep* renderMatte(_YKTimeValue time, int32_t stackIndex) override {
+        return last_ = frames_.renderMatte(time, stackIndex);
+    }
+    void finishFrames() override {
+        last_ = nullptr;
+        frames_.finishFrames();
+    }
+    /// Valid until the next frame.
+    const NSBitmapImageRep* lastFrame() const { return last_; }
+
+private:
+    VLDocumentFrameSource frames_;
+    const NSBitmapImageRep* last_ = nullptr;
+};
+
+} // namespace
+
+fs::path VLRenderSheetOutputPath(const VLRenderSettings& settings) {
+    if (!settings.rendersAsQuickTime() || settings.outputPath.empty())
+        return settings.outputPath;
+    fs::path movie = settings.outputPath;
+    return movie.replace_extension(".mov");
+}
+
+/// The export's steps as the sheet runs them: the panes go out of sight for the export, each frame updates the
+/// count text and the preview.
+class VLRenderSheet::Steps : public VLRenderSteps {
+public:
+    Steps(VLRenderSheet& sheet, VLMovieExport& output, PreviewFrameSource& frames)
+        : sheet_(sheet), output_(output), frames_(frames) {}
+
+    NSSize renderSize(bool useHardware) override { return output_.renderSize(useHardware); }
+    bool prepareRendering(const VLRenderContext& context, std::string* error) override {
+        sheet_.hidePanes();
+        return output_.prepareRendering(context, error);
+    }
+    bool renderFrame(VLMorphTarget& target, const VLRenderContext& context, std::string* error) override {
+        if (!output_.renderFrame(target, context, error))
+            return false;
+        const NSBitmapImageRep* frame = frames_.lastFrame();
+        sheet_.showFrame(context, frame && sheet_.showOutput_->isChecked() ? VLQImageFromBitmap(*frame) : QImage());
+        return true;
+    }
+    bool finishRendering(int32_t framesRendered, bool keepOutput, std::string* error) override {
+        // The panes come back even when finishing the output raises.
+        struct Restore {
+            VLRenderSheet& sheet;
+            ~Restore() { sheet.restorePanes(); }
+        } restore{sheet_};
+        return output_.finishRendering(framesRendered, keepOutput, error);
+    }
+
+private:
+    VLRenderSheet& sheet_;
+    VLMovieExport& output_;
+    PreviewFrameSource& frames_;
+};
+
+VLRenderSheet::VLRenderSheet(VLDocument& document, QWidget* parent) : QDialog(parent), document_(document) {
+    setWindowTitle(VLLocalizedText("render_sheet_title"));
+    setWindowModality(Qt::WindowModal);
+    chooseOutputPath = [](QWidget* parent, bool movie) {
+        QFileDialog dialog(parent, VLLocalizedText("render_choose_output"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        if (movie) {
+            dialog.setNameFilter(VLLocalizedText("render_movie_files"));
+            dialog.setDefaultSuffix("mov");
+        }
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().constFirst();
+    };
+    openOutput = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    buildControls();
+    showDocumentSettings();
+    refreshRenderSheet();
+}
+
+VLRenderSheet::~VLRenderSheet() {
+    // Ends a running export here, while the steps and the queue it uses still exist.
+    if (job_)
+        job_->stop();
+    job_.reset();
+    restorePanes();
+}
+
+void VLRenderSheet::buildControls() {
+    auto* form = new QFormLayout;
+    pathField_ = new QLineEdit(this);
+    pathField_->setReadOnly(true);
+    pathField_->setMinimumWidth(320);
+    browseButton_ = new QPushButton(VLLocalizedText("render_browse"), this);
+    auto* pathRow = new QHBoxLayout;
+    pathRow->addWidget(pathField_, 1);
+    pathRow->addWidget(browseButton_);
+    form->addRow(VLLocalizedText("render_output"), pathRow);
+
+    outputFormat_ = new QComboBox(this);
+    outputFormat_->addItem(VLLocalizedText("render_format_h264"), qint64(0));
+    outputFormat_->addItem(VLLocalizedText("render_format_prores"), qint64(VLRenderOutputFormatProRes));
+    outputFormat_->addItem(VLLocalizedText("render_format_sequence"), qint64(VLRenderOutputFormatImageSequence));
+    form->addRow(VLLocalizedText("render_format"), outputFormat_);
+    imageFormat_ = new QComboBox(this);
+    imageFormat_->addItem("TIFF", 0);
+    imageFormat_->addItem("PNG", 1);
+    form->addRow(VLLocalizedText("render_image_format"), imageFormat_);
+
+    partial_ = new QCheckBox(VLLocalizedText("render_partial"), this);
+    from_ = new QDoubleSpinBox(this);
+    to_ = new QDoubleSpinBox(this);
+    for (QDoubleSpinBox* field : {from_, to_}) {
+        field->setRange(0, 1e6);
+        field->setDecimals(2);
+        field->setSuffix(VLLocalizedText("render_seconds_suffix"));
+    }
+    auto* rangeRow = new QHBoxLayout;
+    rangeRow->addWidget(partial_);
+    rangeRow->addWidget(from_);
+    rangeRow->addWidget(new QLabel(VLLocalizedText("render_to"), this));
+    rangeRow->addWidget(to_);
+    form->addRow(QString(), rangeRow);
+
+    backAndForth_ = new QCheckBox(VLLocalizedText("render_back_and_forth"), this);
+    form->addRow(QString(), backAndForth_);
+    matte_ = new QCheckBox(VLLocalizedText("render_matte"), this);
+    matteStack_ = new QSpinBox(this);
+    matteStack_->setRange(0, 999);
+    auto* matteRow = new QHBoxLayout;
+    matteRow->addWidget(matte_);
+    matteRow->addWidget(matteStack_);
+    matteRow->addStretch(1);
+    form->addRow(QString(), matteRow);
+    hardware_ = new QCheckBox(VLLocalizedText("render_hardware"), this);
+    form->addRow(QString(), hardware_);
+    showOutput_ = new QCheckBox(VLLocalizedText("render_show_output"), this);
+    form->addRow(QString(), showOutput_);
+
+    preview_ = new QLabel(this);
+    preview_->setFixedSize(256, 144);
+    preview_->setAlignment(Qt::AlignCenter);
+    preview_->setFrameShape(QFrame::StyledPanel);
+
+    spinner_ = new RVSpinningProgressIndicatorLayer(this);
+    spinner_->setFixedSize(18, 18);
+    count_ = new QLabel(this);
+    renderButton_ = new QPushButton(VLLocalizedText("render_start"), this);
+    renderButton_->setDefault(true);
+    stopButton_ = new QPushButton(VLLocalizedText("render_stop"), this);
+    cancelButton_ = new QPushButton(VLLocalizedText("render_close"), this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(spinner_);
+    buttons->addWidget(count_, 1);
+    buttons->addWidget(cancelButton_);
+    buttons->addWidget(stopButton_);
+    buttons->addWidget(renderButton_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(preview_, 0, Qt::AlignHCenter);
+    layout->addLayout(buttons);
+
+    connect(browseButton_, &QPushButton::clicked, this, &VLRenderSheet::browse);
+    connect(renderButton_, &QPushButton::clicked, this, [this] { render(); });
+    connect(stopButton_, &QPushButton::clicked, this, &VLRenderSheet::stop);
+    connect(cancelButton_, &QPushButton::clicked, this, &VLRenderSheet::reject);
+
+    // Every control writes its document field at once; the sheet then shows what the document holds.
+    const auto write = [this](auto change) {
+        return [this, change](auto value) {
+            if (showingSettings_)
+                return;
+            change(value);
+            showDocumentSettings();
+        };
+    };
+    connect(outputFormat_, &QComboBox::currentIndexChanged, this, write([this](int index) {
+                document_.setRenderOutputFormat(outputFormat_->itemData(index).toLongLong());
+            }));
+    connect(imageFormat_, &QComboBox::currentIndexChanged, this, write([this](int index) {
+                document_.setRenderImageFormat(imageFormat_->itemData(index).toInt());
+            }));
+    connect(partial_, &QCheckBox::toggled, this, write([this](bool on) { document_.setHasPartialRendering(on); }));
+    connect(from_, &QDoubleSpinBox::valueChanged, this,
+            write([this](double seconds) { document_.setRenderFrom(float(seconds)); }));
+    connect(to_, &QDoubleSpinBox::valueChanged, this,
+            write([this](double seconds) { document_.setRenderTo(float(seconds)); }));
+    connect(backAndForth_, &QCheckBox::toggled, this,
+            write([this](bool on) { document_.setRendersBackAndForth(on); }));
+    connect(matte_, &QCheckBox::toggled, this, write([this](bool on) { document_.setHasMatteRendering(on); }));
+    connect(matteStack_, &QSpinBox::valueChanged, this,
+            write([this](int index) { document_.setMatteStackIndex(index); }));
+    connect(hardware_, &QCheckBox::toggled, this, write([this](bool on) { document_.setUseHardware(on); }));
+}
+
+void VLRenderSheet::showDocumentSettings() {
+    showingSettings_ = true;
+    pathField_->setText(pathText(actualOutputPath()));
+    const int64_t format = document_.renderOutputFormat();
+    const int formatIndex = outputFormat_->findData(qint64(format == 1 ? 0 : format));
+    outputFormat_->setCurrentIndex(formatIndex < 0 ? 0 : formatIndex);
+    imageFormat_->setCurrentIndex(document_.renderImageFormat() == 0 ? 0 : 1);
+    partial_->setChecked(document_.hasPartialRendering());
+    from_->setValue(document_.renderFrom());
+    to_->setValue(document_.renderTo());
+    backAndForth_->setChecked(document_.rendersBackAndForth());
+    matte_->setChecked(document_.hasMatteRendering());
+    matteStack_->setValue(document_.matteStackIndex());
+    hardware_->setChecked(document_.useHardware());
+    showingSettings_ = false;
+    updateEnabledControls();
+}
+
+void VLRenderSheet::updateEnabledControls() {
+    const bool idle = !job_;
+    for (QWidget* control : std::initializer_list<QWidget*>{browseButton_, outputFormat_, partial_, backAndForth_,
+                                                            matte_, hardware_, renderButton_, cancelButton_})
+        control->setEnabled(idle);
+    imageFormat_->setEnabled(idle && document_.renderOutputFormat() == VLRenderOutputFormatImageSequence);
+    from_->setEnabled(idle && document_.hasPartialRendering());
+    to_->setEnabled(idle && document_.hasPartialRendering());
+    matteStack_->setEnabled(idle && document_.hasMatteRendering());
+    stopButton_->setEnabled(!idle);
+}
+
+void VLRenderSheet::refreshRenderSheet() {
+    count_->clear();
+    spinner_->setVisible(spinner_->isRunning());
+    showDocumentSettings();
+}
+
+fs::path VLRenderSheet::actualOutputPath() const {
+    VLRenderSettings settings = VLRenderSettingsOfDocument(document_);
+    settings.outputPath = VLRenderSheetOutputPath(settings);
+    return settings.actualOutputPath();
+}
+
+void VLRenderSheet::browse() {
+    if (job_ || !chooseOutputPath)
+        return;
+    const QString path = chooseOutputPath(this, document_.renderOutputFormat() != VLRenderOutputFormatImageSequence);
+    if (path.isEmpty())
+        return;
+    document_.setOutputPath(path.toStdString());
+    refreshRenderSheet();
+}
+
+bool VLRenderSheet::render() {
+    if (job_)
+        return false;
+    VLRenderSettings settings = VLRenderSettingsOfDocument(document_);
+    settings.outputPath = VLRenderSheetOutputPath(settings);
+    if (settings.outputPath.empty()) {
+        showAlert(VLLocalizedText("render_no_output_path"));
+        return false;
+    }
+
+    queue_ = std::make_unique<VLMainThreadQueue>();
+    // Steps queued by the worker run from this thread's event loop.
+    queue_->setWakeUp([this] {
+        QMetaObject::invokeMethod(this, [this] {
+            if (queue_)
+                queue_->runPending();
+        }, Qt::QueuedConnection);
+    });
+    auto frames = std::make_unique<PreviewFrameSource>(document_);
+    export_ = std::make_unique<VLMovieExport>(document_, settings, *frames);
+    steps_ = std::make_unique<Steps>(*this, *export_, *frames);
+    frames_ = std::move(frames);
+    job_ = std::make_unique<VLMovieRenderJob>(document_, settings, *steps_, *queue_);
+
+    count_->clear();
+    preview_->clear();
+    spinner_->setVisible(true);
+    spinner_->startProgressAnimation();
+    updateEnabledControls();
+    job_->start([this](const VLRenderJobResult& result) { jobFinished(result); });
+    return true;
+}
+
+void VLRenderSheet::stop() {
+    if (job_)
+        job_->stop();
+}
+
+void VLRenderSheet::jobFinished(const VLRenderJobResult& result) {
+    lastResult_ = result;
+    spinner_->stopProgressAnimation();
+    spinner_->setVisible(false);
+    const bool movie = export_ && VLRenderSettingsOfDocument(document_).rendersAsQuickTime();
+    const std::vector<fs::path> written = export_ ? export_->writtenFiles() : std::vector<fs::path>{};
+    // The job may not be destroyed from its own callback: the sheet lets it go once the callback has returned.
+    QMetaObject::invokeMethod(this, [this] {
+        job_.reset();
+        steps_.reset();
+        export_.reset();
+        frames_.reset();
+        queue_.reset();
+        restorePanes();
+        updateEnabledControls();
+        emit renderFinished();
+    }, Qt::QueuedConnection);
+
+    if (result.status == VLRenderJobResult::refused || result.status == VLRenderJobResult::failed) {
+        showAlert(QString::fromStdString(result.message));
+        return;
+    }
+    if (movie && !written.empty() && openOutput)
+        openOutput(QUrl::fromLocalFile(pathText(written.back())));
+    if (result.status == VLRenderJobResult::finished)
+        accept();
+}
+
+void VLRenderSheet::showAlert(const QString& message) {
+    if (alert_)
+        alert_->deleteLater();
+    alert_ = new QMessageBox(QMessageBox::Warning, VLLocalizedText("render_failed_title"), message, QMessageBox::Ok,
+                             this);
+    alert_->setAttribute(Qt::WA_DeleteOnClose);
+    alert_->setWindowModality(Qt::WindowModal);
+    alert_->open();
+}
+
+void VLRenderSheet::hidePanes() {
+    hiddenPanes_.clear();
+    if (!editorPanes)
+        return;
+    // Hidden in place, never moved: their OpenGL widgets would lose their contexts if reparented.
+    for (QWidget* pane : editorPanes()) {
+        if (!pane || !pane->isVisible())
+            continue;
+        pane->setUpdatesEnabled(false);
+        pane->hide();
+        hiddenPanes_.emplace_back(pane);
+    }
+}
+
+void VLRenderSheet::restorePanes() {
+    for (const QPointer<QWidget>& pane : hiddenPanes_) {
+        if (!pane)
+            continue;
+        pane->setUpdatesEnabled(true);
+        pane->show();
+    }
+    hiddenPanes_.clear();
+}
+
+void VLRenderSheet::showFrame(const VLRenderContext& context, const QImage& frame) {
+    count_->setText(QString::fromStdString(VLRenderProgressText(context.currentFrame, context.frameCount)));
+    if (!frame.isNull())
+        preview_->setPixmap(QPixmap::fromImage(
+            frame.scaled(preview_->size(), Qt::KeepAspectRatio, Qt::FastTransformation)));
+    emit frameRendered(context.currentFrame, context.frameCount);
+}
+
+void VLRenderSheet::reject() {
+    // Closing waits for the export: the user stops it first.
+    if (job_)
+        return;
+    QDialog::reject();
+}
+
+void VLRenderSheet::closeEvent(QCloseEvent* event) {
+    if (job_) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}

@@ -1,0 +1,141 @@
+#pragma once
+#include "VLMovieRenderJob.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QMessageBox>
+#include <QPointer>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QUrl;
+class RVSpinningProgressIndicatorLayer;
+class VLDocument;
+class VLMainThreadQueue;
+class VLMovieExport;
+class VLRenderFrameSource;
+
+/// The render sheet: a window-modal dialog over the document window where the user picks the output and its
+/// options (each control writes its document field at once) and runs the export. The job runs on a worker thread
+/// and hands every step to this thread through a queue the event loop drains, so Stop and painting keep working
+/// between frames. While it runs the editor panes are hidden and do not paint; they come back however it ends.
+class VLRenderSheet : public QDialog {
+    Q_OBJECT
+public:
+    /// The document outlives the sheet.
+    explicit VLRenderSheet(VLDocument& document, QWidget* parent = nullptr);
+    ~VLRenderSheet() override;
+
+    /// The widgets hidden during an export (the editor panes); asked when the export starts.
+    std::function<std::vector<QWidget*>()> editorPanes;
+    /// Asks the user for the output file; an empty answer keeps the path. `movie`: the file is a movie (".mov").
+    /// By default the desktop's save dialog.
+    std::function<QString(QWidget* parent, bool movie)> chooseOutputPath;
+    /// Opens a finished movie; by default with the desktop's application for it.
+    std::function<void(const QUrl&)> openOutput;
+
+    /// Empties the count text and shows the indicator as stopped.
+    void refreshRenderSheet();
+    /// The output as the export writes it: the movie's path with ".mov", or the sequence's pattern
+    /// ("Morph-xxxx.png").
+    std::filesystem::path actualOutputPath() const;
+
+    void browse();
+    /// Starts the export; false when one is running already.
+    bool render();
+    /// The export ends after the frame in progress; the sheet stays open.
+    void stop();
+    bool isRendering() const { return job_ != nullptr; }
+
+    // The controls, for tests and the window's layout.
+    QLineEdit* pathField() const { return pathField_; }
+    QPushButton* browseButton() const { return browseButton_; }
+    QComboBox* outputFormatPopUp() const { return outputFormat_; }
+    QComboBox* imageFormatPopUp() const { return imageFormat_; }
+    QCheckBox* partialCheckBox() const { return partial_; }
+    QDoubleSpinBox* fromField() const { return from_; }
+    QDoubleSpinBox* toField() const { return to_; }
+    QCheckBox* backAndForthCheckBox() const { return backAndForth_; }
+    QCheckBox* matteCheckBox() const { return matte_; }
+    QSpinBox* matteStackField() const { return matteStack_; }
+    QCheckBox* hardwareCheckBox() const { return hardware_; }
+    QCheckBox* showOutputCheckBox() const { return showOutput_; }
+    QLabel* previewView() const { return preview_; }
+    QLabel* countText() const { return count_; }
+    RVSpinningProgressIndicatorLayer* progressIndicator() const { return spinner_; }
+    QPushButton* renderButton() const { return renderButton_; }
+    QPushButton* stopButton() const { return stopButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
+    /// The last message shown about an export that could not run or failed; nullptr before any.
+    QMessageBox* lastAlert() const { return alert_; }
+    /// The last job's result (status `failed` with no message before any).
+    const VLRenderJobResult& lastResult() const { return lastResult_; }
+
+signals:
+    /// A frame was rendered and the count text shows its position (0-based) of `frameCount`.
+    void frameRendered(int position, int frameCount);
+    /// The export ended (on this thread), however it ended.
+    void renderFinished();
+
+public slots:
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class Steps;
+    void buildControls();
+    void showDocumentSettings();
+    void updateEnabledControls();
+    void jobFinished(const VLRenderJobResult& result);
+    void showAlert(const QString& message);
+    void hidePanes();
+    void restorePanes();
+    void showFrame(const VLRenderContext& context, const QImage& frame);
+
+    VLDocument& document_;
+    QLineEdit* pathField_ = nullptr;
+    QPushButton* browseButton_ = nullptr;
+    QComboBox* outputFormat_ = nullptr;
+    QComboBox* imageFormat_ = nullptr;
+    QCheckBox* partial_ = nullptr;
+    QDoubleSpinBox* from_ = nullptr;
+    QDoubleSpinBox* to_ = nullptr;
+    QCheckBox* backAndForth_ = nullptr;
+    QCheckBox* matte_ = nullptr;
+    QSpinBox* matteStack_ = nullptr;
+    QCheckBox* hardware_ = nullptr;
+    QCheckBox* showOutput_ = nullptr;
+    QLabel* preview_ = nullptr;
+    QLabel* count_ = nullptr;
+    RVSpinningProgressIndicatorLayer* spinner_ = nullptr;
+    QPushButton* renderButton_ = nullptr;
+    QPushButton* stopButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QPointer<QMessageBox> alert_;
+    bool showingSettings_ = false;
+
+    // One export: declared so that the job goes first (it may still call the steps and the queue).
+    std::unique_ptr<VLMainThreadQueue> queue_;
+    std::unique_ptr<VLRenderFrameSource> frames_;
+    std::unique_ptr<VLMovieExport> export_;
+    std::unique_ptr<Steps> steps_;
+    std::unique_ptr<VLMovieRenderJob> job_;
+    std::vector<QPointer<QWidget>> hiddenPanes_;
+    VLRenderJobResult lastResult_;
+};
+
+/// The path an export of `settings` writes to: for a movie the output path with the extension ".mov" (the sheet
+/// shows it so), for an image sequence the output path as it stands (the images are named after it).
+std::filesystem::path VLRenderSheetOutputPath(const VLRenderSettings& settings);

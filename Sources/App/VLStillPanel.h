@@ -1,0 +1,43 @@
+#pragma once
+#include <QRectF>
+#include <QWidget>
+
+class QComboBox;
+class QPrinter;
+class QPushButton;
+class VLDocument;
+class VLImageView;
+
+/// The floating panel that shows the still of the document's current time: the user drags it out as a file,
+/// copies it or prints it.
+class VLStillPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit VLStillPanel(QWidget* parent = nullptr);
+
+    /// Renders the still of the document's editing time at its render size; when there is one, shows it and
+    /// brings the panel to the front. False (the panel left as it is) when the time has no target.
+    bool computePreview(VLDocument& document);
+    /// Brings the panel to the front.
+    void showRenderedImage();
+    /// Asks for a printer with the print dialog, then prints the still on one page.
+    void print();
+    /// Prints the still on one page of `printer`: scaled down (never up) to the printable area, keeping its
+    /// proportions, centred on it. An empty page before any still.
+    bool printTo(QPrinter& printer) const;
+
+    VLImageView* imageView() const { return imageView_; }
+    QComboBox* formatPopUp() const { return format_; }
+    QPushButton* copyButton() const { return copy_; }
+    QPushButton* printButton() const { return print_; }
+
+private:
+    VLImageView* imageView_ = nullptr;
+    QComboBox* format_ = nullptr;
+    QPushButton* copy_ = nullptr;
+    QPushButton* print_ = nullptr;
+};
+
+/// Where a picture of `pictureSize` (device units) goes on a printable area: proportional, reduced only when
+/// larger than the area, centred on it. Empty for an empty picture or area.
+QRectF VLStillPrintRect(QSizeF pictureSize, QRectF printable);

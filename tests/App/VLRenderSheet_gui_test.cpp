@@ -1,0 +1,310 @@
+#include "../Model/DocumentExportFixture.h"
+#include "QtTestApplication.h"
+#include "RVSpinningProgressIndicatorLayer.h"
+#include "TestFolder.h"
+#include "VLDocument.h"
+#include "VLDocumentWindowController.h"
+#include "VLInterfaceText.h"
+#include "VLRenderCommands.h"
+#include "VLRenderSheet.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// A sheet over a stand-in window with one live pane, on the small two-picture document (5 s at 24 frames per
+/// second, 48 x 32).
+struct SheetFixture {
+    SheetFixture() : folder("render-sheet") {
+        window.resize(300, 200);
+        pane = new QWidget(&window);
+        pane->resize(100, 100);
+        window.show();
+        sheet = new VLRenderSheet(fixture.document, &window);
+        sheet->editorPanes = [this] { return std::vector<QWidget*>{pane}; };
+        sheet->openOutput = [this](const QUrl& url) { opened.push_back(url); };
+        sheet->showOutputCheckBox()->setChecked(true);
+        QObject::connect(sheet, &VLRenderSheet::frameRendered, [this](int, int) {
+            counts.push_back(sheet->countText()->text());
+            paneVisibleDuringExport = paneVisibleDuringExport || pane->isVisible();
+            spinnerRunning = spinnerRunning && sheet->progressIndicator()->isRunning();
+        });
+        sheet->open();
+    }
+
+    /// Starts the export with the Render button and waits for its end.
+    bool renderAndWait() {
+        QSignalSpy finished(sheet, &VLRenderSheet::renderFinished);
+        QTest::mouseClick(sheet->renderButton(), Qt::LeftButton);
+        if (!sheet->isRendering())
+            return false;
+        return finished.wait(60000);
+    }
+
+    void setRange(double from, double to) {
+        sheet->partialCheckBox()->setChecked(true);
+        sheet->fromField()->setValue(from);
+        sheet->toField()->setValue(to);
+    }
+
+    std::vector<fs::path> filesIn() const {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            files.push_back(entry.path().filename());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    QApplication& application = QtTestApplication(); // before any widget
+    TestFolder folder;
+    export_fixture::MorphDocument fixture;
+    QMainWindow window;
+    QWidget* pane = nullptr;
+    VLRenderSheet* sheet = nullptr;
+    std::vector<QUrl> opened;
+    std::vector<QString> counts;
+    bool paneVisibleDuringExport = false;
+    bool spinnerRunning = true;
+};
+
+QString countText(int number, int of) {
+    return QString::number(number) + VLLocalizedText("out_of") + QString::number(of);
+}
+
+} // namespace
+
+TEST(VLRenderSheet, EveryControlWritesItsDocumentField) {
+    SheetFixture f;
+    VLDocument& document = f.fixture.document;
+    VLRenderSheet& sheet = *f.sheet;
+    EXPECT_TRUE(sheet.isModal() || sheet.windowModality() == Qt::WindowModal);
+
+    sheet.outputFormatPopUp()->setCurrentIndex(sheet.outputFormatPopUp()->findData(qint64(2)));
+    EXPECT_EQ(document.renderOutputFormat(), 2);
+    EXPECT_FALSE(sheet.imageFormatPopUp()->isEnabled()) << "image formats belong to sequences";
+    sheet.outputFormatPopUp()->setCurrentIndex(sheet.outputFormatPopUp()->findData(qint64(3)));
+    EXPECT_EQ(document.renderOutputFormat(), 3);
+    EXPECT_TRUE(sheet.imageFormatPopUp()->isEnabled());
+    sheet.imageFormatPopUp()->setCurrentIndex(0);
+    EXPECT_EQ(document.renderImageFormat(), 0);
+    sheet.imageFormatPopUp()->setCurrentIndex(1);
+    EXPECT_EQ(document.renderImageFormat(), 1);
+
+    const std::vector<std::pair<QCheckBox*, std::function<bool()>>> flags = {
+        {sheet.backAndForthCheckBox(), [&] { return document.rendersBackAndForth(); }},
+        {sheet.matteCheckBox(), [&] { return document.hasMatteRendering(); }},
+        {sheet.hardwareCheckBox(), [&] { return document.useHardware(); }},
+    };
+    for (const auto& [box, field] : flags) {
+        SCOPED_TRACE(box->text().toStdString());
+        box->setChecked(!box->isChecked());
+        EXPECT_EQ(field(), box->isChecked());
+        box->setChecked(!box->isChecked());
+        EXPECT_EQ(field(), box->isChecked());
+    }
+    sheet.matteCheckBox()->setChecked(true);
+    EXPECT_TRUE(sheet.matteStackField()->isEnabled());
+    sheet.matteStackField()->setValue(1);
+    EXPECT_EQ(document.matteStackIndex(), 1);
+
+    // Turning the partial range on starts it as the whole project, and the fields show it.
+    document.setRenderFrom(3);
+    document.setRenderTo(4);
+    sheet.refreshRenderSheet();
+    EXPECT_FALSE(sheet.fromField()->isEnabled());
+    sheet.partialCheckBox()->setChecked(true);
+    EXPECT_TRUE(document.hasPartialRendering());
+    EXPECT_EQ(document.renderFrom(), 0);
+    EXPECT_FLOAT_EQ(document.renderTo(), float(document.totalDurationInSeconds()));
+    EXPECT_DOUBLE_EQ(sheet.toField()->value(), double(document.renderTo()));
+    EXPECT_TRUE(sheet.fromField()->isEnabled());
+    sheet.fromField()->setValue(1.5);
+    sheet.toField()->setValue(2.25);
+    EXPECT_FLOAT_EQ(document.renderFrom(), 1.5f);
+    EXPECT_FLOAT_EQ(document.renderTo(), 2.25f);
+}
+
+TEST(VLRenderSheet, ThePathShownIsThePathWritten) {
+    SheetFixture f;
+    VLDocument& document = f.fixture.document;
+    struct Case {
+        const char* outputPath;
+        int64_t outputFormat;
+        int32_t imageFormat;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"/movies/Morph.mov", 0, 1, "/movies/Morph.mov"},
+        {"/movies/clip", 2, 1, "/movies/clip.mov"},
+        {"/movies/clip.avi", 0, 1, "/movies/clip.mov"},
+        {"/movies/Morph.mov", 3, 1, "/movies/Morph-xxxx.png"},
+        {"/movies/clip", 3, 0, "/movies/clip-xxxx.tiff"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        document.setOutputPath(c.outputPath);
+        document.setRenderOutputFormat(c.outputFormat);
+        document.setRenderImageFormat(c.imageFormat);
+        f.sheet->refreshRenderSheet();
+        EXPECT_EQ(f.sheet->actualOutputPath(), fs::path(c.shown));
+        EXPECT_EQ(f.sheet->pathField()->text(), QString(c.shown));
+    }
+}
+
+TEST(VLRenderSheet, BrowseAsksForAMovieOrASequenceAndKeepsThePathWhenCancelled) {
+    SheetFixture f;
+    VLDocument& document = f.fixture.document;
+    document.setOutputPath("/old/Morph.mov");
+    std::vector<bool> askedForMovie;
+    QString answer = "/new/place/clip.mov";
+    f.sheet->chooseOutputPath = [&](QWidget* parent, bool movie) {
+        EXPECT_EQ(parent, f.sheet);
+        askedForMovie.push_back(movie);
+        return answer;
+    };
+    QTest::mouseClick(f.sheet->browseButton(), Qt::LeftButton);
+    EXPECT_EQ(document.outputPath(), "/new/place/clip.mov");
+    EXPECT_EQ(f.sheet->pathField()->text(), "/new/place/clip.mov");
+
+    document.setRenderOutputFormat(3);
+    answer.clear();
+    QTest::mouseClick(f.sheet->browseButton(), Qt::LeftButton);
+    EXPECT_EQ(document.outputPath(), "/new/place/clip.mov");
+    EXPECT_EQ(askedForMovie, (std::vector<bool>{true, false}));
+}
+
+TEST(VLRenderSheet, ExportsAPngSequenceCountingFramesAndShowingThem) {
+    SheetFixture f;
+    VLDocument& document = f.fixture.document;
+    document.setOutputPath((f.folder.path() / "Morph.mov").string());
+    f.sheet->outputFormatPopUp()->setCurrentIndex(f.sheet->outputFormatPopUp()->findData(qint64(3)));
+    f.sheet->imageFormatPopUp()->setCurrentIndex(1);
+    f.setRange(0, 0.25); // frames 0 ... 5 at 24 per second
+
+    ASSERT_TRUE(f.renderAndWait());
+    EXPECT_EQ(f.sheet->lastResult().status, VLRenderJobResult::finished) << f.sheet->lastResult().message;
+    const std::vector<fs::path> expected = {"Morph-0000.png", "Morph-0001.png", "Morph-0002.png",
+                                            "Morph-0003.png", "Morph-0004.png", "Morph-0005.png"};
+    EXPECT_EQ(f.filesIn(), expected);
+    ASSERT_EQ(f.counts.size(), 6u);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(f.counts[size_t(i)], countText(i + 1, 6));
+    ASSERT_NE(f.sheet->previewView()->pixmap().toImage().size(), QSize(0, 0)) << "show output shows each frame";
+    EXPECT_FALSE(f.paneVisibleDuringExport);
+    EXPECT_TRUE(f.pane->isVisible()) << "the panes come back";
+    EXPECT_TRUE(f.pane->updatesEnabled());
+    EXPECT_TRUE(f.spinnerRunning);
+    EXPECT_FALSE(f.sheet->progressIndicator()->isRunning());
+    EXPECT_FALSE(f.sheet->isVisible()) << "a finished export closes the sheet";
+    EXPECT_FALSE(document.isRendering());
+    EXPECT_TRUE(f.opened.empty()) << "only movies are opened";
+}
+
+TEST(VLRenderSheet, ExportsAMovieUnderTheShownNameAndOpensIt) {
+    SheetFixture f;
+    VLDocument& document = f.fixture.document;
+    document.setOutputPath((f.folder.path() / "clip").string());
+    f.sheet->outputFormatPopUp()->setCurrentIndex(0);
+    f.sheet->showOutputCheckBox()->setChecked(false);
+    f.setRange(1, 1.125); // frames 24, 25, 26
+
+    ASSERT_TRUE(f.renderAndWait());
+    EXPECT_EQ(f.sheet->lastResult().status, VLRenderJobResult::finished) << f.sheet->lastResult().message;
+    EXPECT_EQ(f.counts, (std::vector<QString>{countText(1, 3), countText(2, 3), countText(3, 3)}));
+    EXPECT_TRUE(f.sheet->previewView()->pixmap().isNull()) << "no preview without show output";
+    const fs::path movie = f.folder.path() / "clip.mov";
+    EXPECT_EQ(f.filesIn(), std::vector<fs::path>{"clip.mov"});
+    EXPECT_GT(fs::file_size(movie), 0u);
+    ASSERT_EQ(f.opened.size(), 1u);
+    EXPECT_EQ(f.opened[0], QUrl::fromLocalFile(QString::fromStdString(movie.string())));
+}
+
+TEST(VLRenderSheet, StopEndsAfterTheFrameInProgressAndKeepsTheSheetOpen) {
+    SheetFixture f;
+    VLDocument& document = f.fixture.document;
+    document.setOutputPath((f.folder.path() / "Morph.mov").string());
+    document.setRenderOutputFormat(3);
+    f.sheet->refreshRenderSheet();
+    QObject::connect(f.sheet, &VLRenderSheet::frameRendered, [&](int position, int) {
+        EXPECT_TRUE(f.sheet->stopButton()->isEnabled());
+        EXPECT_FALSE(f.sheet->renderButton()->isEnabled());
+        if (position == 1)
+            QTest::mouseClick(f.sheet->stopButton(), Qt::LeftButton);
+    });
+
+    ASSERT_TRUE(f.renderAndWait());
+    EXPECT_EQ(f.sheet->lastResult().status, VLRenderJobResult::stopped);
+    EXPECT_EQ(f.filesIn(), (std::vector<fs::path>{"Morph-0000.tiff", "Morph-0001.tiff"}));
+    EXPECT_EQ(f.counts.back(), countText(2, 120));
+    EXPECT_TRUE(f.sheet->isVisible());
+    EXPECT_TRUE(f.sheet->renderButton()->isEnabled());
+    EXPECT_FALSE(f.sheet->stopButton()->isEnabled());
+    EXPECT_TRUE(f.pane->isVisible());
+    EXPECT_FALSE(document.isRendering());
+    EXPECT_EQ(f.sheet->lastAlert(), nullptr);
+}
+
+TEST(VLRenderSheet, RefusedExportsAreShownAsAMessage) {
+    struct Case {
+        const char* name;
+        double from, to;
+        bool backAndForth;
+        const char* messageKey;
+    };
+    const Case cases[] = {
+        {"reversed", 3, 1, false, "render_range_reversed"},
+        {"outside", 20, 30, false, "render_range_outside_project"},
+        {"one frame back and forth", 0, 1.0 / 24, true, "render_back_and_forth_too_short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetFixture f;
+        f.fixture.document.setOutputPath((f.folder.path() / "Morph.mov").string());
+        f.setRange(c.from, c.to);
+        f.sheet->backAndForthCheckBox()->setChecked(c.backAndForth);
+        ASSERT_TRUE(f.renderAndWait());
+        EXPECT_EQ(f.sheet->lastResult().status, VLRenderJobResult::refused);
+        ASSERT_NE(f.sheet->lastAlert(), nullptr);
+        EXPECT_EQ(f.sheet->lastAlert()->text(), VLLocalizedText(c.messageKey));
+        EXPECT_TRUE(f.sheet->isVisible());
+        EXPECT_TRUE(f.pane->isVisible());
+        EXPECT_TRUE(f.filesIn().empty());
+        EXPECT_TRUE(f.counts.empty());
+    }
+}
+
+TEST(VLRenderSheet, TheWindowsRenderCommandOpensTheSheetOverTheWindow) {
+    QtTestApplication();
+    auto document = std::make_shared<VLDocument>();
+    VLDocumentWindowController controller(document);
+    VLInstallRenderCommands(controller);
+    controller.window()->show();
+    ASSERT_TRUE(controller.windowActions.count("render:"));
+    ASSERT_TRUE(controller.windowActions["render:"].isEnabled());
+    controller.windowActions["render:"].perform();
+    auto* sheet = controller.window()->findChild<VLRenderSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    sheet->reject();
+    controller.windowActions["render:"].perform();
+    EXPECT_EQ(controller.window()->findChildren<VLRenderSheet*>().size(), 1) << "one sheet per window, reused";
+    document->setIsRendering(true);
+    EXPECT_FALSE(controller.windowActions["render:"].isEnabled());
+    document->setIsRendering(false);
+    sheet->reject();
+}

@@ -5,12 +5,12 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace {
-
 
 std::filesystem::path toPath(const QString& path) { return std::filesystem::path(path.toStdString()); }
 
@@ -20,27 +20,44 @@ void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title, 
     box.exec();
 }
 
+/// The open dialog of documents. A document is a folder: Qt's own dialog lists it like any folder, and choosing
+/// it (Open on it, its path typed, or stepping into it) opens it. A file chosen inside a package stands for its
+/// package too (the document controller walks up to it).
+class PackageOpenDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    std::optional<std::filesystem::path> chosen;
+
+    void takeIfPackage(const QString& path) {
+        if (!chosen && path.endsWith(QStringLiteral(".velora"), Qt::CaseInsensitive) && QFileInfo(path).isDir()) {
+            chosen = toPath(path);
+            QDialog::accept();
+        }
+    }
+
+protected:
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty())
+            takeIfPackage(files.front());
+        if (!chosen)
+            QFileDialog::accept(); // a file, or a plain folder to step into
+    }
+};
 } // namespace
 
 std::optional<std::filesystem::path> VLQtUserPrompts::chooseDocumentToOpen(QWidget* parent) {
-    // A document is a folder: Qt's own dialog lists it like any folder, and stepping into one opens it. A file
-    // chosen inside a package stands for its package too (the document controller walks up to it).
-    QFileDialog dialog(parent, VLLocalizedText("open_document_title"));
+    PackageOpenDialog dialog(parent, VLLocalizedText("open_document_title"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({VLLocalizedText("document_file_filter"), VLLocalizedText("all_files_filter")});
-    std::optional<std::filesystem::path> chosen;
-    QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&](const QString& folder) {
-        if (folder.endsWith(QStringLiteral(".velora"), Qt::CaseInsensitive)) {
-            chosen = toPath(folder);
-            QMetaObject::invokeMethod(&dialog, "accept", Qt::QueuedConnection);
-        }
-    });
+    QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog,
+                     [&](const QString& folder) { dialog.takeIfPackage(folder); });
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    if (!chosen && !dialog.selectedFiles().isEmpty())
-        chosen = toPath(dialog.selectedFiles().front());
-    return chosen;
+    if (!dialog.chosen && !dialog.selectedFiles().isEmpty())
+        dialog.chosen = toPath(dialog.selectedFiles().front());
+    return dialog.chosen;
 }
 
 std::optional<VLSaveDestination> VLQtUserPrompts::chooseSaveDestination(QWidget* parent, const QString& suggestedName,

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -282,4 +283,27 @@ TEST(VLDocumentController, ActivatedWindowMakesItsDocumentCurrentAndClosingTheLa
     EXPECT_EQ(lastClosed.count(), 0);
     ASSERT_TRUE(shell.documents.closeDocument(second));
     EXPECT_EQ(lastClosed.count(), 1);
+}
+
+TEST(VLDocumentController, WindowsShowUnsavedChangesAndQuittingStopsAtTheFirstCancel) {
+    ShellFixture shell;
+    TestFolder folder("shell-quit");
+    VLDocumentWindowController* first = shell.documents.newDocument();
+    VLDocumentWindowController* second = shell.documents.newDocument();
+    first->document()->addMorphTarget();
+    second->document()->addMorphTarget();
+    QTest::qWait(400); // the edited marks follow the model on a short timer
+    EXPECT_TRUE(first->window()->isWindowModified());
+
+    shell.prompts.saveChangesAnswer = VLSaveChangesAnswer::cancel;
+    EXPECT_FALSE(shell.documents.closeAllDocuments());
+    EXPECT_EQ(shell.prompts.saveChangesAsked.size(), 1u); // the second document was never asked about
+    EXPECT_EQ(shell.documents.documents().size(), 2u);
+
+    shell.prompts.saveChangesAnswer = VLSaveChangesAnswer::save;
+    shell.prompts.saveAnswer = VLSaveDestination{folder.path() / "First.velora", false};
+    ASSERT_TRUE(shell.documents.saveDocument(first));
+    QTest::qWait(400);
+    EXPECT_FALSE(first->window()->isWindowModified());
+    EXPECT_TRUE(second->window()->isWindowModified());
 }

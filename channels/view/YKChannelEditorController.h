@@ -1,0 +1,138 @@
+#pragma once
+#include "YKChannelOutlineModel.h"
+#include "YKChannelView.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QTreeView;
+class QWidget;
+
+/// The channel editor: a floating panel with the outline of the elements' channels, a curve view of the channel
+/// selected in it, the view's tools and grid resolution, the selected channel's kind and the options of that kind
+/// (interpolation, repeat and tension/continuity/bias of keyframed channels, the value of constant channels, the
+/// expression of algebraic ones), copy and paste of a whole channel, and a colour column that adds a channel to
+/// the view as a secondary curve. Kind changes and pastes go through the channel's owner (`replaceChannel`);
+/// an owner that refuses, or no owner, leaves everything as it was.
+class YKChannelEditorController : public QObject, public YKChannelViewDelegate {
+    Q_OBJECT
+public:
+    explicit YKChannelEditorController(QObject* parent = nullptr);
+    ~YKChannelEditorController() override;
+
+    /// Builds the panel on first use, then brings it to the front as the key window.
+    void showChannelEditor();
+    /// Builds the panel and its views (once).
+    void loadInterface();
+    /// The elements shown (what the panel's array controller arranges); a change logs and reloads the outline.
+    void setElements(std::vector<std::shared_ptr<YKChannelElement>> elements);
+    const std::vector<std::shared_ptr<YKChannelElement>>& elements() const;
+    const std::shared_ptr<YKChannel>& channelBeingEdited() const { return channelBeingEdited_; }
+
+    // ---- actions ----
+    void changeEditingMode();
+    void changeLiveUpdate();
+    void changeGridResolution();
+    void outlineViewSelectionDidChange();
+    /// Item 0 keyframed, 1 algebraic, 3 constant; any other item does nothing.
+    void changeChannelType(int item);
+    /// Item 0 smooth (Hermite), 1 linear, 2 step.
+    void changeInterpolation(int item);
+    /// Item 0 none, 1 loop, 2 ping-pong.
+    void changeRepeat(int item);
+    /// Tag 0 tension, 1 continuity, 2 bias (set to `value` on every key selected in the view), 3 all three
+    /// back to 0.
+    void changeHermiteParam(int tag, float value);
+    void changeConstantValue();
+    /// A rejected expression shows the "Bad Expression" alert and leaves the typed text in the field.
+    void changeAlgebricExpression();
+    void copyChannel();
+    void pasteChannel();
+    /// Adds the outline's selected channel to the view's secondary curves, or takes it away.
+    void toggleShowSecondaryChannel();
+    void expandOutlineView();
+    void redrawChannelView();
+    void extendSelectionWithKey(const std::shared_ptr<YKTime>& key);
+    void resetSelection() { selectedKeys_.clear(); }
+
+    // ---- channel view delegate ----
+    void selectionDidChange(const NSNotification& notification) override;
+    std::optional<QColor> colorForChannel(const YKChannel& channel) override;
+
+    // ---- the panel's parts (null before loadInterface) ----
+    QWidget* channelEditorPanel() const { return panel_; }
+    QTreeView* elementOV() const { return elementOV_; }
+    YKChannelView* channelView() const { return channelView_; }
+    YKChannelOutlineModel* outlineModel() const { return model_; }
+    QCheckBox* liveCheckBox() const { return liveCheckBox_; }
+    QSlider* gridSlider() const { return gridSlider_; }
+    QButtonGroup* toolsMatrix() const { return toolsMatrix_; }
+    QComboBox* channelTypePU() const { return channelTypePU_; }
+    QGroupBox* optionsBox() const { return optionsBox_; }
+    QPushButton* copyButton() const { return copyButton_; }
+    QPushButton* pasteButton() const { return pasteButton_; }
+    QWidget* keyframedView() const { return keyframedView_; }
+    QComboBox* interpModePU() const { return interpModePU_; }
+    QComboBox* repeatPU() const { return repeatPU_; }
+    QSlider* tensionSlider() const { return tensionSlider_; }
+    QSlider* continuitySlider() const { return continuitySlider_; }
+    QSlider* biasSlider() const { return biasSlider_; }
+    QPushButton* resetHermButton() const { return resetHermButton_; }
+    QWidget* constantView() const { return constantView_; }
+    QLineEdit* constantValueTF() const { return constantValueTF_; }
+    QWidget* algebricView() const { return algebricView_; }
+    QLineEdit* expressionTF() const { return expressionTF_; }
+
+    /// Sliders run over -100..100 for parameters -1..1.
+    static constexpr float kSliderScale = 100;
+
+private:
+    void buildPanel();
+    QWidget* buildKeyframedView();
+    void channelChanged();
+    /// Empties the options box and shows the options of the edited channel's kind, refreshed.
+    void updateOptions();
+    void updateKeyframedView();
+    /// Asks the edited channel's owner to put `replacement` in its place; on success it becomes the edited
+    /// channel.
+    bool replaceChannelBeingEdited(const std::shared_ptr<YKChannel>& replacement);
+
+    std::shared_ptr<YKChannel> channelBeingEdited_;
+    std::shared_ptr<YKChannel> copiedChannel_;
+    std::vector<std::shared_ptr<YKTime>> selectedKeys_;
+
+    YKChannelOutlineModel* model_ = nullptr;
+    QPointer<QWidget> panel_;
+    QTreeView* elementOV_ = nullptr;
+    YKChannelView* channelView_ = nullptr;
+    QCheckBox* liveCheckBox_ = nullptr;
+    QSlider* gridSlider_ = nullptr;
+    QButtonGroup* toolsMatrix_ = nullptr;
+    QComboBox* channelTypePU_ = nullptr;
+    QGroupBox* optionsBox_ = nullptr;
+    QPushButton* copyButton_ = nullptr;
+    QPushButton* pasteButton_ = nullptr;
+    QWidget* keyframedView_ = nullptr;
+    QComboBox* interpModePU_ = nullptr;
+    QComboBox* repeatPU_ = nullptr;
+    QSlider* tensionSlider_ = nullptr;
+    QSlider* continuitySlider_ = nullptr;
+    QSlider* biasSlider_ = nullptr;
+    QPushButton* resetHermButton_ = nullptr;
+    QWidget* constantView_ = nullptr;
+    QLineEdit* constantValueTF_ = nullptr;
+    QWidget* algebricView_ = nullptr;
+    QLineEdit* expressionTF_ = nullptr;
+};

@@ -1,0 +1,183 @@
+// The channel editor's panel, built in code: outline and curve view side by side, the view's controls under
+// them, the kind pop-up and the options box on the right.
+#include "YKChannelColorCell.h"
+#include "YKChannelEditorController.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+QSlider* parameterSlider(QWidget* parent) {
+    auto* slider = new QSlider(Qt::Horizontal, parent);
+    slider->setRange(-int(YKChannelEditorController::kSliderScale), int(YKChannelEditorController::kSliderScale));
+    return slider;
+}
+
+QComboBox* popUp(QWidget* parent, const QStringList& items) {
+    auto* box = new QComboBox(parent);
+    box->addItems(items);
+    return box;
+}
+} // namespace
+
+void YKChannelEditorController::loadInterface() {
+    if (panel_)
+        return;
+    buildPanel();
+    elementOV_->setIndentation(9);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = panel_->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        panel_->move(frame.topLeft());
+    }
+    // What the panel's awakening does: select tool, live update off, colour cells in the "view" column.
+    toolsMatrix_->button(0)->setChecked(true);
+    channelView_->setEditingMode(0);
+    channelView_->setLiveUpdate(liveCheckBox_->isChecked());
+    channelView_->resetCursorRects();
+    elementOV_->setItemDelegateForColumn(model_->columnNamed("view"), new YKChannelColorCell(elementOV_));
+    model_->reload();
+    channelChanged();
+}
+
+void YKChannelEditorController::buildPanel() {
+    panel_ = new QWidget(nullptr, Qt::Tool);
+    panel_->setWindowTitle(tr("Channels"));
+    panel_->resize(820, 420);
+
+    elementOV_ = new QTreeView;
+    elementOV_->setModel(model_);
+    elementOV_->setSelectionMode(QAbstractItemView::SingleSelection);
+    elementOV_->header()->setStretchLastSection(false);
+    elementOV_->setColumnWidth(0, 120);
+    elementOV_->setColumnWidth(1, 60);
+    elementOV_->setColumnWidth(2, 30); // room for the 10-point swatch
+    connect(elementOV_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { outlineViewSelectionDidChange(); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { outlineViewSelectionDidChange(); });
+    connect(elementOV_, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() == model_->columnNamed("view"))
+            toggleShowSecondaryChannel();
+    });
+
+    channelView_ = new YKChannelView;
+    channelView_->setDelegate(this);
+    channelView_->setShowsGrid(true);
+    channelView_->setShowsLegend(true);
+    channelView_->setMinimumSize(360, 240);
+
+    auto* splitter = new QSplitter;
+    splitter->addWidget(elementOV_);
+    splitter->addWidget(channelView_);
+    splitter->setStretchFactor(1, 1);
+
+    // The tools: select, add, hand (ids are the editing modes).
+    toolsMatrix_ = new QButtonGroup(panel_);
+    auto* tools = new QHBoxLayout;
+    const QString toolTitles[] = {tr("Select"), tr("Add"), tr("Hand")};
+    for (int tag = 0; tag < 3; ++tag) {
+        auto* button = new QToolButton;
+        button->setText(toolTitles[tag]);
+        button->setCheckable(true);
+        toolsMatrix_->addButton(button, tag);
+        tools->addWidget(button);
+    }
+    connect(toolsMatrix_, &QButtonGroup::idClicked, this, [this] { changeEditingMode(); });
+    gridSlider_ = new QSlider(Qt::Horizontal);
+    gridSlider_->setRange(0, 100); // hundredths of the grid resolution
+    gridSlider_->setValue(100);
+    connect(gridSlider_, &QSlider::valueChanged, this, [this] { changeGridResolution(); });
+    liveCheckBox_ = new QCheckBox(tr("Live update"));
+    connect(liveCheckBox_, &QCheckBox::toggled, this, [this] { changeLiveUpdate(); });
+    copyButton_ = new QPushButton(tr("Copy"));
+    pasteButton_ = new QPushButton(tr("Paste"));
+    connect(copyButton_, &QPushButton::clicked, this, [this] { copyChannel(); });
+    connect(pasteButton_, &QPushButton::clicked, this, [this] { pasteChannel(); });
+    tools->addSpacing(12);
+    tools->addWidget(new QLabel(tr("Grid")));
+    tools->addWidget(gridSlider_);
+    tools->addWidget(liveCheckBox_);
+    tools->addStretch();
+    tools->addWidget(copyButton_);
+    tools->addWidget(pasteButton_);
+
+    channelTypePU_ = popUp(nullptr, {tr("Keyframed"), tr("Algebraic"), tr("No Kind"), tr("Constant")});
+    connect(channelTypePU_, &QComboBox::activated, this, [this](int item) { changeChannelType(item); });
+
+    optionsBox_ = new QGroupBox(tr("Options"));
+    auto* options = new QVBoxLayout(optionsBox_);
+    keyframedView_ = buildKeyframedView();
+    constantView_ = new QWidget;
+    constantValueTF_ = new QLineEdit;
+    auto* constantLayout = new QVBoxLayout(constantView_);
+    constantLayout->addWidget(new QLabel(tr("Value")));
+    constantLayout->addWidget(constantValueTF_);
+    constantLayout->addStretch();
+    connect(constantValueTF_, &QLineEdit::editingFinished, this, [this] { changeConstantValue(); });
+    algebricView_ = new QWidget;
+    expressionTF_ = new QLineEdit;
+    auto* algebricLayout = new QVBoxLayout(algebricView_);
+    algebricLayout->addWidget(new QLabel(tr("Expression of t")));
+    algebricLayout->addWidget(expressionTF_);
+    algebricLayout->addStretch();
+    connect(expressionTF_, &QLineEdit::returnPressed, this, [this] { changeAlgebricExpression(); });
+    for (QWidget* view : {keyframedView_, constantView_, algebricView_}) {
+        options->addWidget(view);
+        view->hide();
+    }
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(channelTypePU_);
+    side->addWidget(optionsBox_);
+    side->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addWidget(splitter, 1);
+    top->addLayout(side);
+    auto* layout = new QVBoxLayout(panel_);
+    layout->addLayout(top, 1);
+    layout->addLayout(tools);
+}
+
+QWidget* YKChannelEditorController::buildKeyframedView() {
+    auto* view = new QWidget;
+    auto* layout = new QVBoxLayout(view);
+    interpModePU_ = popUp(view, {tr("Smooth"), tr("Linear"), tr("Step")});
+    repeatPU_ = popUp(view, {tr("None"), tr("Loop"), tr("Ping-Pong")});
+    connect(interpModePU_, &QComboBox::activated, this, [this](int item) { changeInterpolation(item); });
+    connect(repeatPU_, &QComboBox::activated, this, [this](int item) { changeRepeat(item); });
+    layout->addWidget(new QLabel(tr("Interpolation")));
+    layout->addWidget(interpModePU_);
+    layout->addWidget(new QLabel(tr("Repeat")));
+    layout->addWidget(repeatPU_);
+    tensionSlider_ = parameterSlider(view);
+    continuitySlider_ = parameterSlider(view);
+    biasSlider_ = parameterSlider(view);
+    const std::pair<QSlider*, QString> sliders[] = {
+        {tensionSlider_, tr("Tension")}, {continuitySlider_, tr("Continuity")}, {biasSlider_, tr("Bias")}};
+    for (int tag = 0; tag < 3; ++tag) {
+        QSlider* slider = sliders[tag].first;
+        layout->addWidget(new QLabel(sliders[tag].second));
+        layout->addWidget(slider);
+        connect(slider, &QSlider::valueChanged, this,
+                [this, tag](int value) { changeHermiteParam(tag, float(value) / kSliderScale); });
+    }
+    resetHermButton_ = new QPushButton(tr("Reset"), view);
+    connect(resetHermButton_, &QPushButton::clicked, this, [this] { changeHermiteParam(3, 0); });
+    layout->addWidget(resetHermButton_);
+    layout->addStretch();
+    return view;
+}

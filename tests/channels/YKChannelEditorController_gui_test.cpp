@@ -1,0 +1,376 @@
+#include "ChannelTestSupport.h"
+#include "YKAlgebricChannel.h"
+#include "YKChannelArray.h"
+#include "YKChannelColorCell.h"
+#include "YKChannelEditorController.h"
+#include "YKChannelGroup.h"
+#include "YKConstantChannel.h"
+#include "YKEmbeddedChannelController.h"
+
+#include "QtTestApplication.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace {
+
+/// An element for the outlines that owns its channels and swaps them when asked (unless told to refuse).
+class TestElement : public YKChannelElement, public YKChannelOwner {
+public:
+    explicit TestElement(std::string name) : name_(std::move(name)) {}
+    ~TestElement() override {
+        for (const auto& channel : array_->channels())
+            channel->setOwner(nullptr);
+    }
+    std::string name() const override { return name_; }
+    std::shared_ptr<YKChannelArray> channelArray() const override { return array_; }
+    NSUndoManager* undoManager() const override { return &undo; }
+    bool replaceChannel(const std::shared_ptr<YKChannel>& channel,
+                        const std::shared_ptr<YKChannel>& replacement) override {
+        ++replacements;
+        if (refuses || !array_->replaceChannel(channel, replacement))
+            return false;
+        channel->setOwner(nullptr);
+        replacement->setOwner(this);
+        return true;
+    }
+    template <class T> std::shared_ptr<T> add(const std::string& name, int group = -1) {
+        auto channel = std::make_shared<T>(name);
+        channel->setOwner(this);
+        if (group < 0)
+            array_->addChannel(channel);
+        else
+            array_->addChannelToGroup(channel, uint32_t(group));
+        return channel;
+    }
+
+    mutable NSUndoManager undo;
+    bool refuses = false;
+    int replacements = 0;
+
+private:
+    std::string name_;
+    std::shared_ptr<YKChannelArray> array_ = std::make_shared<YKChannelArray>();
+};
+
+/// An element with a group "shape" holding a keyframed "blend" (keys (0, 0), (1, 1), (2, 0)), then an algebraic
+/// "wave" and a constant "level" ungrouped.
+std::shared_ptr<TestElement> sampleElement(const std::string& name) {
+    auto element = std::make_shared<TestElement>(name);
+    element->channelArray()->addGroupWithName("shape");
+    auto blend = element->add<YKKeyFramedChannel>("blend", 0);
+    blend->setValueForKeyframe(0, *at(0));
+    blend->setValueForKeyframe(1, *at(1));
+    blend->setValueForKeyframe(0, *at(2));
+    element->add<YKAlgebricChannel>("wave")->setExpression("sin(t)");
+    element->add<YKConstantChannel>("level")->setValue(0.5f, YKTime());
+    element->undo.removeAllActions();
+    return element;
+}
+
+std::vector<std::string> rowNames(const QAbstractItemModel& model, const QModelIndex& parent = {}) {
+    std::vector<std::string> names;
+    for (int row = 0; row < model.rowCount(parent); ++row)
+        names.push_back(model.index(row, 0, parent).data().toString().toStdString());
+    return names;
+}
+
+class ChannelEditorTest : public ::testing::Test {
+protected:
+    ChannelEditorTest() {
+        controller.setElements({element});
+        controller.showChannelEditor(); // laid out, so the curve view has its size
+        controller.expandOutlineView();
+    }
+    /// Selects the outline row named `name` (at the top level or one level down).
+    void select(const std::string& name) {
+        YKChannelOutlineModel& model = *controller.outlineModel();
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex index = model.index(row, 0);
+            if (index.data().toString().toStdString() == name)
+                return controller.elementOV()->setCurrentIndex(index);
+            for (int child = 0; child < model.rowCount(index); ++child)
+                if (model.index(child, 0, index).data().toString().toStdString() == name)
+                    return controller.elementOV()->setCurrentIndex(model.index(child, 0, index));
+        }
+        FAIL() << "no row " << name;
+    }
+    template <class T> std::shared_ptr<T> edited() const {
+        return std::dynamic_pointer_cast<T>(controller.channelBeingEdited());
+    }
+    /// Clicks a key of the edited keyframed channel in the panel's curve view.
+    void clickKey(float time, float value, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        YKChannelView& view = *controller.channelView();
+        view.setDisplayedBounds({-1, -1, 4, 3});
+        view.grab(); // lays out the key cells
+        const QPointF at((time + 1) / 4 * view.width(), view.height() - (value + 1) / 3 * view.height());
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, view.mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, modifiers);
+            QApplication::sendEvent(&view, &event);
+        }
+    }
+
+    QApplication& application = QtTestApplication();
+    std::shared_ptr<TestElement> element = sampleElement("morph");
+    YKChannelEditorController controller;
+};
+
+// ---- outline ----
+
+TEST_F(ChannelEditorTest, OutlineOfOneElementAndOfTwo) {
+    YKChannelOutlineModel& model = *controller.outlineModel();
+    ASSERT_EQ(model.columnCount(), 3);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "values");
+    // One element: its groups, then its ungrouped channels.
+    EXPECT_EQ(rowNames(model), (std::vector<std::string>{"shape", "wave", "level"}));
+    EXPECT_EQ(rowNames(model, model.index(0, 0)), (std::vector<std::string>{"blend"}));
+    EXPECT_TRUE(model.hasChildren(model.index(0, 0)));
+    EXPECT_FALSE(model.hasChildren(model.index(1, 0)));
+    EXPECT_EQ(model.index(2, 1).data().toString(), "0.5");
+    EXPECT_FALSE(model.index(0, 1).data().isValid()) << "groups have no value";
+
+    // Two elements: the elements, each with its own tree.
+    controller.setElements({element, sampleElement("second")});
+    EXPECT_EQ(rowNames(model), (std::vector<std::string>{"morph", "second"}));
+    EXPECT_EQ(rowNames(model, model.index(1, 0)), (std::vector<std::string>{"shape", "wave", "level"}));
+
+    // Row styles: elements purple and bold, groups bold, channels plain, values right-aligned at 11 points.
+    EXPECT_EQ(model.index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(128, 0, 128));
+    EXPECT_TRUE(model.index(0, 0).data(Qt::FontRole).value<QFont>().bold());
+    const QModelIndex wave = model.index(1, 0, model.index(0, 0));
+    EXPECT_FALSE(wave.data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(wave.data(Qt::FontRole).value<QFont>().pointSizeF(), 12);
+    const QModelIndex waveValue = model.index(1, 1, model.index(0, 0));
+    EXPECT_EQ(waveValue.data(Qt::FontRole).value<QFont>().pointSizeF(), 11);
+    EXPECT_TRUE(waveValue.data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
+}
+
+TEST(ChannelTextAttributes, MissingFontsFallBackToTheUserFontOfTheSameSize) {
+    QtTestApplication();
+    const QFont font = YKChannelFontNamed("No Such Family Anywhere", 11, false);
+    EXPECT_EQ(font.family(), QApplication::font().family());
+    EXPECT_EQ(font.pointSizeF(), 11);
+    EXPECT_TRUE(YKChannelFontNamed("No Such Family Anywhere", 12, true).bold());
+}
+
+TEST_F(ChannelEditorTest, SelectingAChannelConfiguresThePanel) {
+    EXPECT_FALSE(controller.copyButton()->isEnabled());
+    EXPECT_FALSE(controller.channelTypePU()->isEnabled());
+
+    select("blend");
+    auto blend = edited<YKKeyFramedChannel>();
+    ASSERT_TRUE(blend);
+    EXPECT_EQ(controller.channelView()->primaryChannel(), blend);
+    EXPECT_EQ(controller.channelTypePU()->currentIndex(), 0);
+    EXPECT_FALSE(controller.keyframedView()->isHidden());
+    EXPECT_TRUE(controller.toolsMatrix()->button(1)->isEnabled());
+    EXPECT_TRUE(controller.copyButton()->isEnabled());
+    EXPECT_FALSE(controller.pasteButton()->isEnabled()) << "nothing copied yet";
+
+    select("wave");
+    EXPECT_EQ(controller.channelTypePU()->currentIndex(), 1);
+    EXPECT_FALSE(controller.algebricView()->isHidden());
+    EXPECT_TRUE(controller.keyframedView()->isHidden());
+    EXPECT_EQ(controller.expressionTF()->text(), "sin(t)");
+    EXPECT_FALSE(controller.toolsMatrix()->button(0)->isEnabled()) << "no keys to select";
+    EXPECT_TRUE(controller.toolsMatrix()->button(2)->isEnabled());
+
+    select("level");
+    EXPECT_EQ(controller.channelTypePU()->currentIndex(), 3);
+    EXPECT_EQ(controller.constantValueTF()->text(), "0.5");
+    controller.constantValueTF()->setText("2.25");
+    controller.changeConstantValue();
+    EXPECT_FLOAT_EQ(edited<YKConstantChannel>()->value(), 2.25f);
+
+    select("shape"); // a group: nothing to edit
+    EXPECT_EQ(controller.channelBeingEdited(), nullptr);
+    EXPECT_EQ(controller.channelView()->primaryChannel(), nullptr);
+    EXPECT_FALSE(controller.copyButton()->isEnabled());
+    EXPECT_TRUE(controller.constantView()->isHidden());
+}
+
+TEST_F(ChannelEditorTest, KindChangesGoThroughTheOwner) {
+    select("level");
+    auto level = controller.channelBeingEdited();
+    controller.changeChannelType(2); // "no kind": nothing happens, not even a question to the owner
+    EXPECT_EQ(controller.channelBeingEdited(), level);
+    EXPECT_EQ(element->replacements, 0);
+
+    element->refuses = true;
+    controller.changeChannelType(0);
+    EXPECT_EQ(controller.channelBeingEdited(), level);
+    EXPECT_EQ(controller.channelTypePU()->currentIndex(), 3);
+
+    element->refuses = false;
+    controller.changeChannelType(0);
+    auto keyframed = edited<YKKeyFramedChannel>();
+    ASSERT_TRUE(keyframed);
+    EXPECT_EQ(element->channelArray()->ungroupedChannels()[1], keyframed);
+    EXPECT_EQ(controller.channelView()->primaryChannel(), keyframed);
+    EXPECT_EQ(controller.channelTypePU()->currentIndex(), 0);
+    EXPECT_EQ(controller.outlineModel()->indexOfChannel(keyframed.get()).row(), 2) << "the outline shows it";
+
+    // A channel nobody owns cannot be replaced.
+    keyframed->setOwner(nullptr);
+    controller.changeChannelType(1);
+    EXPECT_EQ(controller.channelBeingEdited(), keyframed);
+}
+
+TEST_F(ChannelEditorTest, HermiteControlsFollowModeAndSelection) {
+    select("blend");
+    auto blend = edited<YKKeyFramedChannel>();
+    EXPECT_FALSE(controller.tensionSlider()->isEnabled()) << "no key selected";
+    clickKey(1, 1);
+    ASSERT_EQ(controller.channelView()->selectedKeys().size(), 1u);
+    EXPECT_TRUE(controller.tensionSlider()->isEnabled());
+    EXPECT_TRUE(controller.resetHermButton()->isEnabled());
+
+    controller.tensionSlider()->setValue(50);
+    controller.biasSlider()->setValue(-25);
+    EXPECT_FLOAT_EQ(blend->hermiteValueForKeyframe(*at(1))->tension, 0.5f);
+    EXPECT_FLOAT_EQ(blend->hermiteValueForKeyframe(*at(1))->bias, -0.25f);
+    EXPECT_FLOAT_EQ(blend->hermiteValueForKeyframe(*at(0))->tension, 0) << "only selected keys";
+
+    // Reset zeroes all three parameters of every selected key.
+    clickKey(2, 0, Qt::ShiftModifier);
+    controller.continuitySlider()->setValue(100);
+    EXPECT_FLOAT_EQ(blend->hermiteValueForKeyframe(*at(2))->continuity, 1);
+    controller.resetHermButton()->click();
+    for (float t : {1.0f, 2.0f})
+        EXPECT_EQ(*blend->hermiteValueForKeyframe(*at(t)), YKKeyFramedChannel::hermiteData()) << t;
+    EXPECT_EQ(controller.tensionSlider()->value(), 0);
+
+    // Linear and step channels have no such parameters.
+    for (int item : {1, 2}) {
+        controller.interpModePU()->setCurrentIndex(item);
+        controller.changeInterpolation(item);
+        EXPECT_FALSE(controller.tensionSlider()->isEnabled()) << item;
+    }
+    EXPECT_EQ(blend->keyFrameChannelMode(), YKKeyFrameModeStep);
+    controller.changeInterpolation(0);
+    EXPECT_EQ(blend->keyFrameChannelMode(), YKKeyFrameModeHermite);
+    controller.changeRepeat(2);
+    EXPECT_EQ(blend->repeatMode(), YKRepeatPingPong);
+    EXPECT_EQ(controller.repeatPU()->currentIndex(), 2);
+}
+
+TEST_F(ChannelEditorTest, ABadExpressionAlertsAndKeepsTheText) {
+    select("wave");
+    QString title, text;
+    QTimer::singleShot(0, [&] {
+        auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(alert, nullptr);
+        title = alert->windowTitle();
+        text = alert->text();
+        ASSERT_EQ(alert->buttons().size(), 1);
+        EXPECT_EQ(alert->buttons().front()->text(), "OK");
+        alert->buttons().front()->click();
+    });
+    controller.expressionTF()->setText("sin(t");
+    controller.changeAlgebricExpression();
+    EXPECT_EQ(title, "Bad Expression");
+    EXPECT_EQ(text, "Algebric expression is not correctly formatted.");
+    EXPECT_EQ(controller.expressionTF()->text(), "sin(t");
+
+    controller.expressionTF()->setText(" 2 * t ");
+    controller.changeAlgebricExpression();
+    const auto wave = edited<YKAlgebricChannel>();
+    EXPECT_EQ(controller.expressionTF()->text(), QString::fromStdString(*wave->expression()));
+    EXPECT_FLOAT_EQ(wave->valueForTime(*at(2)), 4);
+}
+
+TEST_F(ChannelEditorTest, CopyThenPasteReplacesTheChannelWithAnEqualCopy) {
+    select("blend");
+    auto blend = edited<YKKeyFramedChannel>();
+    controller.copyChannel();
+    EXPECT_TRUE(controller.pasteButton()->isEnabled());
+    blend->setValueForKeyframe(5, *at(1)); // changed after the copy
+    controller.pasteChannel();
+    auto pasted = edited<YKKeyFramedChannel>();
+    ASSERT_TRUE(pasted);
+    EXPECT_NE(pasted, blend);
+    EXPECT_EQ(element->channelArray()->channelGroupAtIndex(0)->channels()[0], pasted);
+    EXPECT_EQ(pasted->keyframeCount(), 3u);
+    EXPECT_FLOAT_EQ(pasted->valueForKeyframe(*at(1)), 1);
+    EXPECT_EQ(pasted->name(), "blend");
+
+    element->refuses = true;
+    controller.pasteChannel();
+    EXPECT_EQ(controller.channelBeingEdited(), pasted);
+}
+
+TEST_F(ChannelEditorTest, TheColourColumnTogglesASecondaryCurve) {
+    select("wave");
+    auto wave = controller.channelBeingEdited();
+    YKChannelOutlineModel& model = *controller.outlineModel();
+    const QModelIndex colour = model.index(1, model.columnNamed("view"));
+    EXPECT_FALSE(colour.data(YKChannelOutlineModel::ColorRole).isValid());
+    controller.toggleShowSecondaryChannel();
+    EXPECT_TRUE(controller.channelView()->isSecondaryChannel(wave.get()));
+    EXPECT_TRUE(colour.data(YKChannelOutlineModel::ColorRole).value<QColor>().isValid());
+    EXPECT_EQ(controller.colorForChannel(*wave), colour.data(YKChannelOutlineModel::ColorRole).value<QColor>());
+    controller.toggleShowSecondaryChannel();
+    EXPECT_FALSE(controller.channelView()->isSecondaryChannel(wave.get()));
+    EXPECT_EQ(YKChannelColorCell::swatchRect(QRectF(0, 0, 20, 16)), QRectF(5, 3, 10, 10));
+}
+
+TEST_F(ChannelEditorTest, ThePanelShowsAndItsToolsDriveTheView) {
+    controller.showChannelEditor();
+    EXPECT_TRUE(controller.channelEditorPanel()->isVisible());
+    select("blend");
+    controller.toolsMatrix()->button(2)->click();
+    EXPECT_EQ(controller.channelView()->editingMode(), 2);
+    EXPECT_EQ(controller.channelView()->cursor().hotSpot(), QPoint(8, 8));
+    controller.gridSlider()->setValue(50);
+    EXPECT_EQ(controller.channelView()->xGridWanted(), 21u);
+}
+
+// ---- the embedded list ----
+
+TEST(EmbeddedChannelController, EditsValuesAtItsTime) {
+    QtTestApplication();
+    auto element = sampleElement("morph");
+    YKEmbeddedChannelController controller;
+    EXPECT_TRUE(controller.elements().empty());
+    QWidget* container = controller.channelOutlineView();
+    ASSERT_NE(container, nullptr);
+    controller.setElements({element});
+    controller.expandOutlineView();
+    YKChannelOutlineModel& model = *controller.outlineModel();
+    EXPECT_EQ(model.columnCount(), 2);
+    EXPECT_EQ(rowNames(model), (std::vector<std::string>{"shape", "wave", "level"}));
+    EXPECT_TRUE(controller.channelOV()->isExpanded(model.index(0, 0)));
+
+    // Only a channel's value can be edited; the edit lands at the controller's time.
+    const QModelIndex blendValue = model.index(0, 1, model.index(0, 0));
+    EXPECT_TRUE(model.flags(blendValue) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable) << "a group";
+    EXPECT_FALSE(model.flags(model.index(0, 0, model.index(0, 0))) & Qt::ItemIsEditable) << "a name";
+    controller.setCurrentTime(1.5f);
+    EXPECT_TRUE(model.setData(blendValue, 7.0, Qt::EditRole));
+    auto blend = std::dynamic_pointer_cast<YKKeyFramedChannel>(model.channelAt(blendValue));
+    EXPECT_TRUE(blend->isKeyframe(*at(1.5f)));
+    EXPECT_FLOAT_EQ(blend->valueForKeyframe(*at(1.5f)), 7);
+    EXPECT_FALSE(controller.ignoresChannelChanged());
+    EXPECT_FALSE(model.setData(blendValue, "seven", Qt::EditRole));
+    element->undo.undo();
+    EXPECT_FALSE(blend->isKeyframe(*at(1.5f)));
+
+    // Element rows are tinted, the others not.
+    controller.setElements({element, sampleElement("second")});
+    EXPECT_EQ(model.index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor::fromRgbF(0.8f, 0.8f, 0.9f));
+    EXPECT_FALSE(model.index(0, 0, model.index(0, 0)).data(Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(model.index(0, 1).data().isValid()) << "no value for an element";
+}
+
+} // namespace

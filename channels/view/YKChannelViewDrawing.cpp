@@ -33,9 +33,10 @@ void YKChannelView::paintEvent(QPaintEvent*) {
     refreshBounds();
 
     QPainter painter(this);
+    // The fill is the same either way up, and only unflipped takes the painter's fast path.
+    painter.fillRect(QRectF(xMin_, yMin_, xMax_ - xMin_, yMax_ - yMin_), backgroundColor_);
     // y upwards from the bottom edge, as every coordinate the view computes.
     painter.setTransform(QTransform(1, 0, 0, -1, 0, height()));
-    painter.fillRect(QRectF(xMin_, yMin_, xMax_ - xMin_, yMax_ - yMin_), backgroundColor_);
     // Smoothed throughout: lines meant to be crisp are placed on pixel centres instead.
     painter.setRenderHint(QPainter::Antialiasing, true);
 
@@ -175,18 +176,44 @@ void YKChannelView::drawChannel(QPainter& painter, const YKChannel& channel, con
     painter.drawPolyline(points.data(), int(points.size()));
 }
 
+namespace {
+/// A key cell drawn once into a picture of 8 by 8 pixels (its 7 by 7 frame on half pixels, as every cell's
+/// is), so that a thousand keys cost a thousand copies of it rather than a thousand smoothed fills and frames.
+QImage keyCellStamp(bool selected) {
+    QImage stamp(8, 8, QImage::Format_ARGB32_Premultiplied);
+    stamp.fill(Qt::transparent);
+    QPainter painter(&stamp);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    YKKeyCell cell;
+    cell.setSelected(selected);
+    cell.drawWithFrame(QRectF(0.5, 0.5, 7, 7), painter);
+    return stamp;
+}
+} // namespace
+
 void YKChannelView::drawKeys(QPainter& painter, const YKKeyFramedChannel& channel) {
     keyCells_.clear();
-    for (const auto& key : channel.keyframesBetweenStartAndEnd(tMin_, tMax_)) {
+    const QImage stamps[2] = {keyCellStamp(false), keyCellStamp(true)};
+    painter.save();
+    painter.resetTransform();
+    const YKKeyFramedChannel::Keys keys = channel.keyframesBetweenStartAndEnd(tMin_, tMax_);
+    // The keys in the window are consecutive keys of the channel: one lookup finds all their values, where a
+    // lookup per key would cost the square of their number.
+    const size_t first = keys.empty() ? 0 : channel.indexOfKeyframe(*keys.front());
+    for (size_t k = 0; k < keys.size(); ++k) {
+        const auto& key = keys[k];
         YKKeyCell cell;
         cell.setTime(*key);
-        cell.setValue(channel.convertValueToUserUnit(channel.valueForKeyframe(*key)));
+        cell.setValue(channel.convertValueToUserUnit(channel.valueForKeyframeAtIndex(first + k)));
         cell.setSelected(isSelected(*key));
         const float x = xForTime(key->seconds()), y = yForValue(cell.value());
-        cell.setControlPointFrame(QRectF(std::floor(x - 3.5f) + 0.5f, std::floor(y - 3.5f) + 0.5f, 7, 7));
-        cell.drawWithFrame(cell.controlPointFrame(), painter);
+        const QRectF frame(std::floor(x - 3.5f) + 0.5f, std::floor(y - 3.5f) + 0.5f, 7, 7);
+        cell.setControlPointFrame(frame);
+        // The frame's top-left corner in the widget (y downwards) is on a half pixel too.
+        painter.drawImage(QPointF(frame.x() - 0.5, height() - frame.bottom() - 0.5), stamps[cell.isSelected()]);
         keyCells_.push_back(std::move(cell));
     }
+    painter.restore();
 }
 
 void YKChannelView::drawPointCoordinates(QPainter& painter) {

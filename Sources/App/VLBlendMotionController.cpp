@@ -1,0 +1,233 @@
+#include "VLBlendMotionController.h"
+
+#include "VLDocument.h"
+#include "VLModelStrings.h"
+#include "VLMorphTarget.h"
+#include "VLMorphTransition.h"
+#include "YKChannelUndoGroup.h"
+#include "YKChannelView.h"
+#include "YKDebug.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+/// The editor's window: keys nothing in it handled go on to the document's window.
+class BlendMotionWindow : public QWidget {
+public:
+    explicit BlendMotionWindow(VLBlendMotionController& controller) : QWidget(nullptr, Qt::Tool), controller_(controller) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (QWidget* next = controller_.nextResponder()) {
+            QKeyEvent forwarded(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
+                                ushort(event->count()));
+            QApplication::sendEvent(next, &forwarded);
+            event->setAccepted(forwarded.isAccepted());
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+private:
+    VLBlendMotionController& controller_;
+};
+} // namespace
+
+VLBlendMotionController::VLBlendMotionController(QObject* parent) : QObject(parent) {}
+
+VLBlendMotionController::~VLBlendMotionController() {
+    delete window_.data();
+}
+
+void VLBlendMotionController::setDocument(VLDocument* document) {
+    targetObservation_.reset();
+    documentObservation_.reset();
+    document_ = document;
+    if (document_) {
+        NSNotificationCenter& centre = document_->notificationCenter();
+        const auto update = [this](const NSNotification&) { updateChannelView(); };
+        targetObservation_ = centre.addObserverForName(VLSelectedMorphTargetDidChangeNotification, document_, update);
+        documentObservation_ = centre.addObserverForName(VLDocumentDidChangeNotification, document_, update);
+    }
+    updateChannelView();
+}
+
+QWidget* VLBlendMotionController::window() {
+    if (!window_)
+        windowDidLoad();
+    return window_;
+}
+
+void VLBlendMotionController::showWindow() {
+    window()->show();
+    window_->raise();
+    channelView_->setFocus();
+}
+
+void VLBlendMotionController::toggleCurves() {
+    if (window()->isVisible())
+        window_->hide();
+    else
+        showWindow();
+}
+
+void VLBlendMotionController::windowDidLoad() {
+    window_ = new BlendMotionWindow(*this);
+    window_->setWindowTitle(tr("Blend and Motion"));
+    window_->resize(420, 360);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = window_->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window_->move(frame.topLeft());
+    }
+    channelView_ = new YKChannelView(window_);
+    YKLogVerbose("Blend and motion editor with channel view {}", static_cast<const void*>(channelView_));
+
+    // The tools: select, add, hand, bound to the view's editing mode.
+    mouseTools_ = new QButtonGroup(window_);
+    auto* controls = new QHBoxLayout;
+    const QString toolTitles[] = {tr("Select"), tr("Add"), tr("Hand")};
+    for (int tag = 0; tag < 3; ++tag) {
+        auto* button = new QToolButton;
+        button->setText(toolTitles[tag]);
+        button->setCheckable(true);
+        mouseTools_->addButton(button, tag);
+        controls->addWidget(button);
+    }
+    mouseTools_->button(channelView_->editingMode())->setChecked(true);
+    connect(mouseTools_, &QButtonGroup::idClicked, this, [this](int mode) {
+        channelView_->setEditingMode(mode);
+        channelView_->resetCursorRects();
+    });
+
+    YKChannelView& view = *channelView_;
+    view.setDrawsBorders(false);
+    view.setGridMode(1);
+    view.setScrollMode(2);
+    view.setTStep(1.0f);
+    view.setTSubCount(10);
+    view.setTGridMin(0);
+    view.setTGridMax(1.0f);
+    view.setVStep(1.0f);
+    view.setVSubCount(10);
+    view.setVGridMin(0);
+    view.setVGridMax(1.0f);
+    view.setSubGridColor(QColor::fromRgbF(0.3f, 0.3f, 0.3f, 1.0f));
+    view.setForcesChannelColor(true);
+    view.setPrimaryColor(Qt::white);
+    view.setSecondaryColor(Qt::black);
+    view.setShowsGrid(true);
+    view.setShowsTwoLevelGrid(false);
+    view.setXGridCount(11);
+    view.setYGridCount(11);
+    view.setShowsTransientPointCoordinates(true);
+    view.setDisplayedBounds({0, -0.25, 1.0, 1.5});
+    view.setShowsTwoLevelGrid(true);
+    view.setClampsValues(true);
+    view.setBackgroundColor(QColor::fromRgbF(0, 0, 0, 0.3f));
+    view.setGridColor(QColor::fromRgbF(0.5f, 0.5f, 0.5f, 1.0f));
+
+    // Snapping off or on, bound to the view's snap.
+    snapPU_ = new QComboBox;
+    snapPU_->addItems({tr("No Snap"), tr("Snap to Grid")});
+    snapPU_->setCurrentIndex(view.snaps() ? 1 : 0);
+    connect(snapPU_, &QComboBox::currentIndexChanged, this, [this](int index) { channelView_->setSnaps(index == 1); });
+    presetsPU_ = new QComboBox;
+    for (const std::string& name : localizedTemplateNames())
+        presetsPU_->addItem(QString::fromStdString(name));
+    connect(presetsPU_, &QComboBox::activated, this, [this](int entry) {
+        setTemplate(entry);
+        presetsPU_->setCurrentIndex(0); // the pop-up shows its title again
+    });
+    auto* modes = new QComboBox;
+    modes->addItems({tr("Blend"), tr("Motion")});
+    connect(modes, &QComboBox::activated, this, [this](int mode) { setMode(mode); });
+    auto* all = new QCheckBox(tr("Show All"));
+    all->setChecked(showsAll_);
+    connect(all, &QCheckBox::toggled, this, [this](bool on) { setShowsAll(on); });
+    controls->addStretch();
+    controls->addWidget(snapPU_);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(modes);
+    top->addWidget(all);
+    top->addStretch();
+    top->addWidget(presetsPU_);
+    auto* layout = new QVBoxLayout(window_);
+    layout->addLayout(top);
+    layout->addWidget(channelView_, 1);
+    layout->addLayout(controls);
+    updateChannelView();
+}
+
+std::shared_ptr<VLMorphTransition> VLBlendMotionController::selectedTransition() const {
+    VLMorphTarget* target = document_ ? document_->selectedMorphTarget() : nullptr;
+    return target ? target->selectedTransition() : nullptr;
+}
+
+void VLBlendMotionController::setMode(int64_t mode) {
+    if (mode == mode_)
+        return;
+    mode_ = mode;
+    updateChannelView();
+}
+
+void VLBlendMotionController::setSelectedLayerIndexes(std::set<uint64_t> indexes) {
+    selectedLayerIndexes_ = std::move(indexes);
+    updateChannelView();
+}
+
+void VLBlendMotionController::setShowsAll(bool shows) {
+    showsAll_ = shows;
+    updateChannelView();
+}
+
+void VLBlendMotionController::updateChannelView() {
+    const std::shared_ptr<VLMorphTransition> transition = selectedTransition();
+    if (!transition || !channelView_)
+        return;
+    if (mode_ == 0) {
+        channelView_->setPrimaryChannel(transition->blendChannel());
+        channelView_->removeAllSecondaryChannels();
+        if (showsAll_)
+            for (const auto& motion : transition->motionChannels())
+                channelView_->addSecondaryChannel(motion);
+        return;
+    }
+    const auto& motions = transition->motionChannels();
+    if (selectedLayerIndexes_.size() != 1 || *selectedLayerIndexes_.begin() >= motions.size())
+        return;
+    const std::shared_ptr<YKKeyFramedChannel>& motion = motions[*selectedLayerIndexes_.begin()];
+    YKLogVerbose("Editing motion channel {}", motion->name());
+    channelView_->setPrimaryChannel(motion);
+    channelView_->removeAllSecondaryChannels();
+    if (showsAll_)
+        channelView_->addSecondaryChannel(transition->blendChannel());
+}
+
+std::vector<std::string> VLBlendMotionController::localizedTemplateNames() {
+    std::vector<std::string> names{VLLocalizedString("Presets")};
+    for (std::string& name : YKKeyFramedChannel::localiazedTemplateNames())
+        names.push_back(std::move(name));
+    return names;
+}
+
+void VLBlendMotionController::setTemplate(int entry) {
+    YKLogVerbose("Preset entry {}", entry);
+    const std::vector<std::string>& templates = YKKeyFramedChannel::templateNames();
+    if (entry < 1 || size_t(entry) > templates.size() || !channelView_)
+        return;
+    if (auto* channel = dynamic_cast<YKKeyFramedChannel*>(channelView_->primaryChannel().get())) {
+        YKChannelUndoGroup step(*channel); // the keys go and the template's come: one choice, one undo step
+        channel->setFromTemplate(templates[size_t(entry - 1)]);
+    }
+}

@@ -1,0 +1,82 @@
+#pragma once
+#include "NSNotificationCenter.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QButtonGroup;
+class QWidget;
+class VLDocument;
+class VLMorphTransition;
+class YKChannelView;
+
+/// The blend and motion editor: a tool window with a curve view of one channel of the transition selected in a
+/// document: its blend channel (mode 0) or the motion channel of the one layer chosen (mode 1), the transition's
+/// other channels drawn thin behind it when `showsAll`. Time runs over the transition from 0 to 1; dragged keys
+/// stay within it. A presets pop-up replaces the keys by a template curve, a snap pop-up snaps dragged keys.
+/// Keys the window does not handle go on to the document's window (`setNextResponder`).
+class VLBlendMotionController : public QObject {
+    Q_OBJECT
+public:
+    explicit VLBlendMotionController(QObject* parent = nullptr);
+    ~VLBlendMotionController() override;
+
+    /// The document whose selected transition the editor follows (not owned; null for none). Its selection and
+    /// changes update the view; without a selected transition the view keeps what it shows.
+    void setDocument(VLDocument* document);
+    /// The window, made and configured on first use.
+    QWidget* window();
+    /// Shows the window with the curve view focused.
+    void showWindow();
+    /// Shows the window, or hides it when shown (View > Curves).
+    void toggleCurves();
+
+    int64_t mode() const { return mode_; }
+    /// 0 blend, 1 motion; an equal value does nothing.
+    void setMode(int64_t mode);
+    bool isMotionMode() const { return mode_ == 1; }
+    const std::set<uint64_t>& selectedLayerIndexes() const { return selectedLayerIndexes_; }
+    void setSelectedLayerIndexes(std::set<uint64_t> indexes);
+    bool showsAll() const { return showsAll_; }
+    void setShowsAll(bool shows);
+
+    /// "Presets" then the template names, as the presets pop-up lists them.
+    static std::vector<std::string> localizedTemplateNames();
+    /// Entry i of the presets pop-up (i >= 1) replaces the edited channel's keys by template i - 1; entry 0,
+    /// the title, applies nothing.
+    void setTemplate(int entry);
+    /// Shows the selected transition's channels as the mode asks.
+    void updateChannelView();
+
+    /// Where keys the window does not handle go (the document's window).
+    void setNextResponder(QWidget* responder) { nextResponder_ = responder; }
+    QWidget* nextResponder() const { return nextResponder_; }
+
+    YKChannelView* channelView() const { return channelView_; }
+    QComboBox* presetsPU() const { return presetsPU_; }
+    QComboBox* snapPU() const { return snapPU_; }
+    QButtonGroup* mouseTools() const { return mouseTools_; }
+
+private:
+    void windowDidLoad();
+    std::shared_ptr<VLMorphTransition> selectedTransition() const;
+
+    VLDocument* document_ = nullptr;
+    int64_t mode_ = 0;
+    std::set<uint64_t> selectedLayerIndexes_;
+    bool showsAll_ = true;
+    QPointer<QWidget> window_;
+    YKChannelView* channelView_ = nullptr;
+    QComboBox* presetsPU_ = nullptr;
+    QComboBox* snapPU_ = nullptr;
+    QButtonGroup* mouseTools_ = nullptr;
+    QPointer<QWidget> nextResponder_;
+    NSNotificationObserverToken targetObservation_;
+    NSNotificationObserverToken documentObservation_;
+};

@@ -83,7 +83,9 @@ public:
         if (!output_.renderFrame(target, context, error))
             return false;
         const NSBitmapImageRep* frame = frames_.lastFrame();
-        sheet_.showFrame(context, frame && sheet_.showOutput_->isChecked() ? VLQImageFromBitmap(*frame) : QImage());
+        sheet_.showFrame(context, frame && sheet_.showOutput_->isChecked()
+                                      ? VLQImageFromBitmap(*frame, sheet_.preview_->size())
+                                      : QImage());
         return true;
     }
     bool finishRendering(int32_t framesRendered, bool keepOutput, std::string* error) override {
@@ -392,8 +394,7 @@ void VLRenderSheet::restorePanes() {
 void VLRenderSheet::showFrame(const VLRenderContext& context, const QImage& frame) {
     count_->setText(QString::fromStdString(VLRenderProgressText(context.currentFrame, context.frameCount)));
     if (!frame.isNull())
-        preview_->setPixmap(QPixmap::fromImage(
-            frame.scaled(preview_->size(), Qt::KeepAspectRatio, Qt::FastTransformation)));
+        preview_->setPixmap(QPixmap::fromImage(frame));
     emit frameRendered(context.currentFrame, context.frameCount);
 }
 

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QOpenGLWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -292,6 +293,7 @@ TEST(VLRenderSheet, TheWindowsRenderCommandOpensTheSheetOverTheWindow) {
     auto document = std::make_shared<VLDocument>();
     VLDocumentWindowController controller(document);
     VLInstallRenderCommands(controller);
+    auto* liveView = new QOpenGLWidget(controller.window());
     controller.window()->show();
     ASSERT_TRUE(controller.windowActions.count("render:"));
     ASSERT_TRUE(controller.windowActions["render:"].isEnabled());
@@ -300,6 +302,8 @@ TEST(VLRenderSheet, TheWindowsRenderCommandOpensTheSheetOverTheWindow) {
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    ASSERT_TRUE(sheet->editorPanes);
+    EXPECT_EQ(sheet->editorPanes(), std::vector<QWidget*>{liveView}) << "the views drawing the document live";
     sheet->reject();
     controller.windowActions["render:"].perform();
     EXPECT_EQ(controller.window()->findChildren<VLRenderSheet*>().size(), 1) << "one sheet per window, reused";
@@ -307,4 +311,30 @@ TEST(VLRenderSheet, TheWindowsRenderCommandOpensTheSheetOverTheWindow) {
     EXPECT_FALSE(controller.windowActions["render:"].isEnabled());
     document->setIsRendering(false);
     sheet->reject();
+}
+
+TEST(VLRenderSheet, FailuresAreShownWithTheJobsMessageAndThePanesComeBack) {
+    SheetFixture f;
+    VLDocument& document = f.fixture.document;
+    // Images into a folder that is not there: the first file cannot be written.
+    document.setOutputPath((f.folder.path() / "missing" / "Morph.mov").string());
+    document.setRenderOutputFormat(3);
+    document.setRenderImageFormat(1);
+    f.setRange(0, 0.25);
+    ASSERT_TRUE(f.renderAndWait());
+    EXPECT_EQ(f.sheet->lastResult().status, VLRenderJobResult::failed);
+    ASSERT_NE(f.sheet->lastAlert(), nullptr);
+    EXPECT_EQ(f.sheet->lastAlert()->text().toStdString(), f.sheet->lastResult().message);
+    EXPECT_NE(f.sheet->lastAlert()->text().indexOf("Morph-0000.png"), -1);
+    EXPECT_TRUE(f.sheet->isVisible());
+    EXPECT_TRUE(f.pane->isVisible());
+    EXPECT_TRUE(f.pane->updatesEnabled());
+    EXPECT_FALSE(document.isRendering());
+
+    // Without an output path nothing starts.
+    document.setOutputPath("");
+    QTest::mouseClick(f.sheet->renderButton(), Qt::LeftButton);
+    EXPECT_FALSE(f.sheet->isRendering());
+    ASSERT_NE(f.sheet->lastAlert(), nullptr);
+    EXPECT_EQ(f.sheet->lastAlert()->text(), VLLocalizedText("render_no_output_path"));
 }

@@ -1,0 +1,111 @@
+// Exporting 120 frames of 1280 x 720 (a two-picture morph, 5 s at 24 frames a second) into an H.264 movie from the
+// render sheet with "show output" on: the job on its worker, every step queued to the GUI thread's event loop,
+// the count text and the preview updated on every frame. Beside it, in the same run, the peer: the headless export
+// of the same document (the job run straight on the calling thread, as the command-line renderer does). Goal: the
+// sheet keeps at least 0.95 times the headless frame rate.
+#include "NSBitmapImageRep.h"
+#include "PMTexture.h"
+#include "VLDocument.h"
+#include "VLDocumentFrameSource.h"
+#include "VLMainThreadQueue.h"
+#include "VLMorphTarget.h"
+#include "VLMovieExport.h"
+#include "VLMovieRenderJob.h"
+#include "VLRenderSheet.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QEventLoop>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720, kFrames = 120;
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "velora-bench";
+    static char* argv[] = {name, nullptr};
+    if (!std::getenv("DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+std::filesystem::path moviePath(const char* name) {
+    return std::filesystem::temp_directory_path() / ("velora-bench-" + std::to_string(getpid()) + "-" + name);
+}
+
+struct MorphDocument {
+    explicit MorphDocument(const char* movieName) {
+        VLMorphTarget* target = document.selectedMorphTarget();
+        for (int i = 0; i < 2; ++i) {
+            auto picture = NSBitmapImageRep::alphaFirstBitmap(kWidth, kHeight);
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    uint8_t* p = picture->rowAt(y) + 4 * x;
+                    p[0] = 255;
+                    p[1] = uint8_t(i ? 255 - (x & 255) : x & 255);
+                    p[2] = uint8_t((y + 64 * i) & 255);
+                    p[3] = uint8_t((x ^ y) & 255);
+                }
+            if (i == 0)
+                target->replaceTextureAtIndex(0, std::make_shared<PMTexture>(picture));
+            else
+                target->addTexture(std::make_shared<PMTexture>(picture));
+        }
+        document.setRenderSize(NSSize{kWidth, kHeight});
+        target->addSquareWithFrame(NSMakeRect(0.3, 0.3, 0.4, 0.4));
+        document.setOutputPath(moviePath(movieName).string());
+        document.setRenderOutputFormat(0);
+    }
+    ~MorphDocument() { std::filesystem::remove(document.outputPath()); }
+    VLDocument document;
+};
+
+void reportFrames(benchmark::State& state, const VLRenderJobResult& result) {
+    if (result.status != VLRenderJobResult::finished || result.framesRendered != kFrames)
+        state.SkipWithError(("export failed: " + result.message).c_str());
+}
+
+void BM_RenderSheetExport(benchmark::State& state) {
+    application();
+    MorphDocument fixture("sheet.mov");
+    VLRenderSheet sheet(fixture.document);
+    sheet.openOutput = [](const QUrl&) {};
+    sheet.showOutputCheckBox()->setChecked(true);
+    for (auto _ : state) {
+        QEventLoop loop;
+        QObject::connect(&sheet, &VLRenderSheet::renderFinished, &loop, &QEventLoop::quit);
+        if (!sheet.render()) {
+            state.SkipWithError("the sheet did not start");
+            break;
+        }
+        loop.exec();
+        reportFrames(state, sheet.lastResult());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
+}
+
+void BM_HeadlessExport(benchmark::State& state) {
+    application();
+    MorphDocument fixture("headless.mov");
+    const VLRenderSettings settings = VLRenderSettingsOfDocument(fixture.document);
+    VLMainThreadQueue mainThread;
+    for (auto _ : state) {
+        VLDocumentFrameSource frames(fixture.document);
+        VLMovieExport output(fixture.document, settings, frames);
+        VLMovieRenderJob job(fixture.document, settings, output, mainThread);
+        reportFrames(state, job.run());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
+}
+
+} // namespace
+
+BENCHMARK(BM_HeadlessExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RenderSheetExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -3,7 +3,7 @@
 // the count text and the preview updated on every frame. Beside it, in the same run, the peer: the headless export
 // of the same document (the job run straight on the calling thread, as the command-line renderer does). Goal: the
 // sheet keeps at least 0.95 times the headless frame rate.
-#include "NSBitmapImageRep.h"
+#include "../Model/ExportPictures.h"
 #include "PMTexture.h"
 #include "VLDocument.h"
 #include "VLDocumentFrameSource.h"
@@ -43,21 +43,8 @@ std::filesystem::path moviePath(const char* name) {
 struct MorphDocument {
     explicit MorphDocument(const char* movieName) {
         VLMorphTarget* target = document.selectedMorphTarget();
-        for (int i = 0; i < 2; ++i) {
-            auto picture = NSBitmapImageRep::alphaFirstBitmap(kWidth, kHeight);
-            for (int y = 0; y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x) {
-                    uint8_t* p = picture->rowAt(y) + 4 * x;
-                    p[0] = 255;
-                    p[1] = uint8_t(i ? 255 - (x & 255) : x & 255);
-                    p[2] = uint8_t((y + 64 * i) & 255);
-                    p[3] = uint8_t((x ^ y) & 255);
-                }
-            if (i == 0)
-                target->replaceTextureAtIndex(0, std::make_shared<PMTexture>(picture));
-            else
-                target->addTexture(std::make_shared<PMTexture>(picture));
-        }
+        target->replaceTextureAtIndex(0, std::make_shared<PMTexture>(exportPicture(kWidth, kHeight, 0)));
+        target->addTexture(std::make_shared<PMTexture>(exportPicture(kWidth, kHeight, 1)));
         document.setRenderSize(NSSize{kWidth, kHeight});
         target->addSquareWithFrame(NSMakeRect(0.3, 0.3, 0.4, 0.4));
         document.setOutputPath(moviePath(movieName).string());

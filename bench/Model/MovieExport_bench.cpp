@@ -4,6 +4,7 @@
 //
 // The job's frame source stands in for the renderer's read-back: it copies a ready frame into the one bitmap it
 // reuses, as the read-back fills its buffer, so what is measured is the job, the hand-over and the encoder.
+#include "ExportPictures.h"
 #include "NSBitmapImageRep.h"
 #include "NSDictionary.h"
 #include "NSNumber.h"
@@ -134,18 +135,8 @@ void readyFramesEncoderAlone(benchmark::State& state, int codec) {
 struct RenderedDocument {
     RenderedDocument() {
         VLMorphTarget* target = document.selectedMorphTarget();
-        for (int i = 0; i < 2; ++i) {
-            auto picture = NSBitmapImageRep::alphaFirstBitmap(kWidth, kHeight);
-            for (int y = 0; y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x) {
-                    uint8_t* p = picture->rowAt(y) + 4 * x;
-                    p[0] = 255;
-                    p[1] = uint8_t(i ? 255 - (x & 255) : x & 255);
-                    p[2] = uint8_t((y + 64 * i) & 255);
-                    p[3] = uint8_t((x ^ y) & 255);
-                }
-            target->addTexture(std::make_shared<PMTexture>(picture));
-        }
+        for (int i = 0; i < 2; ++i)
+            target->addTexture(std::make_shared<PMTexture>(exportPicture(kWidth, kHeight, i)));
         document.setRenderSize(NSSize{kWidth, kHeight});
         target->addSquareWithFrame(NSMakeRect(0.3, 0.3, 0.4, 0.4));
         settings.hasPartialRendering = true;

@@ -6,6 +6,7 @@
 #include "VLMorphTransition.h"
 #include "YKChannelUndoGroup.h"
 #include "YKChannelView.h"
+#include "YKChannelViewTools.h"
 #include "YKDebug.h"
 
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QScreen>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -93,16 +93,8 @@ void VLBlendMotionController::windowDidLoad() {
     YKLogVerbose("Blend and motion editor with channel view {}", static_cast<const void*>(channelView_));
 
     // The tools: select, add, hand, bound to the view's editing mode.
-    mouseTools_ = new QButtonGroup(window_);
     auto* controls = new QHBoxLayout;
-    const QString toolTitles[] = {tr("Select"), tr("Add"), tr("Hand")};
-    for (int tag = 0; tag < 3; ++tag) {
-        auto* button = new QToolButton;
-        button->setText(toolTitles[tag]);
-        button->setCheckable(true);
-        mouseTools_->addButton(button, tag);
-        controls->addWidget(button);
-    }
+    mouseTools_ = YKChannelViewToolButtons(*controls, window_);
     mouseTools_->button(channelView_->editingMode())->setChecked(true);
     connect(mouseTools_, &QButtonGroup::idClicked, this, [this](int mode) {
         channelView_->setEditingMode(mode);

@@ -2,6 +2,7 @@
 // them, the kind pop-up and the options box on the right.
 #include "YKChannelColorCell.h"
 #include "YKChannelEditorController.h"
+#include "YKChannelViewTools.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -16,7 +17,6 @@
 #include <QScreen>
 #include <QSlider>
 #include <QSplitter>
-#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -86,16 +86,8 @@ void YKChannelEditorController::buildPanel() {
     splitter->setStretchFactor(1, 1);
 
     // The tools: select, add, hand (ids are the editing modes).
-    toolsMatrix_ = new QButtonGroup(panel_);
     auto* tools = new QHBoxLayout;
-    const QString toolTitles[] = {tr("Select"), tr("Add"), tr("Hand")};
-    for (int tag = 0; tag < 3; ++tag) {
-        auto* button = new QToolButton;
-        button->setText(toolTitles[tag]);
-        button->setCheckable(true);
-        toolsMatrix_->addButton(button, tag);
-        tools->addWidget(button);
-    }
+    toolsMatrix_ = YKChannelViewToolButtons(*tools, panel_);
     connect(toolsMatrix_, &QButtonGroup::idClicked, this, [this] { changeEditingMode(); });
     gridSlider_ = new QSlider(Qt::Horizontal);
     gridSlider_->setRange(0, 100); // hundredths of the grid resolution

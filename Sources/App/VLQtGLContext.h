@@ -1,12 +1,12 @@
 #pragma once
 #include "GLContext.h"
 
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
 #include <QPointer>
 #include <memory>
 
 class GLShareGroup;
-class QOpenGLContext;
-class QOpenGLWidget;
 class QSurface;
 
 /// A Qt OpenGL context seen through the GL layer, so the engine, the document and the texture pools draw into

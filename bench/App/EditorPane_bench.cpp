@@ -1,8 +1,8 @@
 // One drag step in the editor, offscreen at 1280 x 720: a two-picture target with 20 Bézier curves of 20 points,
 // one curve moved (the model update the mouse makes), then the three panes' display passes (picture, warp,
-// preview), finished. Beside it, in the same run, the peer: the morpher's own warp and morph draws of the same
-// landmarks and textures into the same context. "ratio" is the drag step's time over the peer's (the goal is
-// at most 1.25).
+// preview), each finished; the counters give the model's and each pass's share. Beside it, in the same run, the
+// peer: the morpher's own warp and morph draws of the same landmarks and textures into the same context.
+// "ratio" is the drag step's time over the peer's (the goal is at most 1.25).
 
 #include "EGLOffscreenContext.h"
 #include "GLContextGuard.h"
@@ -117,15 +117,20 @@ void BM_EditorDragStep(benchmark::State& state) {
         VLEditorViewRender(pane, rig.document, *rig.context, rig.frame, false);
     rig.finish();
 
-    double dragSeconds = 0, peerSeconds = 0;
+    double dragSeconds = 0, peerSeconds = 0, modelSeconds = 0;
+    double passSeconds[3] = {0, 0, 0};
     int step = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
+        const auto stepStart = start;
         rig.dragStep(++step);
-        for (auto& pane : rig.panes)
-            VLEditorViewRender(pane, rig.document, *rig.context, rig.frame, false);
-        rig.finish();
-        dragSeconds += secondsSince(start);
+        modelSeconds += secondsSince(start);
+        for (int i = 0; i < 3; ++i) {
+            VLEditorViewRender(rig.panes[i], rig.document, *rig.context, rig.frame, false);
+            rig.finish();
+            passSeconds[i] += secondsSince(start);
+        }
+        dragSeconds += std::chrono::duration<double>(start - stepStart).count();
 
         // The peer: the same warp and morph, drawn by the morpher alone from landmarks made outside its time.
         const _YKTimeValue time = rig.document.editingTime();
@@ -146,6 +151,10 @@ void BM_EditorDragStep(benchmark::State& state) {
     rig.target->stopManipulatingCurves();
     const double n = double(state.iterations());
     state.counters["drag_us"] = dragSeconds / n * 1e6;
+    state.counters["model_us"] = modelSeconds / n * 1e6;
+    state.counters["picture_us"] = passSeconds[0] / n * 1e6;
+    state.counters["warp_us"] = passSeconds[1] / n * 1e6;
+    state.counters["preview_us"] = passSeconds[2] / n * 1e6;
     state.counters["peer_us"] = peerSeconds / n * 1e6;
     state.counters["ratio"] = peerSeconds > 0 ? dragSeconds / peerSeconds : 0;
 }

@@ -5,6 +5,8 @@
 #include "VLDocument.h"
 #include "VLMorphTarget.h"
 #include "VLOpenGLEditorView.h"
+#include "VLQtGLContext.h"
+#include "PMContextPool.h"
 
 #include <QImage>
 #include <QScrollBar>
@@ -221,4 +223,40 @@ TEST(VLOpenGLEditorView, ChannelsAndStacksFollowTheSelectedTarget) {
     f.document.setSelectedMorphTarget(nullptr);
     EXPECT_EQ(f.pane->whichChannel(), VLPreviewChannel);
     EXPECT_EQ(f.pane->whichStack(), -1);
+}
+
+TEST(VLOpenGLEditorView, APaneMovedToAnotherWindowRejoinsTheHardwarePoolAndKeepsDrawing) {
+    PaneFixture f;
+    QWidget first;
+    first.resize(400, 400);
+    f.pane->setParent(&first);
+    first.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
+    f.pane->grabFramebuffer();
+    const std::shared_ptr<VLQtGLContext> before = f.pane->glContext();
+    ASSERT_NE(before, nullptr);
+    EXPECT_TRUE(f.document.hardwarePool().containsContext(before.get()));
+
+    // Full screen moves the editor area into a window of its own.
+    QWidget second;
+    second.resize(400, 400);
+    // The pane belongs to the fixture: out of the windows before they go, whatever ends the test.
+    struct Unparent {
+        QWidget* pane;
+        ~Unparent() { pane->setParent(nullptr); }
+    } unparent{f.pane.get()};
+    f.pane->setParent(&second);
+    f.pane->show();
+    second.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+    const QImage shown = f.pane->grabFramebuffer();
+    const std::shared_ptr<VLQtGLContext> after = f.pane->glContext();
+    ASSERT_NE(after, nullptr);
+    EXPECT_TRUE(f.document.hardwarePool().containsContext(after.get()));
+    // Qt may keep the context or make a new one; a replaced one has left the pool.
+    if (after != before) {
+        EXPECT_FALSE(f.document.hardwarePool().containsContext(before.get()));
+    }
+    EXPECT_EQ(shown.pixelColor(200, 400 - 280), QColor(255, 0, 0));
+    EXPECT_EQ(shown.pixelColor(150, 400 - 120), QColor(0, 0, 255));
 }

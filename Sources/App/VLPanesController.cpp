@@ -444,6 +444,25 @@ void VLPanesController::browseQuartz() {
     filter.browsQuartz();
 }
 
+void VLPanesController::registerWindowActions(std::map<std::string, VLWindowAction>& actions) {
+    VLMediaImportController* import = mediaImportController_;
+    auto hasTarget = [this] { return selectedTarget() != nullptr; };
+    actions["addImage:"] = {[import] { import->addImage(); }, hasTarget, {}};
+    actions["addMovie:"] = {[import] { import->addMovie(); }, hasTarget, {}};
+    actions["replaceImage:"] = {[this, import] {
+                                    const auto row = imageTV() ? imageTV()->selectedTextureIndex() : std::nullopt;
+                                    import->replaceImage(row ? *row : VLNotFound);
+                                },
+                                hasTarget, {}};
+    actions["removeTexture:"] = {[this] { removeSelectedImage(); }, [this] {
+                                     VLMorphTarget* target = selectedTarget();
+                                     return target && target->hasRealTexture() && imageTV() &&
+                                            imageTV()->selectedTextureIndex().has_value();
+                                 },
+                                 {}};
+    actions["browseQuartz:"] = {[this] { browseQuartz(); }, {}, {}};
+}
+
 void VLPanesController::editImage(int row) {
     // The double-clicked row is the selected one; the tools check it against the target's images.
     if (editorTools_)

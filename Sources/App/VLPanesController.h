@@ -1,11 +1,13 @@
 #pragma once
 #include "NSNotificationCenter.h"
+#include "VLWindowAction.h"
 #include "YKBinding.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +76,9 @@ public:
 
     /// Lets the user pick an image-effect composition file for the document's image effect.
     void browseQuartz();
+    /// Puts the panes' commands among the window's: "addImage:", "addMovie:", "replaceImage:" (the image selected
+    /// in the table), "removeTexture:" and "browseQuartz:".
+    void registerWindowActions(std::map<std::string, VLWindowAction>& actions);
     /// Picks the composition file for `browseQuartz` (window -> path, nothing when cancelled); the default is a
     /// file dialog, tests set their own.
     void setCompositionChooser(std::function<std::optional<std::string>(QWidget*)> chooser) {

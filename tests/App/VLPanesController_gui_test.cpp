@@ -1,4 +1,9 @@
+#include "NSBitmapImageRep.h"
 #include "NSUndoManager.h"
+#include "TestFolder.h"
+#include "VLImageTableView.h"
+#include "VLMediaImportController.h"
+#include "YKPictureFile.h"
 #include "QtTestApplication.h"
 #include "VLDocument.h"
 #include "VLImageFilter.h"
@@ -210,4 +215,43 @@ TEST(VLPanesController, BrowseQuartzGivesTheChosenCompositionToTheImageEffect) {
     answer.reset();
     f.panes.browseQuartz(); // cancelled: the composition stays
     EXPECT_EQ(f.document->filter().composition(), "/tmp/effect.qtz");
+}
+
+TEST(VLPanesController, ThePanesCommandsJoinTheWindowsAndReplaceTheSelectedImage) {
+    Inspector f;
+    std::map<std::string, VLWindowAction> actions;
+    f.panes.registerWindowActions(actions);
+    for (const char* name : {"addImage:", "addMovie:", "replaceImage:", "removeTexture:", "browseQuartz:"})
+        ASSERT_TRUE(actions.count(name) && actions[name].perform) << name;
+    EXPECT_TRUE(actions["addImage:"].isEnabled());
+    // Only a picture of the user's, selected in the table, can be removed.
+    EXPECT_FALSE(actions["removeTexture:"].isEnabled());
+
+    TestFolder folder("velora-panes-commands");
+    auto write = [&](const char* name, int w) {
+        const auto path = folder.path() / name;
+        EXPECT_TRUE(YKWritePictureFile(*NSBitmapImageRep::alphaFirstBitmap(w, 10), path, {}, nullptr));
+        return path;
+    };
+    std::vector<std::filesystem::path> chosen{write("a.png", 20)};
+    f.panes.mediaImportController()->setFileChooser([&](QWidget*, const QString&, const QString&) { return chosen; });
+    actions["addImage:"].perform();
+    chosen = {write("b.png", 20)};
+    actions["addImage:"].perform();
+    VLMorphTarget* target = f.document->selectedMorphTarget();
+    ASSERT_EQ(target->textureCount(), 2u);
+    QCoreApplication::processEvents();
+    f.panes.imageTV()->selectRow(0);
+    const auto first = target->textures()[0];
+    const auto second = target->textures()[1];
+    chosen = {write("c.png", 20)};
+    actions["replaceImage:"].perform();
+    ASSERT_EQ(target->textureCount(), 2u);
+    EXPECT_NE(target->textures()[0], first);
+    EXPECT_EQ(target->textures()[1], second);
+
+    EXPECT_TRUE(actions["removeTexture:"].isEnabled());
+    actions["removeTexture:"].perform();
+    EXPECT_EQ(target->textureCount(), 1u);
+    EXPECT_EQ(target->textures()[0], second);
 }

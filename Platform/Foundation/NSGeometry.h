@@ -19,6 +19,13 @@ struct NSRect {
 
 inline NSRect NSMakeRect(double x, double y, double w, double h) { return {{x, y}, {w, h}}; }
 
+/// Whether the point lies in the rectangle: its lower and left edges belong to it, its upper and right edges do
+/// not, so an empty rectangle holds no point.
+inline bool NSPointInRect(const NSPoint& point, const NSRect& rect) {
+    return point.x >= rect.origin.x && point.x < rect.origin.x + rect.size.width && point.y >= rect.origin.y &&
+           point.y < rect.origin.y + rect.size.height;
+}
+
 /// The platform's text forms, as stored in keyed archives: "{x, y}", "{w, h}", "{{x, y}, {w, h}}".
 /// Numbers are written with up to 17 significant digits, so every double reads back exactly.
 std::string NSStringFromPoint(const NSPoint& point);

@@ -1,19 +1,25 @@
 #pragma once
 #include "NSNotificationCenter.h"
+#include "VLCurveClipboard.h"
+#include "VLEditorDrop.h"
 #include "VLEditorTools.h"
+#include "VLUndoGroup.h"
 #include "VLEditorViewRendering.h"
 #include "VLEditorViewState.h"
 
+#include <QMessageBox>
 #include <QOpenGLWidget>
 #include <QPointer>
 #include <QScrollBar>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PMContextPool;
 class PMTexture;
 class VLDocument;
 class VLMorphTarget;
+class VLMediaImportController;
 class VLQtGLContext;
 
 /// One of the document window's three editor panes: shows one channel of the selected morph target (an image,
@@ -126,6 +132,22 @@ public:
     /// View > Hide Curves.
     void changeHideCurves(bool hide);
 
+    // ---- clipboard (VLOpenGLEditorViewKeys.cpp): the Edit menu's commands on the selected target ----
+    void copy();
+    void cut();
+    /// Bad clipboard data pastes nothing and puts up an alert on the window (`pasteErrorAlert`).
+    void paste();
+    void deleteCurves();
+    void selectAll();
+    /// Whether the Edit menu enables the command here.
+    bool validateMenuItem(VLCurveClipboard::Command command) const;
+    /// The alert of the last paste that failed; nullptr when none is showing.
+    QMessageBox* pasteErrorAlert() const { return pasteErrorAlert_; }
+
+    // ---- drops (VLOpenGLEditorViewDrops.cpp) ----
+    /// Where drops go: the window's importer. Without one the pane makes its own over its window.
+    void setMediaImportController(VLMediaImportController* importer);
+
     /// The fields; mouse editing, keys and the clipboard work on them directly.
     VLEditorViewState& pane() { return pane_; }
     const VLEditorViewState& pane() const { return pane_; }
@@ -133,11 +155,27 @@ public:
 signals:
     /// Every change of the zoom (so of `zoomVal` and `zoomPercent`).
     void zoomValChanged(double zoomVal);
+    /// Escape was typed in the pane: the window leaves full-screen editing.
+    void exitFullscreenRequested();
 
 protected:
     void initializeGL() override;
     void paintGL() override;
     void wheelEvent(QWheelEvent* event) override;
+    // Mouse editing (VLOpenGLEditorViewMouse.cpp): a press opens the gesture's undo group, the release closes it.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Keys (VLOpenGLEditorViewKeys.cpp); Tab reaches the pane before focus navigation.
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    // Drops (VLOpenGLEditorViewDrops.cpp).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
     /// A view point (y up) from a widget position (y down), in points.
     NSPoint viewPointFromWidget(const QPointF& position) const;
@@ -161,4 +199,22 @@ private:
     double verticalValue_ = 0;
     std::shared_ptr<VLQtGLContext> glContext_;
     std::vector<NSNotificationObserverToken> observers_;
+
+    // Mouse editing.
+    class GestureHost;
+    /// Ends a gesture whose release never came (the pane was hidden mid-drag, say) before the next press.
+    void endGesture();
+    /// Hides the curves while Control (Qt's Meta) is held.
+    void modifiersChanged(Qt::KeyboardModifiers modifiers);
+    void updateCursor(const QPointF& position);
+    std::unique_ptr<VLUndoGroup> gestureGroup_;
+    bool tracking_ = false;
+    // Keys and clipboard: the paste cascade of this pane.
+    VLCurveClipboard clipboard_;
+    QPointer<QMessageBox> pasteErrorAlert_;
+    // Drops.
+    VLMediaImportController& importer();
+    /// The window's, or one of the pane's own (a child of the pane).
+    QPointer<VLMediaImportController> importer_;
+    VLEditorDropOffer dropOffer_;
 };

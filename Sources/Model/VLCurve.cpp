@@ -291,10 +291,12 @@ void VLCurve::startManipulating() {
 }
 
 void VLCurve::stopManipulating() {
-    if (changed_)
-        exchangePointsFromSaved(); // the untouched points come back without undo
+    // The curve's own points come back without undo, also after a press without a move: the undo actions of
+    // the gesture's earlier edits (a vertex just added) name them, not the copies the drag would have edited.
+    const bool changed = changed_;
+    exchangePointsFromSaved();
     manipulating_ = false;
-    if (changed_)
+    if (changed)
         exchangePointsFromSaved(); // the edited copies go in as one undo step
     changed_ = false;
 }

@@ -203,6 +203,25 @@ TEST(VLCurve, EveryUndoableEditUndoneAndRedoneGivesBackTheArchive) {
     }
 }
 
+TEST(VLCurve, APressWithoutAMoveKeepsThePointsTheGesturesEarlierEditsUndo) {
+    // A click of the drawing tools: a vertex is added, then the drag bracket opens and closes without a move.
+    CurveFixture f(1);
+    f.bezier({{0.1f, 0.1f}}, false);
+    const auto original = bytes(f.curve);
+    const float p[2] = {0.6f, 0.4f};
+    f.gesture([&] {
+        f.curve->addPointWithCoords(p);
+        const VLPointArray added = f.curve->points();
+        f.curve->startManipulating();
+        f.curve->stopManipulating();
+        EXPECT_EQ(f.curve->points(), added);
+    });
+    f.undo()->undo();
+    EXPECT_EQ(bytes(f.curve), original);
+    f.undo()->redo();
+    EXPECT_EQ(f.curve->pointCount(), 6u);
+}
+
 TEST(VLCurve, ADragIsOneUndoStep) {
     CurveFixture f(1);
     f.bezier({{0.1f, 0.1f}, {0.9f, 0.2f}}, false);

@@ -1,0 +1,124 @@
+// The editor pane's keys and its curve clipboard.
+#include "VLOpenGLEditorView.h"
+
+#include "NSException.h"
+#include "VLDocument.h"
+#include "VLEditorPaneKeys.h"
+#include "VLModelStrings.h"
+#include "VLQtCurvesPasteboard.h"
+#include "YKDebug.h"
+
+#include <QKeyEvent>
+#include <QMessageBox>
+
+bool VLOpenGLEditorView::event(QEvent* event) {
+    if (event->type() == QEvent::Polish) {
+        setAcceptDrops(true);
+        setMouseTracking(true); // the cursor follows the tool and the navigation frame
+    }
+    // Tab is the pane's own key (a smart fit), not the way to the next widget.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab) {
+        keyPressEvent(static_cast<QKeyEvent*>(event));
+        return true;
+    }
+    return QOpenGLWidget::event(event);
+}
+
+void VLOpenGLEditorView::keyPressEvent(QKeyEvent* event) {
+    event->accept(); // the pane's keys, and every other key, stop here
+    if (!document())
+        return;
+    switch (event->key()) {
+    case Qt::Key_Meta:
+        modifiersChanged(event->modifiers() | Qt::MetaModifier);
+        return;
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+        modifiersChanged(event->modifiers());
+        return;
+    case Qt::Key_Escape:
+        emit exitFullscreenRequested();
+        return;
+    default:
+        break;
+    }
+    if (event->matches(QKeySequence::Copy))
+        return copy();
+    if (event->matches(QKeySequence::Cut))
+        return cut();
+    if (event->matches(QKeySequence::Paste))
+        return paste();
+    if (event->matches(QKeySequence::SelectAll))
+        return selectAll();
+    char32_t character = 0;
+    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
+        character = VLEditorKeyDelete;
+    else if (event->key() == Qt::Key_Tab)
+        character = VLEditorKeyTab;
+    else if (!event->text().isEmpty())
+        character = event->text().toUcs4().value(0);
+    if (!character)
+        return;
+    try {
+        VLPerformEditorKey(*document(), editorID(), character);
+    } catch (const NSException& e) {
+        YKLogError("Editor key failed: {}", e.reason());
+    }
+    setNeedsDisplay();
+}
+
+void VLOpenGLEditorView::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Meta)
+        modifiersChanged(event->modifiers() & ~Qt::MetaModifier);
+    else
+        modifiersChanged(event->modifiers());
+    event->accept();
+}
+
+// ---- clipboard -------------------------------------------------------------------------------------------------
+
+void VLOpenGLEditorView::copy() {
+    if (document())
+        clipboard_.copy(document()->selectedMorphTarget(), VLQtCurvesPasteboard::general());
+}
+
+void VLOpenGLEditorView::cut() {
+    if (document())
+        clipboard_.cut(document()->selectedMorphTarget(), VLQtCurvesPasteboard::general());
+}
+
+void VLOpenGLEditorView::deleteCurves() {
+    if (document())
+        clipboard_.deleteCurves(document()->selectedMorphTarget());
+}
+
+void VLOpenGLEditorView::selectAll() {
+    if (document())
+        clipboard_.selectAll(document()->selectedMorphTarget());
+}
+
+void VLOpenGLEditorView::paste() {
+    if (!document())
+        return;
+    try {
+        const auto result = clipboard_.paste(document()->selectedMorphTarget(), VLQtCurvesPasteboard::general());
+        if (result.dropped > 0)
+            YKLogWarning("{} pasted curves could not be placed and were left out", result.dropped);
+    } catch (const NSException& e) {
+        YKLogError("Paste of curves failed: {}", e.reason());
+        auto* alert = new QMessageBox(QMessageBox::Warning, QString::fromStdString(VLLocalizedString("paste_curves_failed")),
+                                      QString::fromStdString(VLLocalizedString("paste_curves_failed")),
+                                      QMessageBox::Ok, this);
+        alert->setInformativeText(QString::fromStdString(e.reason()));
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setWindowModality(Qt::WindowModal);
+        pasteErrorAlert_ = alert;
+        alert->open();
+    }
+}
+
+bool VLOpenGLEditorView::validateMenuItem(VLCurveClipboard::Command command) const {
+    return document() &&
+           clipboard_.validate(command, document()->selectedMorphTarget(), VLQtCurvesPasteboard::general());
+}

@@ -77,7 +77,13 @@ bool VLMediaImportController::acceptDrop(const QMimeData& data) {
             reportFailure(text("import_drop_failed_message"), QString::fromStdString(reason));
             return false;
         }
-        handle(document_->setImageWithImage(picture));
+        // A model exception must not leave through the window system's drop handler.
+        try {
+            handle(document_->setImageWithImage(picture));
+        } catch (const NSException& failure) {
+            reportFailure(text("import_drop_failed_message"), QString::fromStdString(failure.reason()));
+            return false;
+        }
         return true;
     }
     std::vector<std::filesystem::path> files;

@@ -5,6 +5,7 @@
 #include "TestFolder.h"
 #include "VLCurve.h"
 #include "VLDocument.h"
+#include "VLEditorTools.h"
 #include "VLImageTableView.h"
 #include "VLMediaImportController.h"
 #include "VLMorphTarget.h"
@@ -237,4 +238,16 @@ TEST(VLImageTableView, ADoubleClickShowsThatImageInTheMiddleEditor) {
     QTest::mouseDClick(f.table->viewport(), Qt::LeftButton, Qt::NoModifier, where);
     EXPECT_EQ(f.target->channelForEditor(1), 2);
     EXPECT_EQ(f.table->selectedTextureIndex(), std::optional<uint64_t>(2));
+}
+
+TEST(VLImageTableView, WithTheWindowsEditorToolsADoubleClickGoesThroughThem) {
+    ShownInspector f;
+    VLEditorTools tools(*f.document);
+    f.panes.setEditorTools(&tools);
+    f.target->setChannelForEditor(0, 1);
+    const QPoint where = f.middleOfRow(1);
+    QTest::mouseClick(f.table->viewport(), Qt::LeftButton, Qt::NoModifier, where);
+    QTest::mouseDClick(f.table->viewport(), Qt::LeftButton, Qt::NoModifier, where);
+    EXPECT_EQ(f.target->channelForEditor(1), 1);
+    f.panes.setEditorTools(nullptr);
 }

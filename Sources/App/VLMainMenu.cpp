@@ -9,7 +9,7 @@
 #include "VLDocumentWindowController.h"
 #include "VLInterfaceText.h"
 #include "VLUndoGroup.h"
-#include "VeloraBuildInfo.h"
+#include "YKAboutPanelController.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,7 +17,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPointer>
 
 #include <functional>
@@ -200,7 +199,7 @@ void buildMorphMenu(QMenuBar* bar, VLDocumentWindowController& window) {
     morph.add(VLLocalizedText("menu_play"), [self] { self->document()->play(); }, QKeySequence(Qt::Key_Space));
 }
 
-void buildHelpMenu(QMenuBar* bar, VLDocumentWindowController& window, VLApplicationController& application) {
+void buildHelpMenu(QMenuBar* bar, VLDocumentWindowController&, VLApplicationController& application) {
     MenuBuilder help(bar, VLLocalizedText("menu_help"));
     help.add(VLLocalizedText("menu_user_guide"), [&application] { application.getUserGuide(); }, QKeySequence::HelpContents);
     const auto titles = application.exampleTitles();
@@ -218,10 +217,10 @@ void buildHelpMenu(QMenuBar* bar, VLDocumentWindowController& window, VLApplicat
     });
     help.onShow([wireframe] { wireframe->setChecked(VLShowsMeshWireframe != 0); });
     help.separator();
-    QWidget* parent = window.window();
-    QAction* about = help.add(VLApplication::aboutMenuTitle(), [parent] {
-        QMessageBox::about(parent, VLApplication::aboutMenuTitle(),
-                           QStringLiteral("%1 %2").arg(QStringLiteral(VELORA_BUNDLE_NAME), QStringLiteral(VELORA_SHORT_VERSION)));
+    QAction* about = help.add(VLApplication::aboutMenuTitle(), [] {
+        // One panel for the life of the program, as the about panel keeps itself between showings.
+        static YKAboutPanelController* panel = new YKAboutPanelController;
+        panel->showWindow();
     });
     about->setMenuRole(QAction::AboutRole);
 }

@@ -9,7 +9,10 @@
 
 class QDialog;
 class QFont;
+class QMessageBox;
+class QScreen;
 class QSplitter;
+class QTextBrowser;
 class QWidget;
 
 /// The coordinate of the divider after the pane at `index`: its right edge plus the divider's thickness for panes
@@ -26,6 +29,39 @@ inline std::string yk_nibNameForCurrentDevice(const std::string& name) {
 
 /// Shows `sheet` window-modal on `window`; when it ends, `didEnd` is called once with its result code.
 void yk_beginSheet(QDialog* sheet, QWidget* window, std::function<void(int)> didEnd);
+
+/// Walks every widget under `root`, depth first, each widget before its own children. The block may set its flag
+/// to stop the walk of the current list of siblings: that widget's children and its later siblings are skipped,
+/// and the walk goes on with the next widget of the level above.
+void yk_enumerateDeeplySubviews(QWidget* root, const std::function<void(QWidget* view, bool& stop)>& block);
+
+/// Shows `window` (raised and activated) when it is hidden, hides it otherwise.
+void yk_toggleWindow(QWidget* window);
+
+/// The first screen, in the desktop's order, whose geometry holds `point` (global coordinates); nullptr when none does.
+QScreen* yk_screenForPoint(const QPoint& point);
+
+/// Whether the window is in full-screen state.
+bool yk_isInFullscreen(const QWidget& window);
+
+/// The height of a standard title bar: the top frame margin the window manager gives a decorated window shown on
+/// screen; 0 when no such window is up or no window manager draws frames.
+double yk_standardWindowTitlebarHeight();
+
+/// Runs `alert` window-modal on `window` and calls `completion` once, after the alert has closed, with the alert
+/// and its result. The alert is deleted after the block returns, so the caller need keep no reference to it.
+void yk_beginSheetModalForWindow(QMessageBox* alert, QWidget* window,
+                                 std::function<void(QMessageBox* alert, int returnCode)> completion);
+
+/// Shows the acknowledgments window, made on the first call and kept for the life of the process; its text is the
+/// main bundle's "Acknowledgments.html" (rich text in other formats is not read). Every call raises and activates it.
+QWidget* yk_showAcknowledgments();
+/// The text view of the acknowledgments window, nullptr before the first showing.
+QTextBrowser* yk_acknowledgmentsTextView();
+
+/// A text for debugging one of the kit's animated widgets: its class and address, position (the centre, in its
+/// parent's coordinates), bounds, anchor point and the scale its zoom effect draws it at, one item a line.
+std::string yk_description(const QWidget& widget);
 
 /// The cursor areas of one view, rebuilt by the view whenever its geometry may have changed: the cursor of the
 /// first area holding the pointer is shown, the arrow elsewhere. Rectangles are in whatever coordinates the view

@@ -7,6 +7,7 @@
 #include "VLDocumentPackageReader.h"
 #include "VLDocumentPackageWriter.h"
 #include "VLDocumentWindowController.h"
+#include "VLEditorCommands.h"
 #include "VLRenderCommands.h"
 #include "VLInterfaceText.h"
 #include "VLUserPrompts.h"
@@ -111,6 +112,7 @@ VLDocumentWindowController* VLDocumentController::addDocument(std::shared_ptr<VL
     VLDocumentWindowController* controller = entry.controller.get();
     entries_.push_back(std::move(entry));
     VLInstallRenderCommands(*controller);
+    VLInstallEditorCommands(*controller);
 
     controller->shouldClose = [this, controller] { return answerShouldClose(controller); };
     connect(controller, &VLDocumentWindowController::becameMain, this, [this](VLDocumentWindowController* c) {

@@ -1,0 +1,99 @@
+#include "VLEditorCommands.h"
+
+#include "VLDocument.h"
+#include "VLDocumentWindowController.h"
+#include "VLFullscreenController.h"
+#include "VLOpenGLEditorView.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QSplitter>
+
+namespace {
+
+using Command = VLCurveClipboard::Command;
+
+VLOpenGLEditorView* focusedPane(const QPointer<VLDocumentWindowController>& owner) {
+    return owner ? qobject_cast<VLOpenGLEditorView*>(owner->window()->focusWidget()) : nullptr;
+}
+
+QList<VLOpenGLEditorView*> panesOf(const QPointer<VLDocumentWindowController>& owner) {
+    return owner ? owner->window()->findChildren<VLOpenGLEditorView*>() : QList<VLOpenGLEditorView*>();
+}
+
+/// The split view holding the panes: the nearest splitter above the first pane.
+QWidget* editorAreaOf(const QPointer<VLDocumentWindowController>& owner) {
+    const auto panes = panesOf(owner);
+    for (QWidget* up = panes.isEmpty() ? nullptr : panes.front()->parentWidget(); up; up = up->parentWidget())
+        if (qobject_cast<QSplitter*>(up))
+            return up;
+    return nullptr;
+}
+
+/// The window's full-screen controller, made on first use (a child of the window controller).
+VLFullscreenController* fullscreenOf(const QPointer<VLDocumentWindowController>& owner) {
+    if (!owner)
+        return nullptr;
+    if (auto* made = owner->findChild<VLFullscreenController*>(QString(), Qt::FindDirectChildrenOnly))
+        return made;
+    QWidget* area = editorAreaOf(owner);
+    if (!area)
+        return nullptr;
+    auto* controller = new VLFullscreenController(*owner->document(), area, owner);
+    for (VLOpenGLEditorView* pane : panesOf(owner))
+        QObject::connect(pane, &VLOpenGLEditorView::exitFullscreenRequested, controller,
+                         &VLFullscreenController::exitFullscreen);
+    return controller;
+}
+
+} // namespace
+
+void VLInstallEditorCommands(VLDocumentWindowController& controller) {
+    QPointer<VLDocumentWindowController> owner(&controller);
+    const struct {
+        const char* name;
+        Command command;
+        void (VLOpenGLEditorView::*perform)();
+    } clipboardCommands[] = {
+        {"cut:", Command::cut, &VLOpenGLEditorView::cut},
+        {"copy:", Command::copy, &VLOpenGLEditorView::copy},
+        {"paste:", Command::paste, &VLOpenGLEditorView::paste},
+        {"delete:", Command::deleteCurves, &VLOpenGLEditorView::deleteCurves},
+        {"selectAll:", Command::selectAll, &VLOpenGLEditorView::selectAll},
+    };
+    for (const auto& c : clipboardCommands) {
+        VLWindowAction action;
+        action.perform = [owner, perform = c.perform] {
+            if (VLOpenGLEditorView* pane = focusedPane(owner))
+                (pane->*perform)();
+        };
+        action.isEnabled = [owner, command = c.command] {
+            VLOpenGLEditorView* pane = focusedPane(owner);
+            return pane && pane->validateMenuItem(command);
+        };
+        controller.windowActions[c.name] = action;
+    }
+
+    VLWindowAction hideCurves;
+    hideCurves.perform = [owner] {
+        const auto panes = panesOf(owner);
+        const bool hide = !panes.isEmpty() && !panes.front()->pane().hideCurves;
+        for (VLOpenGLEditorView* pane : panes)
+            pane->changeHideCurves(hide);
+    };
+    hideCurves.isEnabled = [owner] { return !panesOf(owner).isEmpty(); };
+    hideCurves.isChecked = [owner] {
+        const auto panes = panesOf(owner);
+        return !panes.isEmpty() && panes.front()->pane().hideCurves;
+    };
+    controller.windowActions["changeHideCurves:"] = hideCurves;
+
+    VLWindowAction fullscreen;
+    fullscreen.perform = [owner] {
+        if (VLFullscreenController* controller = fullscreenOf(owner))
+            controller->toggleFullscreen();
+    };
+    fullscreen.isEnabled = [owner] { return editorAreaOf(owner) != nullptr; };
+    fullscreen.isChecked = [owner] { return owner && owner->document()->isFullscreen(); };
+    controller.windowActions["enterFullscreen:"] = fullscreen;
+}

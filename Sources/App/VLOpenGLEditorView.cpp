@@ -5,6 +5,8 @@
 #include "VLDocument.h"
 #include "VLMorphTarget.h"
 #include "VLQtGLContext.h"
+#include "NSException.h"
+#include "YKDebug.h"
 #include "YKChannel.h"
 
 #include <QOpenGLContext>
@@ -178,7 +180,13 @@ void VLOpenGLEditorView::paintGL() {
     if (!document_ || !glContext_)
         return;
     glContext_->noteMadeCurrentByQt();
-    VLEditorViewRender(pane_, *document_, *glContext_, viewFrame(), false);
+    // An exception must not leave through Qt's event loop, which would end the program: a pane that cannot draw
+    // (a texture without its picture, a context the engine refuses) shows what it had and says why in the log.
+    try {
+        VLEditorViewRender(pane_, *document_, *glContext_, viewFrame(), false);
+    } catch (const NSException& failure) {
+        YKLogError("Editor pane {} could not draw: {} ({})", pane_.editorID, failure.name(), failure.reason());
+    }
 }
 
 void VLOpenGLEditorView::renderWithPicking(bool picking) {

@@ -260,3 +260,16 @@ TEST(VLOpenGLEditorView, APaneMovedToAnotherWindowRejoinsTheHardwarePoolAndKeeps
     EXPECT_EQ(shown.pixelColor(200, 400 - 280), QColor(255, 0, 0));
     EXPECT_EQ(shown.pixelColor(150, 400 - 120), QColor(0, 0, 255));
 }
+
+TEST(VLOpenGLEditorView, APaneThatCannotDrawLogsWhyInsteadOfThrowingOutOfItsPainting) {
+    PaneFixture f;
+    f.show();
+    f.pane->grabFramebuffer();
+    // A context outside every pool cannot have pictures loaded into it: drawing a new picture raises inside.
+    const std::shared_ptr<VLQtGLContext> context = f.pane->glContext();
+    ASSERT_NE(context, nullptr);
+    f.document.hardwarePool().removeContext(context.get());
+    f.target->replaceTextureAtIndex(0, std::make_shared<PMTexture>(twoColourPicture(40, 20)));
+    EXPECT_NO_THROW(f.pane->grabFramebuffer());
+    f.document.hardwarePool().addContext(context);
+}

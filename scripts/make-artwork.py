@@ -79,6 +79,22 @@ def main():
     write_png(os.path.join(kit, "texturedSliderKnobOff.png"), 14, 14, knob(14, (236, 236, 236), (190, 190, 190)))
     write_png(os.path.join(kit, "texturedSliderKnobOn.png"), 14, 14, knob(14, (200, 214, 236), (150, 170, 210)))
 
+    # The document timeline. Behind everything: a quiet grey with a darker line every 32 pixels (cut {30, 32,
+    # 30, 32}, so the lines land on the fixed right and bottom bands).
+    write_png(os.path.join(OUT, "tl-background.png"), 64, 64, timeline_background(64))
+    # Targets (cut {4, 5, 10, 11}): a card with a darker title band where the move handle lies.
+    write_png(os.path.join(OUT, "tl-selected-target.png"), 10, 24,
+              target_card(10, 24, (178, 196, 222), (120, 146, 190), (70, 96, 150)))
+    write_png(os.path.join(OUT, "tl-unselected-target.png"), 10, 24,
+              target_card(10, 24, (200, 200, 200), (160, 160, 160), (110, 110, 110)))
+    # A stack row (cut {4, 5, 4, 5}).
+    write_png(os.path.join(OUT, "tl-stack-main.png"), 10, 10,
+              framed_panel(10, 2, (244, 244, 244), (228, 228, 228), (140, 140, 140), (252, 252, 252)))
+    # Transitions (cut {14, 15, 4, 5}): a band with grips at both ends, where the resize handles lie.
+    write_png(os.path.join(OUT, "tl-transition.png"), 30, 10, transition_band(30, 10, (236, 150, 200), (170, 60, 130)))
+    write_png(os.path.join(OUT, "tl-unselected-transition.png"), 30, 10,
+              transition_band(30, 10, (150, 180, 236), (60, 90, 170)))
+
 
 def morph_discs(width, height, background):
     """Two soft discs, one warm and one cool, melting into each other: the program's sign."""
@@ -158,6 +174,37 @@ def stamp(size):
         if x in (1, size - 2) or y in (1, size - 2):
             return (190, 190, 190, 255)
         return mix((250, 250, 246), (234, 234, 228), y / (size - 1)) + (255,)
+
+    return pixel
+
+
+def timeline_background(size):
+    def pixel(x, y):
+        if x == size - 1 or y == size - 1 or x == size // 2 - 1 or y == size // 2 - 1:
+            return (150, 150, 150, 255)
+        return (168, 168, 168, 255)
+
+    return pixel
+
+
+def target_card(width, height, light, dark, border):
+    def pixel(x, y):
+        if x in (0, width - 1) or y in (0, height - 1):
+            return border + (255,)
+        if y < 11:
+            return mix(light, dark, y / 10) + (255,)
+        return light + (255,)
+
+    return pixel
+
+
+def transition_band(width, height, fill, grip):
+    def pixel(x, y):
+        if y in (0, height - 1) or x in (0, width - 1):
+            return grip + (255,)
+        if 4 <= x <= 11 or width - 12 <= x <= width - 5:
+            return (grip if (x % 2 == 0) else fill) + (255,)
+        return fill + (255,)
 
     return pixel
 

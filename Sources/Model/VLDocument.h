@@ -125,9 +125,9 @@ public:
 
     _YKTimeValue timeSelectionStart() const { return timeSelectionStart_; }
     _YKTimeValue timeSelectionStop() const { return timeSelectionStop_; }
-    /// Plain stores, no check of order.
-    void setTimeSelectionStart(_YKTimeValue time) { timeSelectionStart_ = time; }
-    void setTimeSelectionStop(_YKTimeValue time) { timeSelectionStop_ = time; }
+    /// Plain stores, no check of order; a changed value posts VLDocumentTimeSelectionDidChangeNotification.
+    void setTimeSelectionStart(_YKTimeValue time);
+    void setTimeSelectionStop(_YKTimeValue time);
     /// Grows the current selection so that it reaches `time`.
     void extendTimeSelection(_YKTimeValue time);
     /// The selection becomes [start, stop], then grows to reach `time`.

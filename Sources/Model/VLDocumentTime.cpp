@@ -3,6 +3,7 @@
 #include "VLDocument.h"
 
 #include "NSUndoManager.h"
+#include "VLDocumentNotifications.h"
 #include "VLFrameRates.h"
 #include "VLMorphTarget.h"
 #include "YKTimebase.h"
@@ -48,8 +49,8 @@ _YKTimeValue VLDocument::editingTimeInTimebase(const std::shared_ptr<YKTimebase>
 
 void VLDocument::fixCurrentTime() {
     setEditingTime(editingTime_);
-    timeSelectionStart_ = editingTime_;
-    timeSelectionStop_ = editingTime_;
+    setTimeSelectionStart(editingTime_);
+    setTimeSelectionStop(editingTime_);
 }
 
 _YKTimeValue VLDocument::lastFrameTime() const {
@@ -99,12 +100,30 @@ void VLDocument::extendTimeSelection(_YKTimeValue time) {
 }
 
 void VLDocument::extendTimeSelection(_YKTimeValue time, _YKTimeValue start, _YKTimeValue stop) {
+    const _YKTimeValue oldStart = timeSelectionStart_;
+    const _YKTimeValue oldStop = timeSelectionStop_;
     timeSelectionStart_ = start;
     timeSelectionStop_ = stop;
     if (YKT_LT(time, start))
         timeSelectionStart_ = time;
     else if (YKT_GT(time, stop))
         timeSelectionStop_ = time;
+    if (YKT_NE(oldStart, timeSelectionStart_) || YKT_NE(oldStop, timeSelectionStop_))
+        notificationCenter_->postNotificationName(VLDocumentTimeSelectionDidChangeNotification, this);
+}
+
+void VLDocument::setTimeSelectionStart(_YKTimeValue time) {
+    const bool changed = YKT_NE(timeSelectionStart_, time);
+    timeSelectionStart_ = time;
+    if (changed)
+        notificationCenter_->postNotificationName(VLDocumentTimeSelectionDidChangeNotification, this);
+}
+
+void VLDocument::setTimeSelectionStop(_YKTimeValue time) {
+    const bool changed = YKT_NE(timeSelectionStop_, time);
+    timeSelectionStop_ = time;
+    if (changed)
+        notificationCenter_->postNotificationName(VLDocumentTimeSelectionDidChangeNotification, this);
 }
 
 // ---- frame rates ----

@@ -1,0 +1,112 @@
+#include "VLPlaybackController.h"
+
+#include "VLCustomRatePanel.h"
+#include "VLDocument.h"
+#include "VLFrameRates.h"
+#include "VLModelStrings.h"
+#include "VLPlaybackTimerClock.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+namespace {
+QString localized(const char* key) {
+    return QString::fromStdString(VLLocalizedString(key));
+}
+} // namespace
+
+VLPlaybackController::VLPlaybackController(VLDocument& document, std::function<double()> now, QObject* parent)
+    : QObject(parent), document_(&document), clock_(std::make_shared<VLPlaybackTimerClock>(std::move(now))) {
+    document_->setPlaybackClock(clock_);
+    play_ = makeAction("play", QKeySequence(Qt::Key_Space), [](VLDocument& d) { d.play(); });
+    beginning_ = makeAction("goToBeginning", QKeySequence(Qt::Key_Home), [](VLDocument& d) { d.goToBeginning(); });
+    end_ = makeAction("goToEnd", QKeySequence(Qt::Key_End), [](VLDocument& d) { d.goToEnd(); });
+    previousFrame_ =
+        makeAction("goToPreviousFrame", QKeySequence(Qt::Key_Left), [](VLDocument& d) { d.goToPreviousFrame(); });
+    nextFrame_ = makeAction("goToNextFrame", QKeySequence(Qt::Key_Right), [](VLDocument& d) { d.goToNextFrame(); });
+    previousKeyframe_ = makeAction("goToPreviousKeyframe", QKeySequence(Qt::CTRL | Qt::Key_Left),
+                                   [](VLDocument& d) { d.goToPreviousKeyframe(); });
+    nextKeyframe_ = makeAction("goToNextKeyframe", QKeySequence(Qt::CTRL | Qt::Key_Right),
+                               [](VLDocument& d) { d.goToNextKeyframe(); });
+}
+
+VLPlaybackController::~VLPlaybackController() {
+    documentWillClose();
+}
+
+QAction* VLPlaybackController::makeAction(const char* name, QKeySequence shortcut,
+                                          std::function<void(VLDocument&)> perform) {
+    auto* action = new QAction(this);
+    action->setObjectName(name);
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(action, &QAction::triggered, this, [this, perform = std::move(perform)] {
+        if (document_)
+            perform(*document_);
+    });
+    return action;
+}
+
+void VLPlaybackController::installActions(QWidget* widget) {
+    widget->addActions({play_, beginning_, end_, previousFrame_, nextFrame_, previousKeyframe_, nextKeyframe_});
+}
+
+void VLPlaybackController::documentWillClose() {
+    if (!document_)
+        return;
+    document_->windowWillClose();
+    clock_->cancelAll();
+    document_->setPlaybackClock(nullptr);
+    document_ = nullptr;
+}
+
+void VLPlaybackController::setRatePopUp(QComboBox* popUp) {
+    if (ratePopUp_)
+        disconnect(ratePopUp_, nullptr, this, nullptr);
+    ratePopUp_ = popUp;
+    if (!ratePopUp_)
+        return;
+    if (document_)
+        selectRateInPopUp(int(document_->indexOfSelectedFrameRate()));
+    connect(ratePopUp_, &QComboBox::activated, this, &VLPlaybackController::changeRate);
+}
+
+void VLPlaybackController::selectRateInPopUp(int index) {
+    if (!ratePopUp_)
+        return;
+    const QSignalBlocker quiet(ratePopUp_);
+    ratePopUp_->setCurrentIndex(index);
+}
+
+void VLPlaybackController::changeRate(int index) {
+    if (!document_)
+        return;
+    const int previous = int(document_->indexOfSelectedFrameRate());
+    QWidget* window = ratePopUp_ ? ratePopUp_->window() : nullptr;
+    QMessageBox alert(QMessageBox::Warning, localized("alert_rate_change_title"), localized("alert_rate_change_msg"),
+                      QMessageBox::Ok | QMessageBox::Cancel, window);
+    alert.setObjectName("rateChangeAlert");
+    alert.button(QMessageBox::Ok)->setText(localized("OK"));
+    alert.button(QMessageBox::Cancel)->setText(localized("Cancel"));
+    if (alert.exec() != QMessageBox::Ok) {
+        selectRateInPopUp(previous);
+        return;
+    }
+    if (index == int(VLCustomFrameRateIndex)) {
+        VLCustomRatePanel panel(*document_, window);
+        panel.setObjectName("ratePanel");
+        if (panel.exec() != 0) {
+            selectRateInPopUp(previous);
+            return;
+        }
+    }
+    if (!document_->changeRate(uint32_t(index))) {
+        selectRateInPopUp(previous);
+        return;
+    }
+    selectRateInPopUp(int(document_->indexOfSelectedFrameRate()));
+}

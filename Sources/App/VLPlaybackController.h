@@ -1,0 +1,62 @@
+#pragma once
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QWidget;
+class VLDocument;
+class VLPlaybackTimerClock;
+
+/// The transport of one document window: play and stop (Space), the beginning and end (Home, End), the previous
+/// and next frame (Left, Right) and keyframe (Ctrl+Left, Ctrl+Right), and the frame-rate pop-up with its
+/// confirmation and the custom-rate panel. Playback steps fire from the controller's timer clock; detaching the
+/// document (`documentWillClose`) stops playback and drops the step still pending, so none reaches a closed
+/// document.
+class VLPlaybackController : public QObject {
+    Q_OBJECT
+public:
+    /// `now` replaces the steady clock (tests). The document must outlive the controller or be detached first.
+    explicit VLPlaybackController(VLDocument& document, std::function<double()> now = {}, QObject* parent = nullptr);
+    ~VLPlaybackController() override;
+
+    /// Adds the transport actions to `widget` (their shortcuts work while it or a child has the focus).
+    void installActions(QWidget* widget);
+    QAction* playAction() const { return play_; }
+    QAction* goToBeginningAction() const { return beginning_; }
+    QAction* goToEndAction() const { return end_; }
+    QAction* previousFrameAction() const { return previousFrame_; }
+    QAction* nextFrameAction() const { return nextFrame_; }
+    QAction* previousKeyframeAction() const { return previousKeyframe_; }
+    QAction* nextKeyframeAction() const { return nextKeyframe_; }
+
+    /// Takes `popUp` (the document pane's, listing `VLFrameRateNames`) as the frame-rate pop-up: it shows the
+    /// document's rate, and choosing an entry runs `changeRate`.
+    void setRatePopUp(QComboBox* popUp);
+    QComboBox* ratePopUp() const { return ratePopUp_; }
+    /// Asks for confirmation (a rate change empties the undo history), runs the custom-rate panel for
+    /// "Custom...", and changes the rate; a refusal puts the pop-up back on the rate in force.
+    void changeRate(int index);
+
+    VLPlaybackTimerClock& clock() const { return *clock_; }
+    VLDocument* document() const { return document_; }
+    /// Stops playback, drops the pending step and lets go of the document.
+    void documentWillClose();
+
+private:
+    QAction* makeAction(const char* name, QKeySequence shortcut, std::function<void(VLDocument&)> perform);
+    void selectRateInPopUp(int index);
+
+    VLDocument* document_;
+    std::shared_ptr<VLPlaybackTimerClock> clock_;
+    QComboBox* ratePopUp_ = nullptr;
+    QAction* play_ = nullptr;
+    QAction* beginning_ = nullptr;
+    QAction* end_ = nullptr;
+    QAction* previousFrame_ = nullptr;
+    QAction* nextFrame_ = nullptr;
+    QAction* previousKeyframe_ = nullptr;
+    QAction* nextKeyframe_ = nullptr;
+};

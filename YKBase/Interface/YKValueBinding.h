@@ -1,0 +1,43 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <vector>
+
+/// A two-way connection of a view's property to a value its owner keeps: read the value, write a new one (may be
+/// empty for a read-only value), and observe its changes. `observe` registers the callback and answers a handle
+/// that keeps the observation alive: dropping it ends the observation.
+template <class T> struct YKValueBinding {
+    std::function<T()> read;
+    std::function<void(const T&)> write;
+    std::function<std::shared_ptr<void>(std::function<void()>)> observe;
+};
+
+/// A value with observers, the simplest thing a view's binding can be made to.
+template <class T> class YKObservableValue {
+public:
+    explicit YKObservableValue(T value = T()) : value_(std::move(value)) {}
+
+    const T& value() const { return value_; }
+    /// Stores the value and tells every observer, even for an equal value (the observers test equality).
+    void setValue(const T& value) {
+        value_ = value;
+        auto observers = *observers_;
+        for (const auto& weak : observers)
+            if (auto observer = weak.lock())
+                (*observer)();
+    }
+
+    YKValueBinding<T> binding() {
+        return {[this] { return value_; }, [this](const T& value) { setValue(value); },
+                [list = observers_](std::function<void()> callback) -> std::shared_ptr<void> {
+                    auto holder = std::make_shared<std::function<void()>>(std::move(callback));
+                    list->push_back(holder);
+                    return holder;
+                }};
+    }
+
+private:
+    T value_;
+    std::shared_ptr<std::vector<std::weak_ptr<std::function<void()>>>> observers_ =
+        std::make_shared<std::vector<std::weak_ptr<std::function<void()>>>>();
+};

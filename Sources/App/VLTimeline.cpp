@@ -210,6 +210,14 @@ void VLTimeline::setShowsManipulationTime(bool shows) {
     update();
 }
 
+void VLTimeline::deleteKeys() {
+    YKLogVerbose("deleteKeys");
+}
+
+void VLTimeline::createKeys() {
+    YKLogVerbose("createKeys");
+}
+
 // ---- size ----
 
 void VLTimeline::updateSize() {

@@ -126,6 +126,10 @@ public:
     void updateTrackingAreas();
     const YKCursorRects& cursorRects() const { return cursorRects_; }
 
+    /// Menu actions that reach the timeline as first responder: they only leave a verbose log line.
+    void deleteKeys();
+    void createKeys();
+
     /// Draws everything into `painter` for the dirty rectangle (what paintEvent does); the benchmark calls it.
     void drawRect(QPainter& painter, const QRect& dirty);
 

@@ -45,6 +45,18 @@ double timebaseOffsetSeconds(const VLDocument* document) {
     return document ? YKTimeValueGetSeconds(document->editingTimebaseOffset()) : 0.0;
 }
 
+/// Where the marks of a movie or warp row go: the row less its last pixel, and the seconds its times count from.
+struct MarkRow {
+    QRect rect;
+    double offset;
+};
+
+MarkRow markRow(const VLTimeline& timeline, int32_t index, VLMorphTarget& target) {
+    QRect s = timeline.stackRect(index, target);
+    s.setWidth(s.width() - 1);
+    return {s, YKTimeValueGetSeconds(target.stackAtIndex(static_cast<uint64_t>(index))->timebaseOffset())};
+}
+
 // Guards the tick loops against a timebase that would never end inside the rectangle.
 constexpr int maximumTicks = 1 << 16;
 
@@ -134,11 +146,10 @@ void VLTimeline::drawKeyframesForCurves(QPainter& painter, const std::vector<std
                                         const QColor& someColor, const QColor& allColor) {
     if (curves.empty())
         return;
-    QRect s = stackRect(index, target);
-    s.setWidth(s.width() - 1);
-    VLStack* stack = target.stackAtIndex(static_cast<uint64_t>(index));
-    const double o = YKTimeValueGetSeconds(stack->timebaseOffset());
-    const std::shared_ptr<YKTimebase> timebase = stack->timebase();
+    const MarkRow row = markRow(*this, index, target);
+    const QRect& s = row.rect;
+    const double o = row.offset;
+    const std::shared_ptr<YKTimebase> timebase = target.stackAtIndex(static_cast<uint64_t>(index))->timebase();
     // Equal times of several curves count together and are drawn once.
     std::unordered_map<_YKTimeValue, size_t, hashtv, eqtv> counts;
     for (const auto& curve : curves)
@@ -163,9 +174,9 @@ void VLTimeline::drawActiveStateForCurves(QPainter& painter, const std::vector<s
                                           const QColor& someColor, const QColor& allColor) {
     if (curves.empty())
         return;
-    QRect s = stackRect(index, target);
-    s.setWidth(s.width() - 1);
-    const double o = YKTimeValueGetSeconds(target.stackAtIndex(static_cast<uint64_t>(index))->timebaseOffset());
+    const MarkRow row = markRow(*this, index, target);
+    const QRect& s = row.rect;
+    const double o = row.offset;
     std::vector<std::shared_ptr<YKTimedBoolean>> states;
     states.reserve(curves.size());
     for (const auto& curve : curves)
@@ -213,7 +224,7 @@ void VLTimeline::drawTimeHeader(QPainter& painter, const QRect& dirty, QColor& c
 
     if (r1.isEmpty())
         return;
-    const int step = p > 80 ? 1 : (p < 6 ? 10 : 5);
+    const int step = YKSecondLabelStep(float(p));
     const float s0 = std::floor(static_cast<float>(timeFromCoordinate(r1.x())));
     const auto s1 = static_cast<float>(timeFromCoordinate(r1.x() + r1.width()));
     const QFont font = labelFont();

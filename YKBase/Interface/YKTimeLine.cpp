@@ -137,7 +137,7 @@ void YKTimeLine::paintEvent(QPaintEvent* event) {
     if (enabled_) {
         const QColor marks = grey(0.35);
         const float p = coordinateFromSeconds(1);
-        const int step = p > 80 ? 1 : (p < 6 ? 10 : 5);
+        const int step = YKSecondLabelStep(p);
         QFont font = QApplication::font();
         font.setPointSizeF(9);
         painter.setFont(font);

@@ -3,7 +3,10 @@
 #include "QtTestApplication.h"
 #include "VLDocument.h"
 #include "VLMorphTarget.h"
+#include "VLCurve.h"
 #include "VLMorphTransition.h"
+#include "VLPoint.h"
+#include "VLStack.h"
 #include "VLTimeline.h"
 #include "YKTimebase.h"
 
@@ -107,6 +110,14 @@ TEST(VLTimeline, RegionsAtZoom100) {
     // At least the visible size; wider with 5 s + 1 s of room at a higher zoom.
     EXPECT_EQ(t.size(), QSize(900, 400));
     EXPECT_EQ(t.headerContainer()->geometry(), QRect(0, 16, 100, t.height()));
+    // Cursor areas: the handles and the header.
+    const YKCursorRects& cursors = t.cursorRects();
+    EXPECT_EQ(cursors.cursorAtPoint({292, 20}), Qt::SizeHorCursor);
+    EXPECT_EQ(cursors.cursorAtPoint({150, 20}), Qt::OpenHandCursor);
+    EXPECT_EQ(cursors.cursorAtPoint({370, 80}), Qt::OpenHandCursor);
+    EXPECT_EQ(cursors.cursorAtPoint({356, 80}), Qt::SizeHorCursor);
+    EXPECT_EQ(cursors.cursorAtPoint({500, 8}), Qt::SizeHorCursor);
+    EXPECT_EQ(cursors.cursorAtPoint({150, 110}), Qt::ArrowCursor);
     f.timeline->setZoom(200);
     EXPECT_EQ(t.width(), 1300);
 }
@@ -358,4 +369,83 @@ TEST(VLTimeline, FollowsItsDocumentAndNoRegistrationOutlivesIt) {
     // Changes after the timeline is gone reach nothing.
     document->setEditingTime(secs(2));
     document->morphTargets()[0]->setDuration(secs(3));
+}
+
+namespace {
+
+/// A curve of one point on `target`, keyed on the warp row at 0 s and at `seconds`.
+VLCurve& keyedCurve(VLDocument& document, VLMorphTarget& target, double seconds) {
+    target.warpStack()->setAnimated(true);
+    VLCurve& curve = *target.curves()[target.addCurve()];
+    const float at[2] = {0.5f, 0.5f};
+    curve.addPointWithCoords(at);
+    document.setEditingTime(secs(seconds));
+    const float moved[2] = {0.25f, 0.5f};
+    curve.pointAtIndex(0)->setCoords(moved, int64_t(target.stackCount() - 1));
+    return curve;
+}
+
+bool near(QRgb pixel, QColor expected) {
+    return std::abs(qRed(pixel) - expected.red()) <= 1 && std::abs(qGreen(pixel) - expected.green()) <= 1 &&
+           std::abs(qBlue(pixel) - expected.blue()) <= 1;
+}
+
+/// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(VLTimeline, KeyframeMarksAndActiveStatesOnTheWarpRow) {
+    TimelineFixture f({{2, 2}});
+    VLMorphTarget& target = f.target(0);
+    keyedCurve(*f.document, target, 1);
+    keyedCurve(*f.document, target, 1); // the same time on a second curve: one mark
+    target.deselectAllCurves();
+    const QRect row = f.timeline->stackRect(1, target);
+    ASSERT_EQ(row, QRect(100, 93, 199, 38));
+    const QColor normal(140, 175, 255);   // the normal curve colour 0.55 of the way to white
+    const QColor selected(255, 140, 192); // the selected one
+    QImage image = f.grab();
+    // The key at 1 s lasts one frame: x 200 to 204, 10 pixels high from 13 pixels into the row.
+    for (int x : {201, 203})
+        EXPECT_TRUE(near(image.pixel(x, row.y() + 15), normal)) << x;
+    EXPECT_FALSE(near(image.pixel(205, row.y() + 15), normal));
+    EXPECT_FALSE(near(image.pixel(201, row.y() + 24), normal));
+    // The image row shows no marks.
+    EXPECT_FALSE(near(image.pixel(201, f.timeline->stackRect(0, target).y() + 15), normal));
+
+    // Selected curves: marks in the selected colour, and their active state (everywhere) as a band across the
+    // row, clipped to it.
+    target.selectAllCurves();
+    image = f.grab();
+    EXPECT_TRUE(near(image.pixel(202, row.y() + 15), selected));
+    EXPECT_EQ(greyAt(image, 152, row.y() + 26), 230);
+    EXPECT_EQ(greyAt(image, 290, row.y() + 26), 230);
+    EXPECT_NE(greyAt(image, 298, row.y() + 26), 230);
+    // Half of them inactive on the warp row: the band of some (grey 0.7) replaces the band of all.
+    target.curves()[0]->setActiveState(false, int64_t(target.stackCount() - 1), YKTimeValueNegativeInfinity,
+                                       YKTimeValuePositiveInfinity);
+    image = f.grab();
+    EXPECT_EQ(greyAt(image, 152, row.y() + 26), 179);
+}
+
+TEST(VLTimeline, KeyframesOfAnotherDocumentDoNotRedrawIt) {
+    TimelineFixture f({{2, 2}});
+    PaintCounter counter;
+    f.timeline->installEventFilter(&counter);
+    QTest::qWait(20);
+    counter.paints = 0;
+    VLDocument other;
+    keyedCurve(other, *other.selectedMorphTarget(), 1);
+    QTest::qWait(20);
+    EXPECT_EQ(counter.paints, 0);
+    keyedCurve(*f.document, f.target(0), 1);
+    QTest::qWait(20);
+    EXPECT_GT(counter.paints, 0);
 }

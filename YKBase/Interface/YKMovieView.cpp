@@ -1,0 +1,139 @@
+#include "YKMovieView.h"
+
+#include "QTMovie.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+
+std::optional<std::filesystem::path> singleMovieFile(const QMimeData* data) {
+    if (!data || !data->hasUrls())
+        return std::nullopt;
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return std::nullopt;
+    std::filesystem::path path = urls.front().toLocalFile().toStdString();
+    if (!QTMovie::canInitWithFile(path))
+        return std::nullopt;
+    return path;
+}
+
+// The bitmap's bytes are A R G B in memory whatever the machine's byte order.
+QImage imageFromAlphaFirstBitmap(const NSBitmapImageRep& bitmap) {
+    QImage image(bitmap.pixelsWide(), bitmap.pixelsHigh(), QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const uint8_t* row = bitmap.bitmapData() + bitmap.bytesPerRow() * size_t(y);
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            out[x] = qRgba(row[4 * x + 1], row[4 * x + 2], row[4 * x + 3], row[4 * x]);
+    }
+    return image;
+}
+
+} // namespace
+
+YKMovieView::YKMovieView(QWidget* parent) : QLabel(parent) {
+    setAcceptDrops(true);
+    setAlignment(Qt::AlignCenter);
+}
+
+bool YKMovieView::canInitSpecialMovieWithPboard(const QMimeData* data) {
+    return singleMovieFile(data).has_value();
+}
+
+void YKMovieView::setMovie(std::shared_ptr<QTMovie> movie) {
+    if (movie == movie_)
+        return;
+    movie_ = std::move(movie);
+    showPoster(movie_.get());
+}
+
+void YKMovieView::setMoviePath(const QString& path) {
+    if (path == moviePath_)
+        return;
+    moviePath_ = path;
+    ++pathOpenCount_;
+    std::shared_ptr<QTMovie> opened = QTMovie::movieWithFile(path.toStdString());
+    showPoster(opened.get());
+}
+
+void YKMovieView::showPoster(QTMovie* movie) {
+    std::shared_ptr<NSBitmapImageRep> poster = movie ? movie->posterImage() : nullptr;
+    setPixmap(poster ? QPixmap::fromImage(imageFromAlphaFirstBitmap(*poster)) : QPixmap());
+}
+
+void YKMovieView::bindMovie(MovieRead read, MovieWrite write) {
+    movieRead_ = std::move(read);
+    movieWrite_ = std::move(write);
+    observeValue();
+}
+
+void YKMovieView::bindMoviePath(PathRead read, PathWrite write) {
+    pathRead_ = std::move(read);
+    pathWrite_ = std::move(write);
+    observeValue();
+}
+
+void YKMovieView::unbindMovie() {
+    movieRead_ = {};
+    movieWrite_ = {};
+    update();
+}
+
+void YKMovieView::unbindMoviePath() {
+    pathRead_ = {};
+    pathWrite_ = {};
+    update();
+}
+
+void YKMovieView::observeValue() {
+    if (movieRead_)
+        if (auto movie = movieRead_())
+            setMovie(*movie);
+    if (pathRead_)
+        if (auto path = pathRead_())
+            setMoviePath(*path);
+    update();
+}
+
+bool YKMovieView::performDrop(const QMimeData* data) {
+    const auto file = singleMovieFile(data);
+    if (!file)
+        return false;
+    if (movieRead_ && movieWrite_) {
+        std::shared_ptr<QTMovie> movie = QTMovie::movieWithFile(*file);
+        if (!movie)
+            return false;
+        movieWrite_(std::move(movie));
+        return true;
+    }
+    if (pathRead_ && pathWrite_) {
+        std::shared_ptr<QTMovie> movie = QTMovie::movieWithFile(*file);
+        if (!movie)
+            return false;
+        pathWrite_(QString::fromStdString(movie->fileName().string()));
+        return true;
+    }
+    return false;
+}
+
+void YKMovieView::dragEnterEvent(QDragEnterEvent* event) {
+    if (canInitSpecialMovieWithPboard(event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void YKMovieView::dropEvent(QDropEvent* event) {
+    if (performDrop(event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}

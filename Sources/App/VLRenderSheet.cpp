@@ -124,7 +124,9 @@ VLRenderSheet::VLRenderSheet(VLDocument& document, QWidget* parent) : QDialog(pa
 }
 
 VLRenderSheet::~VLRenderSheet() {
-    // Ends a running export here, while the steps and the queue it uses still exist.
+    // Ends a running export here, while the steps and the queue it uses still exist; its end changes nothing on
+    // a sheet that is going away.
+    destroying_ = true;
     if (job_)
         job_->stop();
     job_.reset();
@@ -157,7 +159,7 @@ void VLRenderSheet::buildControls() {
     to_ = new QDoubleSpinBox(this);
     for (QDoubleSpinBox* field : {from_, to_}) {
         field->setRange(0, 1e6);
-        field->setDecimals(2);
+        field->setDecimals(3);
         field->setSuffix(VLLocalizedText("render_seconds_suffix"));
     }
     auto* rangeRow = new QHBoxLayout;
@@ -331,6 +333,8 @@ void VLRenderSheet::stop() {
 
 void VLRenderSheet::jobFinished(const VLRenderJobResult& result) {
     lastResult_ = result;
+    if (destroying_)
+        return;
     spinner_->stopProgressAnimation();
     spinner_->setVisible(false);
     const bool movie = export_ && VLRenderSettingsOfDocument(document_).rendersAsQuickTime();

@@ -125,6 +125,7 @@ private:
     QPushButton* cancelButton_ = nullptr;
     QPointer<QMessageBox> alert_;
     bool showingSettings_ = false;
+    bool destroying_ = false;
 
     // One export: declared so that the job goes first (it may still call the steps and the queue).
     std::unique_ptr<VLMainThreadQueue> queue_;

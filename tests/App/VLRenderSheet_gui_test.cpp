@@ -259,6 +259,20 @@ TEST(VLRenderSheet, StopEndsAfterTheFrameInProgressAndKeepsTheSheetOpen) {
     EXPECT_EQ(f.sheet->lastAlert(), nullptr);
 }
 
+TEST(VLRenderSheet, ASheetClosedWithItsWindowEndsTheExportAndGivesThePanesBack) {
+    SheetFixture f;
+    VLDocument& document = f.fixture.document;
+    document.setOutputPath((f.folder.path() / "clip.mov").string());
+    ASSERT_TRUE(f.sheet->render());
+    QSignalSpy frames(f.sheet, &VLRenderSheet::frameRendered);
+    ASSERT_TRUE(frames.wait(20000));
+    delete f.sheet;
+    EXPECT_TRUE(f.pane->isVisible());
+    EXPECT_TRUE(f.pane->updatesEnabled());
+    EXPECT_FALSE(document.isRendering());
+    EXPECT_TRUE(f.opened.empty());
+}
+
 TEST(VLRenderSheet, RefusedExportsAreShownAsAMessage) {
     struct Case {
         const char* name;

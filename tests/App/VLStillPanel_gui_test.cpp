@@ -50,16 +50,22 @@ TEST(VLStillPanel, ComputePreviewShowsTheStillOfTheEditingTime) {
     EXPECT_EQ(panel.imageView()->image(), before);
 }
 
-TEST(VLStillPanel, CopyPutsTiffAndAnImageOnTheClipboard) {
+// Its own suite, so that CTest runs it in a process of its own: there the application draws offscreen with a
+// clipboard of its own, and copying does not race with other tests' copy and paste on the shared display.
+TEST(VLStillPanelClipboard, CopyPutsTiffAndAnImageOnTheClipboard) {
+    if (!QCoreApplication::instance())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QtTestApplication();
     VLStillPanel panel;
     QApplication::clipboard()->clear();
     QTest::mouseClick(panel.copyButton(), Qt::LeftButton);
-    EXPECT_FALSE(QApplication::clipboard()->mimeData()->hasImage()) << "nothing to copy before a still";
+    const QMimeData* before = QApplication::clipboard()->mimeData();
+    EXPECT_TRUE(!before || !before->hasImage()) << "nothing to copy before a still";
 
     panel.imageView()->setBitmap(solidBitmap(30, 20, 200, 10, 10));
     QTest::mouseClick(panel.copyButton(), Qt::LeftButton);
     const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
     ASSERT_TRUE(data->hasFormat("image/tiff"));
     const QByteArray bytes = data->data("image/tiff");
     const auto tiff = YKReadPictureData(std::vector<uint8_t>(bytes.begin(), bytes.end()), "tiff");

@@ -1,6 +1,11 @@
 #include "VLDocumentWindowController.h"
 
 #include "VLDocument.h"
+#include "VLDocumentWindowLayout.h"
+#include "VLEditorTools.h"
+#include "VLPanesController.h"
+#include "YKSplitView.h"
+#include "YKStackedView.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -9,22 +14,26 @@
 /// The top-level window: it reports activation and lets the controller veto a close.
 class VLDocumentWindowController::Window : public QMainWindow {
 public:
-    explicit Window(VLDocumentWindowController& owner) : owner_(owner) {
-        setAttribute(Qt::WA_DeleteOnClose, false);
-        resize(1024, 700);
-    }
+    explicit Window(VLDocumentWindowController& owner) : owner_(owner) { setAttribute(Qt::WA_DeleteOnClose, false); }
 
 protected:
+    void showEvent(QShowEvent* event) override {
+        QMainWindow::showEvent(event);
+        // The panes have their geometry by now (Qt lays the children out before the window's show event).
+        owner_.windowDidShowFirstTime();
+    }
     void closeEvent(QCloseEvent* event) override {
         if (owner_.shouldClose && !owner_.shouldClose()) {
             event->ignore();
             return;
         }
         event->accept();
+        owner_.windowWillClose();
         emit owner_.willClose(&owner_);
     }
     void changeEvent(QEvent* event) override {
         QMainWindow::changeEvent(event);
+        // The document controller makes the document the current one and redisplays it.
         if (event->type() == QEvent::ActivationChange && isActiveWindow())
             emit owner_.becameMain(&owner_);
     }
@@ -34,8 +43,57 @@ private:
 };
 
 VLDocumentWindowController::VLDocumentWindowController(std::shared_ptr<VLDocument> document, QObject* parent)
-    : QObject(parent), document_(std::move(document)), window_(new Window(*this)) {}
+    : QObject(parent), document_(std::move(document)), window_(new Window(*this)),
+      editorTools_(std::make_unique<VLEditorTools>(*document_)), panesController_(new VLPanesController(this)) {
+    buildWindow();
+    windowControllerDidLoadNib();
+    registerWindowActions();
+}
 
-VLDocumentWindowController::~VLDocumentWindowController() { delete window_; }
+VLDocumentWindowController::~VLDocumentWindowController() {
+    // The panes leave the document's pool as they go; the tools must not point at them any more.
+    editorTools_->setEditorViews({});
+    editorTools_->setChannelPopUps({});
+    panesController_->setEditorTools(nullptr);
+    delete window_;
+}
 
-QMainWindow* VLDocumentWindowController::window() const { return window_; }
+QMainWindow* VLDocumentWindowController::window() const {
+    return window_;
+}
+
+// ---- actions ----
+
+void VLDocumentWindowController::registerWindowActions() {
+    auto shown = [](YKSplitView* view) { return [view] { return !view->isSubviewCollapsed(1); }; };
+    windowActions["toggleEditor:"] = {[this] { toggleEditor(); }, {}, {}};
+    windowActions["togglePreview:"] = {[this] { togglePreview(); }, {}, {}};
+    windowActions["toggleTimeline:"] = {[this] { toggleTimeline(); }, {}, shown(timeSV_)};
+    windowActions["toggleInfo:"] = {[this] { toggleInfo(); }, {}, shown(toolsSV_)};
+    windowActions["toggleInspector:"] = windowActions["toggleInfo:"];
+    windowActions["maximizeImagePane:"] = {
+        [this] { maximizeImagePane(); }, [this] { return !inspectorStackView_->isCollapsedAtIndex(0); }, {}};
+}
+
+void VLDocumentWindowController::toggleEditor() {
+    layout_->toggleEditor();
+}
+
+void VLDocumentWindowController::togglePreview() {
+    layout_->togglePreview();
+}
+
+void VLDocumentWindowController::toggleTimeline() {
+    layout_->toggleTimeline();
+}
+
+void VLDocumentWindowController::toggleInfo() {
+    layout_->toggleInfo();
+}
+
+void VLDocumentWindowController::maximizeImagePane() {
+    if (inspectorStackView_->viewCount() == 0)
+        return;
+    if (QWidget* firstPane = inspectorStackView_->itemAtIndex(0).contentView())
+        VLDocumentWindowLayout::maximizeImagePane(*inspectorStackView_, *firstPane);
+}

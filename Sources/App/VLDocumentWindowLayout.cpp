@@ -10,14 +10,14 @@ constexpr double kNarrowestEditor = 260;
 
 } // namespace
 
-VLDocumentWindowLayout::VLDocumentWindowLayout(YKSplitView* timeSV, YKSplitView* toolsSV,
-                                               YKSplitView* editorSplitView)
+VLDocumentWindowLayout::VLDocumentWindowLayout(YKSplitView* timeSV, YKSplitView* toolsSV, YKSplitView* editorSplitView)
     : timeSV_(timeSV), toolsSV_(toolsSV), editorSplitView_(editorSplitView) {
     for (YKSplitView* view : {timeSV, toolsSV, editorSplitView})
         view->setDelegate(this);
 }
 
 void VLDocumentWindowLayout::prepare() {
+    prepared_ = true;
     timelineHeight_ = timeSV_->widget(1) ? timeSV_->widget(1)->height() : 0;
     toolsWidth_ = toolsSV_->widget(1) ? toolsSV_->widget(1)->width() : 0;
     const double thickness = editorSplitView_->dividerThickness();
@@ -66,7 +66,8 @@ bool VLDocumentWindowLayout::shouldCollapseSubviewForDoubleClickOnDivider(const 
 
 std::optional<QList<int>> VLDocumentWindowLayout::sizesAfterResize(const YKSplitView& view) {
     // The timeline and the inspector keep their size (or 0 while collapsed); the editing area takes the change.
-    if (&view == timeSV_ || &view == toolsSV_) {
+    // Before their sizes are measured, the panes share as usual.
+    if (prepared_ && (&view == timeSV_ || &view == toolsSV_)) {
         const double fixed = view.isSubviewCollapsed(1) ? 0 : (&view == timeSV_ ? timelineHeight_ : toolsWidth_);
         const int length = view.lengthAlongSplit();
         return QList<int>{int(length - view.dividerThickness() - fixed), int(fixed)};

@@ -14,7 +14,7 @@ public:
     VLDocumentWindowLayout(YKSplitView* timeSV, YKSplitView* toolsSV, YKSplitView* editorSplitView);
 
     /// Measures the timeline's height and the inspector's width as laid out now; they stay the fixed sizes of
-    /// those panes. Places the editor dividers at thirds.
+    /// those panes (until then a resize shares the room as usual). Places the editor dividers at thirds.
     void prepare();
     double timelineHeight() const { return timelineHeight_; }
     double toolsWidth() const { return toolsWidth_; }
@@ -43,6 +43,7 @@ private:
     YKSplitView* timeSV_;
     YKSplitView* toolsSV_;
     YKSplitView* editorSplitView_;
+    bool prepared_ = false;
     double timelineHeight_ = 0;
     double toolsWidth_ = 0;
 };

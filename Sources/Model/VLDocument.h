@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -281,6 +282,12 @@ public:
     /// drawing calls set up on first use. Raises "bad software renderer attributes" when a context cannot be made
     /// (the document then has none).
     void setUpContexts();
+    /// Makes a context for `setUpContexts`: with `shareWith`, one sharing that context's objects.
+    using ContextMaker = std::function<std::shared_ptr<GLContext>(const GLPixelFormat&, const GLContext* shareWith)>;
+    /// Who makes the hardware context and the image filter's context; nullptr (the default) makes offscreen EGL
+    /// contexts. The document window sets its own before the contexts exist, so that the editor panes' contexts
+    /// share the hardware context's objects. No effect once the contexts are set up.
+    void setHardwareContextMaker(ContextMaker maker);
     const std::shared_ptr<GLContext>& softwareContext();
     const std::shared_ptr<GLContext>& hardwareContext();
     /// The image filter's context: it shares the hardware context's objects.

@@ -3,6 +3,7 @@
 #include "NSGeometry.h"
 #include "PMContextPool.h"
 
+#include <functional>
 #include <memory>
 
 class GLContext;
@@ -20,6 +21,8 @@ struct VLDocumentContexts {
     VLDocumentContexts& operator=(const VLDocumentContexts&) = delete;
 
     bool isSetUp = false;
+    /// Makes the hardware and filter contexts; nullptr for offscreen EGL ones.
+    std::function<std::shared_ptr<GLContext>(const GLPixelFormat&, const GLContext*)> hardwareContextMaker;
     PMContextPool softwarePool;
     PMContextPool hardwarePool;
     GLPixelFormat hardwarePixelFormat;

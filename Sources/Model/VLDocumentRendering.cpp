@@ -33,8 +33,14 @@ GLPixelFormat hardwarePixelFormatList() {
     return GLPixelFormat::fromAttributes({GLPFANoRecovery, GLPFAColorSize, 24, GLPFAAlphaSize, 8, GLPFADepthSize, 32, 0});
 }
 
-std::shared_ptr<GLContext> makeContext(const GLPixelFormat& format, const GLContext* shareWith) {
+std::shared_ptr<GLContext> makeContext(const GLPixelFormat& format, const GLContext* shareWith,
+                                       const VLDocument::ContextMaker& maker = nullptr) {
     try {
+        if (maker) {
+            if (auto made = maker(format, shareWith))
+                return made;
+            NSException::raise("OpenGL context unavailable", "no context was made");
+        }
         return EGLOffscreenContext::create(format, shareWith);
     } catch (const NSException& error) {
         YKLogError("Cannot make an OpenGL context: {} {}", error.name(), error.reason());
@@ -125,9 +131,9 @@ void VLDocument::setUpContexts() {
         c.maxSoftwareRenderSize = NSSize{double(software), double(software)};
 
         c.hardwarePixelFormat = forcesSoftware_ ? softwarePixelFormat() : hardwarePixelFormatList();
-        c.hardwareContext = makeContext(c.hardwarePixelFormat, nullptr);
+        c.hardwareContext = makeContext(c.hardwarePixelFormat, nullptr, c.hardwareContextMaker);
         c.hardwarePool.addContext(c.hardwareContext);
-        c.filterContext = makeContext(c.hardwarePixelFormat, c.hardwareContext.get());
+        c.filterContext = makeContext(c.hardwarePixelFormat, c.hardwareContext.get(), c.hardwareContextMaker);
         c.hardwarePool.addContext(c.filterContext);
         const int hardware = maxTextureSizeOf(*c.hardwareContext);
         c.maxHardwareRenderSize = NSSize{double(hardware), double(hardware)};
@@ -146,6 +152,10 @@ void VLDocument::setUpContexts() {
         throw;
     }
     c.isSetUp = true;
+}
+
+void VLDocument::setHardwareContextMaker(ContextMaker maker) {
+    contexts_->hardwareContextMaker = std::move(maker);
 }
 
 const std::shared_ptr<GLContext>& VLDocument::softwareContext() {

@@ -1,4 +1,5 @@
 #include "QtTestApplication.h"
+#include "SplitViewDrag.h"
 #include "VLDocumentWindowLayout.h"
 #include "YKStackedView.h"
 
@@ -38,19 +39,6 @@ struct Window {
     QList<int> editorWidths() const { return editors->sizes(); }
 };
 
-void drag(YKSplitView* view, int divider, QPoint from, QPoint to) {
-    QSplitterHandle* handle = view->handle(divider + 1);
-    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-        const QPointF local = handle->mapFrom(view, at);
-        QMouseEvent event(type, local, handle->mapToGlobal(local),
-                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(handle, &event);
-    };
-    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
-    send(QEvent::MouseMove, to, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
-}
-
 } // namespace
 
 TEST(VLDocumentWindowLayout, FixedPanesKeepTheirSizeWhenTheWindowResizes) {
@@ -67,20 +55,20 @@ TEST(VLDocumentWindowLayout, DraggedDividersStopAtTheirLimits) {
     Window w;
     // Editor panes: 950 wide with two 1-point dividers, first divider at 0.33 x 948.
     EXPECT_EQ(w.editors->dividerStart(0), 313);
-    drag(w.editors, 0, {313, 10}, {40, 10});
+    DragDivider(*w.editors, 0, {313, 10}, {40, 10});
     EXPECT_EQ(w.editors->dividerStart(0), 260); // the first pane stays 260 wide
     const int second = w.editors->dividerStart(1);
-    drag(w.editors, 0, {260, 10}, {second, 10});
+    DragDivider(*w.editors, 0, {260, 10}, {second, 10});
     EXPECT_EQ(w.editors->dividerStart(0), second + 1 - 260); // 260 short of the next divider's position
     // The inspector's divider does not move.
     const int inspector = w.toolsSV->dividerStart(0);
-    drag(w.toolsSV, 0, {inspector, 100}, {inspector - 300, 100});
+    DragDivider(*w.toolsSV, 0, {inspector, 100}, {inspector - 300, 100});
     EXPECT_EQ(w.toolsSV->dividerStart(0), inspector);
     // The timeline can grow but not shrink below its height.
     const int timeline = w.timeSV->dividerStart(0);
-    drag(w.timeSV, 0, {10, timeline}, {10, timeline + 100});
+    DragDivider(*w.timeSV, 0, {10, timeline}, {10, timeline + 100});
     EXPECT_EQ(w.timeSV->sizes()[1], 150);
-    drag(w.timeSV, 0, {10, timeline}, {10, timeline - 100});
+    DragDivider(*w.timeSV, 0, {10, timeline}, {10, timeline - 100});
     EXPECT_EQ(w.timeSV->sizes()[1], 250);
 }
 

@@ -127,6 +127,8 @@ TEST(VLMainMenu, RemovingTargetsFollowsTheDocumentsRule) {
 TEST(VLMainMenu, WindowCommandsReachTheWindowControllerOnceRegistered) {
     ShellFixture shell;
     VLDocumentWindowController* controller = shell.documents.newDocument();
+    // The window registers its own commands; taken out, the command has nobody to answer it.
+    controller->windowActions.erase("maximizeImagePane:");
     QMenu* view = menuNamed(*controller, "menu_view");
     const QString maximize = VLLocalizedText("menu_maximize_image_pane");
     const QString timeline = VLLocalizedText("menu_toggle_timeline");

@@ -98,6 +98,29 @@ TEST(VLDocumentRendering, ForcedSoftwareRenderingMakesNoHardwareContext) {
     EXPECT_FALSE(document.isHardwareContext(document.softwareContext().get()));
 }
 
+TEST(VLDocumentRendering, TheWindowsContextMakerMakesTheHardwareAndFilterContexts) {
+    // Contexts of the window's own kind for the hardware context and the filter's; the software one stays ours.
+    std::vector<const GLContext*> shareRequests;
+    VLDocument document;
+    document.setHardwareContextMaker([&](const GLPixelFormat& format, const GLContext* shareWith) {
+        shareRequests.push_back(shareWith);
+        return EGLOffscreenContext::create(format, shareWith);
+    });
+    document.setUpContexts();
+    ASSERT_EQ(shareRequests.size(), 2u);
+    EXPECT_EQ(shareRequests[0], nullptr);
+    EXPECT_EQ(shareRequests[1], document.hardwareContext().get());
+    EXPECT_TRUE(document.filterContext()->sharesObjectsWith(*document.hardwareContext()));
+    EXPECT_TRUE(document.hardwarePool().containsContext(document.filterContext().get()));
+
+    // A maker that makes nothing leaves the document without contexts, as a refused pixel format does.
+    VLDocument refused;
+    refused.setHardwareContextMaker([](const GLPixelFormat&, const GLContext*) { return nullptr; });
+    EXPECT_THROW(refused.setUpContexts(), NSException);
+    EXPECT_TRUE(refused.softwarePool().contexts().empty());
+    EXPECT_TRUE(refused.hardwarePool().contexts().empty());
+}
+
 TEST(VLDocumentRendering, TheCheckerTextureAlternatesSingleGreyPixels) {
     VLDocument document;
     document.setUpContexts();

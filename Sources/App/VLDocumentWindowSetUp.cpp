@@ -1,0 +1,110 @@
+// What happens once the document window exists and when it closes: the document's OpenGL contexts, the wiring of
+// the window's parts to the document, and their unwiring.
+#include "VLDocumentWindowController.h"
+
+#include "NSException.h"
+#include "PMContextPool.h"
+#include "VLDocument.h"
+#include "VLEditorPaneContainer.h"
+#include "VLEditorTools.h"
+#include "VLMissingMoviesWindow.h"
+#include "VLMorphTargetsController.h"
+#include "VLPanesController.h"
+#include "VLQtOffscreenContext.h"
+#include "YKDebug.h"
+
+#include <QComboBox>
+#include <QMainWindow>
+
+namespace {
+
+// Drawing tool 2 (Bézier curves) is the tool a window opens with.
+constexpr int64_t InitialToolIndex = 2;
+
+// The document's hardware context, and the image filter's beside it, are Qt contexts: the panes' contexts share
+// Qt's global context, and contexts of different kinds cannot share textures.
+std::shared_ptr<GLContext> makeQtContext(const GLPixelFormat& format, const GLContext*) {
+    return VLMakeQtOffscreenContext(format);
+}
+
+} // namespace
+
+void VLDocumentWindowController::windowControllerDidLoadNib() {
+    document_->setHardwareContextMaker(makeQtContext);
+    try {
+        document_->setUpContexts();
+    } catch (const NSException& error) {
+        YKLogError("The document window has no OpenGL contexts: {} {}", error.name(), error.reason());
+    }
+    givePanesControllerTheDocument();
+    prepareDocumentWindow();
+    takeRatePopUp();
+    bindTimeline();
+    bindTargetsSelection();
+    runMissingMoviesWindow();
+    editorTools_->setSelectedToolIndex(InitialToolIndex);
+    editorTools_->refreshChannelPopUps();
+}
+
+void VLDocumentWindowController::windowWillClose() {
+    if (closed_)
+        return;
+    closed_ = true;
+    // Playback stops and every movie texture lets its movie go; the application forgets the current document
+    // through `willClose`.
+    document_->windowWillClose();
+    unbindTimeline();
+    unbindTargetsSelection();
+    // Our form of giving up the panes' drawables: their contexts leave the document's pool.
+    for (VLEditorPaneContainer* pane : editorContainers_)
+        pane->disconnectDocument();
+}
+
+// ---- wiring the other parts of the window complete ----
+
+void VLDocumentWindowController::givePanesControllerTheDocument() {
+    panesController_->setWindow(window());
+    panesController_->setEditorTools(editorTools_.get());
+    panesController_->setDocument(document_);
+}
+
+void VLDocumentWindowController::takeRatePopUp() {
+    ratePU_ = panesController_->ratePU();
+    if (!ratePU_)
+        return;
+    const QSignalBlocker quiet(ratePU_);
+    ratePU_->setCurrentIndex(int(document_->indexOfSelectedFrameRate()));
+    // Choosing a rate (with its confirmation and the custom-rate panel) is the playback controller's.
+}
+
+void VLDocumentWindowController::bindTimeline() {
+    // The timeline view's "time", "selectionStart" and "selectionStop" follow the document's editing time and time
+    // selection (`setTimelineView` places the view).
+}
+
+void VLDocumentWindowController::unbindTimeline() {}
+
+void VLDocumentWindowController::bindTargetsSelection() {
+    // Bound by the panes controller's `setDocument` already; binding again is a no-op.
+    panesController_->targetsController()->bindSelectionToDocument();
+}
+
+void VLDocumentWindowController::unbindTargetsSelection() {
+    panesController_->targetsController()->unbindSelection();
+}
+
+void VLDocumentWindowController::runMissingMoviesWindow() {
+    // A sheet on the window: it opens once the window is on screen.
+    if (!window()->isVisible()) {
+        missingMoviesPending_ = true;
+        return;
+    }
+    missingMoviesPending_ = false;
+    VLMissingMoviesWindow::showIfNeeded(*document_, window());
+}
+
+void VLDocumentWindowController::windowDidShowFirstTime() {
+    layOutDividers();
+    if (missingMoviesPending_)
+        runMissingMoviesWindow();
+}

@@ -4,6 +4,7 @@
 #include "TestFolder.h"
 #include "VLDocument.h"
 #include "VLDocumentWindowController.h"
+#include "VLOpenGLEditorView.h"
 #include "VLInterfaceText.h"
 #include "VLRenderCommands.h"
 #include "VLRenderSheet.h"
@@ -22,6 +23,8 @@
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace fs = std::filesystem;
 
@@ -149,10 +152,8 @@ TEST(VLRenderSheet, ThePathShownIsThePathWritten) {
         const char* shown;
     };
     const Case cases[] = {
-        {"/movies/Morph.mov", 0, 1, "/movies/Morph.mov"},
-        {"/movies/clip", 2, 1, "/movies/clip.mov"},
-        {"/movies/clip.avi", 0, 1, "/movies/clip.mov"},
-        {"/movies/Morph.mov", 3, 1, "/movies/Morph-xxxx.png"},
+        {"/movies/Morph.mov", 0, 1, "/movies/Morph.mov"}, {"/movies/clip", 2, 1, "/movies/clip.mov"},
+        {"/movies/clip.avi", 0, 1, "/movies/clip.mov"},   {"/movies/Morph.mov", 3, 1, "/movies/Morph-xxxx.png"},
         {"/movies/clip", 3, 0, "/movies/clip-xxxx.tiff"},
     };
     for (const Case& c : cases) {
@@ -317,7 +318,14 @@ TEST(VLRenderSheet, TheWindowsRenderCommandOpensTheSheetOverTheWindow) {
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     ASSERT_TRUE(sheet->editorPanes);
-    EXPECT_EQ(sheet->editorPanes(), std::vector<QWidget*>{liveView}) << "the views drawing the document live";
+    // The views drawing the document live: the window's editor panes and the one added here.
+    const std::vector<VLOpenGLEditorView*> panes = controller.editorViews();
+    std::vector<QWidget*> live(panes.begin(), panes.end());
+    live.push_back(liveView);
+    std::vector<QWidget*> found = sheet->editorPanes();
+    std::sort(live.begin(), live.end());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, live);
     sheet->reject();
     controller.windowActions["render:"].perform();
     EXPECT_EQ(controller.window()->findChildren<VLRenderSheet*>().size(), 1) << "one sheet per window, reused";

@@ -1,5 +1,6 @@
 #include "VLDocumentWindowController.h"
 
+#include "VLBlendMotionController.h"
 #include "VLDocument.h"
 #include "VLDocumentWindowLayout.h"
 #include "VLEditorTools.h"
@@ -71,6 +72,7 @@ void VLDocumentWindowController::registerWindowActions() {
     windowActions["toggleTimeline:"] = {[this] { toggleTimeline(); }, {}, shown(timeSV_)};
     windowActions["toggleInfo:"] = {[this] { toggleInfo(); }, {}, shown(toolsSV_)};
     windowActions["toggleInspector:"] = windowActions["toggleInfo:"];
+    windowActions["toggleCurves:"] = {[this] { blendMotionController()->toggleCurves(); }, {}, {}};
     windowActions["maximizeImagePane:"] = {
         [this] { maximizeImagePane(); }, [this] { return !inspectorStackView_->isCollapsedAtIndex(0); }, {}};
 }

@@ -13,12 +13,15 @@ class QComboBox;
 class QMainWindow;
 class QScrollArea;
 class QWidget;
+class VLBlendMotionController;
 class VLDocument;
 class VLDocumentWindowLayout;
 class VLEditorPaneContainer;
 class VLEditorTools;
 class VLOpenGLEditorView;
 class VLPanesController;
+class VLPlaybackController;
+class VLTimeline;
 class YKBackgroundView;
 class YKSplitView;
 class YKStackedView;
@@ -128,6 +131,8 @@ private:
     void bindTargetsSelection();
     void unbindTargetsSelection();
     void runMissingMoviesWindow();
+    /// The blend and motion editor of this window (View > Curves, a double click on a transition).
+    VLBlendMotionController* blendMotionController();
 
     std::shared_ptr<VLDocument> document_;
     Window* window_ = nullptr;
@@ -141,6 +146,9 @@ private:
     YKBackgroundView* timeLineBkg_ = nullptr;
     YKBackgroundView* toolsBkgView_ = nullptr;
     QWidget* timelineView_ = nullptr;
+    VLTimeline* timeline_ = nullptr;                // inside timelineView_
+    VLPlaybackController* playback_ = nullptr;      // a child of this controller
+    VLBlendMotionController* blendMotion_ = nullptr; // a child of this controller
     QScrollArea* inspectorScroller_ = nullptr;
     YKStackedView* inspectorStackView_ = nullptr;
     std::vector<VLEditorPaneContainer*> editorContainers_;

@@ -4,16 +4,20 @@
 
 #include "NSException.h"
 #include "PMContextPool.h"
+#include "VLBlendMotionController.h"
 #include "VLDocument.h"
 #include "VLEditorPaneContainer.h"
 #include "VLEditorTools.h"
 #include "VLMissingMoviesWindow.h"
 #include "VLMorphTargetsController.h"
 #include "VLPanesController.h"
+#include "VLPlaybackController.h"
 #include "VLQtOffscreenContext.h"
+#include "VLTimeline.h"
 #include "YKDebug.h"
 
 #include <QComboBox>
+#include <QScrollArea>
 #include <QMainWindow>
 
 namespace {
@@ -74,15 +78,44 @@ void VLDocumentWindowController::takeRatePopUp() {
         return;
     const QSignalBlocker quiet(ratePU_);
     ratePU_->setCurrentIndex(int(document_->indexOfSelectedFrameRate()));
-    // Choosing a rate (with its confirmation and the custom-rate panel) is the playback controller's.
+    // Choosing a rate (with its confirmation and the custom-rate panel) is the playback controller's: it takes
+    // the pop-up over when the timeline is bound.
 }
 
 void VLDocumentWindowController::bindTimeline() {
     // The timeline view's "time", "selectionStart" and "selectionStop" follow the document's editing time and time
-    // selection (`setTimelineView` places the view).
+    // selection; the transport keys and the rate pop-up drive the document's playback.
+    setTimelineView(VLTimeline::makeScrollArea(nullptr, &timeline_));
+    timeline_->setDocument(document_.get());
+    timeline_->bindToDocument();
+    timeline_->showBlendMotionEditor = [this](VLMorphTransition*) { blendMotionController()->showWindow(); };
+    playback_ = new VLPlaybackController(*document_, {}, this);
+    playback_->installActions(window());
+    if (ratePU_)
+        playback_->setRatePopUp(ratePU_);
 }
 
-void VLDocumentWindowController::unbindTimeline() {}
+void VLDocumentWindowController::unbindTimeline() {
+    if (timeline_)
+        timeline_->documentWillClose();
+    if (playback_)
+        playback_->documentWillClose();
+    if (blendMotion_) {
+        blendMotion_->setDocument(nullptr);
+        if (blendMotion_->window())
+            blendMotion_->window()->hide();
+    }
+}
+
+VLBlendMotionController* VLDocumentWindowController::blendMotionController() {
+    // One blend and motion editor per window, following this window's document; made on first use.
+    if (!blendMotion_) {
+        blendMotion_ = new VLBlendMotionController(this);
+        blendMotion_->setDocument(closed_ ? nullptr : document_.get());
+        blendMotion_->setNextResponder(window());
+    }
+    return blendMotion_;
+}
 
 void VLDocumentWindowController::bindTargetsSelection() {
     // Bound by the panes controller's `setDocument` already; binding again is a no-op.

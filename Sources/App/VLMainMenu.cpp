@@ -175,6 +175,7 @@ void buildViewMenu(QMenuBar* bar, VLDocumentWindowController& window) {
     view.addWindowCommand(window, VLLocalizedText("menu_toggle_timeline"), "toggleTimeline:");
     view.addWindowCommand(window, VLLocalizedText("menu_toggle_inspector"), "toggleInspector:");
     view.addWindowCommand(window, VLLocalizedText("menu_maximize_image_pane"), "maximizeImagePane:");
+    view.addWindowCommand(window, VLLocalizedText("menu_toggle_curves"), "toggleCurves:");
     view.separator();
     view.addWindowCommand(window, VLLocalizedText("menu_enter_fullscreen"), "enterFullscreen:", QKeySequence::FullScreen);
 }

@@ -13,6 +13,7 @@
 #include "VLEditorPaneContainer.h"
 #include "VLOpenGLEditorView.h"
 #include "VLEditorTools.h"
+#include "VLTimeline.h"
 #include "VLImages.h"
 #include "VLMorphTarget.h"
 #include "VLPanesController.h"
@@ -315,7 +316,7 @@ TEST(VLDocumentWindowController, ANewWindowShowsItsFramedPanelsAndPanesInThirds)
     for (YKBackgroundView* panel : {w.controller->timeLineBkg(), w.controller->toolsBkgView()}) {
         SCOPED_TRACE(panel == w.controller->timeLineBkg() ? "timeline" : "inspector");
         const QImage expected = reference(*tools, panel->size());
-        expectDrawn(panel, expected, panel == w.controller->timeLineBkg()); // the inspector's panes cover the middle
+        expectDrawn(panel, expected, false); // the timeline and the inspector's panes cover the middle
     }
     // Each pane's frame is the panel artwork as it draws over the window's grey; the panes side by side in
     // thirds of the room the dividers leave.
@@ -455,4 +456,29 @@ TEST(VLDocumentWindowController, ClosingTheWindowEndsItsDocumentsWindowSideOnly)
     EXPECT_TRUE(staying.document->playing());
     EXPECT_EQ(staying.panesInPool(), 3);
     staying.document->setPlaying(false);
+}
+
+TEST(VLDocumentWindowController, TheTimelineFollowsTheDocumentUntilTheWindowClosesAndCurvesShowTheBlendEditor) {
+    OpenWindow open;
+    open.show();
+    auto* timeline = open.controller->window()->findChild<VLTimeline*>();
+    ASSERT_NE(timeline, nullptr);
+    open.document->setEditingTimeInSeconds(1.0);
+    EXPECT_DOUBLE_EQ(YKTimeValueGetSeconds(timeline->time()), 1.0);
+
+    // View > Curves shows this window's blend and motion editor, and hides it again.
+    const VLWindowAction& curves = open.controller->windowActions.at("toggleCurves:");
+    curves.perform();
+    QWidget* editor = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != open.controller->window() && top->isVisible() && top->windowFlags().testFlag(Qt::Tool))
+            editor = top;
+    ASSERT_NE(editor, nullptr);
+    curves.perform();
+    EXPECT_FALSE(editor->isVisible());
+
+    // Once the window is closed, the document's time no longer reaches the timeline.
+    EXPECT_TRUE(open.controller->window()->close());
+    open.document->setEditingTimeInSeconds(2.0);
+    EXPECT_DOUBLE_EQ(YKTimeValueGetSeconds(timeline->time()), 1.0);
 }

@@ -197,7 +197,9 @@ void buildMorphMenu(QMenuBar* bar, VLDocumentWindowController& window) {
         self->document()->removeMorphTarget();
     }, QKeySequence(), [self] { return self->document()->canRemoveMorphTarget(); });
     morph.separator();
-    morph.add(VLLocalizedText("menu_play"), [self] { self->document()->play(); }, QKeySequence(Qt::Key_Space));
+    // Space itself belongs to the window's transport keys: the same shortcut on two actions of one window would
+    // make Qt run neither.
+    morph.add(VLLocalizedText("menu_play"), [self] { self->document()->play(); });
 }
 
 void buildHelpMenu(QMenuBar* bar, VLDocumentWindowController&, VLApplicationController& application) {

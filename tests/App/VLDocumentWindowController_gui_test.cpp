@@ -32,6 +32,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSplitterHandle>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -465,6 +466,15 @@ TEST(VLDocumentWindowController, TheTimelineFollowsTheDocumentUntilTheWindowClos
     ASSERT_NE(timeline, nullptr);
     open.document->setEditingTimeInSeconds(1.0);
     EXPECT_DOUBLE_EQ(YKTimeValueGetSeconds(timeline->time()), 1.0);
+
+    // Space plays and stops: the window's transport key, taken by no other action of the window.
+    open.controller->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(open.controller->window()));
+    QTest::keyClick(open.controller->window(), Qt::Key_Space);
+    EXPECT_TRUE(open.document->playing());
+    QTest::keyClick(open.controller->window(), Qt::Key_Space);
+    EXPECT_FALSE(open.document->playing());
+    open.document->setEditingTimeInSeconds(1.0);
 
     // View > Curves shows this window's blend and motion editor, and hides it again.
     const VLWindowAction& curves = open.controller->windowActions.at("toggleCurves:");

@@ -4,11 +4,14 @@
 #include "VLDocument.h"
 #include "VLDocumentWindowLayout.h"
 #include "VLEditorTools.h"
+#include "VLEditorToolsController.h"
 #include "VLPanesController.h"
 #include "YKSplitView.h"
 #include "YKStackedView.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QMessageBox>
 #include <QEvent>
 #include <QMainWindow>
 
@@ -52,6 +55,8 @@ VLDocumentWindowController::VLDocumentWindowController(std::shared_ptr<VLDocumen
 }
 
 VLDocumentWindowController::~VLDocumentWindowController() {
+    // Children that point at the document let it go now: QObject deletes them only after this class's members.
+    unbindTimeline();
     // The panes leave the document's pool as they go; the tools must not point at them any more.
     editorTools_->setEditorViews({});
     editorTools_->setChannelPopUps({});
@@ -72,6 +77,20 @@ void VLDocumentWindowController::registerWindowActions() {
     windowActions["toggleTimeline:"] = {[this] { toggleTimeline(); }, {}, shown(timeSV_)};
     windowActions["toggleInfo:"] = {[this] { toggleInfo(); }, {}, shown(toolsSV_)};
     windowActions["toggleInspector:"] = windowActions["toggleInfo:"];
+    if (toolsController_) {
+        const std::pair<const char*, QAction*> commands[] = {
+            {"addFrame:", toolsController_->addFrameAction()},
+            {"detectFace:", toolsController_->detectFaceAction()},
+            {"reverseImageOrder:", toolsController_->reverseImageOrderAction()},
+            {"copyCurvesRight:", toolsController_->copyCurvesRightAction()},
+            {"copyCurvesLeft:", toolsController_->copyCurvesLeftAction()},
+            {"recomputeAutoBezier:", toolsController_->recomputeAutoBezierAction()},
+            {"setKeyframe:", toolsController_->setKeyframeAction()},
+            {"unsetKeyframe:", toolsController_->unsetKeyframeAction()},
+        };
+        for (const auto& [name, action] : commands)
+            windowActions[name] = {[action] { action->trigger(); }, [action] { return action->isEnabled(); }, {}};
+    }
     windowActions["toggleCurves:"] = {[this] { blendMotionController()->toggleCurves(); }, {}, {}};
     windowActions["maximizeImagePane:"] = {
         [this] { maximizeImagePane(); }, [this] { return !inspectorStackView_->isCollapsedAtIndex(0); }, {}};

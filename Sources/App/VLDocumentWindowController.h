@@ -2,6 +2,7 @@
 #include "VLWindowAction.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <map>
@@ -18,6 +19,7 @@ class VLDocument;
 class VLDocumentWindowLayout;
 class VLEditorPaneContainer;
 class VLEditorTools;
+class VLEditorToolsController;
 class VLOpenGLEditorView;
 class VLPanesController;
 class VLPlaybackController;
@@ -133,6 +135,8 @@ private:
     void runMissingMoviesWindow();
     /// The blend and motion editor of this window (View > Curves, a double click on a transition).
     VLBlendMotionController* blendMotionController();
+    /// The drawing tools as a tool bar of the window, following the document's tool.
+    void installToolBar();
 
     std::shared_ptr<VLDocument> document_;
     Window* window_ = nullptr;
@@ -146,9 +150,10 @@ private:
     YKBackgroundView* timeLineBkg_ = nullptr;
     YKBackgroundView* toolsBkgView_ = nullptr;
     QWidget* timelineView_ = nullptr;
-    VLTimeline* timeline_ = nullptr;                // inside timelineView_
+    QPointer<VLTimeline> timeline_; // inside timelineView_, which may go before this controller
     VLPlaybackController* playback_ = nullptr;      // a child of this controller
     VLBlendMotionController* blendMotion_ = nullptr; // a child of this controller
+    VLEditorToolsController* toolsController_ = nullptr; // a child of this controller
     QScrollArea* inspectorScroller_ = nullptr;
     YKStackedView* inspectorStackView_ = nullptr;
     std::vector<VLEditorPaneContainer*> editorContainers_;

@@ -8,6 +8,8 @@
 #include "VLDocument.h"
 #include "VLEditorPaneContainer.h"
 #include "VLEditorTools.h"
+#include "VLEditorToolsController.h"
+#include "VLModelStrings.h"
 #include "VLMissingMoviesWindow.h"
 #include "VLMorphTargetsController.h"
 #include "VLPanesController.h"
@@ -16,8 +18,11 @@
 #include "VLTimeline.h"
 #include "YKDebug.h"
 
+#include <QActionGroup>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QScrollArea>
+#include <QToolBar>
 #include <QMainWindow>
 
 namespace {
@@ -46,8 +51,18 @@ void VLDocumentWindowController::windowControllerDidLoadNib() {
     bindTimeline();
     bindTargetsSelection();
     runMissingMoviesWindow();
+    installToolBar();
     editorTools_->setSelectedToolIndex(InitialToolIndex);
+    toolsController_->syncToolSelection();
     editorTools_->refreshChannelPopUps();
+}
+
+void VLDocumentWindowController::installToolBar() {
+    toolsController_ = new VLEditorToolsController(*editorTools_, *document_, window(), this);
+    QToolBar* bar = window()->addToolBar(QString::fromStdString(VLLocalizedString("toolbar_tools")));
+    bar->setObjectName(QStringLiteral("tools"));
+    bar->setMovable(false);
+    bar->addActions(toolsController_->toolGroup()->actions());
 }
 
 void VLDocumentWindowController::windowWillClose() {
@@ -85,7 +100,9 @@ void VLDocumentWindowController::takeRatePopUp() {
 void VLDocumentWindowController::bindTimeline() {
     // The timeline view's "time", "selectionStart" and "selectionStop" follow the document's editing time and time
     // selection; the transport keys and the rate pop-up drive the document's playback.
-    setTimelineView(VLTimeline::makeScrollArea(nullptr, &timeline_));
+    VLTimeline* timeline = nullptr;
+    setTimelineView(VLTimeline::makeScrollArea(nullptr, &timeline));
+    timeline_ = timeline;
     timeline_->setDocument(document_.get());
     timeline_->bindToDocument();
     timeline_->showBlendMotionEditor = [this](VLMorphTransition*) { blendMotionController()->showWindow(); };

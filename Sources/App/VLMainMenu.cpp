@@ -197,6 +197,15 @@ void buildMorphMenu(QMenuBar* bar, VLDocumentWindowController& window) {
         self->document()->removeMorphTarget();
     }, QKeySequence(), [self] { return self->document()->canRemoveMorphTarget(); });
     morph.separator();
+    morph.addWindowCommand(window, VLLocalizedText("menu_add_frame"), "addFrame:");
+    morph.addWindowCommand(window, VLLocalizedText("menu_detect_face"), "detectFace:");
+    morph.addWindowCommand(window, VLLocalizedText("menu_reverse_image_order"), "reverseImageOrder:");
+    morph.addWindowCommand(window, VLLocalizedText("menu_copy_curves_right"), "copyCurvesRight:");
+    morph.addWindowCommand(window, VLLocalizedText("menu_copy_curves_left"), "copyCurvesLeft:");
+    morph.addWindowCommand(window, VLLocalizedText("menu_recompute_auto_bezier"), "recomputeAutoBezier:");
+    morph.addWindowCommand(window, VLLocalizedText("menu_set_keyframe"), "setKeyframe:");
+    morph.addWindowCommand(window, VLLocalizedText("menu_unset_keyframe"), "unsetKeyframe:");
+    morph.separator();
     // Space itself belongs to the window's transport keys: the same shortcut on two actions of one window would
     // make Qt run neither.
     morph.add(VLLocalizedText("menu_play"), [self] { self->document()->play(); });

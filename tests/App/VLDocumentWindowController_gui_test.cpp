@@ -34,6 +34,7 @@
 #include <QSplitterHandle>
 #include <QTest>
 #include <QThread>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -491,4 +492,21 @@ TEST(VLDocumentWindowController, TheTimelineFollowsTheDocumentUntilTheWindowClos
     EXPECT_TRUE(open.controller->window()->close());
     open.document->setEditingTimeInSeconds(2.0);
     EXPECT_DOUBLE_EQ(YKTimeValueGetSeconds(timeline->time()), 1.0);
+}
+
+TEST(VLDocumentWindowController, TheToolBarFollowsTheDocumentsToolAndTheMorphCommandsAreTheWindows) {
+    OpenWindow open;
+    open.show();
+    auto* bar = open.controller->window()->findChild<QToolBar*>(QStringLiteral("tools"));
+    ASSERT_NE(bar, nullptr);
+    const QList<QAction*> tools = bar->actions();
+    ASSERT_EQ(tools.size(), 6);
+    // A window opens on the Bezier tool, and choosing another in the bar changes the document's tool.
+    EXPECT_TRUE(tools[2]->isChecked());
+    tools[0]->trigger();
+    EXPECT_EQ(open.controller->editorTools().selectedToolIndex(), 0);
+    EXPECT_TRUE(tools[0]->isChecked() && !tools[2]->isChecked());
+    for (const char* command : {"addFrame:", "detectFace:", "reverseImageOrder:", "copyCurvesRight:", "copyCurvesLeft:",
+                                "recomputeAutoBezier:", "setKeyframe:", "unsetKeyframe:"})
+        EXPECT_TRUE(open.controller->windowActions.count(command)) << command;
 }

@@ -1,7 +1,7 @@
 #include "VLImageView.h"
 
 #include "NSBitmapImageRep.h"
-#include "VLBitmapQImage.h"
+#include "YKBitmapQImage.h"
 #include "YKPictureFile.h"
 
 #include <QApplication>
@@ -54,7 +54,7 @@ const char* VLImageView::extensionForFormat(int format) {
 
 void VLImageView::setBitmap(std::shared_ptr<NSBitmapImageRep> bitmap) {
     bitmap_ = std::move(bitmap);
-    image_ = bitmap_ ? VLQImageFromBitmap(*bitmap_) : QImage();
+    image_ = bitmap_ ? YKQImageFromBitmap(*bitmap_) : QImage();
     updateGeometry();
     update();
 }

@@ -2,12 +2,12 @@
 
 #include "NSBitmapImageRep.h"
 #include "RVSpinningProgressIndicatorLayer.h"
-#include "VLBitmapQImage.h"
 #include "VLDocument.h"
 #include "VLDocumentFrameSource.h"
 #include "VLInterfaceText.h"
 #include "VLMainThreadQueue.h"
 #include "VLMovieExport.h"
+#include "YKBitmapQImage.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -84,7 +84,7 @@ public:
             return false;
         const NSBitmapImageRep* frame = frames_.lastFrame();
         sheet_.showFrame(context, frame && sheet_.showOutput_->isChecked()
-                                      ? VLQImageFromBitmap(*frame, sheet_.preview_->size())
+                                      ? YKQImageFromBitmap(*frame, sheet_.preview_->size())
                                       : QImage());
         return true;
     }

@@ -1,6 +1,7 @@
 #include "YKMovieView.h"
 
 #include "QTMovie.h"
+#include "YKBitmapQImage.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -19,18 +20,6 @@ std::optional<std::filesystem::path> singleMovieFile(const QMimeData* data) {
     if (!QTMovie::canInitWithFile(path))
         return std::nullopt;
     return path;
-}
-
-// The bitmap's bytes are A R G B in memory whatever the machine's byte order.
-QImage imageFromAlphaFirstBitmap(const NSBitmapImageRep& bitmap) {
-    QImage image(bitmap.pixelsWide(), bitmap.pixelsHigh(), QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        const uint8_t* row = bitmap.bitmapData() + bitmap.bytesPerRow() * size_t(y);
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            out[x] = qRgba(row[4 * x + 1], row[4 * x + 2], row[4 * x + 3], row[4 * x]);
-    }
-    return image;
 }
 
 } // namespace
@@ -62,7 +51,7 @@ void YKMovieView::setMoviePath(const QString& path) {
 
 void YKMovieView::showPoster(QTMovie* movie) {
     std::shared_ptr<NSBitmapImageRep> poster = movie ? movie->posterImage() : nullptr;
-    setPixmap(poster ? QPixmap::fromImage(imageFromAlphaFirstBitmap(*poster)) : QPixmap());
+    setPixmap(poster ? QPixmap::fromImage(YKQImageFromBitmap(*poster)) : QPixmap());
 }
 
 void YKMovieView::bindMovie(MovieRead read, MovieWrite write) {

@@ -1,5 +1,5 @@
 #include "NSBitmapImageRep.h"
-#include "VLBitmapQImage.h"
+#include "YKBitmapQImage.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ std::shared_ptr<NSBitmapImageRep> ramp(int samples, uint32_t format) {
 
 } // namespace
 
-TEST(VLBitmapQImage, EveryByteLayoutGivesTheSameColours) {
+TEST(YKBitmapQImage, EveryByteLayoutGivesTheSameColours) {
     struct Case {
         const char* name;
         int samples;
@@ -38,7 +38,7 @@ TEST(VLBitmapQImage, EveryByteLayoutGivesTheSameColours) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QImage image = VLQImageFromBitmap(*ramp(c.samples, c.format));
+        const QImage image = YKQImageFromBitmap(*ramp(c.samples, c.format));
         ASSERT_EQ(image.size(), QSize(4, 2));
         EXPECT_EQ(image.format(),
                   c.premultiplied ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBA8888);
@@ -47,12 +47,12 @@ TEST(VLBitmapQImage, EveryByteLayoutGivesTheSameColours) {
     }
 }
 
-TEST(VLBitmapQImage, ThumbnailsFitTheirBoundsKeepingProportionsAndAreNeverEnlarged) {
+TEST(YKBitmapQImage, ThumbnailsFitTheirBoundsKeepingProportionsAndAreNeverEnlarged) {
     const auto bitmap = ramp(4, NSAlphaFirstBitmapFormat | NSAlphaNonpremultipliedBitmapFormat);
-    EXPECT_EQ(VLQImageFromBitmap(*bitmap, QSize(2, 2)).size(), QSize(2, 1));
-    EXPECT_EQ(VLQImageFromBitmap(*bitmap, QSize(100, 100)).size(), QSize(4, 2));
-    EXPECT_EQ(VLQImageFromBitmap(*bitmap, QSize(1, 100)).size(), QSize(1, 1)) << "never shrunk to nothing";
-    EXPECT_TRUE(VLQImageFromBitmap(*bitmap, QSize(0, 0)).isNull());
-    const QImage half = VLQImageFromBitmap(*bitmap, QSize(2, 1));
+    EXPECT_EQ(YKQImageFromBitmap(*bitmap, QSize(2, 2)).size(), QSize(2, 1));
+    EXPECT_EQ(YKQImageFromBitmap(*bitmap, QSize(100, 100)).size(), QSize(4, 2));
+    EXPECT_EQ(YKQImageFromBitmap(*bitmap, QSize(1, 100)).size(), QSize(1, 1)) << "never shrunk to nothing";
+    EXPECT_TRUE(YKQImageFromBitmap(*bitmap, QSize(0, 0)).isNull());
+    const QImage half = YKQImageFromBitmap(*bitmap, QSize(2, 1));
     EXPECT_EQ(qRed(half.pixel(1, 0)), 20) << "nearest pixel: column 2 of row 0";
 }

@@ -1,12 +1,12 @@
-#include "VLBitmapQImage.h"
+#include "YKBitmapQImage.h"
 
 #include "NSBitmapImageRep.h"
 
-QImage VLQImageFromBitmap(const NSBitmapImageRep& bitmap) {
-    return VLQImageFromBitmap(bitmap, QSize(bitmap.pixelsWide(), bitmap.pixelsHigh()));
+QImage YKQImageFromBitmap(const NSBitmapImageRep& bitmap) {
+    return YKQImageFromBitmap(bitmap, QSize(bitmap.pixelsWide(), bitmap.pixelsHigh()));
 }
 
-QImage VLQImageFromBitmap(const NSBitmapImageRep& bitmap, QSize bounds) {
+QImage YKQImageFromBitmap(const NSBitmapImageRep& bitmap, QSize bounds) {
     const int samples = bitmap.samplesPerPixel();
     if (bitmap.bitsPerSample() != 8 || bitmap.isFloat() || (samples != 3 && samples != 4) ||
         bitmap.bitsPerPixel() != 8 * samples || bitmap.pixelsWide() <= 0 || bitmap.pixelsHigh() <= 0)

@@ -187,12 +187,11 @@ void VLBlendMotionController::updateChannelView() {
     const std::shared_ptr<VLMorphTransition> transition = selectedTransition();
     if (!transition || !channelView_)
         return;
+    std::vector<std::shared_ptr<YKChannel>> behind;
     if (mode_ == 0) {
-        channelView_->setPrimaryChannel(transition->blendChannel());
-        channelView_->removeAllSecondaryChannels();
         if (showsAll_)
-            for (const auto& motion : transition->motionChannels())
-                channelView_->addSecondaryChannel(motion);
+            behind.assign(transition->motionChannels().begin(), transition->motionChannels().end());
+        showChannels(transition->blendChannel(), std::move(behind));
         return;
     }
     const auto& motions = transition->motionChannels();
@@ -200,10 +199,21 @@ void VLBlendMotionController::updateChannelView() {
         return;
     const std::shared_ptr<YKKeyFramedChannel>& motion = motions[*selectedLayerIndexes_.begin()];
     YKLogVerbose("Editing motion channel {}", motion->name());
-    channelView_->setPrimaryChannel(motion);
-    channelView_->removeAllSecondaryChannels();
     if (showsAll_)
-        channelView_->addSecondaryChannel(transition->blendChannel());
+        behind.push_back(transition->blendChannel());
+    showChannels(motion, std::move(behind));
+}
+
+void VLBlendMotionController::showChannels(std::shared_ptr<YKChannel> primary,
+                                           std::vector<std::shared_ptr<YKChannel>> secondaries) {
+    // Every document change comes here; one that leaves the shown channels as they are keeps the view, and with
+    // it the keys the user selected there (setting a primary channel empties the selection).
+    if (channelView_->primaryChannel() == primary && channelView_->secondaryChannels() == secondaries)
+        return;
+    channelView_->setPrimaryChannel(std::move(primary));
+    channelView_->removeAllSecondaryChannels();
+    for (std::shared_ptr<YKChannel>& channel : secondaries)
+        channelView_->addSecondaryChannel(std::move(channel));
 }
 
 std::vector<std::string> VLBlendMotionController::localizedTemplateNames() {

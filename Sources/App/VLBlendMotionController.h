@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ class QButtonGroup;
 class QWidget;
 class VLDocument;
 class VLMorphTransition;
+class YKChannel;
 class YKChannelView;
 
 /// The blend and motion editor: a tool window with a curve view of one channel of the transition selected in a
@@ -66,6 +68,8 @@ public:
 private:
     void windowDidLoad();
     std::shared_ptr<VLMorphTransition> selectedTransition() const;
+    /// Shows `primary` over `secondaries` unless the view shows exactly these already.
+    void showChannels(std::shared_ptr<YKChannel> primary, std::vector<std::shared_ptr<YKChannel>> secondaries);
 
     VLDocument* document_ = nullptr;
     int64_t mode_ = 0;

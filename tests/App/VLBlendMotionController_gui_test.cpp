@@ -149,6 +149,21 @@ TEST_F(BlendMotionTest, KeysTheWindowLeavesGoToTheDocumentWindow) {
     EXPECT_EQ(documentWindow.keys, (std::vector<int>{Qt::Key_Space}));
 }
 
+TEST_F(BlendMotionTest, DocumentChangesThatKeepTheChannelsKeepTheSelectedKeys) {
+    view().resize(400, 300);
+    view().createKeyForMouseLocation(QPointF(200, 150));
+    ASSERT_EQ(view().selectedKeys().size(), 1u);
+    view().grab();
+    const uint64_t redraws = view().redrawRequestCount();
+
+    document.didChange(); // an edit elsewhere in the document
+    EXPECT_EQ(view().selectedKeys().size(), 1u) << "the key selected in the editor stays selected";
+    EXPECT_EQ(view().redrawRequestCount(), redraws) << "nothing to redraw";
+
+    controller.setShowsAll(false); // the channels shown change: the view starts afresh
+    EXPECT_TRUE(view().selectedKeys().empty());
+}
+
 TEST_F(BlendMotionTest, FollowsTheDocumentsSelection) {
     target->setSelectedTransition(nullptr);
     controller.updateChannelView();

@@ -10,16 +10,14 @@
 
 namespace {
 
-std::optional<std::filesystem::path> singleMovieFile(const QMimeData* data) {
+// Opening a movie reads the whole file for its frame times: a drop opens it once and hands that movie on.
+std::shared_ptr<QTMovie> singleMovie(const QMimeData* data) {
     if (!data || !data->hasUrls())
-        return std::nullopt;
+        return nullptr;
     const QList<QUrl> urls = data->urls();
     if (urls.size() != 1 || !urls.front().isLocalFile())
-        return std::nullopt;
-    std::filesystem::path path = urls.front().toLocalFile().toStdString();
-    if (!QTMovie::canInitWithFile(path))
-        return std::nullopt;
-    return path;
+        return nullptr;
+    return QTMovie::movieWithFile(urls.front().toLocalFile().toStdString());
 }
 
 } // namespace
@@ -30,7 +28,7 @@ YKMovieView::YKMovieView(QWidget* parent) : QLabel(parent) {
 }
 
 bool YKMovieView::canInitSpecialMovieWithPboard(const QMimeData* data) {
-    return singleMovieFile(data).has_value();
+    return singleMovie(data) != nullptr;
 }
 
 void YKMovieView::setMovie(std::shared_ptr<QTMovie> movie) {
@@ -89,24 +87,17 @@ void YKMovieView::observeValue() {
 }
 
 bool YKMovieView::performDrop(const QMimeData* data) {
-    const auto file = singleMovieFile(data);
-    if (!file)
+    const bool movieBound = movieRead_ && movieWrite_;
+    if (!movieBound && !(pathRead_ && pathWrite_))
         return false;
-    if (movieRead_ && movieWrite_) {
-        std::shared_ptr<QTMovie> movie = QTMovie::movieWithFile(*file);
-        if (!movie)
-            return false;
+    std::shared_ptr<QTMovie> movie = singleMovie(data);
+    if (!movie)
+        return false;
+    if (movieBound)
         movieWrite_(std::move(movie));
-        return true;
-    }
-    if (pathRead_ && pathWrite_) {
-        std::shared_ptr<QTMovie> movie = QTMovie::movieWithFile(*file);
-        if (!movie)
-            return false;
+    else
         pathWrite_(QString::fromStdString(movie->fileName().string()));
-        return true;
-    }
-    return false;
+    return true;
 }
 
 void YKMovieView::dragEnterEvent(QDragEnterEvent* event) {

@@ -163,6 +163,24 @@ std::optional<fs::path> VLDocumentController::packageForChosenPath(const fs::pat
     return std::nullopt;
 }
 
+std::shared_ptr<VLDocument> VLDocumentController::readPackage(const fs::path& package, QWidget* parent,
+                                                              VLDocumentPackageReadReport* report) {
+    auto document = std::make_shared<VLDocument>();
+    std::string error;
+    bool read = false;
+    {
+        VLDelayedProgress progress(parent, quoted(QString::fromStdString(package.stem().string()), "opening_document"));
+        read = VLReadDocumentPackage(*document, package, report, &error,
+                                     [&](const std::string& file) { progress.step(QString::fromStdString(file)); });
+    }
+    if (!read) {
+        prompts_.reportError(parent, quoted(QString::fromStdString(package.filename().string()), "open_failed_title"),
+                             QString::fromStdString(error));
+        return nullptr;
+    }
+    return document;
+}
+
 VLDocumentWindowController* VLDocumentController::openDocumentAtPath(const fs::path& path) {
     const fs::path package = packageForChosenPath(path).value_or(path);
     for (const auto& entry : entries_) {
@@ -174,20 +192,10 @@ VLDocumentWindowController* VLDocumentController::openDocumentAtPath(const fs::p
         }
     }
 
-    auto document = std::make_shared<VLDocument>();
     VLDocumentPackageReadReport report;
-    std::string error;
-    bool read = false;
-    {
-        VLDelayedProgress progress(nullptr, quoted(QString::fromStdString(package.stem().string()), "opening_document"));
-        read = VLReadDocumentPackage(*document, package, &report, &error,
-                                     [&](const std::string& file) { progress.step(QString::fromStdString(file)); });
-    }
-    if (!read) {
-        prompts_.reportError(nullptr, quoted(QString::fromStdString(package.filename().string()), "open_failed_title"),
-                             QString::fromStdString(error));
+    auto document = readPackage(package, nullptr, &report);
+    if (!document)
         return nullptr;
-    }
     VLDocumentWindowController* controller = addDocument(std::move(document), package);
     noteRecentDocument(package);
     if (report.showsMissingResourcesWarning())
@@ -272,14 +280,9 @@ VLDocumentWindowController* VLDocumentController::revertDocument(VLDocumentWindo
     if (!prompts_.confirm(controller->window(), quoted(displayName(controller), "revert_title"), VLLocalizedText("revert_message")))
         return nullptr;
     const fs::path package = *entry->path;
-    auto document = std::make_shared<VLDocument>();
-    std::string error;
-    if (!VLReadDocumentPackage(*document, package, nullptr, &error)) {
-        prompts_.reportError(controller->window(),
-                             quoted(QString::fromStdString(package.filename().string()), "open_failed_title"),
-                             QString::fromStdString(error));
+    auto document = readPackage(package, controller->window(), nullptr);
+    if (!document)
         return nullptr;
-    }
     const QRect geometry = controller->window()->geometry();
     // The saved state comes first (so the old window is never the last one, which would quit), then the old
     // window goes without a question: its changes are exactly what the user chose to drop.
@@ -342,9 +345,13 @@ std::vector<fs::path> VLDocumentController::recentDocuments() const {
     const auto* list = stored ? stored->get<NSPropertyListArray>() : nullptr;
     if (!list)
         return recent;
+    // The list comes from the settings file, which anyone may have edited: only the first entries that name
+    // packages count, and no more of them are looked at on disk than the menu shows.
     for (const auto& value : *list) {
+        if (recent.size() == maximumRecentDocuments)
+            break;
         const auto* text = value.get<std::string>();
-        if (text && isPackageFolder(*text) && recent.size() < maximumRecentDocuments)
+        if (text && isPackageFolder(*text))
             recent.emplace_back(*text);
     }
     return recent;

@@ -11,6 +11,8 @@
 class VLDocument;
 class VLDocumentWindowController;
 class VLUserPrompts;
+class QWidget;
+struct VLDocumentPackageReadReport;
 
 /// The open documents of the program and the commands on them: new, open, save, save as, revert, close, and the
 /// recent documents. A document is a package folder ending in ".velora"; each open one has a window controller,
@@ -91,6 +93,10 @@ private:
     };
     VLDocumentWindowController* addDocument(std::shared_ptr<VLDocument> document,
                                             std::optional<std::filesystem::path> path);
+    /// Reads the package, with a progress dialog once the read takes long; nullptr when it cannot be read (the
+    /// user was told the reader's reason, on `parent`).
+    std::shared_ptr<VLDocument> readPackage(const std::filesystem::path& package, QWidget* parent,
+                                            VLDocumentPackageReadReport* report);
     Entry* entryFor(const VLDocumentWindowController* controller);
     const Entry* entryFor(const VLDocumentWindowController* controller) const;
     bool writeDocument(VLDocumentWindowController* controller, const std::filesystem::path& package);

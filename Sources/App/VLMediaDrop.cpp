@@ -48,12 +48,16 @@ std::vector<std::filesystem::path> VLDroppedFiles(const QMimeData& data) {
     return files;
 }
 
+const std::vector<std::string>& VLPictureFileExtensions() {
+    static const std::vector<std::string> extensions{"jpg", "jpeg", "jpe", "png", "tif",  "tiff", "gif",
+                                                     "bmp", "webp", "heic", "heif", "exr", "hdr",  "tga",
+                                                     "psd", "jp2",  "ppm",  "pgm",  "pbm"};
+    return extensions;
+}
+
 bool VLIsPictureFileName(const std::filesystem::path& path) {
-    static const std::array<const char*, 19> extensions{"jpg", "jpeg", "jpe", "png", "tif", "tiff", "gif",
-                                                        "bmp", "webp", "heic", "heif", "exr", "hdr", "tga",
-                                                        "psd", "jp2", "ppm", "pgm", "pbm"};
-    const std::string extension = lowercaseExtension(path);
-    return std::any_of(extensions.begin(), extensions.end(), [&](const char* each) { return extension == each; });
+    const auto& extensions = VLPictureFileExtensions();
+    return std::find(extensions.begin(), extensions.end(), lowercaseExtension(path)) != extensions.end();
 }
 
 bool VLIsMovieFileName(const std::filesystem::path& path) {

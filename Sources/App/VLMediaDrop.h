@@ -12,6 +12,9 @@ enum class VLMediaDropKind { none, picture, movie };
 /// The local files a drop names, in order (other URLs are left out).
 std::vector<std::filesystem::path> VLDroppedFiles(const QMimeData& data);
 
+/// The picture file extensions taken in (lower case, without the dot), for drops and the file dialogs alike.
+const std::vector<std::string>& VLPictureFileExtensions();
+
 /// Whether the file name ends in a picture or a movie extension (a picture file is judged by its name only;
 /// reading it may still fail).
 bool VLIsPictureFileName(const std::filesystem::path& path);

@@ -44,8 +44,13 @@ QString movieNameFilter() {
     return patterns.join(' ');
 }
 
-const QString pictureNameFilter =
-    "*.jpg *.jpeg *.png *.tif *.tiff *.gif *.bmp *.webp *.heic *.heif *.exr *.hdr *.tga *.psd *.jp2 *.ppm *.pgm";
+// The same extensions a drop of picture files is judged by.
+QString pictureNameFilter() {
+    QStringList patterns;
+    for (const auto& extension : VLPictureFileExtensions())
+        patterns << "*." + QString::fromStdString(extension);
+    return patterns.join(' ');
+}
 
 } // namespace
 
@@ -192,7 +197,7 @@ void VLMediaImportController::addImage() {
     if (!document_)
         return;
     document_->addImage();
-    chooseAndImport(tr("Add Image"), pictureNameFilter);
+    chooseAndImport(tr("Add Image"), pictureNameFilter());
 }
 
 void VLMediaImportController::addMovie() {
@@ -206,7 +211,7 @@ void VLMediaImportController::replaceImage(uint64_t selectedTextureIndex) {
     if (!document_)
         return;
     document_->replaceImage(selectedTextureIndex);
-    chooseAndImport(tr("Replace Image"), pictureNameFilter + " " + movieNameFilter());
+    chooseAndImport(tr("Replace Image"), pictureNameFilter() + " " + movieNameFilter());
 }
 
 void VLMediaImportController::chooseAndImport(const QString& title, const QString& filter) {

@@ -6,6 +6,7 @@
 #include "QtTestApplication.h"
 #include "TestFolder.h"
 #include "VLDocument.h"
+#include "VLMediaDrop.h"
 #include "VLMediaImportController.h"
 #include "VLMissingMoviesWindow.h"
 #include "VLMorphTarget.h"
@@ -164,6 +165,9 @@ TEST(VLMediaImportController, AddAndReplaceTakeTheOneChosenFile) {
     chosen = {f.picture("first.png", 64, 48)};
     f.import.addImage();
     EXPECT_TRUE(filter.contains("*.png"));
+    // The dialog offers every picture file a drop would take.
+    for (const auto& extension : VLPictureFileExtensions())
+        EXPECT_TRUE(filter.split(' ').contains("*." + QString::fromStdString(extension))) << extension;
     EXPECT_TRUE(f.target->hasRealTexture());
     // Several files, or none, from the open panel change nothing.
     chosen = {f.picture("b.png", 64, 48), f.picture("c.png", 64, 48)};

@@ -71,7 +71,7 @@ bool VLIsMovieFileName(const std::filesystem::path& path) {
 }
 
 VLMediaDropKind VLMediaDropKindOf(const QMimeData& data) {
-    if (!VLDroppedPictureData(data).empty())
+    if (VLHasDroppedPictureData(data))
         return VLMediaDropKind::picture;
     const auto files = VLDroppedFiles(data);
     if (files.empty())
@@ -81,6 +81,13 @@ VLMediaDropKind VLMediaDropKindOf(const QMimeData& data) {
     if (VLIsPictureFileName(files.front()))
         return VLMediaDropKind::picture;
     return VLMediaDropKind::none;
+}
+
+bool VLHasDroppedPictureData(const QMimeData& data) {
+    for (const PictureFormat& format : pictureFormats)
+        if (data.hasFormat(format.mimeType) && !data.data(format.mimeType).isEmpty())
+            return true;
+    return data.hasImage() && !qvariant_cast<QImage>(data.imageData()).isNull();
 }
 
 std::vector<unsigned char> VLDroppedPictureData(const QMimeData& data, std::string* typeHint) {

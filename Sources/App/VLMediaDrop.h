@@ -23,5 +23,9 @@ bool VLIsMovieFileName(const std::filesystem::path& path);
 /// Picture bytes in one of the picture formats (PNG, JPEG, ...) come first, then the first local file's kind.
 VLMediaDropKind VLMediaDropKindOf(const QMimeData& data);
 
+/// Whether the drop carries picture bytes or a picture object, judged without copying or encoding them (asked on
+/// every move of a drag).
+bool VLHasDroppedPictureData(const QMimeData& data);
+
 /// The picture bytes of the drop and the type named by the format ("png", "jpeg", ...); empty when none.
 std::vector<unsigned char> VLDroppedPictureData(const QMimeData& data, std::string* typeHint = nullptr);

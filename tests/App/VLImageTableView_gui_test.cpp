@@ -7,6 +7,7 @@
 #include "VLDocument.h"
 #include "VLEditorTools.h"
 #include "VLImageTableView.h"
+#include "VLMediaDrop.h"
 #include "VLMediaImportController.h"
 #include "VLMorphTarget.h"
 #include "VLMoveImagePayload.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -250,4 +252,25 @@ TEST(VLImageTableView, WithTheWindowsEditorToolsADoubleClickGoesThroughThem) {
     QTest::mouseDClick(f.table->viewport(), Qt::LeftButton, Qt::NoModifier, where);
     EXPECT_EQ(f.target->channelForEditor(1), 1);
     f.panes.setEditorTools(nullptr);
+}
+
+TEST(VLImageTableView, TheQuickPictureCheckOfADragAgreesWithTheBytesTheDropHandsOver) {
+    QtTestApplication();
+    const std::pair<const char*, std::function<void(QMimeData&)>> cases[] = {
+        {"png bytes", [](QMimeData& d) { d.setData("image/png", QByteArray("\x89PNG", 4)); }},
+        {"empty png bytes", [](QMimeData& d) { d.setData("image/png", QByteArray()); }},
+        {"empty png, jpeg bytes",
+         [](QMimeData& d) {
+             d.setData("image/png", QByteArray());
+             d.setData("image/jpeg", QByteArray("\xff\xd8", 2));
+         }},
+        {"picture object", [](QMimeData& d) { d.setImageData(QImage(8, 8, QImage::Format_ARGB32)); }},
+        {"null picture object", [](QMimeData& d) { d.setImageData(QImage()); }},
+        {"text", [](QMimeData& d) { d.setText("just words"); }},
+    };
+    for (const auto& [name, fill] : cases) {
+        QMimeData data;
+        fill(data);
+        EXPECT_EQ(VLHasDroppedPictureData(data), !VLDroppedPictureData(data).empty()) << name;
+    }
 }

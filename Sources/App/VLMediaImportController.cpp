@@ -111,9 +111,13 @@ void VLMediaImportController::importFiles(const std::vector<std::filesystem::pat
 }
 
 void VLMediaImportController::takeNextFile() {
+    // Reading many pictures, or a long movie, takes a while: a progress dialog shows once it has taken half a second.
+    VLDelayedProgress progress(window_, tr("Importing pictures and movies…"), int(pendingFiles_.size()),
+                               progressClock_);
     while (!pendingFiles_.empty() && document_) {
         const std::filesystem::path file = pendingFiles_.front();
         pendingFiles_.pop_front();
+        progress.step(QString::fromStdString(file.filename().string()));
         std::string reason;
         VLMediaImport result = VLMediaImport::failed;
         try {

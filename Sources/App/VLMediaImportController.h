@@ -1,4 +1,5 @@
 #pragma once
+#include "VLDelayedProgress.h"
 #include "VLDocument.h"
 
 #include <QMessageBox>
@@ -49,6 +50,9 @@ public:
     using FileChooser = std::function<std::vector<std::filesystem::path>(QWidget*, const QString&, const QString&)>;
     void setFileChooser(FileChooser chooser) { chooseFiles_ = std::move(chooser); }
 
+    /// The clock of the progress shown while several files are taken; tests set their own.
+    void setProgressClock(VLDelayedProgress::Clock clock) { progressClock_ = std::move(clock); }
+
     /// The sheet or alert showing now; nullptr when none.
     VLResizeSheet* resizeSheet() const { return resizeSheet_; }
     QMessageBox* movieSizeAlert() const { return movieSizeAlert_; }
@@ -72,6 +76,7 @@ private:
     VLDocument* document_;
     QPointer<QWidget> window_;
     FileChooser chooseFiles_;
+    VLDelayedProgress::Clock progressClock_;
     std::deque<std::filesystem::path> pendingFiles_;
     QPointer<VLResizeSheet> resizeSheet_;
     QPointer<QMessageBox> movieSizeAlert_;

@@ -15,9 +15,11 @@
 
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -122,6 +124,45 @@ TEST(VLMediaImportController, FilesWaitBehindASheetAndAreTakenAfterTheAnswer) {
     ASSERT_EQ(f.target->textureCount(), 3u);
     EXPECT_EQ(f.nativeSize(1), (std::vector<int>{30, 40}));
     EXPECT_EQ(f.nativeSize(2), (std::vector<int>{64, 48}));
+}
+
+TEST(VLMediaImportController, TakingManyFilesShowsProgressOnceItTakesAWhileAndClosesIt) {
+    ImportWindow f;
+    std::vector<fs::path> files;
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
+        files.push_back(f.picture(name, 64, 48));
+    // The dialog lets the window repaint between files: a timer sees what it shows then.
+    QStringList labelsSeen;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QProgressDialog*>(widget); dialog && dialog->isVisible())
+                labelsSeen << dialog->labelText();
+    });
+    watcher.start(0);
+    const auto noProgressShown = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<QProgressDialog*>(widget) && widget->isVisible())
+                return false;
+        return true;
+    };
+
+    double now = 0;
+    f.import.setProgressClock([&] { return now += 0.3; });
+    f.import.importFiles(files);
+    EXPECT_EQ(f.target->textureCount(), 4u);
+    // The dialog appeared once half a second had gone by, named the file being read, and went with the work.
+    ASSERT_FALSE(labelsSeen.isEmpty());
+    EXPECT_TRUE(labelsSeen.back().contains("d.png")) << labelsSeen.back().toStdString();
+    EXPECT_TRUE(noProgressShown());
+
+    // Quick work shows nothing.
+    labelsSeen.clear();
+    f.import.setProgressClock([] { return 0.0; });
+    f.import.importFiles({f.picture("e.png", 64, 48), f.picture("f.png", 64, 48)});
+    EXPECT_EQ(f.target->textureCount(), 6u);
+    EXPECT_TRUE(labelsSeen.isEmpty());
+    EXPECT_TRUE(noProgressShown());
 }
 
 TEST(VLMediaImportController, AFileThatCannotBeOpenedIsReportedOnTheWindowAndChangesNothing) {

@@ -2,6 +2,7 @@
 
 #include "NSBitmapImageRep.h"
 #include "YKBitmapQImage.h"
+#include "YKDebug.h"
 #include "YKPictureFile.h"
 
 #include <QApplication>
@@ -12,7 +13,9 @@
 #include <QPainter>
 #include <QUrl>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 #include <unistd.h>
 
@@ -79,7 +82,7 @@ void VLImageView::cleanTempImage() {
     fileName_.clear();
 }
 
-fs::path VLImageView::writeDragFile() {
+fs::path VLImageView::writeDragFile(FileWriter write) {
     cleanTempImage();
     if (!bitmap_)
         return {};
@@ -92,18 +95,34 @@ fs::path VLImageView::writeDragFile() {
     // the name and writing it.
     std::string name = (folder / ("image_XXXXXX" + extension)).string();
     const int fd = mkstemps(name.data(), int(extension.size()));
-    if (fd < 0)
+    if (fd < 0) {
+        YKLogError("No file for the dragged picture in {}: {}", folder.string(), std::strerror(errno));
         return {};
-    fileName_ = name;
+    }
     const std::vector<uint8_t> data = encode(*bitmap_, imageFormat_);
     size_t written = 0;
+    int failure = 0;
     while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-        if (n <= 0)
+        const ssize_t n = write(fd, data.data() + written, data.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // A write that makes no progress and reports nothing would loop for ever: call it a full device.
+            failure = n < 0 ? errno : ENOSPC;
             break;
+        }
         written += size_t(n);
     }
-    ::close(fd);
+    // Some file systems report a failed write only when the file is closed.
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (failure != 0) {
+        YKLogError("The dragged picture could not be written to {} ({} of {} bytes): {}; the drag carries no file",
+                   name, written, data.size(), std::strerror(failure));
+        fs::remove(name, error);
+        return {};
+    }
+    fileName_ = name;
     return fileName_;
 }
 

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <sys/types.h>
+#include <unistd.h>
 
 class NSBitmapImageRep;
 
@@ -33,10 +35,14 @@ public:
     void copyToClipboard();
     /// Deletes the file of the last drag, if any.
     void cleanTempImage();
+    /// Writes bytes to a file descriptor as POSIX `write` does (tests hand in one that fails).
+    using FileWriter = ssize_t (*)(int fd, const void* bytes, size_t count);
     /// The first half of a drag: deletes the last file and writes the picture into a new temporary file
     /// "image_XXXXXX.<extension>" made atomically with a unique name. Empty without a picture or when no file could
-    /// be made. A picture the format cannot encode still gives a file (empty), as the drag goes on.
-    std::filesystem::path writeDragFile();
+    /// be made; a file that could not be written whole is deleted, logged, and the answer is empty too, so that a
+    /// drag never hands out a cut-off picture. A picture the format cannot encode still gives a file (empty), as
+    /// the drag goes on.
+    std::filesystem::path writeDragFile(FileWriter write = ::write);
     const std::filesystem::path& dragFile() const { return fileName_; }
 
 protected:

@@ -1,4 +1,5 @@
 #include "../Model/DocumentExportFixture.h"
+#include "CapturedLog.h"
 #include "NSBitmapImageRep.h"
 #include "QtTestApplication.h"
 #include "SolidBitmap.h"
@@ -16,8 +17,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -31,6 +34,34 @@ QRect inkBounds(const QImage& page) {
             if (qGray(page.pixel(x, y)) < 200)
                 bounds |= QRect(x, y, 1, 1);
     return bounds;
+}
+
+/// A writer that fails the way a full or broken device does: it passes `failingWrite.allowed` bytes through,
+/// then answers `failingWrite.answer` with errno `failingWrite.error`, and notes the file it wrote into.
+struct FailingWrite {
+    size_t allowed = 0;
+    ssize_t answer = -1;
+    int error = ENOSPC;
+    bool interruptOnce = false;
+    fs::path file;
+} failingWrite;
+
+ssize_t writeFailing(int fd, const void* bytes, size_t count) {
+    char link[4096] = {};
+    if (readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1) > 0)
+        failingWrite.file = link;
+    if (failingWrite.interruptOnce) {
+        failingWrite.interruptOnce = false;
+        errno = EINTR;
+        return -1;
+    }
+    if (failingWrite.allowed > 0) {
+        const size_t n = std::min(count, failingWrite.allowed);
+        failingWrite.allowed -= n;
+        return ::write(fd, bytes, n);
+    }
+    errno = failingWrite.error;
+    return failingWrite.answer;
 }
 
 } // namespace
@@ -113,6 +144,47 @@ TEST(VLImageView, DragFilesAreUniqueTemporaryFilesInTheChosenFormatReplacedByThe
 
     view.reset();
     EXPECT_FALSE(fs::exists(previous)) << "the view's last file goes with it";
+}
+
+TEST(VLImageView, ADragFileThatCannotBeWrittenWholeIsDeletedAndLoggedAndTheDragCarriesNone) {
+    QtTestApplication();
+    VLImageView view;
+    view.setBitmap(solidBitmap(64, 64, 10, 200, 30));
+    view.changeImageFormat(VLImageView::TIFF);
+    struct Case {
+        const char* name;
+        size_t allowed;
+        ssize_t answer;
+        int error;
+    };
+    const Case cases[] = {
+        {"full device at once", 0, -1, ENOSPC},
+        {"cut off after 100 bytes", 100, -1, EIO},
+        {"no progress and no error", 10, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        failingWrite = {c.allowed, c.answer, c.error, false, {}};
+        auto log = CapturedLog::fresh();
+        EXPECT_TRUE(view.writeDragFile(writeFailing).empty());
+        EXPECT_TRUE(view.dragFile().empty());
+        ASSERT_FALSE(failingWrite.file.empty());
+        EXPECT_EQ(failingWrite.file.filename().string().rfind("image_", 0), 0u);
+        EXPECT_FALSE(fs::exists(failingWrite.file)) << "no cut-off picture is left behind";
+        bool logged = false;
+        for (const std::string& line : log->takeLines())
+            logged = logged || (line.find("could not be written") != std::string::npos &&
+                                line.find(failingWrite.file.string()) != std::string::npos);
+        EXPECT_TRUE(logged);
+    }
+
+    // An interrupted write is tried again: the file comes whole.
+    failingWrite = {size_t(-1), -1, 0, true, {}};
+    const fs::path file = view.writeDragFile(writeFailing);
+    ASSERT_FALSE(file.empty());
+    const auto written = YKReadPictureFile(file);
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(written->pixelsWide(), 64);
 }
 
 TEST(VLStillPanel, PrintRectIsProportionalReducedOnlyAndCentred) {

@@ -4,10 +4,7 @@
 #include "NSGeometry.h"
 
 #include <cstdint>
-#include <memory>
 #include <set>
-
-class VLMorphTarget;
 
 /// Editing states of a pane (the document's tools set 1, 3, 4, 5, 6 and 8; the others are transient).
 enum VLEditorState : int32_t {
@@ -80,10 +77,6 @@ struct VLEditorViewState {
     int32_t pickResult_resize = -1;
     int32_t pickResult_segment = -1;
     std::set<uint64_t> pickResult_curveIndexes;
-
-    int32_t copyPaste_pboardChangeCount = 0;
-    int32_t copyPaste_pasteCascadeNumber = 0;
-    std::weak_ptr<VLMorphTarget> copyPaste_copyTarget;
 };
 
 /// The visible render rectangle of a pane of `viewSize` points showing a render frame of `imageSize` at `zoom`

@@ -359,13 +359,18 @@ void VLEditorMouseDragged(VLEditorViewState& pane, VLDocument& document, VLEdito
     const NSSize imageSize = host.imageSize();
     const float imageRatio = static_cast<float>(imageSize.width / imageSize.height);
 
-    for (const auto& curve : target->selectedCurves()) {
+    const auto curves = target->selectedCurves();
+    // The box and the angle belong to the whole selection: one per drag step, not one per curve.
+    if (pane.state == VLEditorStateResize && !curves.empty())
+        pane.resizeFrame = VLEditorResizedFrame(pane.frameDown, step.delta, handleOffset, pane.resizeHint, minHeight);
+    const float angle = pane.state == VLEditorStateRotate
+                            ? VLEditorRotationAngle(pane.downCenter, pane.imageDown, step.q, imageRatio)
+                            : 0;
+    for (const auto& curve : curves) {
         if (pane.state == VLEditorStateResize) {
-            pane.resizeFrame = VLEditorResizedFrame(pane.frameDown, step.delta, handleOffset, pane.resizeHint, minHeight);
             curve->scaleFromAnchoredFromRect(YKCGRectFromNSRect(pane.frameDown), YKCGRectFromNSRect(pane.resizeFrame),
                                              stack, step.editAll);
         } else if (pane.state == VLEditorStateRotate) {
-            const float angle = VLEditorRotationAngle(pane.downCenter, pane.imageDown, step.q, imageRatio);
             curve->rotateFromAnchoredBy(angle, pane.downCenter, imageRatio, stack, step.rotateAll);
         } else if (pane.state == VLEditorStateMovePoints) {
             moveStep(*curve, step, option);

@@ -157,7 +157,7 @@ void VLEditorRenderSelectionRect(const VLEditorViewState& pane) {
     glPopMatrix();
 }
 
-void VLEditorRenderResizeFrame(const VLEditorViewState& pane, bool picking) {
+void VLEditorRenderResizeFrame(const VLEditorViewState& pane) {
     const std::array<NSPoint, 8> h = VLEditorResizeHandlePoints(pane);
     glDisable(GL_LINE_SMOOTH);
     glEnable(GL_POINT_SMOOTH);
@@ -170,7 +170,7 @@ void VLEditorRenderResizeFrame(const VLEditorViewState& pane, bool picking) {
         glVertex3d(b.x, b.y, overlayDepth);
     }
     glEnd();
-    (void)picking; // names are ignored outside selection mode
+    // The names are ignored outside a selection pass.
     glPushName(VLEditorPickKindHandle);
     glPushName(0);
     for (int i = 0; i < 8; ++i) {
@@ -205,8 +205,7 @@ void VLEditorRenderDropFrame() {
     glPopMatrix();
 }
 
-void VLEditorRenderNavFrame(const VLEditorViewState&, NSSize renderSize, const VLEditorViewFrame& frame,
-                            const VLVisibleRect& visible) {
+void VLEditorRenderNavFrame(NSSize renderSize, const VLEditorViewFrame& frame, const VLVisibleRect& visible) {
     const NSRect nav = VLEditorNavFrame(renderSize, frame.width);
     const double x = nav.origin.x, width = nav.size.width, height = nav.size.height;
     pushOverlayProjection(frame.width, frame.height);

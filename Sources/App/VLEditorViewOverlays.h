@@ -11,12 +11,11 @@ void YKGLFrameRect(double x, double y, double w, double h);
 void VLEditorRenderSelectionRect(const VLEditorViewState& pane);
 /// The resize frame of `resizeFrame` with its eight square handles and, when the box is large enough, the four
 /// rotation arcs; in a selection pass each handle is named (kind 2, then 0 ... 11).
-void VLEditorRenderResizeFrame(const VLEditorViewState& pane, bool picking);
+void VLEditorRenderResizeFrame(const VLEditorViewState& pane);
 /// The drop highlight over the whole pane.
 void VLEditorRenderDropFrame();
 /// The navigation frame in the lower-right corner with the outline of the visible part.
-void VLEditorRenderNavFrame(const VLEditorViewState& pane, NSSize renderSize, const VLEditorViewFrame& frame,
-                            const VLVisibleRect& visible);
+void VLEditorRenderNavFrame(NSSize renderSize, const VLEditorViewFrame& frame, const VLVisibleRect& visible);
 /// The pane frame: left, bottom and right edges.
 void VLEditorRenderFrame(const VLEditorViewFrame& frame);
 /// The focus frame around the pane.

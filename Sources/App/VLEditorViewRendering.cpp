@@ -15,6 +15,7 @@
 #include <GL/glu.h>
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -190,6 +191,11 @@ void VLEditorViewRender(VLEditorViewState& pane, VLDocument& document, GLContext
         texture->loadInContext(context);
         textureName = texture->textureIDForContext(context);
     }
+    // Where the shown image lies in the render frame: the picture's quad and the curves' image coordinates.
+    std::optional<PMTexturePlacement> placement;
+    if (channel != VLPreviewChannel && texture)
+        placement = texture->placementForRenderSize(
+            CGSize{std::trunc(renderSize.width), std::trunc(renderSize.height)}, &context);
 
     const double ratio = frame.devicePixelRatio > 0 ? frame.devicePixelRatio : 1;
     const GLint viewport[4] = {0, 0, static_cast<GLint>(vw * ratio), static_cast<GLint>(vh * ratio)};
@@ -233,9 +239,7 @@ void VLEditorViewRender(VLEditorViewState& pane, VLDocument& document, GLContext
             document.renderWarpImageInContext(context);
             renderTransparencyGrid(document, frame);
         } else if (textureName != 0) {
-            const PMTexturePlacement placement = texture->placementForRenderSize(
-                CGSize{std::trunc(renderSize.width), std::trunc(renderSize.height)}, &context);
-            drawImageQuad(*texture, textureName, placement, context);
+            drawImageQuad(*texture, textureName, *placement, context);
             renderTransparencyGrid(document, frame);
         }
     }
@@ -245,10 +249,8 @@ void VLEditorViewRender(VLEditorViewState& pane, VLDocument& document, GLContext
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
 
-    if (channel != VLPreviewChannel && texture) {
-        const PMTexturePlacement placement = texture->placementForRenderSize(
-            CGSize{std::trunc(renderSize.width), std::trunc(renderSize.height)}, &context);
-        const CGRect rect = placement.textureRect;
+    if (placement) {
+        const CGRect rect = placement->textureRect;
         glMatrixMode(GL_PROJECTION);
         glPushMatrix();
         glMatrixMode(GL_MODELVIEW);
@@ -269,7 +271,7 @@ void VLEditorViewRender(VLEditorViewState& pane, VLDocument& document, GLContext
         if (!picking)
             VLEditorRenderSelectionRect(pane);
         if ((mask & VLEditorCurveMaskResizeFrame) && !target->selectedCurveIndices().empty())
-            VLEditorRenderResizeFrame(pane, picking);
+            VLEditorRenderResizeFrame(pane);
     }
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
@@ -283,7 +285,7 @@ void VLEditorViewRender(VLEditorViewState& pane, VLDocument& document, GLContext
     if (pane.renderMask & VLEditorRenderMaskDropHighlight)
         VLEditorRenderDropFrame();
     if (pane.zoom > 1)
-        VLEditorRenderNavFrame(pane, renderSize, frame, visible);
+        VLEditorRenderNavFrame(renderSize, frame, visible);
     VLEditorRenderFrame(frame);
     if (frame.isFocused)
         VLEditorRenderFocusFrame();

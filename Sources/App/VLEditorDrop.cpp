@@ -6,9 +6,10 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -36,7 +37,8 @@ std::unique_ptr<QMimeData> dropOfFile(const std::filesystem::path& file) {
 }
 
 /// Writes the bytes to a file of their own (the same bytes find the same file) and answers its path; empty when
-/// it cannot be written.
+/// it cannot be written. The file takes its name only once it is complete, and a file of that name whose size
+/// is not the bytes' (one cut short by an earlier program) is written again rather than linked.
 std::filesystem::path storeMovieData(const QByteArray& bytes, const QString& format) {
     QString suffix = QMimeDatabase().mimeTypeForName(format).preferredSuffix();
     if (suffix.isEmpty())
@@ -49,10 +51,12 @@ std::filesystem::path storeMovieData(const QByteArray& bytes, const QString& for
         YKLogError("Could not make the folder of dropped movies {}", folder.string());
         return {};
     }
-    QFile file(path);
-    if (!file.exists() && (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())) {
-        YKLogError("Could not keep the dropped movie in {}", path.toStdString());
-        file.remove();
+    const QFileInfo kept(path);
+    if (kept.isFile() && kept.size() == bytes.size())
+        return std::filesystem::path(path.toStdString());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        YKLogError("Could not keep the dropped movie in {}: {}", path.toStdString(), file.errorString().toStdString());
         return {};
     }
     return std::filesystem::path(path.toStdString());

@@ -141,6 +141,29 @@ TEST(EditorDrop, MovieBytesAreKeptInAFileOfTheirOwnAndLinked) {
     EXPECT_TRUE(VLIsMovieFileName(kept[0])) << kept[0];
 }
 
+TEST(EditorDrop, AKeptMovieFileCutShortIsWrittenAgainBeforeItIsLinked) {
+    QByteArray bytes;
+    fs::path kept;
+    {
+        DropTarget first;
+        const fs::path movie = first.folder.path() / "clip.mov";
+        ASSERT_EQ(MakeLosslessPatternMovie(movie, "32x24", 10, "1"), "");
+        bytes = fileBytes(movie);
+        ASSERT_TRUE(first.drop(*bytesDrop("video/quicktime", bytes)));
+        for (const auto& entry : fs::directory_iterator(VLDroppedMoviesFolder()))
+            if (fileBytes(entry.path()) == bytes)
+                kept = entry.path();
+        ASSERT_FALSE(kept.empty());
+    }
+    // An earlier run stopped half-way through the file.
+    fs::resize_file(kept, static_cast<std::uintmax_t>(bytes.size() / 2));
+
+    DropTarget second;
+    EXPECT_TRUE(second.drop(*bytesDrop("video/quicktime", bytes)));
+    EXPECT_TRUE(second.firstTexture().isMovieTexture());
+    EXPECT_EQ(fileBytes(kept), bytes);
+}
+
 TEST(EditorDrop, AMovieFileTheReaderCannotOpenIsNotTakenAndIsReported) {
     DropTarget t;
     const fs::path broken = t.folder.path() / "broken.mov";

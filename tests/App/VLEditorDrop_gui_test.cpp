@@ -1,4 +1,5 @@
 // Drops on an editor pane: what is offered, with which operation and highlight, and what the document takes.
+#include "FileListDrop.h"
 #include "MovieProbe.h"
 #include "NSBitmapImageRep.h"
 #include "PMTexture.h"
@@ -13,7 +14,6 @@
 
 #include <QCryptographicHash>
 #include <QMimeData>
-#include <QUrl>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -25,14 +25,7 @@ namespace {
 
 using Kind = VLEditorDropOffer::Kind;
 
-std::unique_ptr<QMimeData> filesDrop(std::initializer_list<fs::path> files) {
-    auto data = std::make_unique<QMimeData>();
-    QList<QUrl> urls;
-    for (const auto& file : files)
-        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file.string())));
-    data->setUrls(urls);
-    return data;
-}
+std::unique_ptr<QMimeData> filesDrop(std::initializer_list<fs::path> files) { return fileListDropData(files); }
 
 std::unique_ptr<QMimeData> bytesDrop(const char* format, const QByteArray& bytes) {
     auto data = std::make_unique<QMimeData>();

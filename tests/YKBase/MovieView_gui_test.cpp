@@ -1,3 +1,4 @@
+#include "FileListDrop.h"
 #include "MovieProbe.h"
 #include "QTMovie.h"
 #include "QtTestApplication.h"
@@ -6,7 +7,6 @@
 
 #include <QDragEnterEvent>
 #include <QMimeData>
-#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -26,12 +26,7 @@ struct Movies {
 };
 
 std::unique_ptr<QMimeData> filesData(const std::vector<std::filesystem::path>& files) {
-    auto data = std::make_unique<QMimeData>();
-    QList<QUrl> urls;
-    for (const auto& file : files)
-        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file.string())));
-    data->setUrls(urls);
-    return data;
+    return fileListDropData(files);
 }
 
 } // namespace

@@ -26,11 +26,6 @@ namespace {
 constexpr const char* recentDocumentsKey = "VLRecentDocuments";
 constexpr const char* packageExtension = ".velora";
 
-
-QString quoted(const QString& text, const char* key) {
-    return VLLocalizedText(key).replace(QStringLiteral("%@"), text);
-}
-
 bool isPackageFolder(const fs::path& path) {
     std::error_code error;
     return path.extension() == packageExtension && fs::is_directory(path, error);
@@ -169,12 +164,14 @@ std::shared_ptr<VLDocument> VLDocumentController::readPackage(const fs::path& pa
     std::string error;
     bool read = false;
     {
-        VLDelayedProgress progress(parent, quoted(QString::fromStdString(package.stem().string()), "opening_document"));
+        VLDelayedProgress progress(
+            parent, VLLocalizedText("opening_document", QString::fromStdString(package.stem().string())));
         read = VLReadDocumentPackage(*document, package, report, &error,
                                      [&](const std::string& file) { progress.step(QString::fromStdString(file)); });
     }
     if (!read) {
-        prompts_.reportError(parent, quoted(QString::fromStdString(package.filename().string()), "open_failed_title"),
+        prompts_.reportError(parent,
+                             VLLocalizedText("open_failed_title", QString::fromStdString(package.filename().string())),
                              QString::fromStdString(error));
         return nullptr;
     }
@@ -226,7 +223,7 @@ bool VLDocumentController::writeDocument(VLDocumentWindowController* controller,
     bool written = false;
     {
         VLDelayedProgress progress(controller->window(),
-                                   quoted(QString::fromStdString(package.stem().string()), "saving_document"));
+                                   VLLocalizedText("saving_document", QString::fromStdString(package.stem().string())));
         VLDocumentPackageWriteOptions options;
         options.writesPreviews = writesPreviews_;
         options.allowStep = [&](const std::string& step) {
@@ -237,7 +234,7 @@ bool VLDocumentController::writeDocument(VLDocumentWindowController* controller,
     }
     if (!written) {
         prompts_.reportError(controller->window(),
-                             quoted(QString::fromStdString(package.filename().string()), "save_failed_title"),
+                             VLLocalizedText("save_failed_title", QString::fromStdString(package.filename().string())),
                              QString::fromStdString(error));
         return false;
     }
@@ -277,7 +274,8 @@ VLDocumentWindowController* VLDocumentController::revertDocument(VLDocumentWindo
     Entry* entry = entryFor(controller);
     if (!entry || !entry->path)
         return nullptr;
-    if (!prompts_.confirm(controller->window(), quoted(displayName(controller), "revert_title"), VLLocalizedText("revert_message")))
+    if (!prompts_.confirm(controller->window(), VLLocalizedText("revert_title", displayName(controller)),
+                          VLLocalizedText("revert_message")))
         return nullptr;
     const fs::path package = *entry->path;
     auto document = readPackage(package, controller->window(), nullptr);

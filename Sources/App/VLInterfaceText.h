@@ -5,3 +5,7 @@
 
 /// The text of `key` in the program's string table, for a widget.
 inline QString VLLocalizedText(const char* key) { return QString::fromStdString(VLLocalizedString(key)); }
+/// The same text with its "%@" placeholder filled with `argument` (the table's texts take one argument).
+inline QString VLLocalizedText(const char* key, const QString& argument) {
+    return VLLocalizedText(key).replace(QStringLiteral("%@"), argument);
+}

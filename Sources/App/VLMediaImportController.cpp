@@ -3,6 +3,7 @@
 #include "NSBitmapImageRep.h"
 #include "NSException.h"
 #include "QTMovie+YKMovieExtensions.h"
+#include "VLInterfaceText.h"
 #include "VLMediaDrop.h"
 #include "VLModelStrings.h"
 #include "VLResizeSheet.h"
@@ -19,11 +20,6 @@ namespace {
 
 QString text(const char* key) {
     return QString::fromStdString(VLLocalizedString(key));
-}
-
-// The table's "%@" takes the one argument.
-QString textWith(const char* key, const QString& argument) {
-    return text(key).replace("%@", argument);
 }
 
 std::vector<std::filesystem::path> chooseWithDialog(QWidget* window, const QString& title, const QString& filter) {
@@ -126,8 +122,9 @@ void VLMediaImportController::takeNextFile() {
             reason = failure.reason().empty() ? failure.name() : failure.reason();
         }
         if (result == VLMediaImport::failed) {
-            failures_.push_back(textWith("import_failed_message", QString::fromStdString(file.filename().string())) +
-                                "\n" + QString::fromStdString(reason));
+            failures_.push_back(
+                VLLocalizedText("import_failed_message", QString::fromStdString(file.filename().string())) + "\n" +
+                QString::fromStdString(reason));
             continue;
         }
         ++takenCount_;

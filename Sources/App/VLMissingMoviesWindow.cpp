@@ -3,6 +3,7 @@
 #include "PMTexture.h"
 #include "QTMovie+YKMovieExtensions.h"
 #include "VLDocument.h"
+#include "VLInterfaceText.h"
 #include "VLModelStrings.h"
 #include "YKInterfaceExtensions.h"
 
@@ -87,10 +88,10 @@ void VLMissingMoviesWindow::missingChoose() {
     std::string reason;
     if (!document_.relocateMissingTexture(texture, *chosen, &reason)) {
         // The entry stays; the user hears why.
-        auto* alert = new QMessageBox(QMessageBox::Warning, text("missing_movies_title"),
-                                      text("missing_movie_not_opened")
-                                          .replace("%@", QString::fromStdString(chosen->filename().string())),
-                                      QMessageBox::Ok, this);
+        auto* alert = new QMessageBox(
+            QMessageBox::Warning, text("missing_movies_title"),
+            VLLocalizedText("missing_movie_not_opened", QString::fromStdString(chosen->filename().string())),
+            QMessageBox::Ok, this);
         alert->setInformativeText(QString::fromStdString(reason));
         alert->setAttribute(Qt::WA_DeleteOnClose);
         yk_beginSheet(alert, this, {});

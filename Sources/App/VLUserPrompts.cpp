@@ -97,7 +97,7 @@ std::optional<std::filesystem::path> VLQtUserPrompts::chooseFolder(QWidget* pare
 
 VLSaveChangesAnswer VLQtUserPrompts::askSaveChanges(QWidget* parent, const QString& documentName) {
     QMessageBox box(QMessageBox::Warning, VLLocalizedText("save_changes_title"),
-                    VLLocalizedText("save_changes_message").replace(QStringLiteral("%@"), documentName),
+                    VLLocalizedText("save_changes_message", documentName),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
     box.setInformativeText(VLLocalizedText("save_changes_informative"));
     box.button(QMessageBox::Discard)->setText(VLLocalizedText("save_changes_dont_save"));

@@ -726,6 +726,18 @@ std::vector<std::shared_ptr<YKTime>> VLCurve::allKeyframesOfStack(uint64_t which
     return last ? last->allKeyframesOfStack(which) : std::vector<std::shared_ptr<YKTime>>{};
 }
 
+std::vector<_YKTimeValue> VLCurve::keyframeTimesOfStack(uint64_t which) const {
+    auto last = points_.empty() ? nullptr : std::dynamic_pointer_cast<VLSmartPoint>(points_.back());
+    if (!last)
+        return {};
+    const auto& records = last->stackAtIndex(which)->keyframes();
+    std::vector<_YKTimeValue> times;
+    times.reserve(records.size());
+    for (const _VLSmartCoord& record : records)
+        times.push_back(record.time);
+    return times;
+}
+
 bool VLCurve::isKeyframeAtTime(_YKTimeValue time, int64_t which) const {
     auto last = points_.empty() ? nullptr : std::dynamic_pointer_cast<VLSmartPoint>(points_.back());
     return last && last->isKeyframe(time, which);

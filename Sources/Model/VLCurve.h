@@ -202,6 +202,8 @@ public:
 
     // ---- keyframes over all points ----
     std::vector<std::shared_ptr<YKTime>> allKeyframesOfStack(uint64_t which) const;
+    /// The same times as plain values, in track order: for readers that run on every paint.
+    std::vector<_YKTimeValue> keyframeTimesOfStack(uint64_t which) const;
     bool isKeyframeAtTime(_YKTimeValue time, int64_t which) const;
     _YKTimeValue timeOfKeyframeAfter(_YKTimeValue time, int64_t which) const;
     _YKTimeValue timeOfKeyframeBefore(_YKTimeValue time, int64_t which) const;

@@ -474,6 +474,26 @@ TEST(VLCurve, KeyingOnePointKeysTheWholeCurve) {
     EXPECT_EQ(empty.timeOfKeyframeAfter(seconds(0), 0).special, YKTimeSpecialPositiveInfinity);
 }
 
+TEST(VLCurve, KeyframeTimesOfStackMatchTheKeyframeObjects) {
+    CurveFixture f(1);
+    f.bezier({{0.1f, 0.1f}, {0.9f, 0.2f}}, false);
+    const int64_t w = static_cast<int64_t>(f.warp());
+    const float c[2] = {0.3f, 0.3f};
+    for (int64_t frame : {48, 12, 30}) {
+        f.document.setEditingTime(YKTimeValueMake(24, frame));
+        f.curve->pointAtIndex(1)->setCoords(c, w);
+    }
+    for (const uint64_t which : {uint64_t(0), uint64_t(w)}) {
+        const auto objects = f.curve->allKeyframesOfStack(which);
+        const auto times = f.curve->keyframeTimesOfStack(which);
+        ASSERT_EQ(times.size(), objects.size()) << which;
+        for (size_t i = 0; i < times.size(); ++i)
+            EXPECT_TRUE(YKT_EQ(times[i], objects[i]->timeValue())) << which << " " << i;
+    }
+    EXPECT_EQ(f.curve->keyframeTimesOfStack(uint64_t(w)).size(), 4u);
+    EXPECT_TRUE(VLCurve().keyframeTimesOfStack(uint64_t(w)).empty());
+}
+
 TEST(VLCurve, MovingStacksReordersTracksButNotStates) {
     CurveFixture f(2);
     f.bezier({{0.1f, 0.1f}}, false);

@@ -56,6 +56,7 @@ void VLTimeline::setDocument(VLDocument* document) {
 void VLTimeline::documentWillClose() {
     bindings_.clear();
     documentObservers_.clear();
+    keyframeCounts_.clear();
     gestureUndoGroup_.reset();
     downTarget_.reset();
     downStack_.reset();
@@ -78,8 +79,10 @@ void VLTimeline::observeDocument() {
     // Point tracks of every open document post on the default centre: only this document's redraw it.
     auto keyframe = [this](const NSNotification& notification) {
         const auto* track = static_cast<const VLPointStack*>(notification.object);
-        if (track && track->document() == document_)
+        if (track && track->document() == document_) {
+            keyframeCounts_.clear();
             update();
+        }
     };
     NSNotificationCenter& defaults = NSNotificationCenter::defaultCenter();
     for (const char* name : {VLKeyframeAddedNotification, VLKeyframeRemovedNotification})
@@ -87,6 +90,8 @@ void VLTimeline::observeDocument() {
 }
 
 void VLTimeline::documentChanged() {
+    // Curves, their points and selections, stacks and timebases change with the document.
+    keyframeCounts_.clear();
     // A resize gesture resizes at each step itself; during the other gestures the extent may still change.
     updateSize();
     update();

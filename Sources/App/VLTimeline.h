@@ -1,5 +1,6 @@
 #pragma once
 #include "NSNotificationCenter.h"
+#include "VLTimelineKeyframeCounts.h"
 #include "YKInterfaceExtensions.h"
 #include "YKTimeValue.h"
 
@@ -207,6 +208,7 @@ private:
     bool cursorPushed_ = false;
 
     YKCursorRects cursorRects_;
+    VLTimelineKeyframeCounts keyframeCounts_;
     std::vector<NSNotificationObserverToken> documentObservers_;
     std::map<std::string, NSNotificationObserverToken> bindings_;
 };

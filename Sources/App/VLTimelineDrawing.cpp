@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace {
 
@@ -151,12 +150,8 @@ void VLTimeline::drawKeyframesForCurves(QPainter& painter, const std::vector<std
     const double o = row.offset;
     const std::shared_ptr<YKTimebase> timebase = target.stackAtIndex(static_cast<uint64_t>(index))->timebase();
     // Equal times of several curves count together and are drawn once.
-    std::unordered_map<_YKTimeValue, size_t, hashtv, eqtv> counts;
-    for (const auto& curve : curves)
-        for (const auto& key : curve->allKeyframesOfStack(static_cast<uint64_t>(index)))
-            ++counts[key->timeValue()];
     const QRect clip = s.intersected(dirty);
-    for (const auto& [time, count] : counts) {
+    for (const auto& [time, count] : keyframeCounts_.countsFor(curves, static_cast<uint64_t>(index))) {
         _YKTimeValue duration = YKTimeValueZero;
         if (!timebase->getDuration(duration, time))
             continue;

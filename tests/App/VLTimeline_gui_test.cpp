@@ -449,3 +449,29 @@ TEST(VLTimeline, KeyframesOfAnotherDocumentDoNotRedrawIt) {
     QTest::qWait(20);
     EXPECT_GT(counter.paints, 0);
 }
+
+TEST(VLTimeline, KeyframeMarksFollowKeysAddedAndRemovedBetweenPaints) {
+    TimelineFixture f({{2, 2}});
+    VLMorphTarget& target = f.target(0);
+    VLCurve& curve = keyedCurve(*f.document, target, 1);
+    target.deselectAllCurves();
+    const int64_t warp = int64_t(target.stackCount() - 1);
+    const int y = f.timeline->stackRect(1, target).y() + 15;
+    const QColor normal(140, 175, 255);
+    QImage image = f.grab();
+    EXPECT_TRUE(near(image.pixel(201, y), normal));
+    EXPECT_FALSE(near(image.pixel(251, y), normal));
+
+    // Painted once, the marks must still show a key added and a key removed afterwards.
+    f.document->setEditingTime(secs(1.5));
+    const float moved[2] = {0.75f, 0.5f};
+    curve.pointAtIndex(0)->setCoords(moved, warp);
+    image = f.grab();
+    EXPECT_TRUE(near(image.pixel(201, y), normal));
+    EXPECT_TRUE(near(image.pixel(251, y), normal));
+
+    curve.unsetKeyframeAtTime(secs(1), warp);
+    image = f.grab();
+    EXPECT_FALSE(near(image.pixel(201, y), normal));
+    EXPECT_TRUE(near(image.pixel(251, y), normal));
+}

@@ -1,7 +1,7 @@
 #include "VLCustomRatePanel.h"
 
 #include "VLDocument.h"
-#include "VLModelStrings.h"
+#include "VLInterfaceText.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -11,21 +11,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-QString localized(const char* key) {
-    return QString::fromStdString(VLLocalizedString(key));
-}
-} // namespace
-
 VLCustomRatePanel::VLCustomRatePanel(VLDocument& document, QWidget* parent) : QDialog(parent), document_(document) {
-    setWindowTitle(localized("custom_rate_title"));
+    setWindowTitle(VLLocalizedText("custom_rate_title"));
     rateField_ = new QLineEdit(QString::number(double(document.reqRate()), 'g', 6), this);
     rateField_->setObjectName("reqRate");
     message_ = new QLabel(this);
     message_->setObjectName("rateMessage");
     message_->setWordWrap(true);
     auto* form = new QFormLayout;
-    form->addRow(localized("custom_rate_label"), rateField_);
+    form->addRow(VLLocalizedText("custom_rate_label"), rateField_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &VLCustomRatePanel::okRate);
     connect(buttons, &QDialogButtonBox::rejected, this, &VLCustomRatePanel::cancelRate);
@@ -43,7 +37,7 @@ void VLCustomRatePanel::okRate() {
         rate = text.toDouble(&ok);
     // The document refuses a rate whose frame would last no time at all or forever.
     if (!ok || !document_.setReqRate(rate)) {
-        message_->setText(localized("custom_rate_refused"));
+        message_->setText(VLLocalizedText("custom_rate_refused"));
         rateField_->selectAll();
         rateField_->setFocus();
         return;

@@ -3,7 +3,7 @@
 #include "VLCustomRatePanel.h"
 #include "VLDocument.h"
 #include "VLFrameRates.h"
-#include "VLModelStrings.h"
+#include "VLInterfaceText.h"
 #include "VLPlaybackTimerClock.h"
 
 #include <QAction>
@@ -12,12 +12,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
-
-namespace {
-QString localized(const char* key) {
-    return QString::fromStdString(VLLocalizedString(key));
-}
-} // namespace
 
 VLPlaybackController::VLPlaybackController(VLDocument& document, std::function<double()> now, QObject* parent)
     : QObject(parent), document_(&document), clock_(std::make_shared<VLPlaybackTimerClock>(std::move(now))) {
@@ -87,11 +81,11 @@ void VLPlaybackController::changeRate(int index) {
         return;
     const int previous = int(document_->indexOfSelectedFrameRate());
     QWidget* window = ratePopUp_ ? ratePopUp_->window() : nullptr;
-    QMessageBox alert(QMessageBox::Warning, localized("alert_rate_change_title"), localized("alert_rate_change_msg"),
+    QMessageBox alert(QMessageBox::Warning, VLLocalizedText("alert_rate_change_title"), VLLocalizedText("alert_rate_change_msg"),
                       QMessageBox::Ok | QMessageBox::Cancel, window);
     alert.setObjectName("rateChangeAlert");
-    alert.button(QMessageBox::Ok)->setText(localized("OK"));
-    alert.button(QMessageBox::Cancel)->setText(localized("Cancel"));
+    alert.button(QMessageBox::Ok)->setText(VLLocalizedText("OK"));
+    alert.button(QMessageBox::Cancel)->setText(VLLocalizedText("Cancel"));
     if (alert.exec() != QMessageBox::Ok) {
         selectRateInPopUp(previous);
         return;

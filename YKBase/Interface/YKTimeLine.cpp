@@ -74,47 +74,34 @@ bool YKTimeLine::eventFilter(QObject* watched, QEvent* event) {
 // ---- bindings ----
 
 void YKTimeLine::bindCurrentTime(YKValueBinding<std::shared_ptr<YKTime>> binding) {
-    currentTimeBinding_ = std::move(binding);
-    auto pull = [this] { setCurrentTime(currentTimeBinding_.read ? currentTimeBinding_.read() : nullptr); };
-    currentTimeObservation_ = currentTimeBinding_.observe ? currentTimeBinding_.observe(pull) : nullptr;
-    pull();
+    boundCurrentTime_.bind(std::move(binding), [this](const std::shared_ptr<YKTime>& time) { setCurrentTime(time); });
 }
 
 void YKTimeLine::bindDuration(YKValueBinding<std::shared_ptr<YKTime>> binding) {
-    durationBinding_ = std::move(binding);
-    auto pull = [this] { setDuration(durationBinding_.read ? durationBinding_.read() : nullptr); };
-    durationObservation_ = durationBinding_.observe ? durationBinding_.observe(pull) : nullptr;
-    pull();
+    boundDuration_.bind(std::move(binding), [this](const std::shared_ptr<YKTime>& time) { setDuration(time); });
 }
 
 void YKTimeLine::bindEnabled(YKValueBinding<bool> binding) {
-    enabledBinding_ = std::move(binding);
-    auto pull = [this] { setRulerEnabled(enabledBinding_.read ? enabledBinding_.read() : true); };
-    enabledObservation_ = enabledBinding_.observe ? enabledBinding_.observe(pull) : nullptr;
-    pull();
+    boundEnabled_.bind(std::move(binding), [this](bool enabled) { setRulerEnabled(enabled); }, true);
 }
 
 void YKTimeLine::unbind(const std::string& name) {
-    if (name == "currentTime") {
-        currentTimeObservation_.reset();
-        currentTimeBinding_ = {};
-    } else if (name == "duration") {
-        durationObservation_.reset();
-        durationBinding_ = {};
-    } else if (name == "enabled") {
-        enabledObservation_.reset();
-        enabledBinding_ = {};
-    }
+    if (name == "currentTime")
+        boundCurrentTime_.unbind();
+    else if (name == "duration")
+        boundDuration_.unbind();
+    else if (name == "enabled")
+        boundEnabled_.unbind();
     update();
 }
 
 bool YKTimeLine::isBound(const std::string& name) const {
     if (name == "currentTime")
-        return bool(currentTimeBinding_.read);
+        return boundCurrentTime_.isBound();
     if (name == "duration")
-        return bool(durationBinding_.read);
+        return boundDuration_.isBound();
     if (name == "enabled")
-        return bool(enabledBinding_.read);
+        return boundEnabled_.isBound();
     return false;
 }
 
@@ -182,9 +169,10 @@ void YKTimeLine::pick(float x) {
     // Limited to a bound duration; with none there is no upper limit (an absent duration is not 0 s).
     if (duration_ && time->compare(*duration_) > 0)
         time = duration_;
-    if (currentTimeBinding_.write)
-        currentTimeBinding_.write(time);
-    else if (!currentTimeBinding_.read)
+    const auto& binding = boundCurrentTime_.binding();
+    if (binding.write)
+        binding.write(time);
+    else if (!binding.read)
         setCurrentTime(time);
 }
 

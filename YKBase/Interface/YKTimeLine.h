@@ -72,10 +72,7 @@ private:
     bool drawsSeparator_ = true;
     float zoom_ = 30;
     int mouseState_ = 0;
-    YKValueBinding<std::shared_ptr<YKTime>> currentTimeBinding_;
-    YKValueBinding<std::shared_ptr<YKTime>> durationBinding_;
-    YKValueBinding<bool> enabledBinding_;
-    std::shared_ptr<void> currentTimeObservation_;
-    std::shared_ptr<void> durationObservation_;
-    std::shared_ptr<void> enabledObservation_;
+    YKBoundValue<std::shared_ptr<YKTime>> boundCurrentTime_;
+    YKBoundValue<std::shared_ptr<YKTime>> boundDuration_;
+    YKBoundValue<bool> boundEnabled_;
 };

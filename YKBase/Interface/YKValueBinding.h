@@ -12,6 +12,37 @@ template <class T> struct YKValueBinding {
     std::function<std::shared_ptr<void>(std::function<void()>)> observe;
 };
 
+/// A view's end of one binding: the binding and the observation that keeps it alive, so that a view with several
+/// bound properties keeps one of these per property.
+template <class T> class YKBoundValue {
+public:
+    YKBoundValue() = default;
+    // The observation calls back into this object.
+    YKBoundValue(const YKBoundValue&) = delete;
+    YKBoundValue& operator=(const YKBoundValue&) = delete;
+
+    /// Keeps `binding` (replacing any earlier one) and hands `apply` its value now and after every change it
+    /// reports; a binding that cannot be read gives `unreadable`.
+    void bind(YKValueBinding<T> binding, std::function<void(const T&)> apply, T unreadable = T()) {
+        binding_ = std::move(binding);
+        auto pull = [this, apply = std::move(apply), unreadable = std::move(unreadable)] {
+            apply(binding_.read ? binding_.read() : unreadable);
+        };
+        observation_ = binding_.observe ? binding_.observe(pull) : nullptr;
+        pull();
+    }
+    void unbind() {
+        observation_.reset();
+        binding_ = {};
+    }
+    bool isBound() const { return bool(binding_.read); }
+    const YKValueBinding<T>& binding() const { return binding_; }
+
+private:
+    YKValueBinding<T> binding_;
+    std::shared_ptr<void> observation_;
+};
+
 /// A value with observers, the simplest thing a view's binding can be made to.
 template <class T> class YKObservableValue {
 public:

@@ -1,4 +1,5 @@
 #include "NSUndoManager.h"
+#include "PMMovieTexture.h"
 #include "PMTexture.h"
 #include "QtTestApplication.h"
 #include "VLDocument.h"
@@ -8,6 +9,7 @@
 #include "VLPoint.h"
 #include "VLStack.h"
 #include "VLTimeline.h"
+#include "VLUndoGroup.h"
 #include "YKTimebase.h"
 
 #include <QMouseEvent>
@@ -15,6 +17,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -474,4 +477,162 @@ TEST(VLTimeline, KeyframeMarksFollowKeysAddedAndRemovedBetweenPaints) {
     image = f.grab();
     EXPECT_FALSE(near(image.pixel(201, y), normal));
     EXPECT_TRUE(near(image.pixel(251, y), normal));
+}
+
+namespace {
+
+/// A movie texture of two seconds at 24 frames a second, without a movie file: the timeline needs only its times.
+struct TwoSecondMovie : PMMovieTexture {
+    TwoSecondMovie() {
+        setTimebase(YKTimebase::timebaseWithPeriod(YKTimeValueMake(24, 1), YKTimeValueZero, YKTimeValueMake(24, 48)));
+    }
+};
+std::shared_ptr<PMMovieTexture> twoSecondMovie() {
+    return std::make_shared<TwoSecondMovie>();
+}
+
+/// Two targets of 0-2 s and 2-4 s with three rows each; the first shows two movies and holds one curve keyed on
+/// the warp row at 0 s and 1 s and on the first movie's row at 1.5 s. The undo history starts empty.
+struct KeyedTimelineFixture : TimelineFixture {
+    VLCurve* curve = nullptr;
+    int64_t warp = 2;
+
+    KeyedTimelineFixture() : TimelineFixture({{2, 3}, {2, 3}}) {
+        VLMorphTarget& first = target(0);
+        first.replaceTextureAtIndex(0, twoSecondMovie());
+        first.replaceTextureAtIndex(1, twoSecondMovie());
+        curve = &keyedCurve(*document, first, 1);
+        warp = int64_t(first.stackCount() - 1);
+        document->setEditingTime(secs(1.5));
+        const float moved[2] = {0.75f, 0.5f};
+        curve->pointAtIndex(0)->setCoords(moved, 0);
+        first.deselectAllCurves();
+        document->undoManager()->removeAllActions();
+    }
+
+    /// Whether a keyframe mark of a curve, selected (as after undoing its removal) or not, covers the time
+    /// `seconds` (project time) on row `row` of the target at `index`.
+    bool markAt(const QImage& image, double seconds, int32_t row, size_t index = 0) const {
+        const int y = timeline->stackRect(row, target(index)).y() + 15;
+        const QRgb pixel = image.pixel(timeline->coordinateFromTime(seconds) + 1, y);
+        return near(pixel, QColor(140, 175, 255)) || near(pixel, QColor(255, 140, 192));
+    }
+};
+
+} // namespace
+
+TEST(VLTimeline, KeyframeMarksFollowEveryEditOfTheirRowsAndItsUndo) {
+    struct Mark {
+        double seconds;
+        int32_t row;
+        bool shown;
+    };
+    struct Case {
+        const char* edit;
+        std::function<void(KeyedTimelineFixture&)> apply;
+        std::vector<Mark> after; // each mark is in the other state before the edit and after its undo
+    };
+    const Case cases[] = {
+        {"a key set on the warp row",
+         [](KeyedTimelineFixture& f) {
+             f.document->setEditingTime(secs(0.5));
+             const float at[2] = {0.4f, 0.4f};
+             f.curve->pointAtIndex(0)->setCoords(at, f.warp);
+         },
+         {{0.5, 2, true}}},
+        {"a key removed from the warp row",
+         [](KeyedTimelineFixture& f) { f.curve->unsetKeyframeAtTime(secs(1), f.warp); },
+         {{1, 2, false}}},
+        {"the curve removed", [](KeyedTimelineFixture& f) { f.target(0).removeCurve(f.curve); },
+         {{1, 2, false}, {1.5, 0, false}}},
+        {"the two movie rows swapped",
+         [](KeyedTimelineFixture& f) { f.target(0).moveTextureAndStackFrom(0, 2); },
+         {{1.5, 0, false}, {1.5, 1, true}}},
+        {"the movie shifted by a quarter second",
+         [](KeyedTimelineFixture& f) { f.target(0).stackAtIndex(0)->setTimeOffset(secs(0.25)); },
+         {{1.5, 0, false}, {1.75, 0, true}}},
+        {"the target moved after the other", [](KeyedTimelineFixture& f) { f.document->moveTargetFrom(0, 2); },
+         {{1, 2, false}, {3, 2, true}}},
+        {"the target shortened before its key", [](KeyedTimelineFixture& f) { f.target(0).setDuration(secs(0.5)); },
+         {{1, 2, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        KeyedTimelineFixture f;
+        NSUndoManager& undo = *f.document->undoManager();
+        const auto expect = [&](bool edited, const char* when) {
+            const QImage image = f.grab();
+            for (const Mark& m : c.after)
+                EXPECT_EQ(f.markAt(image, m.seconds, m.row), edited ? m.shown : !m.shown)
+                    << when << ": " << m.seconds << " s on row " << m.row;
+        };
+        expect(false, "before");
+        {
+            VLUndoGroup step(&undo);
+            c.apply(f);
+        }
+        expect(true, "after the edit");
+        undo.undo();
+        expect(false, "after undo");
+        undo.redo();
+        expect(true, "after redo");
+    }
+}
+
+TEST(VLTimeline, KeyframeMarksFollowTheDocumentShown) {
+    KeyedTimelineFixture f;
+    KeyedTimelineFixture other;
+    // The other document's key moves from 1 s to 0.5 s.
+    other.curve->unsetKeyframeAtTime(secs(1), other.warp);
+    other.document->setEditingTime(secs(0.5));
+    const float at[2] = {0.4f, 0.4f};
+    other.curve->pointAtIndex(0)->setCoords(at, other.warp);
+
+    EXPECT_TRUE(f.markAt(f.grab(), 1, 2));
+    f.timeline->setDocument(other.document.get());
+    QImage image = f.grab();
+    EXPECT_FALSE(f.markAt(image, 1, 2));
+    EXPECT_TRUE(f.markAt(image, 0.5, 2));
+    f.timeline->setDocument(f.document.get());
+    image = f.grab();
+    EXPECT_TRUE(f.markAt(image, 1, 2));
+    EXPECT_FALSE(f.markAt(image, 0.5, 2));
+}
+
+TEST(VLTimeline, MovieDragShiftsItsRowInOneUndoStep) {
+    KeyedTimelineFixture f;
+    NSUndoManager& undo = *f.document->undoManager();
+    VLStack& movie = *f.target(0).stackAtIndex(0);
+    const QRect upper = f.timeline->stackMoveRect(0, f.target(0));
+    ASSERT_EQ(upper, QRect(100, 29, 199, 19));
+
+    // The lower half of a movie row starts nothing.
+    f.send(QEvent::MouseButtonPress, {150, 60});
+    EXPECT_EQ(f.timeline->state(), VLTimeline::idle);
+    f.send(QEvent::MouseButtonRelease, {150, 60});
+
+    // Pressed at 0.5 s and dragged through 1 s back to 0.75 s: the movie starts a quarter second later.
+    f.send(QEvent::MouseButtonPress, {150, 35});
+    EXPECT_EQ(f.timeline->state(), VLTimeline::movieStackMove);
+    f.send(QEvent::MouseMove, {200, 35});
+    EXPECT_DOUBLE_EQ(secondsOf(movie.timeOffset()), 0.5);
+    f.send(QEvent::MouseMove, {175, 35});
+    f.send(QEvent::MouseButtonRelease, {175, 35});
+    EXPECT_EQ(f.timeline->state(), VLTimeline::idle);
+    EXPECT_DOUBLE_EQ(secondsOf(movie.timeOffset()), 0.25);
+    EXPECT_DOUBLE_EQ(secondsOf(f.target(0).stackAtIndex(1)->timeOffset()), 0);
+    QImage image = f.grab();
+    EXPECT_EQ(f.timeline->stackRect(0, f.target(0)).x(), 125);
+    EXPECT_TRUE(f.markAt(image, 1.75, 0));
+    EXPECT_FALSE(f.markAt(image, 1.5, 0));
+
+    // One step undoes the whole drag.
+    undo.undo();
+    EXPECT_DOUBLE_EQ(secondsOf(movie.timeOffset()), 0);
+    EXPECT_FALSE(undo.canUndo());
+    image = f.grab();
+    EXPECT_TRUE(f.markAt(image, 1.5, 0));
+    EXPECT_FALSE(f.markAt(image, 1.75, 0));
+    undo.redo();
+    EXPECT_DOUBLE_EQ(secondsOf(movie.timeOffset()), 0.25);
 }

@@ -4,9 +4,9 @@
 #include "VLModelStrings.h"
 #include "VLMorphTarget.h"
 #include "VLMorphTransition.h"
+#include "VLTransitionChannelView.h"
 #include "YKChannelUndoGroup.h"
 #include "YKChannelView.h"
-#include "YKChannelViewTools.h"
 #include "YKDebug.h"
 
 #include <QApplication>
@@ -92,47 +92,11 @@ void VLBlendMotionController::windowDidLoad() {
     channelView_ = new YKChannelView(window_);
     YKLogVerbose("Blend and motion editor with channel view {}", static_cast<const void*>(channelView_));
 
-    // The tools: select, add, hand, bound to the view's editing mode.
+    // The tools: select, add, hand, bound to the view's editing mode; snapping off or on, bound to its snap.
     auto* controls = new QHBoxLayout;
-    mouseTools_ = YKChannelViewToolButtons(*controls, window_);
-    mouseTools_->button(channelView_->editingMode())->setChecked(true);
-    connect(mouseTools_, &QButtonGroup::idClicked, this, [this](int mode) {
-        channelView_->setEditingMode(mode);
-        channelView_->resetCursorRects();
-    });
-
-    YKChannelView& view = *channelView_;
-    view.setDrawsBorders(false);
-    view.setGridMode(1);
-    view.setScrollMode(2);
-    view.setTStep(1.0f);
-    view.setTSubCount(10);
-    view.setTGridMin(0);
-    view.setTGridMax(1.0f);
-    view.setVStep(1.0f);
-    view.setVSubCount(10);
-    view.setVGridMin(0);
-    view.setVGridMax(1.0f);
-    view.setSubGridColor(QColor::fromRgbF(0.3f, 0.3f, 0.3f, 1.0f));
-    view.setForcesChannelColor(true);
-    view.setPrimaryColor(Qt::white);
-    view.setSecondaryColor(Qt::black);
-    view.setShowsGrid(true);
-    view.setShowsTwoLevelGrid(false);
-    view.setXGridCount(11);
-    view.setYGridCount(11);
-    view.setShowsTransientPointCoordinates(true);
-    view.setDisplayedBounds({0, -0.25, 1.0, 1.5});
-    view.setShowsTwoLevelGrid(true);
-    view.setClampsValues(true);
-    view.setBackgroundColor(QColor::fromRgbF(0, 0, 0, 0.3f));
-    view.setGridColor(QColor::fromRgbF(0.5f, 0.5f, 0.5f, 1.0f));
-
-    // Snapping off or on, bound to the view's snap.
-    snapPU_ = new QComboBox;
-    snapPU_->addItems({tr("No Snap"), tr("Snap to Grid")});
-    snapPU_->setCurrentIndex(view.snaps() ? 1 : 0);
-    connect(snapPU_, &QComboBox::currentIndexChanged, this, [this](int index) { channelView_->setSnaps(index == 1); });
+    mouseTools_ = VLTransitionChannelToolButtons(*controls, *channelView_, window_);
+    VLConfigureTransitionChannelView(*channelView_);
+    snapPU_ = VLTransitionChannelSnapPopUp(*channelView_, nullptr);
     presetsPU_ = new QComboBox;
     for (const std::string& name : localizedTemplateNames())
         presetsPU_->addItem(QString::fromStdString(name));
@@ -206,14 +170,7 @@ void VLBlendMotionController::updateChannelView() {
 
 void VLBlendMotionController::showChannels(std::shared_ptr<YKChannel> primary,
                                            std::vector<std::shared_ptr<YKChannel>> secondaries) {
-    // Every document change comes here; one that leaves the shown channels as they are keeps the view, and with
-    // it the keys the user selected there (setting a primary channel empties the selection).
-    if (channelView_->primaryChannel() == primary && channelView_->secondaryChannels() == secondaries)
-        return;
-    channelView_->setPrimaryChannel(std::move(primary));
-    channelView_->removeAllSecondaryChannels();
-    for (std::shared_ptr<YKChannel>& channel : secondaries)
-        channelView_->addSecondaryChannel(std::move(channel));
+    VLShowTransitionChannels(*channelView_, std::move(primary), std::move(secondaries));
 }
 
 std::vector<std::string> VLBlendMotionController::localizedTemplateNames() {

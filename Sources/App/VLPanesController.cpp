@@ -7,6 +7,7 @@
 #include "VLFrameRates.h"
 #include "VLImageFilter.h"
 #include "VLImageTableView.h"
+#include "VLInspectorBlendViews.h"
 #include "VLLayer.h"
 #include "VLLayerArrayController.h"
 #include "VLMediaImportController.h"
@@ -15,6 +16,7 @@
 #include "VLMorphTargetsController.h"
 #include "VLUndoGroup.h"
 #include "YKBinding.h"
+#include "YKChannelView.h"
 #include "YKDebug.h"
 #include "YKTimebase.h"
 
@@ -108,6 +110,8 @@ void VLPanesController::setDocument(std::shared_ptr<VLDocument> document) {
     targetsController_->setDocument(document_.get());
     targetsController_->bindSelectionToDocument();
     mediaImportController_->setDocument(document_.get());
+    if (blendViews_)
+        blendViews_->setDocument(document_.get());
     observeDocument();
     refresh();
 }
@@ -250,15 +254,19 @@ QWidget* VLPanesController::makeChannelsPane() {
     });
     connect(imageTV_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &VLPanesController::refresh);
 
-    // Views of the blend and motion editor, held here for it.
-    blendingChannelView_ = new QWidget(pane);
-    blendingChannelView_->setObjectName("blendingChannelView");
-    blendingTools_ = new QWidget(pane);
-    blendingTools_->setObjectName("blendingTools");
-    blendingSnap_ = new QWidget(pane);
-    blendingSnap_->setObjectName("blendingSnap");
-    for (QWidget* held : {blendingChannelView_.data(), blendingTools_.data(), blendingSnap_.data()})
-        held->hide();
+    // The selected transition's blend, edited in place.
+    blendViews_ = new VLInspectorBlendViews(pane, this);
+    blendViews_->setDocument(document_.get());
+    blendingChannelView_ = blendViews_->channelView();
+    blendingTools_ = blendViews_->tools();
+    blendingSnap_ = blendViews_->snap();
+    blendingChannelView_->setMinimumHeight(120);
+    layout->addWidget(new QLabel(text("inspector_blend"), pane));
+    layout->addWidget(blendingChannelView_);
+    auto* blendControls = new QHBoxLayout;
+    blendControls->addWidget(blendingTools_, 1);
+    blendControls->addWidget(blendingSnap_);
+    layout->addLayout(blendControls);
     return pane;
 }
 
@@ -395,6 +403,7 @@ QWidget* VLPanesController::makeDocumentPane() {
              if (document_)
                  document_->setUsesBackgroundColor(value.toBool());
          });
+    addColorWells(*form, pane);
 
     // The image effect: none, one of the built-in effects, or a composition file of the user's.
     stackedFX_ = new QWidget(pane);

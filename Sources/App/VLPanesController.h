@@ -14,11 +14,13 @@
 #include <vector>
 
 class QComboBox;
+class QFormLayout;
 class QListView;
 class QWidget;
 class VLDocument;
 class VLEditorTools;
 class VLImageTableView;
+class VLInspectorBlendViews;
 class VLTextureListModel;
 class VLLayerArrayController;
 class VLMediaImportController;
@@ -92,6 +94,8 @@ public:
     QWidget* blendingChannelView() const { return blendingChannelView_; }
     QWidget* blendingTools() const { return blendingTools_; }
     QWidget* blendingSnap() const { return blendingSnap_; }
+    /// The blend of the selected transition shown by the three views above; built with the panes.
+    VLInspectorBlendViews* blendViews() const { return blendViews_; }
 
     /// Reads every field again from the document (normally done after each change of the document).
     void refresh();
@@ -102,6 +106,8 @@ private:
     QWidget* makeCurvePane();
     QWidget* makeLayersPane();
     QWidget* makeDocumentPane();
+    /// The background colour well and the curve colour wells of the document pane (VLInspectorColorWells.cpp).
+    void addColorWells(QFormLayout& form, QWidget* pane);
     void observeDocument();
     void scheduleRefresh();
     void editImage(int row);
@@ -122,6 +128,7 @@ private:
     QPointer<QWidget> blendingChannelView_;
     QPointer<QWidget> blendingTools_;
     QPointer<QWidget> blendingSnap_;
+    VLInspectorBlendViews* blendViews_ = nullptr;
     QPointer<QComboBox> ratePU_;
     QPointer<VLImageTableView> imageTV_;
     VLTextureListModel* textureListModel_ = nullptr;
@@ -134,6 +141,7 @@ private:
     NSNotificationObserverToken changeObservation_;
     NSNotificationObserverToken selectionObservation_;
     NSNotificationObserverToken stacksObservation_;
+    NSNotificationObserverToken curveColorsObservation_;
     std::function<std::optional<std::string>(QWidget*)> chooseComposition_;
     bool refreshScheduled_ = false;
 };

@@ -3,54 +3,41 @@
 #include "NSColor.h"
 #include "NSUserDefaults.h"
 #include "VLApplicationController.h"
+#include "VLDocument.h"
 #include "VLInterfaceText.h"
+#include "YKColorWell.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
 
-namespace {
-
-
-QColor toQColor(const NSColor& color) {
-    return QColor::fromRgbF(float(color.redComponent()), float(color.greenComponent()), float(color.blueComponent()),
-                            float(color.alphaComponent()));
-}
-
-void paintSwatch(QPushButton* button, const NSColor& color) {
-    const QColor shown = toQColor(color);
-    button->setStyleSheet(QStringLiteral("background-color: %1;").arg(shown.name(QColor::HexArgb)));
-    button->setText(shown.name(QColor::HexArgb));
-}
-
-} // namespace
+#include <memory>
 
 VLPreferencesWindow::VLPreferencesWindow(VLApplicationController& application, QWidget* parent)
     : QWidget(parent, Qt::Window), application_(application) {
     setWindowTitle(VLLocalizedText("preferences_title"));
     auto* form = new QFormLayout(this);
 
-    auto chooseColor = [this](bool selected) {
-        const auto current = selected ? application_.selectedCurveColor() : application_.normalCurveColor();
-        const QColor chosen = QColorDialog::getColor(toQColor(*current), this, VLLocalizedText("preferences_curve_color"),
-                                                     QColorDialog::ShowAlphaChannel);
-        if (!chosen.isValid())
-            return;
-        auto color = NSColor::colorWithCalibratedRed(chosen.redF(), chosen.greenF(), chosen.blueF(), chosen.alphaF());
-        if (selected)
-            application_.setSelectedCurveColor(color);
-        else
-            application_.setNormalCurveColor(color);
-        refresh();
+    auto colorWell = [this](bool selected) {
+        auto* well = new YKColorWell(this);
+        well->setDialogTitle(VLLocalizedText("preferences_curve_color"));
+        connect(well, &YKColorWell::colorChanged, this, [this, selected](const QColor& chosen) {
+            const auto color = YKNSColorFromQColor(chosen);
+            if (selected)
+                application_.setSelectedCurveColor(color);
+            else
+                application_.setNormalCurveColor(color);
+        });
+        return well;
     };
-    selectedColor_ = new QPushButton(this);
-    connect(selectedColor_, &QPushButton::clicked, this, [chooseColor] { chooseColor(true); });
+    selectedColor_ = colorWell(true);
     form->addRow(VLLocalizedText("preferences_selected_curve_color"), selectedColor_);
-    normalColor_ = new QPushButton(this);
-    connect(normalColor_, &QPushButton::clicked, this, [chooseColor] { chooseColor(false); });
+    normalColor_ = colorWell(false);
     form->addRow(VLLocalizedText("preferences_normal_curve_color"), normalColor_);
+    // The inspector sets the same colours: show what the application holds.
+    curveColorsObservation_ = NSNotificationCenter::defaultCenter().addObserverForName(
+        VLDrawingContentDidChange, nullptr, [this](const NSNotification&) { refresh(); });
 
     smartFit_ = new QCheckBox(VLLocalizedText("preferences_smart_fit"), this);
     connect(smartFit_, &QCheckBox::toggled, this, [this](bool on) { application_.setUsesSmartFit(on); });
@@ -80,9 +67,9 @@ VLPreferencesWindow::VLPreferencesWindow(VLApplicationController& application, Q
 
 void VLPreferencesWindow::refresh() {
     const QSignalBlocker blockSmartFit(smartFit_), blockBezier(autoBezier_), blockSoftware(softwareRendering_),
-        blockStartup(startupWindow_);
-    paintSwatch(selectedColor_, *application_.selectedCurveColor());
-    paintSwatch(normalColor_, *application_.normalCurveColor());
+        blockStartup(startupWindow_), blockSelected(selectedColor_), blockNormal(normalColor_);
+    selectedColor_->setColor(YKQColorFromNSColor(*application_.selectedCurveColor()));
+    normalColor_->setColor(YKQColorFromNSColor(*application_.normalCurveColor()));
     smartFit_->setChecked(application_.usesSmartFit());
     autoBezier_->setChecked(application_.usesAutoBezier());
     auto& defaults = NSUserDefaults::standardUserDefaults();

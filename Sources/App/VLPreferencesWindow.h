@@ -1,10 +1,13 @@
 #pragma once
+#include "NSNotificationCenter.h"
+
 #include <QWidget>
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
 class VLApplicationController;
+class YKColorWell;
 
 /// The preferences: the two curve colours (with alpha), smart fit, automatic Bézier handles, software rendering
 /// (from the next start: OpenGL is chosen once per process), the startup window and the render folder. Every
@@ -17,18 +20,19 @@ public:
     /// Brings the controls up to date with the settings.
     void refresh();
 
-    QPushButton* selectedCurveColorButton() const { return selectedColor_; }
-    QPushButton* normalCurveColorButton() const { return normalColor_; }
+    YKColorWell* selectedCurveColorWell() const { return selectedColor_; }
+    YKColorWell* normalCurveColorWell() const { return normalColor_; }
     QCheckBox* smartFitBox() const { return smartFit_; }
     QCheckBox* softwareRenderingBox() const { return softwareRendering_; }
 
 private:
     VLApplicationController& application_;
-    QPushButton* selectedColor_;
-    QPushButton* normalColor_;
+    YKColorWell* selectedColor_;
+    YKColorWell* normalColor_;
     QCheckBox* smartFit_;
     QCheckBox* autoBezier_;
     QCheckBox* softwareRendering_;
     QCheckBox* startupWindow_;
     QLabel* renderFolder_;
+    NSNotificationObserverToken curveColorsObservation_;
 };

@@ -1,3 +1,4 @@
+#include "InspectorFixture.h"
 #include "NSBitmapImageRep.h"
 #include "NSUndoManager.h"
 #include "TestFolder.h"
@@ -53,30 +54,6 @@ TEST(VLPanesController, PanesAreBuiltOnceInTheirOrderWithTheirLabels) {
     EXPECT_EQ(controller.ratePU()->count(), 12);
     EXPECT_EQ(controller.ratePU()->currentIndex(), int(document->indexOfSelectedFrameRate()));
 }
-
-namespace {
-
-// A document with two targets and an inspector built for it.
-struct Inspector {
-    QApplication& application = QtTestApplication();
-    std::shared_ptr<VLDocument> document = std::make_shared<VLDocument>();
-    VLPanesController panes;
-    QWidget window;
-
-    Inspector() {
-        document->addMorphTarget();
-        document->undoManager()->removeAllActions();
-        panes.setDocument(document);
-        auto* layout = new QVBoxLayout(&window);
-        for (const auto& pane : panes.panes())
-            layout->addWidget(pane.view);
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-    }
-    template <class T> T* child(const char* name) const { return window.findChild<T*>(name); }
-};
-
-} // namespace
 
 TEST(VLPanesController, TheTargetsListSelectionIsTheDocumentsSelectedTargetBothWays) {
     Inspector f;

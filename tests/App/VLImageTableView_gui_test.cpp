@@ -80,7 +80,8 @@ struct ShownInspector {
         auto* layout = new QVBoxLayout(&window);
         for (const auto& pane : panes.panes())
             layout->addWidget(pane.view);
-        window.resize(400, 900);
+        // Every pane at once, with room left in the table below its rows for a drop there.
+        window.resize(400, 1300);
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         table = panes.imageTV();

@@ -14,6 +14,11 @@ bool YKAlgebricChannel::setExpression(const std::string& text) {
     return true;
 }
 
+void YKAlgebricChannel::setInterpreter(const YKAlgebricInterpreter& interpreter) {
+    interpreter_ = std::make_shared<YKAlgebricInterpreter>(interpreter);
+    YKChannel::setValue(0, YKTime());
+}
+
 float YKAlgebricChannel::valueForTime(const YKTime& time) const {
     return interpreter_->evalTExpression(time.time());
 }

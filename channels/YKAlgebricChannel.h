@@ -19,6 +19,9 @@ public:
     /// The canonical text, none after a failed setExpression.
     std::optional<std::string> expression() const { return interpreter_->expression(); }
     const YKAlgebricInterpreter& interpreter() const { return *interpreter_; }
+    /// Takes a copy of a parsed expression (one kept to undo an expression change: canonical texts do not all
+    /// parse back), then invalidates and posts the change.
+    void setInterpreter(const YKAlgebricInterpreter& interpreter);
 
     float valueForTime(const YKTime& time) const override;
     bool initWithChannel(const YKChannel& other) override;

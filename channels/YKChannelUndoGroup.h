@@ -15,6 +15,11 @@ public:
         if (manager_)
             manager_->endUndoGrouping();
     }
+    /// Names the step (the Edit menu's "Undo <name>").
+    void setActionName(const std::string& name) {
+        if (manager_)
+            manager_->setActionName(name);
+    }
     YKChannelUndoGroup(const YKChannelUndoGroup&) = delete;
     YKChannelUndoGroup& operator=(const YKChannelUndoGroup&) = delete;
 

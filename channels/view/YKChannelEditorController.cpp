@@ -1,6 +1,7 @@
 #include "YKChannelEditorController.h"
 
 #include "YKAlgebricChannel.h"
+#include "YKChannelEditUndo.h"
 #include "YKChannelUndoGroup.h"
 #include "YKConstantChannel.h"
 #include "YKDebug.h"
@@ -16,6 +17,34 @@
 #include <QSlider>
 #include <QTreeView>
 
+namespace {
+
+/// The interpolation modes in the order of the pop-up.
+int32_t interpolationForItem(int item) {
+    return item == 1 ? YKKeyFrameModeLinear : item == 2 ? YKKeyFrameModeStep : YKKeyFrameModeHermite;
+}
+
+/// Puts one of a keyframed channel's plain settings (interpolation, repeat) to `value` as one undo step named
+/// `actionName`; nothing when the channel holds that value already.
+void changeSetting(const std::shared_ptr<YKKeyFramedChannel>& channel, const QString& actionName, int32_t value,
+                   int32_t (YKKeyFramedChannel::*get)() const, void (YKKeyFramedChannel::*set)(int32_t)) {
+    const int32_t old = ((*channel).*get)();
+    if (value == old)
+        return;
+    YKChannelUndoGroup step(*channel);
+    step.setActionName(actionName.toStdString());
+    // The setters are plain: the cache, the owner and the views are told here.
+    const auto put = [channel, set](int32_t to) {
+        ((*channel).*set)(to);
+        YKChannelSettingDidChange(*channel);
+    };
+    put(value);
+    YKRegisterChannelEditUndo(
+        channel, [put, old] { put(old); }, [put, value] { put(value); });
+}
+
+} // namespace
+
 YKChannelEditorController::YKChannelEditorController(QObject* parent)
     : QObject(parent), model_(new YKChannelOutlineModel({"channels", "values", "view"}, this)) {
     model_->setValuesAsText(true);
@@ -28,6 +57,8 @@ YKChannelEditorController::YKChannelEditorController(QObject* parent)
 }
 
 YKChannelEditorController::~YKChannelEditorController() {
+    sliderGesture_.reset();
+    editedChannelObservation_.reset();
     if (panel_) {
         toolsMatrix_->setExclusive(false);
         for (QAbstractButton* button : toolsMatrix_->buttons())
@@ -81,6 +112,14 @@ void YKChannelEditorController::outlineViewSelectionDidChange() {
 void YKChannelEditorController::channelChanged() {
     if (!panel_)
         return;
+    // The options follow the channel's own changes: an undo from the Edit menu, a key dragged in the view.
+    editedChannelObservation_.reset();
+    if (channelBeingEdited_)
+        editedChannelObservation_ = NSNotificationCenter::defaultCenter().addObserverForName(
+            YKM_ChannelChanged, channelBeingEdited_.get(), [this](const NSNotification&) {
+                refreshOptions();
+                model_->channelChanged(channelBeingEdited_.get());
+            });
     updateOptions();
     channelView_->setPrimaryChannel(channelBeingEdited_);
     const bool hasChannel = channelBeingEdited_ != nullptr;
@@ -106,17 +145,25 @@ void YKChannelEditorController::updateOptions() {
     for (QWidget* view : {keyframedView_, constantView_, algebricView_})
         view->hide();
     YKChannel* channel = channelBeingEdited_.get();
+    refreshOptions();
+    if (dynamic_cast<YKKeyFramedChannel*>(channel))
+        keyframedView_->show();
+    else if (dynamic_cast<YKConstantChannel*>(channel))
+        constantView_->show();
+    else if (dynamic_cast<YKAlgebricChannel*>(channel))
+        algebricView_->show();
+}
+
+void YKChannelEditorController::refreshOptions() {
+    YKChannel* channel = channelBeingEdited_.get();
     if (dynamic_cast<YKKeyFramedChannel*>(channel)) {
         updateKeyframedView();
-        keyframedView_->show();
     } else if (dynamic_cast<YKConstantChannel*>(channel)) {
         const QSignalBlocker quiet(constantValueTF_);
         constantValueTF_->setText(QString::number(double(channel->value())));
-        constantView_->show();
     } else if (auto* algebraic = dynamic_cast<YKAlgebricChannel*>(channel)) {
         const QSignalBlocker quiet(expressionTF_);
         expressionTF_->setText(QString::fromStdString(algebraic->expression().value_or("")));
-        algebricView_->show();
     }
 }
 
@@ -146,56 +193,75 @@ void YKChannelEditorController::updateKeyframedView() {
 
 // ---- kind and options ----
 
-bool YKChannelEditorController::replaceChannelBeingEdited(const std::shared_ptr<YKChannel>& replacement) {
+bool YKChannelEditorController::replaceChannelBeingEdited(const std::shared_ptr<YKChannel>& replacement,
+                                                          const QString& actionName) {
     const std::shared_ptr<YKChannel> old = channelBeingEdited_;
     YKChannelOwner* owner = old ? old->owner() : nullptr;
-    if (!owner || !owner->replaceChannel(old, replacement))
+    if (!owner)
         return false;
+    YKChannelUndoGroup step(*old);
+    step.setActionName(actionName.toStdString());
+    // The undo stack may outlive the panel: its swaps reach the panel only while it is there.
+    const QPointer<YKChannelEditorController> editor(this);
+    return YKReplaceChannelUndoably(
+        *owner, old, replacement,
+        [editor](const std::shared_ptr<YKChannel>& from, const std::shared_ptr<YKChannel>& to) {
+            if (editor)
+                editor->channelWasReplaced(from, to);
+        });
+}
+
+void YKChannelEditorController::channelWasReplaced(const std::shared_ptr<YKChannel>& channel,
+                                                   const std::shared_ptr<YKChannel>& replacement) {
+    model_->replaceChannel(channel.get(), replacement);
+    if (channelBeingEdited_ != channel)
+        return;
     channelBeingEdited_ = replacement;
-    model_->replaceChannel(old.get(), replacement);
     channelChanged();
-    return true;
 }
 
 void YKChannelEditorController::changeChannelType(int item) {
     if (!channelBeingEdited_)
         return;
+    YKChannel* channel = channelBeingEdited_.get();
     std::shared_ptr<YKChannel> replacement;
+    bool sameKind = false;
     switch (item) {
     case 0:
         replacement = std::make_shared<YKKeyFramedChannel>();
+        sameKind = dynamic_cast<YKKeyFramedChannel*>(channel) != nullptr;
         break;
     case 1:
         replacement = std::make_shared<YKAlgebricChannel>();
+        sameKind = dynamic_cast<YKAlgebricChannel*>(channel) != nullptr;
         break;
     case 3:
         replacement = std::make_shared<YKConstantChannel>();
+        sameKind = dynamic_cast<YKConstantChannel*>(channel) != nullptr;
         break;
     default:
         return;
     }
-    if (!replaceChannelBeingEdited(replacement))
+    if (sameKind || !replaceChannelBeingEdited(replacement, tr("Channel Type")))
         channelChanged(); // the pop-up shows the kind the channel still has
 }
 
 void YKChannelEditorController::changeInterpolation(int item) {
-    auto* channel = dynamic_cast<YKKeyFramedChannel*>(channelBeingEdited_.get());
+    const auto channel = std::dynamic_pointer_cast<YKKeyFramedChannel>(channelBeingEdited_);
     if (!channel)
         return;
-    channel->setKeyFrameChannelMode(item == 1 ? YKKeyFrameModeLinear : item == 2 ? YKKeyFrameModeStep
-                                                                                 : YKKeyFrameModeHermite);
-    // The mode setter is plain: drop the cached value so the curve is evaluated again.
-    channel->invalidate();
+    changeSetting(channel, tr("Interpolation"), interpolationForItem(item), &YKKeyFramedChannel::keyFrameChannelMode,
+                  &YKKeyFramedChannel::setKeyFrameChannelMode);
     updateKeyframedView();
     redrawChannelView();
 }
 
 void YKChannelEditorController::changeRepeat(int item) {
-    auto* channel = dynamic_cast<YKKeyFramedChannel*>(channelBeingEdited_.get());
+    const auto channel = std::dynamic_pointer_cast<YKKeyFramedChannel>(channelBeingEdited_);
     if (!channel)
         return;
-    channel->setRepeatMode(item > 2 || item < 0 ? 0 : item);
-    channel->invalidate();
+    changeSetting(channel, tr("Repeat"), item > 2 || item < 0 ? 0 : item, &YKKeyFramedChannel::repeatMode,
+                  &YKKeyFramedChannel::setRepeatMode);
     updateKeyframedView();
     redrawChannelView();
 }
@@ -206,6 +272,10 @@ void YKChannelEditorController::changeHermiteParam(int tag, float value) {
         return;
     const YKKeyFramedChannel::Keys keys = channelView_->selectedKeys();
     YKChannelUndoGroup step(*channel);
+    static const char* const names[] = {QT_TR_NOOP("Tension"), QT_TR_NOOP("Continuity"), QT_TR_NOOP("Bias"),
+                                        QT_TR_NOOP("Reset Parameters")};
+    if (tag >= 0 && tag <= 3)
+        step.setActionName(tr(names[tag]).toStdString());
     for (const auto& key : keys) {
         std::optional<_TDHermiteParam> record = channel->hermiteValueForKeyframe(*key);
         if (!record)
@@ -233,25 +303,57 @@ void YKChannelEditorController::changeHermiteParam(int tag, float value) {
     redrawChannelView();
 }
 
+void YKChannelEditorController::beginSliderGesture() {
+    if (channelBeingEdited_ && !sliderGesture_)
+        sliderGesture_ = std::make_unique<YKChannelUndoGroup>(*channelBeingEdited_);
+}
+
+void YKChannelEditorController::endSliderGesture() {
+    sliderGesture_.reset();
+}
+
 void YKChannelEditorController::changeConstantValue() {
-    if (!channelBeingEdited_)
+    // Only a constant channel shows the field; its edit ends when the field loses the focus, whatever the
+    // outline shows by then.
+    const auto channel = std::dynamic_pointer_cast<YKConstantChannel>(channelBeingEdited_);
+    if (!channel)
         return;
-    channelBeingEdited_->setValue(constantValueTF_->text().toFloat(), YKTime());
+    const float value = constantValueTF_->text().toFloat(), old = channel->valueForTime(YKTime());
+    if (value != old) {
+        YKChannelUndoGroup step(*channel);
+        step.setActionName(tr("Constant Value").toStdString());
+        channel->setValue(value, YKTime());
+        YKRegisterChannelEditUndo(
+            channel, [channel, old] { channel->setValue(old, YKTime()); },
+            [channel, value] { channel->setValue(value, YKTime()); });
+    }
     redrawChannelView();
 }
 
 void YKChannelEditorController::changeAlgebricExpression() {
-    auto* channel = dynamic_cast<YKAlgebricChannel*>(channelBeingEdited_.get());
+    const auto channel = std::dynamic_pointer_cast<YKAlgebricChannel>(channelBeingEdited_);
     if (!channel)
         return;
-    if (channel->setExpression(expressionTF_->text().toStdString())) {
-        expressionTF_->setText(QString::fromStdString(channel->expression().value_or("")));
-    } else {
+    // The text is tried on a scratch channel first: a channel that fails to parse loses its expression, and a
+    // typing mistake must not cost the user the expression in force.
+    YKAlgebricChannel tried;
+    if (!tried.setExpression(expressionTF_->text().toStdString())) {
         QMessageBox alert(QMessageBox::Warning, "Bad Expression", "Algebric expression is not correctly formatted.",
                           QMessageBox::NoButton, panel_);
         alert.addButton("OK", QMessageBox::AcceptRole);
         alert.exec();
+        return;
     }
+    if (tried.expression() != channel->expression()) {
+        YKChannelUndoGroup step(*channel);
+        step.setActionName(tr("Expression").toStdString());
+        const YKAlgebricInterpreter before = channel->interpreter(), after = tried.interpreter();
+        channel->setInterpreter(after);
+        YKRegisterChannelEditUndo(
+            channel, [channel, before] { channel->setInterpreter(before); },
+            [channel, after] { channel->setInterpreter(after); });
+    }
+    expressionTF_->setText(QString::fromStdString(channel->expression().value_or("")));
     redrawChannelView();
 }
 
@@ -268,7 +370,7 @@ void YKChannelEditorController::pasteChannel() {
     if (!channelBeingEdited_ || !copiedChannel_)
         return;
     if (std::shared_ptr<YKChannel> fresh = copiedChannel_->copy())
-        replaceChannelBeingEdited(fresh);
+        replaceChannelBeingEdited(fresh, tr("Paste Channel"));
 }
 
 // ---- outline ----

@@ -19,13 +19,16 @@ class QPushButton;
 class QSlider;
 class QTreeView;
 class QWidget;
+class YKChannelUndoGroup;
 
 /// The channel editor: a floating panel with the outline of the elements' channels, a curve view of the channel
 /// selected in it, the view's tools and grid resolution, the selected channel's kind and the options of that kind
 /// (interpolation, repeat and tension/continuity/bias of keyframed channels, the value of constant channels, the
 /// expression of algebraic ones), copy and paste of a whole channel, and a colour column that adds a channel to
 /// the view as a secondary curve. Kind changes and pastes go through the channel's owner (`replaceChannel`);
-/// an owner that refuses, or no owner, leaves everything as it was.
+/// an owner that refuses, or no owner, leaves everything as it was. Every change made from the panel is one
+/// named step on the owner's undo manager (a slider drag from press to release too); a change to what the
+/// channel already holds makes none. The options follow the edited channel's changes, undo and redo included.
 class YKChannelEditorController : public QObject, public YKChannelViewDelegate {
     Q_OBJECT
 public:
@@ -46,7 +49,8 @@ public:
     void changeLiveUpdate();
     void changeGridResolution();
     void outlineViewSelectionDidChange();
-    /// Item 0 keyframed, 1 algebraic, 3 constant; any other item does nothing.
+    /// Item 0 keyframed, 1 algebraic, 3 constant; any other item, or the kind the channel already has, does
+    /// nothing (a new channel of that kind would throw the channel's content away).
     void changeChannelType(int item);
     /// Item 0 smooth (Hermite), 1 linear, 2 step.
     void changeInterpolation(int item);
@@ -56,7 +60,8 @@ public:
     /// back to 0.
     void changeHermiteParam(int tag, float value);
     void changeConstantValue();
-    /// A rejected expression shows the "Bad Expression" alert and leaves the typed text in the field.
+    /// A rejected expression shows the "Bad Expression" alert, leaves the typed text in the field and the
+    /// channel's expression as it was.
     void changeAlgebricExpression();
     void copyChannel();
     void pasteChannel();
@@ -104,14 +109,23 @@ private:
     void channelChanged();
     /// Empties the options box and shows the options of the edited channel's kind, refreshed.
     void updateOptions();
+    /// Shows the edited channel's settings in the options of its kind.
+    void refreshOptions();
+    /// A parameter slider's drag, from press to release, is one undo step.
+    void beginSliderGesture();
+    void endSliderGesture();
     void updateKeyframedView();
-    /// Asks the edited channel's owner to put `replacement` in its place; on success it becomes the edited
-    /// channel.
-    bool replaceChannelBeingEdited(const std::shared_ptr<YKChannel>& replacement);
+    /// Asks the edited channel's owner to put `replacement` in its place, as one undo step named `actionName`;
+    /// on success it becomes the edited channel.
+    bool replaceChannelBeingEdited(const std::shared_ptr<YKChannel>& replacement, const QString& actionName);
+    /// The outline and the edited channel follow a swap of channels (the edit, its undo and its redo).
+    void channelWasReplaced(const std::shared_ptr<YKChannel>& channel, const std::shared_ptr<YKChannel>& replacement);
 
     std::shared_ptr<YKChannel> channelBeingEdited_;
     std::shared_ptr<YKChannel> copiedChannel_;
     std::vector<std::shared_ptr<YKTime>> selectedKeys_;
+    NSNotificationObserverToken editedChannelObservation_;
+    std::unique_ptr<YKChannelUndoGroup> sliderGesture_;
 
     YKChannelOutlineModel* model_ = nullptr;
     QPointer<QWidget> panel_;

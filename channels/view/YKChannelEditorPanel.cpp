@@ -166,6 +166,8 @@ QWidget* YKChannelEditorController::buildKeyframedView() {
         layout->addWidget(slider);
         connect(slider, &QSlider::valueChanged, this,
                 [this, tag](int value) { changeHermiteParam(tag, float(value) / kSliderScale); });
+        connect(slider, &QSlider::sliderPressed, this, [this] { beginSliderGesture(); });
+        connect(slider, &QSlider::sliderReleased, this, [this] { endSliderGesture(); });
     }
     resetHermButton_ = new QPushButton(tr("Reset"), view);
     connect(resetHermButton_, &QPushButton::clicked, this, [this] { changeHermiteParam(3, 0); });

@@ -21,6 +21,9 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sstream>
+
 namespace {
 
 /// An element for the outlines that owns its channels and swaps them when asked (unless told to refuse).
@@ -75,6 +78,29 @@ std::shared_ptr<TestElement> sampleElement(const std::string& name) {
     element->add<YKConstantChannel>("level")->setValue(0.5f, YKTime());
     element->undo.removeAllActions();
     return element;
+}
+
+/// What the channel editor can change in an element's channels, as text: two descriptions differ exactly when
+/// an edit changed something.
+std::string describe(const YKChannelArray& array) {
+    std::ostringstream out;
+    for (const auto& channel : array.channels()) {
+        out << channel->name() << ':';
+        if (const auto* keyframed = dynamic_cast<const YKKeyFramedChannel*>(channel.get())) {
+            out << " mode " << keyframed->keyFrameChannelMode() << " repeat " << keyframed->repeatMode();
+            for (const auto& key : keyframed->allKeyframes()) {
+                const _TDHermiteParam p = *keyframed->hermiteValueForKeyframe(*key);
+                out << " (" << key->time() << ", " << keyframed->valueForKeyframe(*key) << ", " << p.tension << '/'
+                    << p.continuity << '/' << p.bias << ')';
+            }
+        } else if (const auto* algebraic = dynamic_cast<const YKAlgebricChannel*>(channel.get())) {
+            out << " expression " << algebraic->expression().value_or("none");
+        } else if (dynamic_cast<const YKConstantChannel*>(channel.get())) {
+            out << " constant " << channel->valueForTime(YKTime());
+        }
+        out << '\n';
+    }
+    return out.str();
 }
 
 std::vector<std::string> rowNames(const QAbstractItemModel& model, const QModelIndex& parent = {}) {
@@ -224,6 +250,141 @@ TEST_F(ChannelEditorTest, KindChangesGoThroughTheOwner) {
     keyframed->setOwner(nullptr);
     controller.changeChannelType(1);
     EXPECT_EQ(controller.channelBeingEdited(), keyframed);
+}
+
+TEST_F(ChannelEditorTest, EachChangeFromThePanelIsOneNamedUndoStepAndThePanelFollowsUndoAndRedo) {
+    auto blendOf = [this] {
+        return std::dynamic_pointer_cast<YKKeyFramedChannel>(
+            element->channelArray()->channelGroupAtIndex(0)->channels()[0]);
+    };
+    auto dragSlider = [](QSlider* slider) {
+        slider->setSliderDown(true); // what a press on the knob does
+        for (int value : {20, 40, 60})
+            slider->setSliderPosition(value);
+        slider->setSliderDown(false);
+    };
+    struct Case {
+        const char* name;
+        const char* row;
+        std::function<void()> setUp; // makes no undo step of its own
+        std::function<void()> change;
+        std::function<QString()> panel; // the control that shows the setting
+    };
+    const Case cases[] = {
+        {"Interpolation", "blend", [] {}, [&] { controller.changeInterpolation(1); },
+         [&] { return QString::number(controller.interpModePU()->currentIndex()); }},
+        {"Repeat", "blend", [] {}, [&] { controller.changeRepeat(2); },
+         [&] { return QString::number(controller.repeatPU()->currentIndex()); }},
+        {"Constant Value", "level", [] {},
+         [&] {
+             controller.constantValueTF()->setText("2.25");
+             controller.changeConstantValue();
+         },
+         [&] { return controller.constantValueTF()->text(); }},
+        {"Expression", "wave", [] {},
+         [&] {
+             controller.expressionTF()->setText("2*t");
+             controller.changeAlgebricExpression();
+         },
+         [&] { return controller.expressionTF()->text(); }},
+        {"Channel Type", "level", [] {}, [&] { controller.changeChannelType(0); },
+         [&] { return QString::number(controller.channelTypePU()->currentIndex()); }},
+        {"Paste Channel", "blend",
+         [&] {
+             select("wave");
+             controller.copyChannel();
+             select("blend");
+         },
+         [&] { controller.pasteChannel(); },
+         [&] { return QString::number(controller.channelTypePU()->currentIndex()); }},
+        {"Tension", "blend", [&] { clickKey(1, 1); }, [&] { dragSlider(controller.tensionSlider()); },
+         [&] { return QString::number(controller.tensionSlider()->value()); }},
+        {"Reset Parameters", "blend",
+         [&] {
+             clickKey(1, 1);
+             _TDHermiteParam shaped;
+             shaped.tension = shaped.continuity = shaped.bias = 0.5f;
+             blendOf()->modifyHermiteParam(&shaped, *at(1));
+         },
+         [&] { controller.resetHermButton()->click(); },
+         [&] { return QString::number(controller.biasSlider()->value()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        select(c.row);
+        c.setUp();
+        element->undo.removeAllActions();
+        const std::string before = describe(*element->channelArray());
+        const QString panelBefore = c.panel();
+
+        c.change();
+        const std::string after = describe(*element->channelArray());
+        const QString panelAfter = c.panel();
+        ASSERT_NE(after, before) << "the change took";
+        EXPECT_EQ(element->undo.undoActionName(), c.name);
+
+        // One undo brings everything back, and nothing is left to undo: the change was exactly one step.
+        element->undo.undo();
+        EXPECT_EQ(describe(*element->channelArray()), before);
+        EXPECT_FALSE(element->undo.canUndo());
+        EXPECT_EQ(c.panel(), panelBefore) << "the panel shows what the undo put back";
+        const auto channels = element->channelArray()->channels();
+        EXPECT_NE(std::find(channels.begin(), channels.end(), controller.channelBeingEdited()), channels.end())
+            << "the panel edits the channel the element holds";
+
+        element->undo.redo();
+        EXPECT_EQ(describe(*element->channelArray()), after);
+        EXPECT_EQ(c.panel(), panelAfter);
+        EXPECT_EQ(element->undo.redoActionName(), "");
+        element->undo.undo();
+        ASSERT_EQ(describe(*element->channelArray()), before);
+    }
+}
+
+TEST_F(ChannelEditorTest, AChangeToWhatTheChannelAlreadyHoldsMakesNoUndoStepAndLosesNothing) {
+    struct Case {
+        const char* name;
+        const char* row;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"same interpolation", "blend", [&] { controller.changeInterpolation(0); }},
+        {"same repeat", "blend", [&] { controller.changeRepeat(0); }},
+        {"same constant", "level",
+         [&] {
+             controller.constantValueTF()->setText("0.5");
+             controller.changeConstantValue();
+         }},
+        {"same expression written otherwise", "wave",
+         [&] {
+             controller.expressionTF()->setText(" sin( t ) ");
+             controller.changeAlgebricExpression();
+         }},
+        // Choosing the kind the channel has would have put an empty channel of that kind in its place.
+        {"same kind, keyframed", "blend", [&] { controller.changeChannelType(0); }},
+        {"same kind, constant", "level", [&] { controller.changeChannelType(3); }},
+        // A rejected expression leaves the expression in force.
+        {"bad expression", "wave",
+         [&] {
+             QTimer::singleShot(0, [] {
+                 if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                     alert->buttons().front()->click();
+             });
+             controller.expressionTF()->setText("sin(t");
+             controller.changeAlgebricExpression();
+         }},
+    };
+    const std::string initial = describe(*element->channelArray());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        select(c.row);
+        const auto edited = controller.channelBeingEdited();
+        c.change();
+        EXPECT_EQ(describe(*element->channelArray()), initial);
+        EXPECT_FALSE(element->undo.canUndo());
+        EXPECT_EQ(controller.channelBeingEdited().get(), edited.get());
+    }
+    EXPECT_EQ(element->replacements, 0);
 }
 
 TEST_F(ChannelEditorTest, HermiteControlsFollowModeAndSelection) {

@@ -1,0 +1,41 @@
+#include "YKChannelEditUndo.h"
+
+#include "NSUndoManager.h"
+
+void YKChannelSettingDidChange(YKChannel& channel) {
+    channel.invalidate();
+    if (YKChannelOwner* owner = channel.owner())
+        owner->invalidate();
+    channel.didChange();
+}
+
+void YKRegisterChannelEditUndo(const std::shared_ptr<YKChannel>& channel, std::function<void()> undo,
+                               std::function<void()> redo) {
+    NSUndoManager* manager = channel ? channel->undoManager() : nullptr;
+    if (!manager)
+        return;
+    // The action keeps the channel alive while it waits on a stack, as the channels' own inverses do.
+    manager->registerUndoWithTarget(channel.get(), [channel, undo = std::move(undo), redo = std::move(redo)] {
+        undo();
+        YKRegisterChannelEditUndo(channel, redo, undo);
+    });
+}
+
+bool YKReplaceChannelUndoably(YKChannelOwner& owner, const std::shared_ptr<YKChannel>& channel,
+                              const std::shared_ptr<YKChannel>& replacement, const YKChannelReplaced& didReplace) {
+    NSUndoManager* manager = owner.undoManager();
+    if (!owner.replaceChannel(channel, replacement))
+        return false;
+    if (manager) {
+        // The undo stack may outlive an owner held by a shared_ptr: then the swap back does nothing.
+        YKBackReference<YKChannelOwner> ownerReference;
+        ownerReference.set(&owner, dynamic_cast<NSObject*>(&owner));
+        manager->registerUndoWithTarget(replacement.get(), [ownerReference, channel, replacement, didReplace] {
+            if (YKChannelOwner* stillThere = ownerReference.get())
+                YKReplaceChannelUndoably(*stillThere, replacement, channel, didReplace);
+        });
+    }
+    if (didReplace)
+        didReplace(channel, replacement);
+    return true;
+}

@@ -33,17 +33,10 @@ function(_velora_write_suite_tests executable list_file label working_directory 
       if(suite MATCHES "^DISABLED_")
         continue()
       endif()
-      # The leak checker's thread-stopping tracer sometimes crashes at the exit of the user-interface test
-      # processes (Qt's and the software OpenGL driver's threads winding down), failing suites whose tests all
-      # passed: those processes run without it. Every other test keeps it.
-      set(environment "")
-      if(label STREQUAL "gui")
-        set(environment " ENVIRONMENT [==[ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=0]==]")
-      endif()
       string(APPEND script
         "add_test([==[${stem}.${suite}]==] [==[${executable}]==] [==[--gtest_filter=${suite}.*]==])\n"
         "set_tests_properties([==[${stem}.${suite}]==] PROPERTIES LABELS ${label}"
-        " WORKING_DIRECTORY [==[${working_directory}]==]${environment})\n")
+        " WORKING_DIRECTORY [==[${working_directory}]==])\n")
     endif()
   endforeach()
   file(WRITE "${list_file}" "${script}")

@@ -13,8 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 extern "C" {
-// Read by the sanitizer runtimes before main.
-const char* __asan_default_options() { return "detect_leaks=1:detect_stack_use_after_return=0"; }
+// Read by the sanitizer runtimes before main. intercept_tls_get_addr=0: this compiler's runtime takes some
+// dynamic thread-local blocks for an old C library's block header and reads a made-up range from them, so the leak
+// checker's thread-stopping tracer crashed now and then at exit after every test had passed.
+const char* __asan_default_options() { return "detect_leaks=1:detect_stack_use_after_return=0:intercept_tls_get_addr=0"; }
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 const char* __lsan_default_options() { return "suppressions=" VELORA_LSAN_SUPPRESSIONS ":print_suppressions=0"; }
 }

@@ -49,15 +49,10 @@ VLBlendMotionController::~VLBlendMotionController() {
 }
 
 void VLBlendMotionController::setDocument(VLDocument* document) {
-    targetObservation_.reset();
-    documentObservation_.reset();
+    selectionObservations_.clear();
     document_ = document;
-    if (document_) {
-        NSNotificationCenter& centre = document_->notificationCenter();
-        const auto update = [this](const NSNotification&) { updateChannelView(); };
-        targetObservation_ = centre.addObserverForName(VLSelectedMorphTargetDidChangeNotification, document_, update);
-        documentObservation_ = centre.addObserverForName(VLDocumentDidChangeNotification, document_, update);
-    }
+    if (document_)
+        selectionObservations_ = VLObserveSelectedTransition(*document_, [this] { updateChannelView(); });
     updateChannelView();
 }
 

@@ -81,6 +81,5 @@ private:
     QComboBox* snapPU_ = nullptr;
     QButtonGroup* mouseTools_ = nullptr;
     QPointer<QWidget> nextResponder_;
-    NSNotificationObserverToken targetObservation_;
-    NSNotificationObserverToken documentObservation_;
+    std::vector<NSNotificationObserverToken> selectionObservations_;
 };

@@ -47,15 +47,10 @@ QComboBox* VLInspectorBlendViews::snap() const {
 }
 
 void VLInspectorBlendViews::setDocument(VLDocument* document) {
-    targetObservation_.reset();
-    documentObservation_.reset();
+    observations_.clear();
     document_ = document;
-    if (document_) {
-        NSNotificationCenter& centre = document_->notificationCenter();
-        const auto follow = [this](const NSNotification&) { update(); };
-        targetObservation_ = centre.addObserverForName(VLSelectedMorphTargetDidChangeNotification, document_, follow);
-        documentObservation_ = centre.addObserverForName(VLDocumentDidChangeNotification, document_, follow);
-    }
+    if (document_)
+        observations_ = VLObserveSelectedTransition(*document_, [this] { update(); });
     update();
 }
 

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <vector>
 
 class QButtonGroup;
 class QComboBox;
@@ -44,6 +45,5 @@ private:
     QPointer<YKChannelView> channelView_;
     QPointer<QWidget> tools_;
     QPointer<QComboBox> snap_;
-    NSNotificationObserverToken targetObservation_;
-    NSNotificationObserverToken documentObservation_;
+    std::vector<NSNotificationObserverToken> observations_;
 };

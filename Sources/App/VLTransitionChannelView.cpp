@@ -1,5 +1,7 @@
 #include "VLTransitionChannelView.h"
 
+#include "VLDocument.h"
+#include "VLMorphTarget.h"
 #include "YKChannelView.h"
 #include "YKChannelViewTools.h"
 
@@ -64,4 +66,16 @@ QComboBox* VLTransitionChannelSnapPopUp(YKChannelView& view, QWidget* parent) {
     snap->setCurrentIndex(view.snaps() ? 1 : 0);
     QObject::connect(snap, &QComboBox::currentIndexChanged, &view, [&view](int index) { view.setSnaps(index == 1); });
     return snap;
+}
+
+std::vector<NSNotificationObserverToken> VLObserveSelectedTransition(VLDocument& document,
+                                                                     std::function<void()> follow) {
+    NSNotificationCenter& centre = document.notificationCenter();
+    const auto call = [follow = std::move(follow)](const NSNotification&) { follow(); };
+    std::vector<NSNotificationObserverToken> tokens;
+    tokens.push_back(centre.addObserverForName(VLSelectedMorphTargetDidChangeNotification, &document, call));
+    tokens.push_back(centre.addObserverForName(VLDocumentDidChangeNotification, &document, call));
+    // The centre is the document's own: any of its targets.
+    tokens.push_back(centre.addObserverForName(VLSelectedTransitionDidChangeNotification, nullptr, call));
+    return tokens;
 }

@@ -1,4 +1,7 @@
 #pragma once
+#include "NSNotificationCenter.h"
+
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -7,6 +10,7 @@ class QButtonGroup;
 class QComboBox;
 class QObject;
 class QWidget;
+class VLDocument;
 class YKChannel;
 class YKChannelView;
 
@@ -29,3 +33,9 @@ QButtonGroup* VLTransitionChannelToolButtons(QBoxLayout& layout, YKChannelView& 
 
 /// The snap pop-up ("No Snap", "Snap to Grid") showing the view's snap and setting it.
 QComboBox* VLTransitionChannelSnapPopUp(YKChannelView& view, QWidget* parent);
+
+/// Calls `follow` whenever the document's selected transition may have changed: another target selected, the
+/// target's transition selection changed, or any change of the document (a transition gone, a layer added).
+/// The observations last as long as the tokens.
+std::vector<NSNotificationObserverToken> VLObserveSelectedTransition(VLDocument& document,
+                                                                     std::function<void()> follow);

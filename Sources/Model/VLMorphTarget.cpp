@@ -405,14 +405,22 @@ std::shared_ptr<VLMorphTransition> VLMorphTarget::selectedTransition() const {
 
 void VLMorphTarget::setSelectedTransition(const VLMorphTransition* transition) {
     if (!transition) {
-        selectedTransitionIndexes_.clear();
+        setSelectedTransitionIndexes({});
         return;
     }
     auto list = transitions();
     auto at = std::find_if(list.begin(), list.end(), [&](const auto& t) { return t.get() == transition; });
     if (at == list.end())
         NSException::raise("Not a valid transition");
-    selectedTransitionIndexes_ = {static_cast<uint64_t>(at - list.begin())};
+    setSelectedTransitionIndexes({static_cast<uint64_t>(at - list.begin())});
+}
+
+void VLMorphTarget::setSelectedTransitionIndexes(std::set<uint64_t> indexes) {
+    if (indexes == selectedTransitionIndexes_)
+        return;
+    selectedTransitionIndexes_ = std::move(indexes);
+    if (VLDocument* doc = document())
+        doc->notificationCenter().postNotificationName(VLSelectedTransitionDidChangeNotification, this);
 }
 
 void VLMorphTarget::addNewWarpTransition() {
@@ -441,7 +449,7 @@ void VLMorphTarget::removeWarpTransition(const VLMorphTransition* transition) {
                            [&](const auto& t) { return t.get() == transition; });
     if (transition && at != warpTransitions_.end())
         undoableRemoveWarpTransitionAtIndex(static_cast<uint64_t>(at - warpTransitions_.begin()));
-    selectedTransitionIndexes_.clear();
+    setSelectedTransitionIndexes({});
 }
 
 void VLMorphTarget::undoableInsertWarpTransition(const std::shared_ptr<VLMorphTransition>& transition, uint64_t index) {

@@ -34,6 +34,9 @@ inline constexpr const char* VLCurveSelectionDidChangeNotification = "VLCurveSel
 /// Posted on the document's notification centre, with the target as object, whenever its list of stacks was
 /// renumbered or renamed (an image added, removed or moved): menus listing the stacks rebuild.
 inline constexpr const char* VLMorphTargetStacksDidChangeNotification = "VLMorphTargetStacksDidChangeNotification";
+/// Posted on the document's notification centre, with the target as object, whenever the target's selected
+/// transition changes (chosen, cleared, or removed from the target): the views editing its channels follow it.
+inline constexpr const char* VLSelectedTransitionDidChangeNotification = "VLSelectedTransitionDidChangeNotification";
 
 /// What the engine needs to draw one frame of a target: the landmark lists of each shown image followed by the
 /// common target landmarks, and one weight and one texture per shown image (one image outside a morph, two inside).
@@ -335,6 +338,8 @@ public:
     bool hasRealTexture() const { return hasRealTexture_; }
 
 private:
+    /// Stores the selection and posts `VLSelectedTransitionDidChangeNotification` when it differs.
+    void setSelectedTransitionIndexes(std::set<uint64_t> indexes);
     // The repairs of a decoded target, in the order `initWithCoder` runs them (textures and layers first).
     void adoptDecodedStacks(std::vector<std::shared_ptr<VLStack>> stored);
     void adoptDecodedTransitions(std::vector<std::shared_ptr<VLMorphTransition>> morphs,

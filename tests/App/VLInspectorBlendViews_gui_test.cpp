@@ -26,10 +26,8 @@ struct BlendInspector : Inspector {
         transition->updateMotionChannels();
         document->undoManager()->removeAllActions();
     }
-    void selectTransition(const VLMorphTransition* selected) {
-        target->setSelectedTransition(selected);
-        document->didChange();
-    }
+    // As the timeline does on a click: the selection changes, nothing else.
+    void selectTransition(const VLMorphTransition* selected) { target->setSelectedTransition(selected); }
     /// A mouse event at `at` in the view's own coordinates (y up).
     void send(QEvent::Type type, QPointF at) {
         const QPointF widget(at.x(), view.height() - at.y());
@@ -76,6 +74,14 @@ TEST(VLInspectorBlendViews, TheViewsShowTheSelectedTransitionsBlendInTheChannels
     EXPECT_EQ(f.view.primaryChannel(), nullptr) << "choosing a target clears its transition selection";
     f.selectTransition(f.transition.get());
     EXPECT_EQ(f.view.primaryChannel(), f.transition->blendChannel());
+
+    // A selected warp transition removed: nothing left to show.
+    f.target->addNewWarpTransition();
+    f.selectTransition(f.target->warpTransitions().back().get());
+    EXPECT_EQ(f.view.primaryChannel(), f.target->warpTransitions().back()->blendChannel());
+    f.target->removeWarpTransition(f.target->warpTransitions().back().get());
+    EXPECT_EQ(f.view.primaryChannel(), nullptr);
+    f.selectTransition(f.transition.get());
 
     // A document shown afresh is followed from then on.
     auto other = std::make_shared<VLDocument>();

@@ -1,14 +1,14 @@
 #pragma once
-#include "YKImageBackground.h"
+#include "VLPrerenderedBackground.h"
 
 /// The six nine-part backgrounds every timeline draws with, made once from the program's artwork.
 struct VLTimelineBackgrounds {
-    YKImageBackground background;         ///< below the time header
-    YKImageBackground selectedTarget;     ///< the document's selected target
-    YKImageBackground unselectedTarget;   ///< every other target
-    YKImageBackground stackMain;          ///< every stack row
-    YKImageBackground transition;         ///< the target's selected transition
-    YKImageBackground unselectedTransition;
+    VLPrerenderedBackground background;       ///< below the time header
+    VLPrerenderedBackground selectedTarget;   ///< the document's selected target
+    VLPrerenderedBackground unselectedTarget; ///< every other target
+    VLPrerenderedBackground stackMain;        ///< every stack row
+    VLPrerenderedBackground transition;       ///< the target's selected transition
+    VLPrerenderedBackground unselectedTransition;
 
     static const VLTimelineBackgrounds& shared();
 };

@@ -4,6 +4,7 @@
 // the peer.
 //
 //   BM_TimelinePaint / BM_FillSameRectangles  <= 1.5
+#include "PMMovieTexture.h"
 #include "PMTexture.h"
 #include "NSUndoManager.h"
 #include "VLCurve.h"
@@ -42,7 +43,17 @@ QApplication& application() {
     return *app;
 }
 
-/// 20 targets of two pictures (three rows), each with 100 curves keyed 50 times on the warp row, one selected.
+/// A movie texture as long as a target, at 24 frames a second, without a movie file: the timeline needs only its
+/// times.
+struct TargetLongMovie : PMMovieTexture {
+    TargetLongMovie() {
+        setTimebase(YKTimebase::timebaseWithPeriod(YKTimeValueMake(24, 1), YKTimeValueZero,
+                                                   YKTimeValueMake(24, int64_t(targetSeconds * 24))));
+    }
+};
+
+/// 20 targets of a movie and a picture (three rows), each with 100 curves keyed 50 times on the movie and warp
+/// rows, one selected.
 struct Scene {
     VLDocument document;
     VLTimeline timeline;
@@ -56,6 +67,7 @@ struct Scene {
         for (const auto& target : document.morphTargets()) {
             while (target->stackCount() < 3)
                 target->addTexture(std::make_shared<PMTexture>());
+            target->replaceTextureAtIndex(0, std::make_shared<TargetLongMovie>());
             target->setDuration(YKTimeValueMake(600, int64_t(targetSeconds * 600)));
             target->createTransitionsFromTextures();
             target->warpStack()->setAnimated(true);
@@ -71,6 +83,7 @@ struct Scene {
                 for (const auto& curve : target->curves()) {
                     const float moved[2] = {0.2f, 0.1f + 0.01f * float(k)};
                     curve->pointAtIndex(0)->setCoords(moved, warp);
+                    curve->pointAtIndex(0)->setCoords(moved, 0);
                 }
             }
         }
@@ -92,19 +105,21 @@ struct Scene {
             for (int32_t i = 0; i < int32_t(target->transitions().size()); ++i)
                 rectangles.push_back(timeline.transitionRect(i, *target));
             const int32_t warp = int32_t(target->stackCount() - 1);
-            const QRect row = timeline.stackRect(warp, *target);
-            const double offset = YKTimeValueGetSeconds(target->startTime());
-            std::set<double> times;
-            for (const auto& curve : target->curves())
-                for (const auto& key : curve->allKeyframesOfStack(uint64_t(warp)))
-                    times.insert(key->seconds());
-            for (double t : times) {
-                const int x0 = int(timeline.coordinateFromTime(t, offset));
-                const int x1 = int(timeline.coordinateFromTime(t + 1.0 / 24, offset));
-                rectangles.push_back(QRect(x0, row.y() + 13, std::max(1, x1 - x0), 10));
-                rectangles.push_back(QRect(x0, row.y() + 13, std::max(1, x1 - x0), 10)); // selected curve's mark
+            for (const int32_t keyed : {0, warp}) {
+                const QRect row = timeline.stackRect(keyed, *target);
+                const double offset = YKTimeValueGetSeconds(target->startTime());
+                std::set<double> times;
+                for (const auto& curve : target->curves())
+                    for (const auto& key : curve->allKeyframesOfStack(uint64_t(keyed)))
+                        times.insert(key->seconds());
+                for (double t : times) {
+                    const int x0 = int(timeline.coordinateFromTime(t, offset));
+                    const int x1 = int(timeline.coordinateFromTime(t + 1.0 / 24, offset));
+                    rectangles.push_back(QRect(x0, row.y() + 13, std::max(1, x1 - x0), 10));
+                    rectangles.push_back(QRect(x0, row.y() + 13, std::max(1, x1 - x0), 10)); // selected curve's mark
+                }
+                rectangles.push_back(QRect(row.x(), row.y() + 23, row.width(), 8)); // active state
             }
-            rectangles.push_back(QRect(row.x(), row.y() + 23, row.width(), 8)); // active state
         }
         rectangles.push_back(QRect(0, 16, 100, 384)); // channel-header column
         rectangles.push_back(QRect(0, 0, 1920, 16));  // time header

@@ -311,7 +311,8 @@ void VLDocumentController::windowWillClose(VLDocumentWindowController* controlle
                               [&](const Entry& entry) { return entry.controller.get() == controller; });
     if (found == entries_.end())
         return;
-    controller->document()->windowWillClose();
+    // The window has ended its document's window side already (playback, movies, bindings), just before it
+    // told us.
     if (current_ == controller)
         current_ = nullptr;
     // Whichever window closes, no document is current until another window is activated.

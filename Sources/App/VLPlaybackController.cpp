@@ -52,7 +52,8 @@ void VLPlaybackController::installActions(QWidget* widget) {
 void VLPlaybackController::documentWillClose() {
     if (!document_)
         return;
-    document_->windowWillClose();
+    // Only playback is the transport's to stop: the window lets the document's movies go, once, as it closes.
+    document_->setPlaying(false);
     clock_->cancelAll();
     document_->setPlaybackClock(nullptr);
     document_ = nullptr;

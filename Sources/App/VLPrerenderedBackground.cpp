@@ -110,6 +110,11 @@ const VLPrerenderedBackground::Drawn* VLPrerenderedBackground::drawnAtSize(QSize
         std::rotate(it, it + 1, drawn_.end());
         return &drawn_.back();
     }
+    // Too small for the fixed bands: nothing is drawn, and nothing need be made to find that out.
+    const auto& widths = prepared_.widths();
+    const auto& heights = prepared_.heights();
+    if (size.width() < widths[0] + widths[2] + 1 || size.height() < heights[0] + heights[2] + 1)
+        return nullptr;
     Drawn made{size, QImage(size, format_), {}};
     made.picture.fill(Qt::transparent);
     {

@@ -64,6 +64,8 @@ TEST(VLPrerenderedBackground, CopiesGiveThePixelsOfTheParts) {
         {10.7, 4.2, 40.9, 26.5},   // fractions are truncated
         {-20, 250, 120, 90},       // partly outside
         {30, 40, 1, 1},            // too small: nothing drawn
+        {60, 70, 30, 10},          // just wide enough for the transition's fixed bands
+        {60, 70, 29, 10},          // one pixel too narrow for them
         {50, 60, -30, -20},        // turned inside out: nothing drawn
     };
     struct Painter {

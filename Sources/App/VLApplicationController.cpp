@@ -14,6 +14,8 @@
 #include "VLDocumentController.h"
 #include "VLDocumentWindowController.h"
 #include "VLMediaBrowser.h"
+#include "VLMediaImportController.h"
+#include "VLPanesController.h"
 #include "VLInterfaceText.h"
 #include "VLPreferencesWindow.h"
 #include "VLStartupWindow.h"
@@ -216,22 +218,7 @@ void VLApplicationController::startupWindowContinue() {
 }
 
 void VLApplicationController::addImageToDocument(VLDocumentWindowController& controller) {
-    auto own = controller.windowActions.find("addImage:");
-    if (own != controller.windowActions.end() && own->second.perform) {
-        own->second.perform();
-        return;
-    }
-    const auto file = prompts().chooseMediaFile(controller.window());
-    if (file)
-        importIntoDocument(*controller.document(), controller.window(), *file);
-}
-
-void VLApplicationController::importIntoDocument(VLDocument& document, QWidget* window, const fs::path& file) {
-    document.addImage();
-    std::string error;
-    if (document.importMediaFile(file, &error) == VLMediaImport::failed)
-        prompts().reportError(window, VLLocalizedText("import_failed_title"),
-                              QString::fromStdString(file.filename().string() + ": " + error));
+    controller.panesController().mediaImportController()->addImage();
 }
 
 // ---- menu commands ----
@@ -316,16 +303,22 @@ void VLApplicationController::showCameraCaptureWindow() {
     const bool movie = captureController_->recordedMovie();
     if (!movie && !captureController_->savedPicture())
         return;
-    QWidget* window = nullptr;
+    VLDocumentWindowController* owner = nullptr;
     if (documentController_)
         for (VLDocumentWindowController* controller : documentController_->documents())
             if (controller->document().get() == document)
-                window = controller->window();
+                owner = controller;
+    if (!owner) {
+        YKLogWarning("The current document has no window to take the capture");
+        return;
+    }
     const QString title = VLLocalizedText(movie ? "add_captured_movie_title" : "add_captured_picture_title");
     const QString message = VLLocalizedText(movie ? "add_captured_movie_msg" : "add_captured_picture_msg");
-    if (!prompts().confirm(window, title, message))
+    if (!prompts().confirm(owner->window(), title, message))
         return;
-    importIntoDocument(*document, window, movie ? captureController_->moviePath() : captureController_->picturePath());
+    // The window's import asks about another size and reports a capture it cannot open.
+    owner->panesController().mediaImportController()->addFile(movie ? captureController_->moviePath()
+                                                                     : captureController_->picturePath());
 }
 
 void VLApplicationController::showPreferences() {

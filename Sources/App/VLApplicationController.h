@@ -118,16 +118,14 @@ public:
     void showPreferences();
     /// The debug switches: tag 0 draws the mesh wireframe when `checked` (any other state clears it).
     void debugAction(int tag, Qt::CheckState state);
-    /// The Add Image command of a window: its own (the "addImage:" window action, with the size sheets) once the
-    /// window registered one; else the user picks a picture or movie that joins the document, and a file that
-    /// cannot be opened is reported.
+    /// The Add Image command of a window: the user picks a picture or movie for the window's import, which asks
+    /// about another size and reports a file it cannot open.
     void addImageToDocument(VLDocumentWindowController& controller);
 
 private:
     VLApplicationController();
     ~VLApplicationController() override;
     void showStartupWindow();
-    void importIntoDocument(VLDocument& document, QWidget* window, const std::filesystem::path& file);
     void storeCurveColor(std::shared_ptr<NSColor>& stored, const char* key, const std::shared_ptr<NSColor>& color);
 
     VLDocumentController* documentController_ = nullptr;

@@ -10,6 +10,8 @@
 #include "VLEditorCommands.h"
 #include "VLRenderCommands.h"
 #include "VLInterfaceText.h"
+#include "VLMediaImportController.h"
+#include "VLPanesController.h"
 #include "VLUserPrompts.h"
 #include "YKDebug.h"
 
@@ -108,6 +110,9 @@ VLDocumentWindowController* VLDocumentController::addDocument(std::shared_ptr<VL
     entries_.push_back(std::move(entry));
     VLInstallRenderCommands(*controller);
     VLInstallEditorCommands(*controller);
+    // The window's Add Image, Add Movie and Replace Image ask for their file as every other question is asked.
+    controller->panesController().mediaImportController()->setFileChooser(
+        VLMediaImportController::fileChooserAsking(prompts_));
 
     controller->shouldClose = [this, controller] { return answerShouldClose(controller); };
     connect(controller, &VLDocumentWindowController::becameMain, this, [this](VLDocumentWindowController* c) {

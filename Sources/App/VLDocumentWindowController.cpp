@@ -94,6 +94,9 @@ void VLDocumentWindowController::registerWindowActions() {
     windowActions["toggleCurves:"] = {[this] { blendMotionController()->toggleCurves(); }, {}, {}};
     windowActions["maximizeImagePane:"] = {
         [this] { maximizeImagePane(); }, [this] { return !inspectorStackView_->isCollapsedAtIndex(0); }, {}};
+    // Add Image, Add Movie, Replace Image and Remove Image go through the panes' import, with its size sheets
+    // and its reports of files that cannot be opened.
+    panesController_->registerWindowActions(windowActions);
 }
 
 void VLDocumentWindowController::toggleEditor() {

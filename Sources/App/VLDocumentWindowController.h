@@ -80,7 +80,7 @@ public:
 
     // ---- set-up ----
     /// The window's set-up after its parts exist, in order: the document's contexts, the panes controller and
-    /// `prepareDocumentWindow`, the frame-rate pop-up, the timeline's bindings, the targets' selection, the
+    /// `prepareDocumentWindow`, the editor panes' drops joined to the panes' import, the frame-rate pop-up, the timeline's bindings, the targets' selection, the
     /// missing movies, tool 2 and the channel pop-ups. Runs once, from the constructor. Contexts that cannot be
     /// made are logged; the window is laid out without them.
     void windowControllerDidLoadNib();
@@ -127,6 +127,8 @@ private:
     void windowWillClose();
     // Wiring that other parts of the window complete as they arrive (each a no-op until then).
     void givePanesControllerTheDocument();
+    /// The editor panes' drops go through the panes controller's media import.
+    void shareMediaImport();
     void takeRatePopUp();
     void bindTimeline();
     void unbindTimeline();

@@ -12,6 +12,7 @@
 #include "VLModelStrings.h"
 #include "VLMissingMoviesWindow.h"
 #include "VLMorphTargetsController.h"
+#include "VLOpenGLEditorView.h"
 #include "VLPanesController.h"
 #include "VLPlaybackController.h"
 #include "VLQtOffscreenContext.h"
@@ -47,6 +48,7 @@ void VLDocumentWindowController::windowControllerDidLoadNib() {
     }
     givePanesControllerTheDocument();
     prepareDocumentWindow();
+    shareMediaImport();
     takeRatePopUp();
     bindTimeline();
     bindTargetsSelection();
@@ -85,6 +87,14 @@ void VLDocumentWindowController::givePanesControllerTheDocument() {
     panesController_->setWindow(window());
     panesController_->setEditorTools(editorTools_.get());
     panesController_->setDocument(document_);
+}
+
+void VLDocumentWindowController::shareMediaImport() {
+    // The document keeps one picture or movie waiting for a size decision: every drop target of the window takes
+    // its files through the one import, so a second drop queues behind an open sheet instead of replacing what
+    // waits there.
+    for (VLOpenGLEditorView* view : editorViews())
+        view->setMediaImportController(panesController_->mediaImportController());
 }
 
 void VLDocumentWindowController::takeRatePopUp() {

@@ -67,7 +67,7 @@ std::filesystem::path storeMovieData(const QByteArray& bytes, const QString& for
 VLEditorDropOffer VLEditorDropOfferFor(const QMimeData& data) {
     VLEditorDropOffer offer;
     const std::filesystem::path file = singleFile(data);
-    if (!VLDroppedPictureData(data).empty()) {
+    if (VLHasDroppedPictureData(data)) {
         offer.kind = VLEditorDropOffer::Kind::pictureData;
     } else if (!file.empty() && VLIsPictureFileName(file)) {
         offer.kind = VLEditorDropOffer::Kind::pictureFile;

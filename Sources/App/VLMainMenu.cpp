@@ -119,8 +119,8 @@ void buildFileMenu(QMenuBar* bar, VLDocumentWindowController& window, VLDocument
     file.add(VLLocalizedText("menu_revert"), [&documents, self] { documents.revertDocument(self); }, QKeySequence(),
              [&documents, self] { return documents.fileURL(self).has_value() && self->document()->isDocumentEdited(); });
     file.separator();
-    file.add(VLLocalizedText("menu_add_image"), [&application, self] { application.addImageToDocument(*self); },
-             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    file.addWindowCommand(window, VLLocalizedText("menu_add_image"), "addImage:",
+                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
     file.add(VLLocalizedText("menu_camera_capture"), [&application] { application.showCameraCaptureWindow(); });
     file.add(VLLocalizedText("menu_media_browser"), [&application] { application.showMediaBrowser(); });
     file.add(VLLocalizedText("menu_choose_render_folder"), [&application] { application.chooseRenderPath(); });

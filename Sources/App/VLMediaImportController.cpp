@@ -7,11 +7,11 @@
 #include "VLMediaDrop.h"
 #include "VLModelStrings.h"
 #include "VLResizeSheet.h"
+#include "VLUserPrompts.h"
 #include "YKDebug.h"
 #include "YKInterfaceExtensions.h"
 #include "YKPictureFile.h"
 
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -20,17 +20,6 @@ namespace {
 
 QString text(const char* key) {
     return QString::fromStdString(VLLocalizedString(key));
-}
-
-std::vector<std::filesystem::path> chooseWithDialog(QWidget* window, const QString& title, const QString& filter) {
-    QFileDialog dialog(window, title, QString(), filter);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setWindowModality(Qt::WindowModal);
-    std::vector<std::filesystem::path> chosen;
-    if (dialog.exec() == QDialog::Accepted)
-        for (const QString& file : dialog.selectedFiles())
-            chosen.emplace_back(file.toStdString());
-    return chosen;
 }
 
 QString movieNameFilter() {
@@ -51,7 +40,17 @@ QString pictureNameFilter() {
 } // namespace
 
 VLMediaImportController::VLMediaImportController(VLDocument* document, QWidget* window, QObject* parent)
-    : QObject(parent), document_(document), window_(window), chooseFiles_(chooseWithDialog) {}
+    : QObject(parent), document_(document), window_(window) {
+    static VLQtUserPrompts dialogs;
+    chooseFiles_ = fileChooserAsking(dialogs);
+}
+
+VLMediaImportController::FileChooser VLMediaImportController::fileChooserAsking(VLUserPrompts& prompts) {
+    return [&prompts](QWidget* window, const QString& title, const QString& nameFilter) {
+        const auto file = prompts.chooseMediaFile(window, title, nameFilter);
+        return file ? std::vector<std::filesystem::path>{*file} : std::vector<std::filesystem::path>{};
+    };
+}
 
 VLMediaImportController::~VLMediaImportController() {
     delete resizeSheet_;
@@ -199,6 +198,13 @@ void VLMediaImportController::addImage() {
         return;
     document_->addImage();
     chooseAndImport(tr("Add Image"), pictureNameFilter());
+}
+
+void VLMediaImportController::addFile(const std::filesystem::path& file) {
+    if (!document_)
+        return;
+    document_->addImage();
+    importFiles({file});
 }
 
 void VLMediaImportController::addMovie() {

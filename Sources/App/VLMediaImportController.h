@@ -16,6 +16,7 @@
 class QMessageBox;
 class QMimeData;
 class QWidget;
+class VLUserPrompts;
 #include "VLResizeSheet.h"
 
 /// The window side of giving pictures and movies to a document: files and drops go to the document's import, a
@@ -39,6 +40,8 @@ public:
     bool acceptDrop(const QMimeData& data);
     /// Takes the files in order.
     void importFiles(const std::vector<std::filesystem::path>& files);
+    /// Adds a file chosen elsewhere (a picture or movie the camera saved) to the selected target, never replacing.
+    void addFile(const std::filesystem::path& file);
     /// The File menu's Add Image, Add Movie and Replace Image: a file dialog, then the chosen file. Replace
     /// replaces the image at `selectedTextureIndex` (an index outside the images adds).
     void addImage();
@@ -46,9 +49,11 @@ public:
     void replaceImage(uint64_t selectedTextureIndex);
 
     /// Picks the files to open: (window, dialog title, name filter) -> chosen files. The default is a
-    /// window-modal file dialog; tests set their own.
+    /// window-modal file dialog; the document controller asks through its prompts, tests set their own.
     using FileChooser = std::function<std::vector<std::filesystem::path>(QWidget*, const QString&, const QString&)>;
     void setFileChooser(FileChooser chooser) { chooseFiles_ = std::move(chooser); }
+    /// The chooser that asks `prompts` (which must outlive it) for the one file.
+    static FileChooser fileChooserAsking(VLUserPrompts& prompts);
 
     /// The clock of the progress shown while several files are taken; tests set their own.
     void setProgressClock(VLDelayedProgress::Clock clock) { progressClock_ = std::move(clock); }

@@ -78,13 +78,15 @@ std::optional<VLSaveDestination> VLQtUserPrompts::chooseSaveDestination(QWidget*
     return VLSaveDestination{toPath(dialog.selectedFiles().front()), copyMovies->isChecked()};
 }
 
-std::optional<std::filesystem::path> VLQtUserPrompts::chooseMediaFile(QWidget* parent) {
-    const QString file = QFileDialog::getOpenFileName(parent, VLLocalizedText("add_image_title"), QString(),
-                                                      VLLocalizedText("media_file_filter") + QStringLiteral(";;") +
-                                                          VLLocalizedText("all_files_filter"));
-    if (file.isEmpty())
+std::optional<std::filesystem::path> VLQtUserPrompts::chooseMediaFile(QWidget* parent, const QString& title,
+                                                                      const QString& nameFilter) {
+    QFileDialog dialog(parent, title);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({nameFilter, VLLocalizedText("all_files_filter")});
+    dialog.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return toPath(file);
+    return toPath(dialog.selectedFiles().front());
 }
 
 std::optional<std::filesystem::path> VLQtUserPrompts::chooseFolder(QWidget* parent, const QString& title,

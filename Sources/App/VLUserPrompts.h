@@ -28,8 +28,10 @@ public:
     /// Where to save a document first named `suggestedName`; nullopt when cancelled.
     virtual std::optional<VLSaveDestination> chooseSaveDestination(QWidget* parent, const QString& suggestedName,
                                                                    bool copyMoviesIntoDocument) = 0;
-    /// A picture or movie file to add to a document; nullopt when cancelled.
-    virtual std::optional<std::filesystem::path> chooseMediaFile(QWidget* parent) = 0;
+    /// One picture or movie file to give to a document, in a dialog titled `title` showing the files that
+    /// `nameFilter` ("*.png *.jpg ...") matches; nullopt when cancelled.
+    virtual std::optional<std::filesystem::path> chooseMediaFile(QWidget* parent, const QString& title,
+                                                                 const QString& nameFilter) = 0;
     /// One existing folder, starting in `start`; nullopt when cancelled.
     virtual std::optional<std::filesystem::path> chooseFolder(QWidget* parent, const QString& title,
                                                               const std::filesystem::path& start) = 0;
@@ -49,7 +51,8 @@ public:
     std::optional<std::filesystem::path> chooseDocumentToOpen(QWidget* parent) override;
     std::optional<VLSaveDestination> chooseSaveDestination(QWidget* parent, const QString& suggestedName,
                                                            bool copyMoviesIntoDocument) override;
-    std::optional<std::filesystem::path> chooseMediaFile(QWidget* parent) override;
+    std::optional<std::filesystem::path> chooseMediaFile(QWidget* parent, const QString& title,
+                                                         const QString& nameFilter) override;
     std::optional<std::filesystem::path> chooseFolder(QWidget* parent, const QString& title,
                                                       const std::filesystem::path& start) override;
     VLSaveChangesAnswer askSaveChanges(QWidget* parent, const QString& documentName) override;

@@ -28,6 +28,7 @@ public:
     bool confirmAnswer = true;
 
     int openAsked = 0, saveAsked = 0, mediaAsked = 0, folderAsked = 0;
+    QString mediaFilter;                   ///< the name filter of the last media question
     std::vector<QString> saveChangesAsked; ///< the document names
     std::vector<std::pair<QString, QString>> confirmations, errors, informations;
 
@@ -39,8 +40,9 @@ public:
         ++saveAsked;
         return saveAnswer;
     }
-    std::optional<std::filesystem::path> chooseMediaFile(QWidget*) override {
+    std::optional<std::filesystem::path> chooseMediaFile(QWidget*, const QString&, const QString& nameFilter) override {
         ++mediaAsked;
+        mediaFilter = nameFilter;
         return mediaAnswer;
     }
     std::optional<std::filesystem::path> chooseFolder(QWidget*, const QString&, const std::filesystem::path&) override {

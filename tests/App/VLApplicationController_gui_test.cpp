@@ -12,7 +12,10 @@
 #include "VLDocument.h"
 #include "VLDocumentPackageWriter.h"
 #include "VLDocumentWindowController.h"
+#include "VLMediaImportController.h"
 #include "VLMorphTarget.h"
+#include "VLPanesController.h"
+#include "VLResizeSheet.h"
 #include "VLStartupWindow.h"
 
 #include <QAbstractButton>
@@ -302,13 +305,13 @@ TEST(VLApplicationController, CameraCaptureOffersOnlyWhatWasRecordedOrSaved) {
         bool accept;
         size_t questions;
         bool imported;
-        size_t errors;
+        bool reported;
     } cases[] = {
-        {true, false, false, true, 0, false, 0},  // nothing recorded, nothing saved: no question
-        {false, false, true, true, 0, false, 0},  // no current document: nothing offered
-        {true, false, true, false, 1, false, 0},  // declined
-        {true, false, true, true, 1, true, 0},    // the picture joins the document
-        {true, true, true, true, 1, false, 1},    // the movie comes first; an unreadable one is reported
+        {true, false, false, true, 0, false, false},  // nothing recorded, nothing saved: no question
+        {false, false, true, true, 0, false, false},  // no current document: nothing offered
+        {true, false, true, false, 1, false, false},  // declined
+        {true, false, true, true, 1, true, false},    // the picture joins the document
+        {true, true, true, true, 1, false, true},     // the movie comes first; an unreadable one is reported
     };
     for (const auto& c : cases) {
         ShellFixture shell;
@@ -327,8 +330,10 @@ TEST(VLApplicationController, CameraCaptureOffersOnlyWhatWasRecordedOrSaved) {
         EXPECT_EQ(shell.prompts.confirmations.size(), c.questions);
         if (controller) {
             EXPECT_EQ(controller->document()->srcImageSet(), c.imported);
+            // Reported on the window by its import, as a drop would be.
+            EXPECT_EQ(controller->panesController().mediaImportController()->failureAlert() != nullptr, c.reported);
         }
-        EXPECT_EQ(shell.prompts.errors.size(), c.errors);
+        EXPECT_TRUE(shell.prompts.errors.empty());
     }
 }
 
@@ -341,23 +346,42 @@ TEST(VLApplicationController, WithoutACameraNothingHappens) {
     EXPECT_EQ(shell.prompts.informations.size(), 1u); // the user hears why nothing opens
 }
 
-TEST(VLApplicationController, AddImageGoesToTheWindowsOwnCommandOnceRegistered) {
+TEST(VLApplicationController, AddImageGoesThroughTheWindowsImportWithItsSizeQuestionAndReports) {
     ShellFixture shell;
     TestFolder folder("add-image");
     VLDocumentWindowController* controller = shell.documents.newDocument();
+    VLMediaImportController& import = *controller->panesController().mediaImportController();
+    VLDocument& document = *controller->document();
+
     shell.prompts.mediaAnswer = folder.path() / "not-a-picture.txt";
     std::ofstream(*shell.prompts.mediaAnswer) << "text";
     shell.application.addImageToDocument(*controller);
     EXPECT_EQ(shell.prompts.mediaAsked, 1);
-    ASSERT_EQ(shell.prompts.errors.size(), 1u); // the failed import is reported, not only logged
-    EXPECT_TRUE(shell.prompts.errors[0].second.contains("not-a-picture.txt"));
-    EXPECT_FALSE(controller->document()->srcImageSet());
+    EXPECT_TRUE(shell.prompts.mediaFilter.contains("*.ppm"));
+    ASSERT_NE(import.failureAlert(), nullptr); // the failed import is reported, not only logged
+    EXPECT_TRUE(import.failureAlert()->text().contains("not-a-picture.txt"));
+    EXPECT_FALSE(document.srcImageSet());
 
-    int own = 0;
-    controller->windowActions["addImage:"] = {[&] { ++own; }, {}, {}};
+    shell.prompts.mediaAnswer = folder.path() / "first.ppm";
+    writePicture(*shell.prompts.mediaAnswer);
     shell.application.addImageToDocument(*controller);
-    EXPECT_EQ(own, 1);
-    EXPECT_EQ(shell.prompts.mediaAsked, 1);
+    EXPECT_TRUE(document.srcImageSet());
+    EXPECT_EQ(import.resizeSheet(), nullptr);
+
+    // A picture of another size than the render size waits for the user's answer instead of vanishing.
+    shell.prompts.mediaAnswer = folder.path() / "larger.ppm";
+    {
+        std::ofstream out(*shell.prompts.mediaAnswer, std::ios::binary);
+        out << "P6 3 1 255\n" << std::string(9, char(90));
+    }
+    shell.application.addImageToDocument(*controller);
+    ASSERT_NE(import.resizeSheet(), nullptr);
+    EXPECT_NE(document.droppedImage(), nullptr);
+    QTest::mouseClick(import.resizeSheet()->buttonWithTag(3), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(document.selectedMorphTarget()->textureCount(), 2u);
+    EXPECT_EQ(document.renderWidth(), 2);
+    EXPECT_TRUE(shell.prompts.errors.empty());
 }
 
 TEST(VLApplicationLaunch, EnvironmentAsksForXcbAndSoftwareOpenGLOnlyWhenNotOtherwiseChosen) {

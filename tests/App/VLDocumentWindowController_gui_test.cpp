@@ -15,26 +15,33 @@
 #include "VLEditorTools.h"
 #include "VLTimeline.h"
 #include "VLImages.h"
+#include "VLMediaImportController.h"
 #include "VLMorphTarget.h"
 #include "VLPanesController.h"
 #include "VLQtGLContext.h"
+#include "VLResizeSheet.h"
 #include "YKBackgroundView.h"
 #include "YKImageBackground.h"
+#include "YKPictureFile.h"
 #include "YKSplitView.h"
 #include "YKStackedView.h"
 
+#include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QMainWindow>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
+#include <QPushButton>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSplitterHandle>
 #include <QTest>
 #include <QThread>
 #include <QToolBar>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -509,4 +516,42 @@ TEST(VLDocumentWindowController, TheToolBarFollowsTheDocumentsToolAndTheMorphCom
     for (const char* command : {"addFrame:", "detectFace:", "reverseImageOrder:", "copyCurvesRight:", "copyCurvesLeft:",
                                 "recomputeAutoBezier:", "setKeyframe:", "unsetKeyframe:"})
         EXPECT_TRUE(open.controller->windowActions.count(command)) << command;
+}
+
+TEST(VLDocumentWindowController, DropsOnEveryPaneWaitBehindTheOneSizeQuestionOfTheWindow) {
+    OpenWindow w(documentWithImages(1));
+    w.show();
+    TestFolder folder("window-drops");
+    const auto pictureFile = [&](const char* name, int width, int height) {
+        const std::filesystem::path path = folder.path() / name;
+        std::string error;
+        EXPECT_TRUE(YKWritePictureFile(*picture(width, height), path, {}, &error)) << error;
+        return path;
+    };
+    const auto dropFile = [](VLOpenGLEditorView& pane, const std::filesystem::path& file) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+        QDragEnterEvent enter(QPoint(100, 80), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&pane, &enter);
+        QDropEvent drop(QPointF(100, 80), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&pane, &drop);
+        return drop.isAccepted();
+    };
+    VLMediaImportController& import = *w.controller->panesController().mediaImportController();
+    VLMorphTarget& target = *w.document->selectedMorphTarget();
+
+    EXPECT_TRUE(dropFile(*w.pane(1).editorView(), pictureFile("wide.png", 64, 24)));
+    ASSERT_NE(import.resizeSheet(), nullptr); // the window's sheet, the one the table's drops wait behind
+    // A second drop elsewhere in the window queues instead of replacing the picture that waits for the answer.
+    EXPECT_TRUE(dropFile(*w.pane(0).editorView(), pictureFile("same.png", 32, 24)));
+    EXPECT_EQ(import.pendingFileCount(), 1u);
+    EXPECT_EQ(target.textureCount(), 1u);
+
+    QTest::mouseClick(import.resizeSheet()->buttonWithTag(3), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(target.textureCount(), 3u);
+    int size[2] = {0, 0};
+    target.textures()[1]->getNativeImageSize(size);
+    EXPECT_EQ(size[0], 64);
+    EXPECT_EQ(import.resizeSheet(), nullptr);
 }

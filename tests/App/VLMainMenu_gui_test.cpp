@@ -5,12 +5,19 @@
 #include "VLDocumentPackageWriter.h"
 #include "VLDocumentWindowController.h"
 #include "VLInterfaceText.h"
+#include "VLMediaImportController.h"
+#include "VLModelStrings.h"
 #include "VLMorphTarget.h"
+#include "VLPanesController.h"
+#include "VLResizeSheet.h"
 
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -34,6 +41,13 @@ QAction* itemNamed(QMenu* menu, const QString& text) {
 }
 
 void closeMenu(QMenu* menu) { emit menu->aboutToHide(); }
+
+/// A binary PPM of one grey: a picture the picture reader takes.
+std::filesystem::path writeGreyPicture(const std::filesystem::path& path, int width, int height) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6 " << width << " " << height << " 255\n" << std::string(size_t(width) * size_t(height) * 3, char(120));
+    return path;
+}
 
 } // namespace
 
@@ -155,6 +169,65 @@ TEST(VLMainMenu, WindowCommandsReachTheWindowControllerOnceRegistered) {
     EXPECT_FALSE(timelineShown);
     EXPECT_FALSE(itemNamed(view, timeline)->isChecked());
     closeMenu(view);
+}
+
+TEST(VLMainMenu, AddImageAsksAboutAnotherSizeReportsWhatItCannotReadAndUndoesAsTheModelAllows) {
+    ShellFixture shell;
+    TestFolder folder("menu-add-image");
+    VLDocumentWindowController* controller = shell.documents.newDocument();
+    VLDocument& document = *controller->document();
+    NSUndoManager& undo = *document.undoManager();
+    VLMorphTarget* target = document.selectedMorphTarget();
+    VLMediaImportController& import = *controller->panesController().mediaImportController();
+    QMenu* file = menuNamed(*controller, "menu_file");
+    const QString addImage = VLLocalizedText("menu_add_image");
+    const auto chooseAndAdd = [&](const std::filesystem::path& chosen) {
+        shell.prompts.mediaAnswer = chosen;
+        QAction* item = itemNamed(file, addImage);
+        closeMenu(file);
+        ASSERT_TRUE(item->isEnabled());
+        item->trigger();
+    };
+
+    // The first picture takes the placeholder's place and fixes the render size, as one step.
+    chooseAndAdd(writeGreyPicture(folder.path() / "first.ppm", 40, 30));
+    ASSERT_TRUE(target->hasRealTexture());
+    EXPECT_EQ(document.renderWidth(), 40);
+    EXPECT_EQ(undo.undoActionName(), VLLocalizedString("undo_add_image"));
+    undo.undo();
+    EXPECT_FALSE(target->hasRealTexture());
+    EXPECT_FALSE(document.srcImageSet());
+    EXPECT_FALSE(undo.canUndo());
+    undo.redo();
+    ASSERT_TRUE(target->hasRealTexture());
+    EXPECT_EQ(document.renderWidth(), 40);
+
+    // Another size: the size question, and nothing added until it is answered.
+    chooseAndAdd(writeGreyPicture(folder.path() / "wide.ppm", 80, 30));
+    ASSERT_NE(import.resizeSheet(), nullptr);
+    EXPECT_TRUE(import.resizeSheet()->isVisible());
+    EXPECT_EQ(target->textureCount(), 1u);
+    QTest::mouseClick(import.resizeSheet()->buttonWithTag(1), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(target->textureCount(), 2u);
+    EXPECT_EQ(document.renderWidth(), 40);
+    // A further image rebuilds every transition: the model empties the history rather than keep stale steps.
+    EXPECT_FALSE(undo.canUndo());
+
+    // A file that is no picture is reported on the window and changes nothing.
+    std::ofstream(folder.path() / "notes.ppm") << "not a picture";
+    chooseAndAdd(folder.path() / "notes.ppm");
+    ASSERT_NE(import.failureAlert(), nullptr);
+    EXPECT_TRUE(import.failureAlert()->text().contains("notes.ppm"));
+    EXPECT_EQ(target->textureCount(), 2u);
+    EXPECT_FALSE(undo.canUndo());
+    EXPECT_EQ(shell.prompts.mediaAsked, 3);
+    EXPECT_TRUE(shell.prompts.errors.empty());
+
+    // With no target selected there is nowhere for a picture to go.
+    document.setSelectedMorphTarget(nullptr);
+    EXPECT_FALSE(itemNamed(file, addImage)->isEnabled());
+    closeMenu(file);
 }
 
 TEST(VLMainMenu, RevertIsOfferedOnlyForASavedDocumentWithChanges) {

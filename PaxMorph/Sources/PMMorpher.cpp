@@ -11,6 +11,7 @@
 #include "NSColor.h"
 #include "NSException.h"
 #include "PMTexture.h"
+#include "VLMorpherCoverage.h"
 #include "VLMorpherWarp.h"
 
 #include <algorithm>
@@ -30,6 +31,15 @@ void PMMorpherTexCoord(const _VLMorpher* record, const double source[3], double 
     out[0] = source[0] / W * record->texCoordScale[0] + record->texCoordOffset[0];
     out[1] = (1 - source[1] / H) * record->texCoordScale[1] + record->texCoordOffset[1];
 }
+
+namespace {
+// Marks the drawing of computeMorphRep's frame, also when it raises.
+struct OwnFrameScope {
+    bool& flag;
+    explicit OwnFrameScope(bool& f) : flag(f) { flag = true; }
+    ~OwnFrameScope() { flag = false; }
+};
+} // namespace
 
 PMMorpher::PMMorpher() = default;
 
@@ -103,12 +113,37 @@ void PMMorpher::renderIncrementalWarp(const PMLandmarkList& sources, const PMLan
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_RECTANGLE);
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    // A frame that is read back and drawn over by nothing needs no depth once the mesh has no fold to sort out.
+    // The wireframe overlay is depth tested against the mesh, so it keeps the passes that leave the depth.
+    if (drawsOwnFrame_ && !VLShowsMeshWireframe && VLMorpherTargetMeshCoversOnce(*record)) {
+        drawMeshOnce(name, alpha);
+        return;
+    }
+    // In a frame of our own the stencil is ours too: cleared with the depth it is one fill, where clearing depth
+    // alone has the driver keep every pixel's stencil bits.
+    glClear(drawsOwnFrame_ ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : GL_DEPTH_BUFFER_BIT);
     drawMesh(name, alpha);
 }
 
-void PMMorpher::drawMesh(unsigned textureName, float alpha) {
+void PMMorpher::drawTriangles(unsigned textureName, float alpha) {
     const _VLMorpher* record = record_.get();
+    glBindTexture(GL_TEXTURE_RECTANGLE, textureName);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBegin(GL_TRIANGLES);
+    for (const _VLTriangle& triangle : record->triangles) {
+        for (int corner : triangle.v) {
+            const _VLVertex& v = record->vertices[size_t(corner)];
+            double st[2];
+            PMMorpherTexCoord(record, v.source, st);
+            glColor4f(v.colour[0], v.colour[1], v.colour[2], alpha);
+            glTexCoord2d(st[0], st[1]);
+            glVertex3d(v.target[0], v.target[1], v.target[2]);
+        }
+    }
+    glEnd();
+}
+
+void PMMorpher::drawMesh(unsigned textureName, float alpha) {
     for (int pass = 0; pass < 3; ++pass) {
         switch (pass) {
         case 0: // depth only, pushed one unit back, so pass 1 finds the nearest surface
@@ -131,25 +166,27 @@ void PMMorpher::drawMesh(unsigned textureName, float alpha) {
             glBlendFunc(GL_ONE, GL_ONE);
             break;
         }
-        glBindTexture(GL_TEXTURE_RECTANGLE, textureName);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        glBegin(GL_TRIANGLES);
-        for (const _VLTriangle& triangle : record->triangles) {
-            for (int corner : triangle.v) {
-                const _VLVertex& v = record->vertices[size_t(corner)];
-                double st[2];
-                PMMorpherTexCoord(record, v.source, st);
-                glColor4f(v.colour[0], v.colour[1], v.colour[2], alpha);
-                glTexCoord2d(st[0], st[1]);
-                glVertex3d(v.target[0], v.target[1], v.target[2]);
-            }
-        }
-        glEnd();
+        drawTriangles(textureName, alpha);
     }
     glDepthFunc(GL_LESS);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     if (VLShowsMeshWireframe)
         drawWireframe(alpha);
+}
+
+// Passes 1 and 2 of drawMesh in one, for a mesh that covers every pixel once: each pixel then gets one fragment,
+// whose colour goes under what is there (weighted by the coverage so far) while its coverage adds to the alpha,
+// exactly as the two passes give it, with half the texturing. With nothing to hide, the depth test has nothing
+// to decide and pass 0 nothing to prepare. The blending state is left as the three passes leave it.
+void PMMorpher::drawMeshOnce(unsigned textureName, float alpha) {
+    glDisable(GL_DEPTH_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBlendFuncSeparate(GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA, GL_ONE, GL_ONE);
+    drawTriangles(textureName, alpha);
+    glBlendColor(0, 0, 0, alpha);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
 }
 
 // Debug overlay: the triangulation in orange, in front of the warped picture.
@@ -250,8 +287,16 @@ std::shared_ptr<NSBitmapImageRep> PMMorpher::computeMorphRep(const std::vector<P
         NSException::raise("Bad Texture or Size", fmt::format("width:{} height:{}", w, h));
     if (format != GLReadBackFormatRGBA && format != GLReadBackFormatARGB)
         NSException::raise("Bitmap format not supported");
-    prepareDefaultCoordinateSystem(true, context);
-    renderCompleteMorph(landmarks, alphas, textures, context);
+    prepareDefaultCoordinateSystem(false, context);
+    {
+        GLContextGuard guard(context);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+    {
+        const OwnFrameScope ownFrame(drawsOwnFrame_);
+        renderCompleteMorph(landmarks, alphas, textures, context);
+    }
 
     const uint32_t bitmapFormat = format == GLReadBackFormatARGB ? uint32_t(NSAlphaFirstBitmapFormat) : 0u;
     if (!reuse || !reuse->hasLayout(w, h, 8, 4, bitmapFormat, size_t(w) * 4))

@@ -19,8 +19,8 @@ class PMTexture;
 ///
 /// Each warp pass refills the mesh record from the landmark pairs, meshes and solves it, then draws the
 /// textured triangles three times so that only the surface nearest the viewer shows where the warp folds over
-/// itself. Every OpenGL call runs in the context the caller passes (made current for the call only).
-/// Main thread only.
+/// itself (one pass gives the same pixels when computeMorphRep draws a mesh without any fold). Every OpenGL call
+/// runs in the context the caller passes (made current for the call only). Main thread only.
 class PMMorpher : public NSObject {
 public:
     NS_OBJECT_CLASS(PMMorpher, NSObject)
@@ -57,10 +57,10 @@ public:
     /// Paints the background colour where the drawing is not opaque; alpha becomes the larger of the two.
     void renderBackgroundColor(GLContext& context);
 
-    /// Clears, draws the complete morph at the render size and reads it back (format 0: bytes R G B A, 1:
-    /// A R G B; premultiplied; the bottom of the frame first, which is the picture's top row). `reuse`, when it
-    /// has the right layout, receives the pixels instead of a new bitmap. Raises "Bad Texture or Size" with
-    /// the reason "width:%d height:%d" when the render frame is below one pixel.
+    /// Clears (colour, depth and stencil), draws the complete morph at the render size and reads it back
+    /// (format 0: bytes R G B A, 1: A R G B; premultiplied; the bottom of the frame first, which is the picture's
+    /// top row). `reuse`, when it has the right layout, receives the pixels instead of a new bitmap. Raises
+    /// "Bad Texture or Size" with the reason "width:%d height:%d" when the render frame is below one pixel.
     std::shared_ptr<NSBitmapImageRep> computeMorphRep(const std::vector<PMLandmarkList>& landmarks,
                                                       const std::vector<float>& alphas,
                                                       const std::vector<std::shared_ptr<PMTexture>>& textures,
@@ -76,6 +76,10 @@ public:
 private:
     /// The three drawing passes of the record's triangles.
     void drawMesh(unsigned textureName, float alpha);
+    /// The same picture in one pass, for a mesh that covers no pixel twice.
+    void drawMeshOnce(unsigned textureName, float alpha);
+    /// The record's textured triangles, once, with the state as it is.
+    void drawTriangles(unsigned textureName, float alpha);
     void drawWireframe(float alpha);
 
     VLMorpherRecord record_;
@@ -85,6 +89,8 @@ private:
     float bgColor_[4] = {0, 0, 0, 0};
     bool rendersBackground_ = false;
     bool useFanTesselation_ = false;
+    /// While computeMorphRep draws: the frame, its depth and stencil are the read-back's alone.
+    bool drawsOwnFrame_ = false;
 };
 
 /// The width and height in whole pixels of a render size (truncated).

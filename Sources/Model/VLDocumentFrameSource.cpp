@@ -31,7 +31,7 @@ const NSBitmapImageRep* VLDocumentFrameSource::renderFrame(VLMorphTarget& target
                                                            int32_t imageIndex) {
     frame_ = renderer_->renderFrameAtTime(time, NSSize{double(width_), double(height_)});
     if (imageIndex % 16 == 0)
-        renderer_->unloadTexturesOfTarget(target);
+        renderer_->unloadMovieTexturesOfTarget(target);
     return frame_.get();
 }
 

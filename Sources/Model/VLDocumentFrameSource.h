@@ -18,8 +18,8 @@ public:
     NSSize renderSize(bool useHardware) override;
     /// Raises when no offscreen buffer of that size can be made in the context.
     void prepareFrames(int32_t width, int32_t height, bool useHardware) override;
-    /// Every sixteenth frame, from the first on, the target's pictures are dropped from the context after drawing,
-    /// so a long export of movie textures does not pile their frames up in memory.
+    /// Every sixteenth frame, from the first on, the target's movies are dropped from the context after drawing,
+    /// so a long export of movie textures does not pile their frames up in memory; still pictures stay uploaded.
     const NSBitmapImageRep* renderFrame(VLMorphTarget& target, _YKTimeValue time, int32_t imageIndex) override;
     const NSBitmapImageRep* renderMatte(_YKTimeValue time, int32_t stackIndex) override;
 

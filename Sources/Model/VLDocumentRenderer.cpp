@@ -32,8 +32,9 @@ std::shared_ptr<NSBitmapImageRep> VLDocumentRenderer::renderFrameAtTime(_YKTimeV
     return frame_;
 }
 
-void VLDocumentRenderer::unloadTexturesOfTarget(VLMorphTarget& target) {
+void VLDocumentRenderer::unloadMovieTexturesOfTarget(VLMorphTarget& target) {
     GLContext& drawing = context();
     for (const auto& texture : target.textures())
-        texture->unloadFromContext(drawing);
+        if (texture->isMovieTexture())
+            texture->unloadFromContext(drawing);
 }

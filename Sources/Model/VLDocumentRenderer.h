@@ -32,9 +32,10 @@ public:
     GLContext& context();
     /// The target of the last frame drawn; nullptr before the first or when the last time had none.
     VLMorphTarget* lastTarget() const { return lastTarget_; }
-    /// Drops the copies of the target's pictures in the renderer's context pool; they are uploaded again when
-    /// next drawn (a long export does so now and then, so that movie frames don't pile up).
-    void unloadTexturesOfTarget(VLMorphTarget& target);
+    /// Drops the copies of the target's movies in the renderer's context pool; they are uploaded again when next
+    /// drawn (a long export does so now and then, so that movie frames don't pile up). A still picture is the
+    /// same on every frame: dropping it would only have the next frame upload the same pixels again.
+    void unloadMovieTexturesOfTarget(VLMorphTarget& target);
 
 private:
     VLDocument& document_;

@@ -169,6 +169,22 @@ void renderedEncoderAlone(benchmark::State& state, int codec) {
     encodeAlone(state, codec, drawn, kRenderedFrames);
 }
 
+// The renderer alone on the same document and frames: what drawing and reading back a frame costs, without the
+// encoder, so that the share of the export the engine takes can be read beside the two above.
+void renderedFramesAlone(benchmark::State& state) {
+    RenderedDocument fixture;
+    VLDocumentFrameSource source(fixture.document);
+    for (auto _ : state) {
+        source.prepareFrames(kWidth, kHeight, true);
+        for (int i = 0; i < kRenderedFrames; ++i) {
+            const _YKTimeValue time = YKTimeValueMake(24000, (24 + i) * 1000);
+            benchmark::DoNotOptimize(source.renderFrame(*fixture.document.morphTargetForTime(time), time, i));
+        }
+        source.finishFrames();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRenderedFrames);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(readyFramesEncoderAlone, H264, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -179,3 +195,4 @@ BENCHMARK_CAPTURE(renderedEncoderAlone, H264, 0)->Unit(benchmark::kMillisecond)-
 BENCHMARK_CAPTURE(renderedThroughJob, H264, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(renderedEncoderAlone, ProRes4444, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(renderedThroughJob, ProRes4444, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(renderedFramesAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -9,9 +9,11 @@
 #include "PMContextPool.h"
 #include "PMMorpher.h"
 #include "PMMovieTexture.h"
+#include "PMTexture.h"
 #include "QTMovie.h"
 #include "TestFolder.h"
 #include "VLDocument.h"
+#include "VLDocumentFrameSource.h"
 #include "VLDocumentRenderer.h"
 #include "VLMorphTarget.h"
 #include "VLStack.h"
@@ -229,3 +231,33 @@ TEST_F(VLDocumentMoviesTest, GivingUpMissingMoviesRemovesThemWithoutAnUndoStep) 
     EXPECT_EQ(first->textureCount(), 1u);
     EXPECT_FALSE(document.undoManager()->canUndo());
 }
+
+namespace {
+
+// An export drops its movies' frames from the context every sixteenth frame, so that they do not pile up, but
+// keeps its still pictures: uploading the same pixels again would buy nothing.
+TEST_F(VLDocumentMoviesTest, AnExportDropsMovieFramesButKeepsStillPicturesUploaded) {
+    VLDocument document;
+    document.setRenderSize(NSSize{40, 30});
+    VLMorphTarget* target = document.selectedMorphTarget();
+    target->replaceTextureAtIndex(0, movieTexture("ten.mov"));
+    auto still = NSBitmapImageRep::alphaFirstBitmap(40, 30);
+    target->addTexture(std::make_shared<PMTexture>(still));
+    ASSERT_EQ(target->textureCount(), 2u);
+    const auto& movie = target->textures()[0];
+    const auto& picture = target->textures()[1];
+
+    VLDocumentFrameSource source(document);
+    source.prepareFrames(40, 30, true);
+    const GLContext& context = *document.hardwareContext();
+    for (const auto& [index, movieKept] : {std::pair{0, false}, std::pair{1, true}, std::pair{15, true},
+                                           std::pair{16, false}, std::pair{17, true}}) {
+        const _YKTimeValue time = frameTime(index);
+        ASSERT_TRUE(source.renderFrame(*target, time, index)) << index;
+        EXPECT_EQ(movie->textureIDForContext(context) != 0, movieKept) << "frame " << index;
+        EXPECT_NE(picture->textureIDForContext(context), 0u) << "frame " << index;
+    }
+    source.finishFrames();
+}
+
+} // namespace

@@ -1,9 +1,11 @@
 #include "DrawingTestSupport.h"
+#include "GLReadBack.h"
 #include "NSColor.h"
 #include "NSException.h"
 #include "PMEngineTuning.h"
 #include "PMMorpher.h"
 #include "PMTexture.h"
+#include "VLMorpherCoverage.h"
 
 #include <cstdlib>
 #include <functional>
@@ -146,4 +148,91 @@ TEST(PMMorpherDrawing, RefusesBadArguments) {
     // A missing texture draws nothing.
     rep = morpher.computeMorphRep({{}, {}}, {1.0f}, {nullptr}, *rig.context, 1);
     ExpectPixel(*rep, 4, 4, 0, 0, 0, 0, 0);
+}
+
+namespace {
+// A picture the filtering cannot flatten: a pattern in every channel, and alpha that varies when `translucent`.
+std::shared_ptr<NSBitmapImageRep> PatternPicture(int w, int h, int seed, bool translucent) {
+    auto rep = NSBitmapImageRep::alphaFirstBitmap(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = rep->rowAt(y) + 4 * x;
+            const unsigned a = translucent ? 40 + unsigned(x * 3 + y * 5 + seed) % 216 : 255;
+            p[0] = uint8_t(a);
+            p[1] = uint8_t(unsigned(x * 7 + seed) % 256 * a / 255);
+            p[2] = uint8_t(unsigned(y * 11 + 3 * seed) % 256 * a / 255);
+            p[3] = uint8_t(unsigned((x ^ y) * 5 + seed) % 256 * a / 255);
+        }
+    return rep;
+}
+
+// A closed path through four corners (y-up fractions of the frame).
+PMLandmarkList FourCornerPath(const float corners[4][2]) {
+    PMLandmarkList path;
+    for (int i = 0; i <= 4; ++i) {
+        const float coords[3] = {corners[i % 4][0], corners[i % 4][1], 0};
+        path.push_back(std::make_shared<PMLandmark>(coords, i == 0, i == 4));
+    }
+    return path;
+}
+} // namespace
+
+// The read-back frame is drawn in one pass where the mesh covers every pixel once and in the three depth passes
+// where it folds; either way it must hold the very bytes the editors' drawing (always three passes) gives.
+TEST(PMMorpherDrawing, TheReadBackFrameMatchesTheThreePassDrawingByteForByte) {
+    constexpr int w = 96, h = 64;
+    const float square[4][2] = {{0.3f, 0.3f}, {0.7f, 0.3f}, {0.7f, 0.7f}, {0.3f, 0.7f}};
+    const float grown[4][2] = {{0.25f, 0.28f}, {0.74f, 0.3f}, {0.72f, 0.75f}, {0.3f, 0.7f}};
+    const float shrunk[4][2] = {{0.35f, 0.32f}, {0.66f, 0.35f}, {0.65f, 0.62f}, {0.36f, 0.66f}};
+    const float mirrored[4][2] = {{0.7f, 0.3f}, {0.3f, 0.3f}, {0.3f, 0.7f}, {0.7f, 0.7f}};
+    struct Case {
+        const char* name;
+        std::vector<PMLandmarkList> landmarks; // one list per picture, then the common target
+        std::vector<float> alphas;
+        bool translucent;
+        int resizeMode; // of every picture; 2 fits it, leaving transparent borders
+        bool background;
+        bool coversOnce; // of the last warp pass
+    };
+    const Case cases[] = {
+        {"two pictures, a path moved", {FourCornerPath(square), FourCornerPath(shrunk), FourCornerPath(grown)},
+         {0.75f, 0.25f}, false, 1, false, true},
+        {"two translucent pictures", {FourCornerPath(square), FourCornerPath(grown), FourCornerPath(shrunk)},
+         {0.5f, 0.5f}, true, 1, false, true},
+        {"three pictures on a background",
+         {FourCornerPath(square), FourCornerPath(grown), FourCornerPath(shrunk), FourCornerPath(square)},
+         {0.2f, 0.3f, 0.5f}, true, 1, true, true},
+        {"a fitted picture", {{}, {}}, {1.0f}, true, 2, false, true},
+        {"a path folded over", {FourCornerPath(square), FourCornerPath(mirrored)}, {1.0f}, true, 1, false, false},
+    };
+    DrawingRig rig(w, h);
+    for (const Case& c : cases) {
+        std::vector<std::shared_ptr<PMTexture>> textures;
+        for (size_t i = 0; i < c.alphas.size(); ++i) {
+            const int seed = int(i) * 37;
+            textures.push_back(std::make_shared<PMTexture>(PatternPicture(80 + 7 * int(i), 50, seed, c.translucent)));
+            textures.back()->setResizeMode(c.resizeMode);
+        }
+        PMMorpher morpher;
+        morpher.setRenderSize(CGSizeMake(w, h));
+        morpher.setRendersBackground(c.background);
+        morpher.setBackgroundColor(NSColor::colorWithCalibratedRed(0.2, 0.6, 0.9, 0.8));
+
+        morpher.prepareDefaultCoordinateSystem(true, *rig.context);
+        morpher.renderCompleteMorph(c.landmarks, c.alphas, textures, *rig.context);
+        std::vector<uint8_t> threePasses(size_t(w) * h * 4);
+        {
+            GLContextGuard guard(*rig.context);
+            GLReadPixelsPremultiplied(GLReadBackFormatARGB, w, h, false, threePasses.data());
+        }
+        auto frame = morpher.computeMorphRep(c.landmarks, c.alphas, textures, *rig.context, GLReadBackFormatARGB);
+        EXPECT_EQ(VLMorpherTargetMeshCoversOnce(*morpher.record()), c.coversOnce) << c.name;
+        ASSERT_EQ(frame->byteCount(), threePasses.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < threePasses.size(); ++i)
+            differing += frame->bitmapData()[i] != threePasses[i];
+        EXPECT_EQ(differing, 0u) << c.name;
+        for (const auto& texture : textures)
+            texture->unloadFromAllPools();
+    }
 }

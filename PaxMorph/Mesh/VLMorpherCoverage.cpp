@@ -1,0 +1,128 @@
+#include "VLMorpherCoverage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+// The rasteriser snaps corners to 1/256 pixel, moving each by under 1/300 pixel; a corner at least 1/64 pixel
+// from the opposite edge keeps its side of it.
+constexpr double kMinimumHeight = 1.0 / 64;
+// Depths this close to the ends of the range could be clipped or pressed against the far plane.
+constexpr double kDepthMargin = 0.01;
+
+struct Point {
+    double x, y;
+};
+
+Point targetOf(const _VLMorpher& record, int index) {
+    const _VLVertex& v = record.vertices[size_t(index)];
+    return {double(float(v.target[0])), double(float(v.target[1]))};
+}
+
+double cross(Point o, Point a, Point b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+uint64_t edgeKey(int from, int to) {
+    return uint64_t(uint32_t(from)) << 32 | uint32_t(to);
+}
+
+// The triangles with their corners reordered where needed so that all turn from x towards y at their targets
+// (the mesh keeps no common winding); false when a corner is missing or out of depth, or a triangle is too thin
+// to keep its side.
+bool turnedAlike(const _VLMorpher& record, std::vector<_VLTriangle>& turned) {
+    turned.clear();
+    turned.reserve(record.triangles.size());
+    for (const _VLTriangle& triangle : record.triangles) {
+        Point p[3];
+        for (int k = 0; k < 3; ++k) {
+            const int index = triangle.v[k];
+            if (index < 0 || size_t(index) >= record.vertices.size())
+                return false;
+            const double z = double(float(record.vertices[size_t(index)].target[2]));
+            if (!(z > VLMorpherFarthestDepth + kDepthMargin && z < VLMorpherNearestDepth - kDepthMargin))
+                return false;
+            p[k] = targetOf(record, index);
+        }
+        const double area2 = cross(p[0], p[1], p[2]);
+        const double longest =
+            std::max({std::hypot(p[1].x - p[0].x, p[1].y - p[0].y), std::hypot(p[2].x - p[1].x, p[2].y - p[1].y),
+                      std::hypot(p[0].x - p[2].x, p[0].y - p[2].y)});
+        // Also false for NaN: a corner nobody can place.
+        if (!(std::abs(area2) >= kMinimumHeight * longest && longest > 0))
+            return false;
+        turned.push_back(area2 > 0 ? triangle : _VLTriangle{{triangle.v[0], triangle.v[2], triangle.v[1]}});
+    }
+    return true;
+}
+
+} // namespace
+
+// With every triangle turned alike, the number of triangles over a point is the winding number of
+// the edges that do not cancel (an edge taken both ways by two neighbours cancels) around it. When those edges
+// form one convex loop, that number is 1 inside and 0 outside: nothing is covered twice, however the triangles
+// are listed. A fold shows as a triangle turned against its neighbours, whose shared edges then do not cancel.
+bool VLMorpherTargetMeshCoversOnce(const _VLMorpher& record) {
+    std::vector<_VLTriangle> turned;
+    if (record.triangles.empty() || !turnedAlike(record, turned))
+        return false;
+
+    std::vector<uint64_t> edges;
+    edges.reserve(turned.size() * 3);
+    for (const _VLTriangle& triangle : turned)
+        for (int k = 0; k < 3; ++k)
+            edges.push_back(edgeKey(triangle.v[k], triangle.v[(k + 1) % 3]));
+    std::sort(edges.begin(), edges.end());
+
+    // The outline: each directed edge taken once more than its reverse, as from-to pairs.
+    std::vector<std::pair<int, int>> outline;
+    for (size_t i = 0; i < edges.size();) {
+        size_t j = i;
+        while (j < edges.size() && edges[j] == edges[i])
+            ++j;
+        const int from = int(edges[i] >> 32), to = int(uint32_t(edges[i]));
+        const auto reverse = std::equal_range(edges.begin(), edges.end(), edgeKey(to, from));
+        const std::ptrdiff_t net = std::ptrdiff_t(j - i) - (reverse.second - reverse.first);
+        if (net > 1)
+            return false;
+        if (net == 1)
+            outline.emplace_back(from, to);
+        i = j;
+    }
+    if (outline.size() < 3)
+        return false;
+
+    // One loop through all of them, each corner turning left (or going straight on), once round in all.
+    std::vector<int> next(record.vertices.size(), -1);
+    for (const auto& [from, to] : outline) {
+        if (next[size_t(from)] != -1)
+            return false;
+        next[size_t(from)] = to;
+    }
+    const int start = outline.front().first;
+    int previous = start, current = next[size_t(start)];
+    double turning = 0;
+    for (size_t steps = 1; steps <= outline.size(); ++steps) {
+        if (current < 0)
+            return false;
+        const int following = next[size_t(current)];
+        if (following < 0)
+            return false;
+        const Point a = targetOf(record, previous), b = targetOf(record, current), c = targetOf(record, following);
+        const double turn = cross(a, b, c);
+        const double ahead = (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y);
+        if (turn < 0 || (turn == 0 && !(ahead > 0)))
+            return false;
+        turning += std::atan2(turn, ahead);
+        if (current == start)
+            return steps == outline.size() && std::abs(turning - 2 * std::numbers::pi) < 0.1;
+        previous = current;
+        current = following;
+    }
+    return false;
+}

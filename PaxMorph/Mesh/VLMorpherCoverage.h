@@ -1,0 +1,15 @@
+#pragma once
+// Whether a warp's mesh, drawn at its targets, lays one layer of picture everywhere, so that the three drawing
+// passes that pick the nearest surface where the warp folds over itself can be one pass.
+#include "VLMorpher.h"
+
+/// Nearest and farthest depth the morpher's projection draws (glOrtho near -2, far 1: z from 2 down to -1).
+inline constexpr double VLMorpherNearestDepth = 2.0;
+inline constexpr double VLMorpherFarthestDepth = -1.0;
+
+/// True when no point of the plane lies in two of the record's triangles at their target positions (as OpenGL
+/// takes them, in float): none is so thin that snapping its corners to the rasteriser's sub-pixel grid could turn
+/// it over, and, with all of them turned alike, the edges not shared by two of them form one convex loop around
+/// the mesh. Every depth also lies well inside the projection's range, so no triangle is clipped
+/// there. False for an empty mesh, for a mesh that folds over itself, and whenever any of this is in doubt.
+bool VLMorpherTargetMeshCoversOnce(const _VLMorpher& record);

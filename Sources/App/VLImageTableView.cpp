@@ -20,11 +20,13 @@
 void VLTextureListModel::setTarget(VLMorphTarget* target) {
     beginResetModel();
     target_ = target;
+    thumbnails_.clear();
     endResetModel();
 }
 
 void VLTextureListModel::reload() {
     beginResetModel();
+    thumbnails_.forgetRemovedTextures();
     endResetModel();
 }
 
@@ -37,7 +39,13 @@ int VLTextureListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant VLTextureListModel::data(const QModelIndex& index, int role) const {
-    if (!target_ || role != Qt::DisplayRole || index.row() < 0 || uint64_t(index.row()) >= target_->textureCount())
+    if (!target_ || index.row() < 0 || uint64_t(index.row()) >= target_->textureCount())
+        return QVariant();
+    if (role == Qt::DecorationRole && index.column() == 1) {
+        const QPixmap thumbnail = thumbnails_.thumbnail(target_->textures()[size_t(index.row())]);
+        return thumbnail.isNull() ? QVariant() : QVariant(thumbnail);
+    }
+    if (role != Qt::DisplayRole)
         return QVariant();
     if (index.column() == 0)
         return QString::fromStdString(target_->channelNameAtIndex(uint64_t(index.row())));
@@ -70,6 +78,9 @@ VLImageTableView::VLImageTableView(VLTextureListModel* model, QWidget* parent) :
     setDragDropMode(QAbstractItemView::DragDrop);
     verticalHeader()->hide();
     horizontalHeader()->setStretchLastSection(true);
+    // Rows tall enough for the pictures' thumbnails.
+    setIconSize(VLTextureThumbnails::maximumSize());
+    verticalHeader()->setDefaultSectionSize(VLTextureThumbnails::maximumSize().height() + 4);
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
             emit imageDoubleClicked(index.row());

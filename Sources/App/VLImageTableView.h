@@ -1,4 +1,6 @@
 #pragma once
+#include "VLTextureThumbnails.h"
+
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QTableView>
@@ -10,8 +12,9 @@ class QMimeData;
 class VLMediaImportController;
 class VLMorphTarget;
 
-/// The images of one morph target as table rows (the array controller over its textures): the channel name and
-/// the picture's or movie's file name. Read-only; `reload` after the target's images changed.
+/// The images of one morph target as table rows (the array controller over its textures): the channel name, and
+/// the picture's thumbnail with its or its movie's file name. Read-only; `reload` after the target's images
+/// changed.
 class VLTextureListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -26,8 +29,12 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    /// The thumbnails shown in the picture column.
+    const VLTextureThumbnails& thumbnails() const { return thumbnails_; }
+
 private:
     VLMorphTarget* target_ = nullptr;
+    mutable VLTextureThumbnails thumbnails_; // asked for by `data`, made once per picture
 };
 
 /// The image table of the channels pane. A single row dragged inside the table moves that image, and the matching

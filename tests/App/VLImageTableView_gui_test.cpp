@@ -11,6 +11,7 @@
 #include "VLMediaImportController.h"
 #include "VLMorphTarget.h"
 #include "VLMoveImagePayload.h"
+#include "VLTextureThumbnails.h"
 #include "VLPanesController.h"
 #include "VLPoint.h"
 #include "YKPictureFile.h"
@@ -274,4 +275,43 @@ TEST(VLImageTableView, TheQuickPictureCheckOfADragAgreesWithTheBytesTheDropHands
         fill(data);
         EXPECT_EQ(VLHasDroppedPictureData(data), !VLDroppedPictureData(data).empty()) << name;
     }
+}
+
+TEST(VLImageTableView, EachRowShowsItsPicturesThumbnailMadeOnceUntilThePictureChanges) {
+    ShownInspector f;
+    VLTextureListModel& model = *f.table->textureModel();
+    // The red of each row's thumbnail, which is the shade its picture was drawn in.
+    const auto thumbnailShades = [&] {
+        std::vector<int> shades;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QVariant decoration = model.data(model.index(row, 1), Qt::DecorationRole);
+            EXPECT_EQ(decoration.typeId(), QMetaType::QPixmap) << row;
+            const QImage image = decoration.value<QPixmap>().toImage();
+            EXPECT_LE(image.width(), VLTextureThumbnails::maximumSize().width()) << row;
+            EXPECT_LE(image.height(), VLTextureThumbnails::maximumSize().height()) << row;
+            shades.push_back(image.isNull() ? -1 : qRed(image.pixel(image.width() / 2, image.height() / 2)));
+        }
+        return shades;
+    };
+    EXPECT_EQ(thumbnailShades(), (std::vector<int>{'a', 'b', 'c'}));
+    EXPECT_FALSE(model.data(model.index(0, 0), Qt::DecorationRole).isValid()); // the channel column has none
+    const int made = model.thumbnails().madeCount();
+    EXPECT_EQ(made, 3);
+
+    // Paints and document changes show the thumbnails already made.
+    for (int i = 0; i < 3; ++i) {
+        f.document->didChange();
+        QCoreApplication::processEvents();
+        f.table->viewport()->repaint();
+    }
+    EXPECT_EQ(model.thumbnails().madeCount(), made);
+
+    // Moving rows takes the thumbnails along; only a replaced picture gets a new one.
+    f.target->moveTextureAndStackFrom(0, 3);
+    auto white = NSBitmapImageRep::alphaFirstBitmap(64, 16);
+    std::fill(white->bitmapData(), white->bitmapData() + white->byteCount(), uint8_t(255));
+    f.target->textures()[0]->setImageRep(white);
+    model.reload();
+    EXPECT_EQ(thumbnailShades(), (std::vector<int>{255, 'c', 'a'}));
+    EXPECT_EQ(model.thumbnails().madeCount(), made + 1);
 }

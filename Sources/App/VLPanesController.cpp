@@ -296,6 +296,7 @@ QWidget* VLPanesController::makeCurvePane() {
     form->addRow(closed);
     form->addRow(bezier);
     form->addRow(matte);
+    addCurveColor(*form, pane);
     form->addRow(text("inspector_curve_subdivisions"), subdivisions);
     form->addRow(text("inspector_curve_layer"), layer);
 
@@ -311,8 +312,13 @@ QWidget* VLPanesController::makeCurvePane() {
          });
     bind(matte, "checked", [this] { return QVariant(selectedCurve() && selectedCurve()->isMatte()); },
          [this](const QVariant& value) {
-             if (VLCurve* curve = selectedCurve())
-                 curve->setIsMatte(value.toBool());
+             const VLCurve* curve = selectedCurve();
+             if (!curve)
+                 return;
+             const bool matte = value.toBool(), old = curve->isMatte();
+             editSelectedCurve(
+                 "undo_curve_matte", [matte](VLCurve& edited) { edited.setIsMatte(matte); },
+                 [old](VLCurve& edited) { edited.setIsMatte(old); });
          });
     bind(subdivisions, "value", [this] { return QVariant(selectedCurve() ? selectedCurve()->subdivisions() : 5); },
          [this](const QVariant& value) {

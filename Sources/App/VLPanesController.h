@@ -108,6 +108,12 @@ private:
     QWidget* makeDocumentPane();
     /// The background colour well and the curve colour wells of the document pane (VLInspectorColorWells.cpp).
     void addColorWells(QFormLayout& form, QWidget* pane);
+    /// The selected curve's own colour: a switch and a well (VLInspectorCurveSettings.cpp).
+    void addCurveColor(QFormLayout& form, QWidget* pane);
+    /// Applies `apply` to the one selected curve as one undo step named by `actionKey`, `revert` undoing it;
+    /// for the curve's settings that it does not record for undo itself.
+    void editSelectedCurve(const char* actionKey, std::function<void(VLCurve&)> apply,
+                           std::function<void(VLCurve&)> revert);
     void observeDocument();
     void scheduleRefresh();
     void editImage(int row);

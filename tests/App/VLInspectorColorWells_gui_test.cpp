@@ -2,10 +2,15 @@
 #include "NSColor.h"
 #include "NSNotificationCenter.h"
 #include "VLApplicationController.h"
+#include "VLCurve.h"
+#include "VLMorphTarget.h"
 #include "VLPreferencesWindow.h"
 #include "YKColorWell.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
+
+#include <functional>
 
 namespace {
 
@@ -107,4 +112,53 @@ TEST(VLInspectorColorWells, CurveColoursAreTheApplicationsAndNoEditOfTheDocument
     EXPECT_EQ(posts, 2);
     QCoreApplication::processEvents();
     EXPECT_EQ(shown(*selected), lilac.rgba());
+}
+
+TEST(VLInspectorColorWells, TheSelectedCurvesOwnColourAndMatteAreEachOneUndoStep) {
+    Inspector f;
+    VLMorphTarget* target = f.document->selectedMorphTarget();
+    const uint64_t index = target->addCurve();
+    target->selectCurvesWithIndexes({index}, false);
+    QCoreApplication::processEvents();
+    const VLCurve& curve = *target->curveAtIndex(int64_t(index));
+    auto* well = f.child<YKColorWell>("curveColor");
+    ASSERT_NE(well, nullptr);
+    EXPECT_TRUE(f.panes.inspectorPanes()[1]->isAncestorOf(well)) << "in the selected curve's pane";
+    EXPECT_EQ(shown(*well), QColor(Qt::white).rgba()) << "no colour of its own: white landmarks";
+
+    const QColor orange(255, 128, 0, 200);
+    const auto click = [&](const char* box) {
+        return [&f, box] {
+            auto* check = f.child<QCheckBox>(box);
+            ASSERT_NE(check, nullptr);
+            QTest::mouseClick(check, Qt::LeftButton, Qt::NoModifier, QPoint(8, check->height() / 2));
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool()> changed;
+        const char* step;
+    };
+    const Case cases[] = {
+        {"matte", click("curveMatte"), [&] { return curve.isMatte(); }, "Matte"},
+        {"own colour", click("curveUsesColor"), [&] { return curve.usesColor(); }, "Curve Colour"},
+        {"colour", [&] { chooseInWell(*well, orange); },
+         [&] { return curve.color() && YKQColorFromNSColor(*curve.color()).rgba() == orange.rgba(); }, "Curve Colour"},
+    };
+    NSUndoManager& undo = *f.document->undoManager();
+    for (const Case& c : cases) {
+        undo.removeAllActions();
+        QCoreApplication::processEvents();
+        c.change();
+        EXPECT_TRUE(c.changed()) << c.what;
+        EXPECT_EQ(undo.undoActionName(), c.step) << c.what;
+        undo.undo();
+        EXPECT_FALSE(c.changed()) << c.what;
+        EXPECT_FALSE(undo.canUndo()) << c.what << ": one step";
+        undo.redo();
+        EXPECT_TRUE(c.changed()) << c.what;
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(*well), orange.rgba()) << "the well shows the curve's colour";
 }

@@ -41,6 +41,21 @@ void VLPanesController::editSelectedCurve(const char* actionKey, std::function<v
     applyUndoably(curves.front(), document_->undoManager(), std::move(apply), std::move(revert));
 }
 
+void VLPanesController::bindCurveSwitch(QCheckBox* box, const char* actionKey, std::function<bool(const VLCurve&)> get,
+                                        std::function<void(VLCurve&, bool)> set) {
+    bind(
+        box, "checked", [this, get] { return QVariant(selectedCurve() && get(*selectedCurve())); },
+        [this, actionKey, get, set](const QVariant& value) {
+            const VLCurve* curve = selectedCurve();
+            if (!curve)
+                return;
+            const bool on = value.toBool(), old = get(*curve);
+            editSelectedCurve(
+                actionKey, [set, on](VLCurve& edited) { set(edited, on); },
+                [set, old](VLCurve& edited) { set(edited, old); });
+        });
+}
+
 void VLPanesController::addCurveColor(QFormLayout& form, QWidget* pane) {
     auto* usesColor = new QCheckBox(VLLocalizedText("inspector_curve_uses_color"), pane);
     usesColor->setObjectName("curveUsesColor");
@@ -49,17 +64,8 @@ void VLPanesController::addCurveColor(QFormLayout& form, QWidget* pane) {
     well->setDialogTitle(VLLocalizedText("inspector_curve_color"));
     form.addRow(usesColor, well);
 
-    bind(
-        usesColor, "checked", [this] { return QVariant(selectedCurve() && selectedCurve()->usesColor()); },
-        [this](const QVariant& value) {
-            const VLCurve* curve = selectedCurve();
-            if (!curve)
-                return;
-            const bool uses = value.toBool(), old = curve->usesColor();
-            editSelectedCurve(
-                "undo_curve_color", [uses](VLCurve& edited) { edited.setUsesColor(uses); },
-                [old](VLCurve& edited) { edited.setUsesColor(old); });
-        });
+    bindCurveSwitch(usesColor, "undo_curve_color", &VLCurve::usesColor,
+                    [](VLCurve& curve, bool uses) { curve.setUsesColor(uses); });
     // A curve without a colour of its own gives its landmarks white.
     bind(
         well, "color",

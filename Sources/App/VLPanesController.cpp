@@ -310,16 +310,8 @@ QWidget* VLPanesController::makeCurvePane() {
              if (VLCurve* curve = selectedCurve())
                  curve->setIsBezier(value.toBool());
          });
-    bind(matte, "checked", [this] { return QVariant(selectedCurve() && selectedCurve()->isMatte()); },
-         [this](const QVariant& value) {
-             const VLCurve* curve = selectedCurve();
-             if (!curve)
-                 return;
-             const bool matte = value.toBool(), old = curve->isMatte();
-             editSelectedCurve(
-                 "undo_curve_matte", [matte](VLCurve& edited) { edited.setIsMatte(matte); },
-                 [old](VLCurve& edited) { edited.setIsMatte(old); });
-         });
+    bindCurveSwitch(matte, "undo_curve_matte", &VLCurve::isMatte,
+                    [](VLCurve& curve, bool matte) { curve.setIsMatte(matte); });
     bind(subdivisions, "value", [this] { return QVariant(selectedCurve() ? selectedCurve()->subdivisions() : 5); },
          [this](const QVariant& value) {
              if (VLCurve* curve = selectedCurve())

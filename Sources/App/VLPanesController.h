@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QListView;
@@ -114,6 +115,9 @@ private:
     /// for the curve's settings that it does not record for undo itself.
     void editSelectedCurve(const char* actionKey, std::function<void(VLCurve&)> apply,
                            std::function<void(VLCurve&)> revert);
+    /// Binds a check box to a switch of the selected curve, each change one undo step through `editSelectedCurve`.
+    void bindCurveSwitch(QCheckBox* box, const char* actionKey, std::function<bool(const VLCurve&)> get,
+                         std::function<void(VLCurve&, bool)> set);
     void observeDocument();
     void scheduleRefresh();
     void editImage(int row);

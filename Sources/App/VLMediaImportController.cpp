@@ -70,6 +70,10 @@ bool VLMediaImportController::acceptDrop(const QMimeData& data) {
     std::string typeHint;
     const auto bytes = VLDroppedPictureData(data, &typeHint);
     if (!bytes.empty()) {
+        // The document keeps one picture waiting for a size answer: a second one would take its place and open
+        // a second sheet. Picture bytes cannot wait in the file queue, so the drop is refused and goes back.
+        if (resizeSheet_ || movieSizeAlert_)
+            return false;
         std::string reason;
         auto picture = YKReadPictureData(bytes, typeHint, &reason);
         if (!picture) {

@@ -36,7 +36,8 @@ public:
 
     /// A drop from outside: picture bytes or picture and movie files, added to the selected target (the document's
     /// replace mode is reset first). False when the drop holds nothing that can be taken; a picture or file that
-    /// fails to open is reported and answers false too.
+    /// fails to open is reported and answers false too, and so do picture bytes while a size question waits
+    /// (dropped files queue behind it).
     bool acceptDrop(const QMimeData& data);
     /// Takes the files in order.
     void importFiles(const std::vector<std::filesystem::path>& files);

@@ -126,6 +126,29 @@ TEST(VLMediaImportController, FilesWaitBehindASheetAndAreTakenAfterTheAnswer) {
     EXPECT_EQ(f.nativeSize(2), (std::vector<int>{64, 48}));
 }
 
+TEST(VLMediaImportController, PictureBytesDroppedWhileASizeQuestionWaitsAreRefusedAndTheWaitingPictureKept) {
+    ImportWindow f;
+    f.import.importFiles({f.picture("first.png", 64, 48)});
+    f.import.importFiles({f.picture("other.png", 30, 40)});
+    VLResizeSheet* sheet = f.import.resizeSheet();
+    ASSERT_NE(sheet, nullptr);
+    const auto waiting = f.document.droppedImage();
+    QMimeData bytes;
+    bytes.setImageData(QImage(20, 20, QImage::Format_ARGB32));
+    EXPECT_FALSE(f.import.acceptDrop(bytes));
+    EXPECT_EQ(f.document.droppedImage(), waiting);
+    EXPECT_EQ(f.import.resizeSheet(), sheet);
+    EXPECT_EQ(f.import.failureAlert(), nullptr);
+
+    QTest::mouseClick(sheet->buttonWithTag(1), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f.target->textureCount(), 2u);
+    EXPECT_EQ(f.nativeSize(1), (std::vector<int>{30, 40}));
+    // With the question answered the same drop is taken (and asks about its own size).
+    EXPECT_TRUE(f.import.acceptDrop(bytes));
+    EXPECT_NE(f.import.resizeSheet(), nullptr);
+}
+
 TEST(VLMediaImportController, TakingManyFilesShowsProgressOnceItTakesAWhileAndClosesIt) {
     ImportWindow f;
     std::vector<fs::path> files;

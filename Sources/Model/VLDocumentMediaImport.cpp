@@ -3,12 +3,12 @@
 
 #include "NSBitmapImageRep.h"
 #include "NSException.h"
-#include "NSUndoManager.h"
 #include "PMMovieTexture.h"
 #include "QTMovie+YKMovieExtensions.h"
 #include "QTMovie.h"
 #include "VLModelStrings.h"
 #include "VLMorphTarget.h"
+#include "VLUndoGroup.h"
 #include "YKDebug.h"
 #include "YKImageTool.h"
 
@@ -133,13 +133,8 @@ void VLDocument::finishSetImage(const std::shared_ptr<PMTexture>& texture) {
     int size[2] = {0, 0};
     texture->getNativeImageSize(size);
     // The new image and the render size it may fix are one step for the user.
-    NSUndoManager& undo = *undoManager();
-    undo.beginUndoGrouping();
-    struct GroupEnd {
-        NSUndoManager& undo;
-        ~GroupEnd() { undo.endUndoGrouping(); }
-    } groupEnd{undo};
-    undo.setActionName(VLLocalizedString("undo_add_image"));
+    VLUndoGroup step(undoManager());
+    step.setActionName(VLLocalizedString("undo_add_image"));
     adoptRenderSizeOfFirstMedia(size[0], size[1]);
     const uint64_t count = target->textureCount();
     if (!target->hasRealTexture() && count > 0) {

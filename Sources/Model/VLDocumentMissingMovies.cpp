@@ -2,10 +2,10 @@
 #include "VLDocument.h"
 
 #include "NSException.h"
-#include "NSUndoManager.h"
 #include "PMMovieTexture.h"
 #include "QTMovie.h"
 #include "VLMorphTarget.h"
+#include "VLUndoRegistrationPause.h"
 
 #include <algorithm>
 
@@ -39,9 +39,8 @@ void VLDocument::removeMissingTextures() {
     if (missing.empty())
         return;
     // The user gave these movies up while the document opened: nothing to take back.
-    NSUndoManager& undo = *undoManager();
-    undo.disableUndoRegistration();
-    try {
+    {
+        VLUndoRegistrationPause pause(undoManager());
         for (const auto& target : morphTargets())
             for (const auto& texture : missing)
                 for (uint64_t i = target->textureCount(); i-- > 0;)
@@ -50,11 +49,7 @@ void VLDocument::removeMissingTextures() {
         // A target whose only image was a missing movie would have nothing left to draw.
         for (const auto& target : morphTargets())
             target->restorePlaceholderIfEmpty();
-    } catch (...) {
-        undo.enableUndoRegistration();
-        throw;
     }
-    undo.enableUndoRegistration();
     missing.clear();
     didChange();
 }

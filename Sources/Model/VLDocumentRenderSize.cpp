@@ -3,6 +3,8 @@
 #include "VLDocument.h"
 
 #include "NSUndoManager.h"
+#include "VLUndoGroup.h"
+#include "VLUndoRegistrationPause.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,10 +55,9 @@ void VLDocument::setRenderHeight(int32_t height) {
 void VLDocument::setRenderWidthHeight(int32_t width, int32_t height) {
     // One undo step: registration is off for the two halves, and the size before both is registered once.
     registerRenderSizeUndo();
-    undoManager_->disableUndoRegistration();
+    VLUndoRegistrationPause pause(undoManager_.get());
     setRenderWidth(width);
     setRenderHeight(height);
-    undoManager_->enableUndoRegistration();
 }
 
 void VLDocument::setRenderSizeIgnoringProportion(int32_t width, int32_t height) {
@@ -84,10 +85,9 @@ bool VLDocument::adoptRenderSizeOfFirstMedia(int32_t nativeWidth, int32_t native
     if (srcImageSet_)
         return false;
     // One group, so that the size and the flag come back together with the import that caused them.
-    undoManager_->beginUndoGrouping();
+    VLUndoGroup step(undoManager_.get());
     setRenderSizeIgnoringProportion(nativeWidth, nativeHeight);
     setSrcImageSet(true);
-    undoManager_->endUndoGrouping();
     return true;
 }
 

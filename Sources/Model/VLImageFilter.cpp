@@ -5,6 +5,7 @@
 #include "NSPropertyListValue.h"
 #include "NSUndoManager.h"
 #include "VLDocument.h"
+#include "VLUndoRegistrationPause.h"
 #include "YKCompositionRenderer.h"
 #include "YKDebug.h"
 #include "YKImageTool.h"
@@ -208,13 +209,9 @@ bool VLImageFilter::readFromData(const std::string& bytes) {
     // A dictionary without a usable type turns the effect off rather than keeping a stale choice.
     const auto type = int32Of(field(filterTypeKey)).value_or(disabledType);
     YKLogVerbose("read filter: type {}", type);
-    NSUndoManager* undo = document_.undoManager();
-    if (undo)
-        undo->disableUndoRegistration();
+    VLUndoRegistrationPause pause(document_.undoManager());
     setType(type);
     if (const auto index = int32Of(field(builtinIndexKey)))
         setBuiltinIndex(*index);
-    if (undo)
-        undo->enableUndoRegistration();
     return true;
 }

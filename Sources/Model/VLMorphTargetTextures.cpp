@@ -13,6 +13,7 @@
 #include "VLRetained.h"
 #include "VLStack.h"
 #include "VLUndoGroup.h"
+#include "VLUndoRegistrationPause.h"
 #include "YKDebug.h"
 
 #include <algorithm>
@@ -56,18 +57,10 @@ void VLMorphTarget::restorePlaceholderIfEmpty() {
         return;
     // Every placeholder texture holds the one shared bitmap: textures replace their bitmap, never edit it.
     auto texture = std::make_shared<PMTexture>(defaultTextureRep());
-    NSUndoManager* undo = undoManager();
-    if (undo)
-        undo->disableUndoRegistration();
-    try {
+    {
+        VLUndoRegistrationPause pause(undoManager());
         insertObjectInTexturesAtIndex(texture, 0);
-    } catch (...) {
-        if (undo)
-            undo->enableUndoRegistration();
-        throw;
     }
-    if (undo)
-        undo->enableUndoRegistration();
     placeholderTexture_ = texture;
     hasRealTexture_ = false;
 }

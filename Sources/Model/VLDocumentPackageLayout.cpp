@@ -5,6 +5,7 @@
 #include "NSNumber.h"
 #include "NSUnarchiver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -33,6 +34,17 @@ std::optional<fs::path> memberPath(const fs::path& package, const std::string& n
         if (part.empty() || part == "." || part == "..")
             return std::nullopt;
     return package / relative;
+}
+
+bool resolvesInside(const fs::path& package, const fs::path& path) {
+    std::error_code error;
+    const fs::path root = fs::canonical(package, error);
+    if (error)
+        return false;
+    const fs::path resolved = fs::weakly_canonical(path, error);
+    if (error)
+        return false;
+    return std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end()).first == root.end();
 }
 
 std::vector<uint8_t> versionData(int32_t version) {

@@ -42,6 +42,10 @@ std::string movieFileName(uint64_t n, const std::string& extension);
 /// it can only lead inside. nullopt for anything else (absolute paths, escapes, empty names).
 std::optional<std::filesystem::path> memberPath(const std::filesystem::path& package, const std::string& name);
 
+/// Whether `path`, with every link followed, lies inside `package` (which must exist): a package is a folder
+/// anyone can hand us, and a link in it may point anywhere.
+bool resolvesInside(const std::filesystem::path& package, const std::filesystem::path& path);
+
 /// The bytes of the version file for `version`.
 std::vector<uint8_t> versionData(int32_t version);
 /// The version a version file holds. Raises VLDocumentPackageException with a reason the user can read when

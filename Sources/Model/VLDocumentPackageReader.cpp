@@ -41,27 +41,12 @@ struct PackageRead {
     const VLDocumentPackageReadProgress* progress = nullptr;
 };
 
-/// Whether `path`, with every link followed, still lies inside the package: a package is a folder anyone can
-/// hand us, and a link in it may point anywhere.
-bool resolvesInside(const fs::path& package, const fs::path& path) {
-    std::error_code error;
-    const fs::path root = fs::canonical(package, error);
-    if (error)
-        return false;
-    const fs::path resolved = fs::weakly_canonical(path, error);
-    if (error)
-        return false;
-    auto [rootEnd, unused] = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
-    (void)unused;
-    return rootEnd == root.end();
-}
-
 /// The picture file of a texture: always inside the package.
 fs::path picturePathForTexture(const fs::path& package, int32_t version, const PMTexture& texture,
                                const VLDocumentArchiveContents& contents, PackageRead& read) {
     if (version < 5) {
         auto inside = VLDocumentPackage::memberPath(package, texture.filename());
-        if (inside && resolvesInside(package, *inside))
+        if (inside && VLDocumentPackage::resolvesInside(package, *inside))
             return *inside;
         if (!texture.filename().empty())
             YKLogError("Picture name leads out of the document: {}", texture.filename());
@@ -75,7 +60,7 @@ fs::path picturePathForTexture(const fs::path& package, int32_t version, const P
     }
     resource->setDocumentPath(package);
     fs::path path = resource->absoluteInternalFilename(); // empty for names that would leave the package
-    if (!isFile(path) || !resolvesInside(package, path)) {
+    if (!isFile(path) || !VLDocumentPackage::resolvesInside(package, path)) {
         ++read.report.missingResourceCount;
         YKLogWarning("Resource file could not be found: {}", resource->internalFilename().string());
         return {};

@@ -168,7 +168,10 @@ struct Save {
         const std::string relative = moviePath.empty() ? std::string() : yk_relativePathFrom(moviePath, package.string());
         auto resource = YKResource::resource();
         resource->setSourceFilename(moviePath);
-        if (document.copyMoviesIntoDocument()) {
+        // A movie copied in by an earlier save lies in the package this save replaces: referenced there, it would
+        // go with the old package. It is carried into the new one whatever the setting.
+        const bool inOldPackage = !moviePath.empty() && VLDocumentPackage::resolvesInside(package, moviePath);
+        if (document.copyMoviesIntoDocument() || inOldPackage) {
             std::string extension = fs::path(moviePath).extension().string();
             if (!extension.empty())
                 extension.erase(0, 1); // the dot

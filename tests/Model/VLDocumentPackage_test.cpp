@@ -286,6 +286,25 @@ TEST_F(PackageTest, CopiedMoviesLiveInThePackageAndSurviveASaveInPlace) {
     EXPECT_TRUE(std::dynamic_pointer_cast<PMMovieTexture>(third->morphTargets()[0]->textures()[1])->movie());
 }
 
+TEST_F(PackageTest, AMovieOnlyThePackageHoldsStaysInItWhenCopyingIsTurnedOff) {
+    auto document = makeDocument();
+    document->setCopyMoviesIntoDocument(true);
+    save(*document, package);
+    fs::remove(moviePath); // the package's copy is all there is now
+
+    // Referencing the movie where it lies would point into the old package, which the save replaces.
+    auto reopened = open(package);
+    reopened->setCopyMoviesIntoDocument(false);
+    save(*reopened, package);
+    EXPECT_TRUE(fs::is_regular_file(package / "Movie2.mov"));
+
+    VLDocumentPackageReadReport report;
+    auto third = open(package, &report);
+    EXPECT_TRUE(report.missingMovies.empty());
+    EXPECT_EQ(report.missingResourceCount, 0);
+    EXPECT_TRUE(std::dynamic_pointer_cast<PMMovieTexture>(third->morphTargets()[0]->textures()[1])->movie());
+}
+
 TEST_F(PackageTest, AnInterruptedSaveLeavesThePreviousDocumentAsItWas) {
     auto document = makeDocument();
     save(*document, package);

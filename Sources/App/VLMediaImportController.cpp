@@ -111,7 +111,7 @@ void VLMediaImportController::importFiles(const std::vector<std::filesystem::pat
 
 void VLMediaImportController::takeNextFile() {
     // Reading many pictures, or a long movie, takes a while: a progress dialog shows once it has taken half a second.
-    VLDelayedProgress progress(window_, tr("Importing pictures and movies…"), int(pendingFiles_.size()),
+    VLDelayedProgress progress(window_, text("importing_media"), int(pendingFiles_.size()),
                                progressClock_);
     while (!pendingFiles_.empty() && document_) {
         const std::filesystem::path file = pendingFiles_.front();
@@ -201,7 +201,7 @@ void VLMediaImportController::addImage() {
     if (!document_)
         return;
     document_->addImage();
-    chooseAndImport(tr("Add Image"), pictureNameFilter());
+    chooseAndImport(text("add_image_dialog_title"), pictureNameFilter());
 }
 
 void VLMediaImportController::addFile(const std::filesystem::path& file) {
@@ -215,14 +215,14 @@ void VLMediaImportController::addMovie() {
     if (!document_)
         return;
     document_->addImage();
-    chooseAndImport(tr("Add Movie"), movieNameFilter());
+    chooseAndImport(text("add_movie_dialog_title"), movieNameFilter());
 }
 
 void VLMediaImportController::replaceImage(uint64_t selectedTextureIndex) {
     if (!document_)
         return;
     document_->replaceImage(selectedTextureIndex);
-    chooseAndImport(tr("Replace Image"), pictureNameFilter() + " " + movieNameFilter());
+    chooseAndImport(text("replace_image_dialog_title"), pictureNameFilter() + " " + movieNameFilter());
 }
 
 void VLMediaImportController::chooseAndImport(const QString& title, const QString& filter) {

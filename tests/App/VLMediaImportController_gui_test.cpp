@@ -177,6 +177,7 @@ TEST(VLMediaImportController, TakingManyFilesShowsProgressOnceItTakesAWhileAndCl
     // The dialog appeared once half a second had gone by, named the file being read, and went with the work.
     ASSERT_FALSE(labelsSeen.isEmpty());
     EXPECT_TRUE(labelsSeen.back().contains("d.png")) << labelsSeen.back().toStdString();
+    EXPECT_TRUE(labelsSeen.back().startsWith("Importing pictures and movies")) << labelsSeen.back().toStdString();
     EXPECT_TRUE(noProgressShown());
 
     // Quick work shows nothing.

@@ -58,10 +58,6 @@ std::shared_ptr<PMTexture> movieTexture(const std::shared_ptr<QTMovie>& movie, s
     }
 }
 
-bool sameSize(CGSize a, NSSize b) {
-    return a.width == b.width && a.height == b.height;
-}
-
 } // namespace
 
 VLMediaImport VLDocument::importMediaFile(const std::filesystem::path& path, std::string* error) {
@@ -95,7 +91,8 @@ VLMediaImport VLDocument::setImageWithImage(const std::shared_ptr<NSBitmapImageR
 VLMediaImport VLDocument::setMovieWithMovie(const std::shared_ptr<QTMovie>& movie) {
     if (!movie)
         NSException::raise("Unrecognized file type");
-    if (srcImageSet() && !sameSize(movie->naturalSize(), renderSize())) {
+    const CGSize natural = movie->naturalSize();
+    if (mediaSizeNeedsDecision(NSSize{natural.width, natural.height})) {
         droppedMovie_ = movie;
         return VLMediaImport::needsMovieSizeDecision;
     }

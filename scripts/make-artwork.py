@@ -78,6 +78,8 @@ def main():
     write_png(os.path.join(kit, "texturedSliderTrackSlideRight.png"), 4, 6, groove(4, 6, "right"))
     write_png(os.path.join(kit, "texturedSliderKnobOff.png"), 14, 14, knob(14, (236, 236, 236), (190, 190, 190)))
     write_png(os.path.join(kit, "texturedSliderKnobOn.png"), 14, 14, knob(14, (200, 214, 236), (150, 170, 210)))
+    # The translate cursor: arrows to the four sides around the hot spot (7, 7).
+    write_png(os.path.join(kit, "translate.png"), 16, 16, translate_cursor(7))
 
     # The document timeline. Behind everything: a quiet grey with a darker line every 32 pixels (cut {30, 32,
     # 30, 32}, so the lines land on the fixed right and bottom bands).
@@ -205,6 +207,26 @@ def transition_band(width, height, fill, grip):
         if 4 <= x <= 11 or width - 12 <= x <= width - 5:
             return (grip if (x % 2 == 0) else fill) + (255,)
         return fill + (255,)
+
+    return pixel
+
+
+def translate_cursor(centre):
+    """A black cross of four arrows with a white outline, so it shows on light and dark backgrounds alike."""
+
+    def black(x, y):
+        u, v = x - centre, y - centre
+        if (u == 0 and abs(v) <= 5) or (v == 0 and abs(u) <= 5):
+            return True
+        # Arrow heads: triangles whose tips lie 7 pixels from the centre.
+        return (4 <= abs(v) <= 7 and abs(u) <= 7 - abs(v)) or (4 <= abs(u) <= 7 and abs(v) <= 7 - abs(u))
+
+    def pixel(x, y):
+        if black(x, y):
+            return (0, 0, 0, 255)
+        if any(black(x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
+            return (255, 255, 255, 255)
+        return (0, 0, 0, 0)
 
     return pixel
 

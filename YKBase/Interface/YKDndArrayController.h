@@ -14,6 +14,8 @@ class QMimeData;
 /// objects in row order). Only drags from its own table are dropped; others are shown as a copy but refused.
 class YKDndArrayController : public QAbstractListModel {
     Q_OBJECT
+    /// What a table bound to the controller shows (see yk_boundContent).
+    Q_PROPERTY(QVariantList arrangedObjects READ arrangedObjects WRITE setArrangedObjects)
 public:
     explicit YKDndArrayController(QObject* parent = nullptr);
 

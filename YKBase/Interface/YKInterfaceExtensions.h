@@ -2,17 +2,20 @@
 #include <QCursor>
 #include <QRectF>
 #include <QSizeF>
+#include <QVariant>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+class QAbstractItemView;
 class QDialog;
 class QFont;
 class QMessageBox;
 class QScreen;
 class QSplitter;
 class QTextBrowser;
+class QTextEdit;
 class QWidget;
 
 /// The coordinate of the divider after the pane at `index`: its right edge plus the divider's thickness for panes
@@ -62,6 +65,20 @@ QTextBrowser* yk_acknowledgmentsTextView();
 /// A text for debugging one of the kit's animated widgets: its class and address, position (the centre, in its
 /// parent's coordinates), bounds, anchor point and the scale its zoom effect draws it at, one item a line.
 std::string yk_description(const QWidget& widget);
+
+/// The "translate" cursor: the kit's picture "translate" with its hot spot at (7, 7), made on the first call and
+/// kept for the life of the process; the desktop's move cursor when the picture is missing. GUI thread only.
+const QCursor& yk_translateCursor();
+
+/// What a table's content binding shows: the "arrangedObjects" of the controller that is its model. An invalid
+/// QVariant when the table has no model or its model is no such controller (the table is not bound).
+QVariant yk_boundContent(const QAbstractItemView& table);
+
+/// The bounding rectangle of the characters `location` to `location + length` of the text view, from the top of
+/// their first line to the bottom of their last, in the coordinates of the view's viewport (where the text is
+/// drawn, scrolled as it is). An empty range answers a rectangle of no width at that position. A range outside
+/// the text raises NSRangeException.
+QRectF yk_rectForRange(const QTextEdit& view, int location, int length);
 
 /// The cursor areas of one view, rebuilt by the view whenever its geometry may have changed: the cursor of the
 /// first area holding the pointer is shown, the arrow elsewhere. Rectangles are in whatever coordinates the view

@@ -109,6 +109,9 @@ public:
     void checkForUpdates();
     /// Offers to open the user guide in the web browser.
     void getUserGuide();
+    /// Opens the help that comes with the program (the main bundle's "velora.html") in the desktop's browser;
+    /// tells the user when it is missing or nothing could open it.
+    void showHelp();
     /// Shows the media browser, or hides it when it is visible.
     void showMediaBrowser();
     VLMediaBrowser* mediaBrowser() const;

@@ -213,7 +213,8 @@ void buildMorphMenu(QMenuBar* bar, VLDocumentWindowController& window) {
 
 void buildHelpMenu(QMenuBar* bar, VLDocumentWindowController&, VLApplicationController& application) {
     MenuBuilder help(bar, VLLocalizedText("menu_help"));
-    help.add(VLLocalizedText("menu_user_guide"), [&application] { application.getUserGuide(); }, QKeySequence::HelpContents);
+    help.add(VLLocalizedText("menu_help_contents"), [&application] { application.showHelp(); }, QKeySequence::HelpContents);
+    help.add(VLLocalizedText("menu_user_guide"), [&application] { application.getUserGuide(); });
     const auto titles = application.exampleTitles();
     if (!titles.empty()) {
         QMenu* examples = help.menu()->addMenu(VLLocalizedText("example_menu_title"));

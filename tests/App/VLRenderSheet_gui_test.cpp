@@ -1,4 +1,5 @@
 #include "../Model/DocumentExportFixture.h"
+#include "NSUndoManager.h"
 #include "QtTestApplication.h"
 #include "RVSpinningProgressIndicatorLayer.h"
 #include "TestFolder.h"
@@ -96,6 +97,8 @@ TEST(VLRenderSheet, EveryControlWritesItsDocumentField) {
     VLDocument& document = f.fixture.document;
     VLRenderSheet& sheet = *f.sheet;
     EXPECT_TRUE(sheet.isModal() || sheet.windowModality() == Qt::WindowModal);
+    // Export options are not saved with the document, so changing them is no edit to undo.
+    document.undoManager()->removeAllActions();
 
     sheet.outputFormatPopUp()->setCurrentIndex(sheet.outputFormatPopUp()->findData(qint64(2)));
     EXPECT_EQ(document.renderOutputFormat(), 2);
@@ -140,6 +143,7 @@ TEST(VLRenderSheet, EveryControlWritesItsDocumentField) {
     sheet.toField()->setValue(2.25);
     EXPECT_FLOAT_EQ(document.renderFrom(), 1.5f);
     EXPECT_FLOAT_EQ(document.renderTo(), 2.25f);
+    EXPECT_FALSE(document.undoManager()->canUndo());
 }
 
 TEST(VLRenderSheet, ThePathShownIsThePathWritten) {

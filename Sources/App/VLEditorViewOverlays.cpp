@@ -12,6 +12,11 @@ constexpr double handleDistance = 16;
 /// atan(3/4): the arc spans this angle to either side of its handle.
 constexpr double arcHalfAngle = 0.6435011087932843;
 
+/// A line width in points on a display of `devicePixelRatio` pixels per point (an unknown ratio counts as 1).
+void setLineWidth(double points, double devicePixelRatio) {
+    glLineWidth(static_cast<float>(devicePixelRatio > 0 ? points * devicePixelRatio : points));
+}
+
 void pushOverlayProjection(double width, double height) {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -26,7 +31,7 @@ void popOverlayProjection() {
     glMatrixMode(GL_MODELVIEW);
 }
 
-void drawSquareHandle(int handle, NSPoint at) {
+void drawSquareHandle(int handle, NSPoint at, double devicePixelRatio) {
     const NSPoint offset = VLEditorSquareHandleOffset(handle);
     const double x = at.x + offset.x, y = at.y + offset.y;
     glColor4f(0.8f, 0.8f, 0.8f, 0.5f);
@@ -36,7 +41,7 @@ void drawSquareHandle(int handle, NSPoint at) {
     glVertex3d(x + handleSide, y + handleSide, overlayDepth);
     glVertex3d(x, y + handleSide, overlayDepth);
     glEnd();
-    glLineWidth(1);
+    setLineWidth(1, devicePixelRatio);
     glColor4f(0.25f, 0.25f, 0.25f, 1);
     glBegin(GL_LINE_STRIP);
     glVertex3d(x, y, outlineDepth);
@@ -141,7 +146,7 @@ std::array<NSPoint, 17> VLEditorRotationArcPoints(int handle, NSPoint at) {
     return points;
 }
 
-void VLEditorRenderSelectionRect(const VLEditorViewState& pane) {
+void VLEditorRenderSelectionRect(const VLEditorViewState& pane, double devicePixelRatio) {
     const NSRect r = pane.selectionRect;
     if (r.size.width == 0 || r.size.height == 0)
         return;
@@ -151,17 +156,17 @@ void VLEditorRenderSelectionRect(const VLEditorViewState& pane) {
     glColor4f(0.8f, 0.8f, 0.8f, 0.5f);
     YKGLFillRect(r.origin.x, r.origin.y, r.size.width, r.size.height);
     glDisable(GL_LINE_SMOOTH);
-    glLineWidth(1);
+    setLineWidth(1, devicePixelRatio);
     glColor4f(0.8f, 0.8f, 0.8f, 1);
     YKGLFrameRect(r.origin.x, r.origin.y, r.size.width, r.size.height);
     glPopMatrix();
 }
 
-void VLEditorRenderResizeFrame(const VLEditorViewState& pane) {
+void VLEditorRenderResizeFrame(const VLEditorViewState& pane, double devicePixelRatio) {
     const std::array<NSPoint, 8> h = VLEditorResizeHandlePoints(pane);
     glDisable(GL_LINE_SMOOTH);
     glEnable(GL_POINT_SMOOTH);
-    glLineWidth(1);
+    setLineWidth(1, devicePixelRatio);
     glColor4f(0.25f, 0.25f, 0.25f, 1);
     glBegin(GL_LINES);
     for (int i = 0; i < 4; ++i) {
@@ -175,7 +180,7 @@ void VLEditorRenderResizeFrame(const VLEditorViewState& pane) {
     glPushName(0);
     for (int i = 0; i < 8; ++i) {
         glLoadName(static_cast<GLuint>(i));
-        drawSquareHandle(i, h[static_cast<std::size_t>(i)]);
+        drawSquareHandle(i, h[static_cast<std::size_t>(i)], devicePixelRatio);
     }
     if (VLEditorShowsRotationArcs(h)) {
         for (int i = 0; i < 4; ++i) {
@@ -188,7 +193,7 @@ void VLEditorRenderResizeFrame(const VLEditorViewState& pane) {
     glPopName();
 }
 
-void VLEditorRenderDropFrame() {
+void VLEditorRenderDropFrame(double devicePixelRatio) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, 1, 0, 1, -2, 1);
@@ -199,7 +204,7 @@ void VLEditorRenderDropFrame() {
     glColor4f(0.3f, 0.3f, 0.3f, 0.2f);
     YKGLFillRect(0, 0, 1, 1);
     glTranslated(0, 0, 0.1);
-    glLineWidth(5);
+    setLineWidth(5, devicePixelRatio);
     glColor3f(0.3f, 0.3f, 0.3f);
     YKGLFrameRect(0, 0, 1, 1);
     glPopMatrix();
@@ -210,7 +215,7 @@ void VLEditorRenderNavFrame(NSSize renderSize, const VLEditorViewFrame& frame, c
     const double x = nav.origin.x, width = nav.size.width, height = nav.size.height;
     pushOverlayProjection(frame.width, frame.height);
     glEnable(GL_BLEND);
-    glLineWidth(1);
+    setLineWidth(1, frame.devicePixelRatio);
     glColor4f(0.5f, 0.5f, 0.5f, 0.5f);
     YKGLFillRect(std::floor(x) + 0.5, 10.5, std::round(width), std::round(height));
     YKGLFrameRect(std::floor(x) + 0.5, 11.5, std::round(width) - 1, std::round(height) - 1);
@@ -227,7 +232,7 @@ void VLEditorRenderFrame(const VLEditorViewFrame& frame) {
     const double vw = static_cast<float>(frame.width), vh = static_cast<float>(frame.height);
     pushOverlayProjection(frame.width, frame.height);
     glEnable(GL_BLEND);
-    glLineWidth(2);
+    setLineWidth(2, frame.devicePixelRatio);
     glColor3f(0.5f, 0.5f, 0.5f);
     glBegin(GL_LINE_STRIP);
     glVertex2d(0.5, vh - 0.5);
@@ -239,7 +244,7 @@ void VLEditorRenderFrame(const VLEditorViewFrame& frame) {
     popOverlayProjection();
 }
 
-void VLEditorRenderFocusFrame() {
+void VLEditorRenderFocusFrame(double devicePixelRatio) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, 1, 0, 1, -2, 1);
@@ -248,7 +253,7 @@ void VLEditorRenderFocusFrame() {
     glLoadIdentity();
     glPushMatrix();
     glTranslated(0, 0, 1.8);
-    glLineWidth(3);
+    setLineWidth(3, devicePixelRatio);
     glEnable(GL_LINE_SMOOTH);
     YKGLFrameRect(0, 0, 1, 1);
     glPopMatrix();

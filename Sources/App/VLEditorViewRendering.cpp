@@ -8,6 +8,7 @@
 #include "VLCurveDrawing.h"
 #include "VLDocument.h"
 #include "VLEditorViewOverlays.h"
+#include "VLGLCurveCanvas.h"
 #include "VLMorphTarget.h"
 #include "VLStack.h"
 #include "YKDebug.h"
@@ -116,8 +117,12 @@ void drawImageQuad(PMTexture& texture, unsigned name, const PMTexturePlacement& 
 }
 
 /// The curves of `target` in image coordinates over the texture rectangle, each named by its index when
-/// picking.
-void drawCurves(VLMorphTarget& target, uint32_t mask, int64_t stack, bool picking, GLContext& context) {
+/// picking; line widths and point sizes in points.
+void drawCurves(VLMorphTarget& target, uint32_t mask, int64_t stack, bool picking, GLContext& context,
+                double devicePixelRatio) {
+    if (!(mask & VLCurveRenderMaskCurves))
+        return;
+    VLGLCurveCanvas canvas(context, static_cast<float>(devicePixelRatio));
     const uint64_t count = target.curveCount();
     for (uint64_t i = 0; i < count; ++i) {
         const std::shared_ptr<VLCurve> curve = target.curveAtIndex(static_cast<int64_t>(i));
@@ -127,7 +132,7 @@ void drawCurves(VLMorphTarget& target, uint32_t mask, int64_t stack, bool pickin
         const int point = selected ? target.indexOfSelectedPoint() : -1;
         if (picking)
             glLoadName(static_cast<GLuint>(i));
-        curve->renderWithMask(mask, selected, point, stack, context);
+        curve->renderWithMask(mask, selected, point, stack, canvas);
     }
 }
 
@@ -257,7 +262,7 @@ void VLEditorViewRender(VLEditorViewState& pane, VLDocument& document, GLContext
         glPushMatrix();
         glTranslated(rect.origin.x, rect.origin.y, 0);
         glScaled(rect.size.width, rect.size.height, 1);
-        drawCurves(*target, mask, stack, picking, context);
+        drawCurves(*target, mask, stack, picking, context, ratio);
         if (!picking)
             saveMatrices(pane.imageMat, ratio);
         glMatrixMode(GL_MODELVIEW);
@@ -269,9 +274,9 @@ void VLEditorViewRender(VLEditorViewState& pane, VLDocument& document, GLContext
         glOrtho(0, std::trunc(vw), 0, std::trunc(vh), -2, 1);
         glMatrixMode(GL_MODELVIEW);
         if (!picking)
-            VLEditorRenderSelectionRect(pane);
+            VLEditorRenderSelectionRect(pane, ratio);
         if ((mask & VLEditorCurveMaskResizeFrame) && !target->selectedCurveIndices().empty())
-            VLEditorRenderResizeFrame(pane);
+            VLEditorRenderResizeFrame(pane, ratio);
     }
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
@@ -283,12 +288,12 @@ void VLEditorViewRender(VLEditorViewState& pane, VLDocument& document, GLContext
         return;
     }
     if (pane.renderMask & VLEditorRenderMaskDropHighlight)
-        VLEditorRenderDropFrame();
+        VLEditorRenderDropFrame(ratio);
     if (pane.zoom > 1)
         VLEditorRenderNavFrame(renderSize, frame, visible);
     VLEditorRenderFrame(frame);
     if (frame.isFocused)
-        VLEditorRenderFocusFrame();
+        VLEditorRenderFocusFrame(ratio);
     glFlush();
 }
 

@@ -7,6 +7,10 @@
 
 VLCurveCanvas::~VLCurveCanvas() = default;
 
+bool VLCurveCanvas::areApartOnScreen(const std::array<float, 2>&, const std::array<float, 2>&, double, double) const {
+    return false;
+}
+
 namespace {
 
 /// What the tessellator's callbacks share. The callbacks run inside C code, so nothing may be thrown through

@@ -28,6 +28,14 @@ public:
     virtual void pushName(uint32_t name) = 0;
     virtual void popName() = 0;
     virtual void loadName(uint32_t name) = 0;
+    /// Whether every drawn element must stay a primitive of its own under its own name, as a selection pass
+    /// needs. A plain drawing answers false: neighbouring elements of one state then go out as one primitive,
+    /// the same pixels in far fewer draw calls (each costs a software renderer dearly).
+    virtual bool namesEachPrimitive() const { return true; }
+    /// Whether points at `a` and `b` (depth `z`) lie more than `points` apart on the screen (in the units of
+    /// line widths and point sizes); false when the canvas cannot tell.
+    virtual bool areApartOnScreen(const std::array<float, 2>& a, const std::array<float, 2>& b, double z,
+                                  double points) const;
 
     /// Fills the polygon through `outline` (x, y, z each) with the GLU tessellator, in its default winding rule;
     /// the tessellator's output comes back through begin, vertex, end and edgeFlag. An error inside the

@@ -27,6 +27,60 @@ void drawPoint(VLCurveCanvas& canvas, const VLCoords& p, double z) {
     canvas.end();
 }
 
+/// Points in one state: each a primitive of its own under its name, or, when the canvas may join them, one
+/// primitive until `finish` (called before the state changes, so the drawing order stays the same).
+class PointRun {
+public:
+    PointRun(VLCurveCanvas& canvas, bool joins) : canvas_(canvas), joins_(joins) {}
+    ~PointRun() { finish(); }
+    PointRun(const PointRun&) = delete;
+    PointRun& operator=(const PointRun&) = delete;
+
+    /// Draws `p` under `name`; a joined primitive carries no names (none may change inside a primitive).
+    void draw(uint32_t name, const VLCoords& p, double z) {
+        if (!joins_) {
+            canvas_.loadName(name);
+            drawPoint(canvas_, p, z);
+            return;
+        }
+        if (!open_)
+            canvas_.begin(GL_POINTS);
+        open_ = true;
+        canvas_.vertex(p[0], p[1], z);
+    }
+
+    void finish() {
+        if (open_)
+            canvas_.end();
+        open_ = false;
+    }
+
+private:
+    VLCurveCanvas& canvas_;
+    bool joins_;
+    bool open_ = false;
+};
+
+/// Samples of Bézier segment `s` from sample `first` on.
+void drawSegmentSamples(VLCurveCanvas& canvas, const std::vector<VLCoords>& pts, int s, int first) {
+    const auto c = VLBezierSegmentControlPoints(pts, s);
+    for (int i = first; i < samplesPerSegment; ++i) {
+        const VLCoords p = VLBezierPointAtParameter(c[0], c[1], c[2], c[3], static_cast<float>(i) / 20.0f);
+        canvas.vertex(p[0], p[1], zLine);
+    }
+}
+
+/// All segments as one strip: a segment's first sample is exactly the previous one's last (both are the shared
+/// anchor), so it is left out and the strip draws the very same lines.
+void drawJoinedSegments(VLCurveCanvas& canvas, const std::vector<VLCoords>& pts, int segments) {
+    if (segments < 1)
+        return;
+    canvas.begin(GL_LINE_STRIP);
+    for (int s = 0; s < segments; ++s)
+        drawSegmentSamples(canvas, pts, s, s == 0 ? 0 : 1);
+    canvas.end();
+}
+
 void drawBezier(VLCurveCanvas& canvas, const VLCurveDrawingInput& curve, const VLCurveDrawingStyle& style,
                 float pointSize, const std::array<float, 4>& color) {
     const auto& pts = curve.points;
@@ -44,61 +98,94 @@ void drawBezier(VLCurveCanvas& canvas, const VLCurveDrawingInput& curve, const V
         canvas.setLineStippleEnabled(false);
     }
 
+    const bool joins = !canvas.namesEachPrimitive();
     canvas.pushName(0);
     canvas.loadName(VLCurvePickHandleLine);
-    canvas.begin(GL_LINE_STRIP);
-    if (hasSelectedPoint)
-        for (int i = vertexStart; i < vertexStart + 3 && i < n; ++i)
-            canvas.vertex(pts[i][0], pts[i][1], zPoint);
-    canvas.end();
+    if (hasSelectedPoint || !joins) {
+        canvas.begin(GL_LINE_STRIP);
+        if (hasSelectedPoint)
+            for (int i = vertexStart; i < vertexStart + 3 && i < n; ++i)
+                canvas.vertex(pts[i][0], pts[i][1], zPoint);
+        canvas.end();
+    }
     canvas.popName();
 
     canvas.pushName(VLCurvePickKindSegment);
     canvas.pushName(0);
     const int segments = VLBezierSegmentCount(pts.size(), curve.closed);
-    for (int s = 0; s < segments; ++s) {
-        canvas.loadName(static_cast<uint32_t>(s));
-        const auto c = VLBezierSegmentControlPoints(pts, s);
-        canvas.begin(GL_LINE_STRIP);
-        for (int i = 0; i < samplesPerSegment; ++i) {
-            const VLCoords p = VLBezierPointAtParameter(c[0], c[1], c[2], c[3], static_cast<float>(i) / 20.0f);
-            canvas.vertex(p[0], p[1], zLine);
+    // A stipple pattern starts again with every strip, so dashed segments stay strips of their own.
+    if (joins && !canvas.isLineStippleEnabled())
+        drawJoinedSegments(canvas, pts, segments);
+    else
+        for (int s = 0; s < segments; ++s) {
+            canvas.loadName(static_cast<uint32_t>(s));
+            canvas.begin(GL_LINE_STRIP);
+            drawSegmentSamples(canvas, pts, s, 0);
+            canvas.end();
         }
-        canvas.end();
-    }
 
     canvas.popName();
     canvas.loadName(VLCurvePickKindPoint);
     canvas.pushName(0);
     canvas.setLineWidth(0.5f);
     canvas.setPointSize(4);
+    PointRun run(canvas, joins);
     if (hasSelectedPoint) {
         for (int handle : {vertexStart, vertexStart + 2}) {
             if (handle >= n)
                 continue;
-            canvas.loadName(static_cast<uint32_t>(handle));
-            drawPoint(canvas, pts[handle], zHandle);
+            run.draw(static_cast<uint32_t>(handle), pts[handle], zHandle);
         }
     }
+    run.finish();
 
+    auto isMarked = [&](int a) { return static_cast<std::size_t>(a) < curve.keyframe.size() && curve.keyframe[a]; };
+    // Each keyframe mark follows its anchor, and every mark and anchor changes the point size: two state changes
+    // per anchor. Where no mark touches a later anchor or halo on the screen, the marks can wait for one
+    // primitive after all anchors and the pixels stay the same.
+    const float markReach = (pointSize + 1 + 3) / 2 + 2; // halo and mark radii and the smoothed fringe, in points
+    std::vector<int> lateMarks;
+    const bool marksLast = joins && [&] {
+        for (int a = 1; a < n - 1; a += 3)
+            if (isMarked(a))
+                for (int b = a + 3; b < n - 1; b += 3)
+                    if (!canvas.areApartOnScreen(pts[a], pts[b], zPoint, markReach))
+                        return false;
+        return true;
+    }();
     canvas.setPointSize(pointSize);
     for (int a = 1; a < n - 1; a += 3) {
-        canvas.loadName(static_cast<uint32_t>(a));
         if (a == k) {
+            run.finish();
+            canvas.loadName(static_cast<uint32_t>(a));
             canvas.setPointSize(pointSize + 1);
             setColor(canvas, style.normalCurveColor);
             drawPoint(canvas, pts[a], zHalo);
             canvas.setPointSize(pointSize);
             setColor(canvas, color);
         }
-        drawPoint(canvas, pts[a], zPoint);
-        if (static_cast<std::size_t>(a) < curve.keyframe.size() && curve.keyframe[a]) {
+        run.draw(static_cast<uint32_t>(a), pts[a], zPoint);
+        if (isMarked(a) && marksLast) {
+            lateMarks.push_back(a);
+        } else if (isMarked(a)) {
+            run.finish();
             canvas.setColor(1, 1, 0.4f, 1);
             canvas.setPointSize(3);
             drawPoint(canvas, pts[a], zKeyframeMark);
             canvas.setPointSize(pointSize);
             setColor(canvas, color);
         }
+    }
+    run.finish();
+    if (!lateMarks.empty()) {
+        canvas.setColor(1, 1, 0.4f, 1);
+        canvas.setPointSize(3);
+        canvas.begin(GL_POINTS);
+        for (int a : lateMarks)
+            canvas.vertex(pts[a][0], pts[a][1], zKeyframeMark);
+        canvas.end();
+        canvas.setPointSize(pointSize);
+        setColor(canvas, color);
     }
     canvas.popName();
     canvas.popName();
@@ -113,10 +200,10 @@ void drawPolygon(VLCurveCanvas& canvas, const VLCurveDrawingInput& curve, float 
     canvas.pushName(VLCurvePickKindPoint);
     canvas.pushName(0);
     canvas.setPointSize(pointSize);
-    for (std::size_t i = 0; i < curve.points.size(); ++i) {
-        canvas.loadName(static_cast<uint32_t>(i));
-        drawPoint(canvas, curve.points[i], zPoint);
-    }
+    PointRun run(canvas, !canvas.namesEachPrimitive());
+    for (std::size_t i = 0; i < curve.points.size(); ++i)
+        run.draw(static_cast<uint32_t>(i), curve.points[i], zPoint);
+    run.finish();
     canvas.popName();
     canvas.popName();
 }

@@ -3,16 +3,41 @@
 #include "GLContext.h"
 #include "GLHeaders.h"
 
-VLGLCurveCanvas::VLGLCurveCanvas(GLContext& context) : wasCurrent_(GLContext::current() == &context), guard_(context) {}
+#include <GL/glu.h>
+#include <cmath>
+
+VLGLCurveCanvas::VLGLCurveCanvas(GLContext& context, float pixelsPerPoint)
+    : wasCurrent_(GLContext::current() == &context), pixelsPerPoint_(pixelsPerPoint > 0 ? pixelsPerPoint : 1),
+      guard_(context) {
+    GLint mode = GL_SELECT;
+    glGetIntegerv(GL_RENDER_MODE, &mode);
+    selecting_ = mode == GL_SELECT;
+    if (selecting_)
+        return;
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView_);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection_);
+    glGetIntegerv(GL_VIEWPORT, viewport_);
+}
+
+bool VLGLCurveCanvas::areApartOnScreen(const std::array<float, 2>& a, const std::array<float, 2>& b, double z,
+                                       double points) const {
+    if (selecting_)
+        return false;
+    double ax = 0, ay = 0, bx = 0, by = 0, depth = 0;
+    if (gluProject(a[0], a[1], z, modelView_, projection_, viewport_, &ax, &ay, &depth) != GL_TRUE ||
+        gluProject(b[0], b[1], z, modelView_, projection_, viewport_, &bx, &by, &depth) != GL_TRUE)
+        return false;
+    return std::hypot(ax - bx, ay - by) > points * pixelsPerPoint_;
+}
 
 void VLGLCurveCanvas::setColor(float red, float green, float blue, float alpha) {
     glColor4f(red, green, blue, alpha);
 }
 void VLGLCurveCanvas::setLineWidth(float width) {
-    glLineWidth(width);
+    glLineWidth(width * pixelsPerPoint_);
 }
 void VLGLCurveCanvas::setPointSize(float size) {
-    glPointSize(size);
+    glPointSize(size * pixelsPerPoint_);
 }
 bool VLGLCurveCanvas::isLineStippleEnabled() {
     return glIsEnabled(GL_LINE_STIPPLE) == GL_TRUE;

@@ -9,7 +9,9 @@ class GLContext;
 /// Works in render mode and in selection mode alike; the caller sets up projection, viewport and mode.
 class VLGLCurveCanvas final : public VLCurveCanvas {
 public:
-    explicit VLGLCurveCanvas(GLContext& context);
+    /// `pixelsPerPoint` scales line widths and point sizes, which OpenGL counts in device pixels, so that a
+    /// canvas on a display of two pixels per point draws them as wide in points as on one of one.
+    explicit VLGLCurveCanvas(GLContext& context, float pixelsPerPoint = 1);
 
     /// Whether the context was already the current one when the canvas was made.
     bool contextWasCurrent() const { return wasCurrent_; }
@@ -27,8 +29,18 @@ public:
     void pushName(uint32_t name) override;
     void popName() override;
     void loadName(uint32_t name) override;
+    /// True only in selection mode (read when the canvas is made).
+    bool namesEachPrimitive() const override { return selecting_; }
+    /// Measured through the matrices and viewport current when the canvas was made.
+    bool areApartOnScreen(const std::array<float, 2>& a, const std::array<float, 2>& b, double z,
+                          double points) const override;
 
 private:
     bool wasCurrent_;
+    bool selecting_ = true;
+    float pixelsPerPoint_;
+    double modelView_[16] = {};
+    double projection_[16] = {};
+    int viewport_[4] = {};
     GLContextGuard guard_;
 };

@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -97,6 +98,14 @@ struct EditorRig {
     VLEditorViewFrame frame{kWidth, kHeight, 1, false};
 };
 
+/// CPU seconds of every thread of the process (the renderer's own threads included): steadier than the wall
+/// clock on a shared machine, where other programs' load stretches both sides unevenly.
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 double secondsSince(std::chrono::steady_clock::time_point& start) {
     const auto now = std::chrono::steady_clock::now();
     const double s = std::chrono::duration<double>(now - start).count();
@@ -119,18 +128,26 @@ void BM_EditorDragStep(benchmark::State& state) {
 
     double dragSeconds = 0, peerSeconds = 0, modelSeconds = 0;
     double passSeconds[3] = {0, 0, 0};
+    double passCpu[3] = {0, 0, 0};
+    double dragCpu = 0, peerCpu = 0;
     int step = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         const auto stepStart = start;
+        double cpu = processCpuSeconds();
+        const double stepCpu = cpu;
         rig.dragStep(++step);
         modelSeconds += secondsSince(start);
         for (int i = 0; i < 3; ++i) {
             VLEditorViewRender(rig.panes[i], rig.document, *rig.context, rig.frame, false);
             rig.finish();
             passSeconds[i] += secondsSince(start);
+            const double now = processCpuSeconds();
+            passCpu[i] += now - cpu;
+            cpu = now;
         }
         dragSeconds += std::chrono::duration<double>(start - stepStart).count();
+        dragCpu += cpu - stepCpu;
 
         // The peer: the same warp and morph, drawn by the morpher alone from landmarks made outside its time.
         const _YKTimeValue time = rig.document.editingTime();
@@ -141,12 +158,14 @@ void BM_EditorDragStep(benchmark::State& state) {
         const VLRenderData data = rig.target->getRenderDataForTime(time, rig.context.get());
         PMMorpher& morpher = *rig.document.morpher();
         start = std::chrono::steady_clock::now();
+        cpu = processCpuSeconds();
         morpher.prepareDefaultCoordinateSystem(true, *rig.context);
         morpher.renderCompleteWarp(sources, targets, rig.target->textures()[0].get(), *rig.context);
         morpher.prepareDefaultCoordinateSystem(true, *rig.context);
         morpher.renderCompleteMorph(data.landmarks, data.alphas, data.textures, *rig.context);
         rig.finish();
         peerSeconds += secondsSince(start);
+        peerCpu += processCpuSeconds() - cpu;
     }
     rig.target->stopManipulatingCurves();
     const double n = double(state.iterations());
@@ -157,6 +176,12 @@ void BM_EditorDragStep(benchmark::State& state) {
     state.counters["preview_us"] = passSeconds[2] / n * 1e6;
     state.counters["peer_us"] = peerSeconds / n * 1e6;
     state.counters["ratio"] = peerSeconds > 0 ? dragSeconds / peerSeconds : 0;
+    state.counters["picture_cpu_us"] = passCpu[0] / n * 1e6;
+    state.counters["warp_cpu_us"] = passCpu[1] / n * 1e6;
+    state.counters["preview_cpu_us"] = passCpu[2] / n * 1e6;
+    state.counters["cpu_ratio"] = peerCpu > 0 ? dragCpu / peerCpu : 0;
+    state.counters["drag_cpu_us"] = dragCpu / n * 1e6;
+    state.counters["peer_cpu_us"] = peerCpu / n * 1e6;
 }
 
 } // namespace

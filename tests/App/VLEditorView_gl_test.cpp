@@ -57,6 +57,16 @@ struct PaneFixture {
         buffer->bind();
     }
 
+    /// A display of `ratio` device pixels per point: the same 400-point pane in a framebuffer `ratio` times as
+    /// wide and high.
+    void useDevicePixelRatio(double ratio) {
+        const int side = static_cast<int>(400 * ratio);
+        buffer = std::make_unique<GLOffscreenBuffer>(context, side, side);
+        GLContextGuard guard(*context);
+        buffer->bind();
+        frame.devicePixelRatio = ratio;
+    }
+
     void display() { VLEditorViewRender(pane, document, *context, frame, false); }
     void pickAt(double x, double y, double w = 0, double h = 0) {
         pane.pickResult_x = x, pane.pickResult_y = y, pane.pickResult_w = w, pane.pickResult_h = h;
@@ -295,4 +305,33 @@ TEST(VLEditorViewGL, ZoomedInThePaneShowsTheNavigationFrame) {
     const RGBA highlighted = f.pixel(200, 250);
     EXPECT_LT(highlighted[0], 255) << "the drop highlight darkens the pane";
     EXPECT_GT(highlighted[0], 150);
+}
+
+TEST(VLEditorViewGL, LinesAreAsWideInPointsOnADisplayOfTwoPixelsPerPoint) {
+    struct Widths {
+        int frame;    ///< pixels of the pane frame's left edge, over the checker
+        double curve; ///< the blue a curve's left side adds to the picture's red half, in whole pixels
+    };
+    // Across rows at the same points: the smoothed curve line spreads over partly covered pixels, so its width
+    // is the coverage it adds up to.
+    auto measure = [](double ratio) {
+        PaneFixture f;
+        f.useDevicePixelRatio(ratio);
+        f.square(0.25, 0.25, 0.5, 0.5); // its left side at x 100 points, from y 150 to 250
+        f.target->deselectAllCurves();
+        f.display();
+        const int checkerRow = static_cast<int>(350 * ratio), curveRow = static_cast<int>(230 * ratio);
+        const RGBA checker = f.pixel(static_cast<int>(20 * ratio), checkerRow);
+        Widths widths{0, 0};
+        for (int x = 0; x < static_cast<int>(10 * ratio); ++x)
+            widths.frame += f.pixel(x, checkerRow) != checker;
+        for (int x = static_cast<int>(90 * ratio); x < static_cast<int>(110 * ratio); ++x)
+            widths.curve += f.pixel(x, curveRow)[2] / 255.0;
+        return widths;
+    };
+    const Widths one = measure(1), two = measure(2);
+    ASSERT_GE(one.frame, 1);
+    ASSERT_GT(one.curve, 0.5);
+    EXPECT_NEAR(two.frame, 2 * one.frame, 1) << one.frame << " pixels at one pixel per point";
+    EXPECT_NEAR(two.curve / one.curve, 2, 0.3) << one.curve << " pixels at one pixel per point";
 }

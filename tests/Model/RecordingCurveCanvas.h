@@ -2,6 +2,7 @@
 #include "VLCurveCanvas.h"
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -26,25 +27,56 @@ public:
     int stippleFactor = 0;
     unsigned stipplePattern = 0;
     int fills = 0;
+    bool selecting = true;        ///< a selection pass: every element a primitive of its own
+    double pixelsPerUnit = 0;     ///< the screen scale of the coordinates, 0 when the canvas cannot tell
+    bool open = false;            ///< between begin and end
+    int callsInsidePrimitive = 0; ///< state or name changes between begin and end, which OpenGL refuses
 
     void setColor(float r, float g, float b, float a) override { color = {r, g, b, a}; }
-    void setLineWidth(float w) override { lineWidth = w; }
-    void setPointSize(float s) override { pointSize = s; }
+    void setLineWidth(float w) override {
+        refuseInside();
+        lineWidth = w;
+    }
+    void setPointSize(float s) override {
+        refuseInside();
+        pointSize = s;
+    }
     bool isLineStippleEnabled() override { return stipple; }
-    void setLineStippleEnabled(bool enabled) override { stipple = enabled; }
+    void setLineStippleEnabled(bool enabled) override {
+        refuseInside();
+        stipple = enabled;
+    }
     void setLineStipplePattern(int factor, uint16_t pattern) override {
         stippleFactor = factor;
         stipplePattern = pattern;
     }
     void begin(unsigned kind) override {
+        refuseInside();
+        open = true;
         primitives.push_back({kind, {}, names, color, pointSize, lineWidth, stipple});
     }
     void vertex(double x, double y, double z) override { primitives.back().vertices.push_back({x, y, z}); }
-    void end() override {}
+    void end() override { open = false; }
     void edgeFlag(bool) override {}
-    void pushName(uint32_t name) override { names.push_back(name); }
-    void popName() override { names.pop_back(); }
-    void loadName(uint32_t name) override { names.back() = name; }
+    void pushName(uint32_t name) override {
+        refuseInside();
+        names.push_back(name);
+    }
+    void popName() override {
+        refuseInside();
+        names.pop_back();
+    }
+    void loadName(uint32_t name) override {
+        refuseInside();
+        names.back() = name;
+    }
+    bool namesEachPrimitive() const override { return selecting; }
+    bool areApartOnScreen(const std::array<float, 2>& a, const std::array<float, 2>& b, double,
+                          double pixels) const override {
+        return pixelsPerUnit > 0 && std::hypot(a[0] - b[0], a[1] - b[1]) * pixelsPerUnit > pixels;
+    }
+
+    void refuseInside() { callsInsidePrimitive += open; }
 
     /// The primitives drawn under a name stack (the caller's index first).
     std::vector<const Primitive*> under(const std::vector<uint32_t>& stack) const {

@@ -9,6 +9,9 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr int side = 100;
@@ -121,6 +124,88 @@ TEST(VLCurveDrawingGL, MatteExportFillsTheCurveInWhite) {
     EXPECT_EQ(pixel(50, 50)[2], 255);
     EXPECT_EQ(pixel(5, 5)[0], 0);
     EXPECT_EQ(pixel(95, 50)[0], 0);
+}
+
+/// The OpenGL canvas made to keep every element a primitive of its own, as in a selection pass.
+class OnePrimitivePerElement final : public VLCurveCanvas {
+public:
+    explicit OnePrimitivePerElement(VLGLCurveCanvas& gl) : gl_(gl) {}
+    void setColor(float r, float g, float b, float a) override { gl_.setColor(r, g, b, a); }
+    void setLineWidth(float width) override { gl_.setLineWidth(width); }
+    void setPointSize(float size) override { gl_.setPointSize(size); }
+    bool isLineStippleEnabled() override { return gl_.isLineStippleEnabled(); }
+    void setLineStippleEnabled(bool enabled) override { gl_.setLineStippleEnabled(enabled); }
+    void setLineStipplePattern(int factor, uint16_t pattern) override { gl_.setLineStipplePattern(factor, pattern); }
+    void begin(unsigned primitive) override { gl_.begin(primitive); }
+    void vertex(double x, double y, double z) override { gl_.vertex(x, y, z); }
+    void end() override { gl_.end(); }
+    void edgeFlag(bool boundary) override { gl_.edgeFlag(boundary); }
+    void pushName(uint32_t name) override { gl_.pushName(name); }
+    void popName() override { gl_.popName(); }
+    void loadName(uint32_t name) override { gl_.loadName(name); }
+    bool namesEachPrimitive() const override { return true; }
+
+private:
+    VLGLCurveCanvas& gl_;
+};
+
+TEST(VLCurveDrawingGL, JoinedPrimitivesDrawTheSamePixels) {
+    // Smoothed, blended lines and points, as the editor draws them, where overlaps show any change of order.
+    VLCurveDrawingInput curve;
+    for (int k = 0; k < 9; ++k) {
+        const double a = 6.2831853 * k / 9;
+        for (int i = 0; i < 3; ++i)
+            curve.points.push_back(
+                {float(0.5 + 0.3 * std::cos(a + 0.1 * (i - 1))), float(0.5 + 0.3 * std::sin(a + 0.1 * (i - 1)))});
+    }
+    curve.bezier = true;
+    curve.closed = true;
+    curve.selected = true;
+    curve.selectedPoint = 7;
+    curve.keyframe = {false, true, false, false, false, false, false, true};
+    auto context = EGLOffscreenContext::create();
+    GLOffscreenBuffer target(context, side, side);
+    auto draw = [&](bool onePerElement) {
+        std::vector<uint8_t> pixels(side * side * 4);
+        GLContextGuard guard(*context);
+        target.bind();
+        glClearColor(0.1f, 0.2f, 0.3f, 0.5f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        setOrtho();
+        glEnable(GL_LINE_SMOOTH);
+        glEnable(GL_POINT_SMOOTH);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        {
+            VLGLCurveCanvas gl(*context);
+            EXPECT_FALSE(gl.namesEachPrimitive()) << "render mode";
+            OnePrimitivePerElement separate(gl);
+            VLDrawCurveOutline(onePerElement ? static_cast<VLCurveCanvas&>(separate) : gl, curve,
+                               VLCurveDrawingStyle());
+        }
+        glReadPixels(0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        return pixels;
+    };
+    const auto separate = draw(true);
+    const auto joined = draw(false);
+    ASSERT_EQ(separate.size(), joined.size());
+    std::size_t differing = 0, drawn = 0;
+    for (std::size_t i = 0; i < joined.size(); i += 4) {
+        differing += !std::equal(&joined[i], &joined[i] + 4, &separate[i]);
+        drawn += joined[i] != 25; // the clear colour's red
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(drawn, 100u) << "the curve was drawn";
+
+    GLContextGuard guard(*context);
+    std::vector<GLuint> names(64);
+    glSelectBuffer(static_cast<GLsizei>(names.size()), names.data());
+    glRenderMode(GL_SELECT);
+    EXPECT_TRUE(VLGLCurveCanvas(*context).namesEachPrimitive()) << "selection mode";
+    glRenderMode(GL_RENDER);
 }
 
 TEST(VLCurveDrawingGL, CanvasRestoresTheCallersContext) {

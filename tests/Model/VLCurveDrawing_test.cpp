@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 std::vector<VLCoords> vertices(int count) {
@@ -132,6 +134,102 @@ TEST(VLCurveDrawing, SmartFitStipplesNonReferenceCurvesAndRestoresTheState) {
             EXPECT_EQ(canvas.stipplePattern, 0x3333u);
         }
         EXPECT_EQ(canvas.stipple, c.stippledBefore);
+    }
+}
+
+/// What a drawing puts on the screen, whatever its primitives: every point and every line piece in drawing
+/// order with the state it is drawn in (a stipple pattern starts again with each strip, so a stippled piece
+/// also keeps the index of its strip).
+struct DrawnElement {
+    std::array<double, 3> from, to;
+    unsigned kind;
+    std::array<float, 4> color;
+    float size;
+    bool stippled;
+    std::size_t strip;
+    bool operator==(const DrawnElement&) const = default;
+    auto operator<=>(const DrawnElement&) const = default;
+};
+
+std::vector<DrawnElement> drawnElements(const RecordingCurveCanvas& canvas) {
+    std::vector<DrawnElement> drawn;
+    std::size_t stippledStrip = 0;
+    for (const auto& p : canvas.primitives) {
+        const auto& v = p.vertices;
+        if (p.kind == GL_POINTS) {
+            for (const auto& point : v)
+                drawn.push_back({point, point, GL_POINTS, p.color, p.pointSize, false, 0});
+            continue;
+        }
+        if (v.empty())
+            continue;
+        ++stippledStrip;
+        for (std::size_t i = 0; i + 1 < v.size(); ++i)
+            drawn.push_back(
+                {v[i], v[i + 1], GL_LINES, p.color, p.lineWidth, p.stippled, p.stippled ? stippledStrip : 0});
+        if (p.kind == GL_LINE_LOOP && v.size() > 2)
+            drawn.push_back({v.back(), v.front(), GL_LINES, p.color, p.lineWidth, p.stippled, 0});
+    }
+    return drawn;
+}
+
+TEST(VLCurveDrawing, APlainDrawingJoinsPrimitivesAndDrawsTheSameElements) {
+    struct Case {
+        const char* name;
+        VLCurveDrawingInput input;
+        bool smartFit;
+        std::size_t joinedPrimitivesAtMost;
+        double pixelsPerUnit = 0; ///< anchors 0.2 apart: 100 sets them 20 pixels apart, 10 only 2
+    };
+    auto selected = [](VLCurveDrawingInput input, int point, std::vector<bool> keyframes) {
+        input.selected = true;
+        input.selectedPoint = point;
+        input.keyframe = std::move(keyframes);
+        return input;
+    };
+    VLCurveDrawingInput polygon;
+    polygon.points = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    polygon.closed = true;
+    std::vector<bool> everyAnchor(21, false);
+    for (std::size_t a = 1; a < everyAnchor.size(); a += 3)
+        everyAnchor[a] = true;
+    const Case cases[] = {
+        {"closed, unselected", bezier(7, true), false, 2},
+        {"open, unselected", bezier(7, false), false, 2},
+        {"selected anchor with its handles and a keyframe", selected(bezier(7, true), 10, {false, true}), false, 9},
+        {"selected handle, keyframes on every anchor", selected(bezier(7, true), 9, everyAnchor), false, 40},
+        {"stippled segments stay strips", bezier(4, true), true, 5},
+        {"polygon", polygon, false, 2},
+        {"keyframes on anchors far apart: the marks come last", selected(bezier(7, true), 9, everyAnchor), false, 6,
+         100},
+        {"keyframes on crowded anchors keep their order", selected(bezier(7, true), 9, everyAnchor), false, 40, 10},
+    };
+    for (const auto& c : cases) {
+        VLCurveDrawingStyle style;
+        style.usesSmartFit = c.smartFit;
+        RecordingCurveCanvas named, plain;
+        plain.selecting = false;
+        named.pixelsPerUnit = plain.pixelsPerUnit = c.pixelsPerUnit;
+        VLDrawCurveOutline(named, c.input, style);
+        VLDrawCurveOutline(plain, c.input, style);
+        auto expected = drawnElements(named);
+        auto drawn = drawnElements(plain);
+        ASSERT_FALSE(expected.empty()) << c.name;
+        if (c.pixelsPerUnit < 100) {
+            EXPECT_EQ(drawn, expected) << c.name;
+        } else {
+            // Only elements that do not touch on the screen change places.
+            EXPECT_NE(drawn, expected) << c.name;
+            std::sort(drawn.begin(), drawn.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(drawn, expected) << c.name;
+        }
+        EXPECT_LE(plain.primitives.size(), c.joinedPrimitivesAtMost) << c.name;
+        EXPECT_LT(plain.primitives.size(), named.primitives.size()) << c.name;
+        EXPECT_EQ(plain.names, std::vector<uint32_t>{77}) << c.name;
+        EXPECT_EQ(plain.stipple, false) << c.name;
+        EXPECT_EQ(plain.callsInsidePrimitive, 0) << c.name;
+        EXPECT_EQ(named.callsInsidePrimitive, 0) << c.name;
     }
 }
 

@@ -85,6 +85,7 @@ void VLOpenGLEditorView::setScrollers(QScrollBar* vertical, QScrollBar* horizont
 void VLOpenGLEditorView::setState(int32_t state) {
     pane_.state = state;
     setNeedsDisplay();
+    refreshCursor();
 }
 
 void VLOpenGLEditorView::editedChannelDidChange() { setNeedsDisplay(); }

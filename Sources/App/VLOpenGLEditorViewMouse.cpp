@@ -4,6 +4,7 @@
 
 #include "NSException.h"
 #include "VLDocument.h"
+#include "VLEditorCursors.h"
 #include "VLEditorGestures.h"
 #include "YKDebug.h"
 
@@ -128,6 +129,7 @@ void VLOpenGLEditorView::endGesture() {
         guarded("release", [&] { VLEditorMouseUp(pane_, *document(), host); });
     }
     gestureGroup_.reset(); // the gesture's undo step
+    refreshCursor();       // a resize or rotation ends back in the tool's state
 }
 
 void VLOpenGLEditorView::modifiersChanged(Qt::KeyboardModifiers modifiers) {
@@ -136,22 +138,14 @@ void VLOpenGLEditorView::modifiersChanged(Qt::KeyboardModifiers modifiers) {
 }
 
 void VLOpenGLEditorView::updateCursor(const QPointF& position) {
+    VLEditorSetTrackingAreas(trackingAreas_, NSSize{static_cast<double>(width()), static_cast<double>(height())},
+                             pane_.state, isNavFrameVisible(), navFrame());
     const NSPoint p = viewPointFromWidget(position);
-    if (isNavFrameVisible() && NSPointInRect(p, navFrame())) {
-        setCursor(Qt::OpenHandCursor);
-        return;
-    }
-    switch (pane_.state) {
-    case VLEditorStatePolygon:
-    case VLEditorStateBezier:
-    case VLEditorStateCircle:
-    case VLEditorStateSquare:
-    case VLEditorStateFace:
-    case VLEditorStateInsertPoint:
-        setCursor(Qt::CrossCursor);
-        break;
-    default:
-        setCursor(Qt::ArrowCursor);
-        break;
-    }
+    setCursor(trackingAreas_.cursorAtPoint(QPointF(p.x, p.y)));
+}
+
+void VLOpenGLEditorView::refreshCursor() {
+    const QPointF pointer = mapFromGlobal(QCursor::pos());
+    if (rect().contains(pointer.toPoint()))
+        updateCursor(pointer);
 }

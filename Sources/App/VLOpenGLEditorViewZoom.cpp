@@ -30,6 +30,7 @@ void VLOpenGLEditorView::setZoomPercent(float percent) {
         pane_.zoomOffset = {0.5, 0.5};
     }
     updateScrollers();
+    refreshCursor(); // the navigation frame came or went
     emit zoomValChanged(zoomVal());
 }
 

@@ -8,7 +8,9 @@
 #include "VLQtGLContext.h"
 #include "PMContextPool.h"
 
+#include <QCursor>
 #include <QImage>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -272,4 +274,54 @@ TEST(VLOpenGLEditorView, APaneThatCannotDrawLogsWhyInsteadOfThrowingOutOfItsPain
     f.target->replaceTextureAtIndex(0, std::make_shared<PMTexture>(twoColourPicture(40, 20)));
     EXPECT_NO_THROW(f.pane->grabFramebuffer());
     f.document.hardwarePool().addContext(context);
+}
+
+TEST(VLOpenGLEditorView, TheCursorFollowsTheToolAndTheNavigationFrame) {
+    PaneFixture f;
+    f.target->addSquareWithFrame(NSMakeRect(0.25, 0.25, 0.5, 0.5));
+    f.pane->setState(VLEditorStateSelect);
+    f.show();
+    f.pane->grabFramebuffer(); // places the resize handles
+    // Widget points: handle 0's square (view 84 ... 91, 134 ... 141), empty space at the top left, the navigation
+    // frame (view 330 ... 390, 10 ... 40).
+    const QPoint handle(87, 400 - 137), empty(30, 30), nav(360, 400 - 25);
+    struct Case {
+        int32_t state;
+        double zoomPercent;
+        QPoint at;
+        Qt::CursorShape expected;
+    } cases[] = {
+        {VLEditorStateSelect, 100, handle, Qt::ArrowCursor},
+        {VLEditorStateSelect, 100, empty, Qt::ArrowCursor},
+        {VLEditorStateBezier, 100, handle, Qt::CrossCursor},
+        {VLEditorStateBezier, 100, empty, Qt::CrossCursor},
+        {VLEditorStateInsertPoint, 100, empty, Qt::CrossCursor},
+        {VLEditorStateBezier, 100, nav, Qt::CrossCursor}, // no navigation frame at zoom 1
+        {VLEditorStateBezier, 200, nav, Qt::OpenHandCursor},
+        {VLEditorStateSelect, 200, empty, Qt::ArrowCursor},
+    };
+    // The pointer is put there, and the move that the window system would send with it is handed over at once.
+    auto moveTo = [&](QPoint at) {
+        QCursor::setPos(f.pane->mapToGlobal(at));
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(f.pane->mapToGlobal(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(f.pane.get(), &move);
+    };
+    for (const auto& c : cases) {
+        f.pane->setState(c.state);
+        f.pane->setZoomPercent(static_cast<float>(c.zoomPercent));
+        moveTo(c.at);
+        EXPECT_EQ(f.pane->cursor().shape(), c.expected)
+            << "state " << c.state << " at " << c.at.x() << ", " << c.at.y() << " zoom " << c.zoomPercent;
+    }
+
+    // The pointer stays still while the tool or the zoom changes.
+    f.pane->setZoomPercent(100);
+    moveTo(nav);
+    f.pane->setState(VLEditorStateSelect);
+    EXPECT_EQ(f.pane->cursor().shape(), Qt::ArrowCursor);
+    f.pane->setState(VLEditorStateSquare);
+    EXPECT_EQ(f.pane->cursor().shape(), Qt::CrossCursor);
+    f.pane->setZoomPercent(300);
+    EXPECT_EQ(f.pane->cursor().shape(), Qt::OpenHandCursor);
 }

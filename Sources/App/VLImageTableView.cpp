@@ -1,6 +1,7 @@
 #include "VLImageTableView.h"
 
 #include "PMTexture.h"
+#include "VLEditorDrop.h"
 #include "VLMediaDrop.h"
 #include "VLMediaImportController.h"
 #include "VLMorphTarget.h"
@@ -148,6 +149,9 @@ Qt::DropAction VLImageTableView::dropActionFor(const QMimeData& data, const QPoi
     case VLMediaDropKind::none:
         break;
     }
+    // Movie bytes from a program that hands over no file are kept in a file of ours and linked, as in the editors.
+    if (VLEditorDropOfferFor(data).kind == VLEditorDropOffer::Kind::movieData)
+        return Qt::LinkAction;
     return Qt::IgnoreAction;
 }
 
@@ -195,7 +199,10 @@ void VLImageTableView::dropEvent(QDropEvent* event) {
             accepted = true;
         }
     } else if (action != Qt::IgnoreAction && importController_) {
-        accepted = importController_->acceptDrop(*data);
+        const VLEditorDropOffer offer = VLEditorDropOfferFor(*data);
+        accepted = VLMediaDropKindOf(*data) == VLMediaDropKind::none && offer.kind == VLEditorDropOffer::Kind::movieData
+                       ? VLEditorPerformDrop(offer, *data, *importController_)
+                       : importController_->acceptDrop(*data);
     }
     if (accepted) {
         event->setDropAction(action);

@@ -7,6 +7,7 @@
 #include "VLDocument.h"
 #include "VLEditorTools.h"
 #include "VLImageTableView.h"
+#include "MovieProbe.h"
 #include "VLMediaDrop.h"
 #include "VLMediaImportController.h"
 #include "VLMorphTarget.h"
@@ -23,6 +24,8 @@
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 #include <fstream>
 #include <functional>
@@ -314,4 +317,23 @@ TEST(VLImageTableView, EachRowShowsItsPicturesThumbnailMadeOnceUntilThePictureCh
     model.reload();
     EXPECT_EQ(thumbnailShades(), (std::vector<int>{255, 'c', 'a'}));
     EXPECT_EQ(model.thumbnails().madeCount(), made + 1);
+}
+
+TEST(VLImageTableView, MovieBytesFromOutsideAreKeptInAFileAndLinkedAtTheEnd) {
+    ShownInspector f;
+    const fs::path movie = f.folder.path() / "clip.mov";
+    ASSERT_EQ(MakeLosslessPatternMovie(movie, "32x24", 10, "1"), "");
+    QFile file(QString::fromStdString(movie.string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QMimeData bytes;
+    bytes.setData("video/quicktime", file.readAll());
+    EXPECT_EQ(f.drop(bytes, f.middleOfRow(0)), std::make_pair(Qt::LinkAction, true));
+    ASSERT_EQ(f.target->textureCount(), 4u);
+    EXPECT_TRUE(f.target->textures().back()->isMovieTexture());
+
+    // Bytes that are no movie are refused and change nothing.
+    QMimeData junk;
+    junk.setData("video/quicktime", "not a movie");
+    EXPECT_FALSE(f.drop(junk, f.middleOfRow(0)).second);
+    EXPECT_EQ(f.target->textureCount(), 4u);
 }

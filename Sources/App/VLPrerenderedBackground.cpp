@@ -23,10 +23,15 @@ QImage preparedArtwork(const QImage& image) {
     return premultiplied.convertToFormat(QImage::Format_RGB32);
 }
 
+/// Whether the painter at most scales along the axes and shifts by whole device pixels.
+bool scalesAndShiftsByWholePixels(const QPainter& painter, QTransform::TransformationType most) {
+    const QTransform t = painter.deviceTransform();
+    return t.type() <= most && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy());
+}
+
 /// Whether the painter puts each unit on one device pixel, shifted by whole pixels only, without filtering.
 bool copiesPixelForPixel(const QPainter& painter) {
-    const QTransform t = painter.deviceTransform();
-    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+    if (!scalesAndShiftsByWholePixels(painter, QTransform::TxTranslate))
         return false;
     const QPaintDevice* device = painter.device();
     return device && device->devicePixelRatio() == 1 && !painter.testRenderHint(QPainter::SmoothPixmapTransform);
@@ -87,7 +92,8 @@ bool VLPrerenderedBackground::drawInRect(QPainter& painter, const QRectF& rect) 
     const QRect whole(int32_t(rect.x()), int32_t(rect.y()), int32_t(rect.width()), int32_t(rect.height()));
     if (whole.isEmpty() || !copiesPixelForPixel(painter) ||
         int64_t(whole.width()) * whole.height() > maximumKeptPixels)
-        return background_.drawInRect(painter, rect);
+        return (scalesAndShiftsByWholePixels(painter, QTransform::TxScale) ? prepared_ : background_)
+            .drawInRect(painter, rect);
     const Drawn* drawn = drawnAtSize(whole.size());
     if (!drawn)
         return false;

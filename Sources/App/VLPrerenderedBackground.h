@@ -50,8 +50,9 @@ private:
     const Drawn* drawnAtSize(QSize size) const;
 
     YKImageBackground background_;
-    // The same artwork in the format copies are drawn fastest from; the painters that get the parts directly
-    // get them from the artwork as given, whose pixels some transformations sample differently.
+    // The same artwork in the format the raster painter draws fastest, for copies and for painters that only
+    // scale (a screen of several device pixels a point); the others get the artwork as given, whose pixels they
+    // sample differently once rotated or shifted by fractions of a pixel.
     YKImageBackground prepared_;
     QImage::Format format_;
     mutable std::vector<Drawn> drawn_; // the most recently used last

@@ -81,6 +81,12 @@ TEST(VLPrerenderedBackground, CopiesGiveThePixelsOfTheParts) {
          }},
         {"half transparent", [](QPainter& p) { p.setOpacity(0.5); }}, // the backgrounds draw at full opacity
         {"scaled", [](QPainter& p) { p.scale(2, 1.5); }},
+        {"doubled and filtering", // as on a screen of two device pixels a point
+         [](QPainter& p) {
+             p.scale(2, 2);
+             p.setRenderHint(QPainter::SmoothPixmapTransform);
+         }},
+        {"rotated", [](QPainter& p) { p.rotate(10); }},
         {"shifted by a fraction", [](QPainter& p) { p.translate(0.5, 0.25); }},
         {"filtering", [](QPainter& p) { p.setRenderHint(QPainter::SmoothPixmapTransform); }},
     };
@@ -104,6 +110,23 @@ TEST(VLPrerenderedBackground, CopiesGiveThePixelsOfTheParts) {
                 EXPECT_TRUE(copied == direct);
                 EXPECT_TRUE(recopied == direct);
             }
+    }
+}
+
+TEST(VLPrerenderedBackground, SamePixelsOnAScreenOfTwoDevicePixelsAPoint) {
+    for (const Artwork& art : artworks()) {
+        SCOPED_TRACE(art.name);
+        const YKImageBackground parts(art.image, art.cuts, art.drawsCenter);
+        const VLPrerenderedBackground copies(art.image, art.cuts, art.drawsCenter);
+        const auto drawnWith = [](const auto& background) {
+            QImage image = patternedCanvas();
+            image.setDevicePixelRatio(2);
+            QPainter painter(&image);
+            EXPECT_TRUE(background.drawInRect(painter, QRectF(3, 5, 88, 64)));
+            return image;
+        };
+        EXPECT_TRUE(drawnWith(copies) == drawnWith(parts));
+        EXPECT_TRUE(copies.keptSizes().empty()); // nothing to copy: the parts are drawn at twice the size
     }
 }
 

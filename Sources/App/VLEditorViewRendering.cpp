@@ -47,9 +47,12 @@ void setTextureTime(PMTexture& texture, const VLDocument& document, const VLStac
 }
 
 /// The checker behind transparent pictures: the document's repeating 2D checker texture stretched so that one
-/// of its texels covers 30 x 30 points, drawn only where the picture left alpha below 1.
-void renderTransparencyGrid(const VLDocument& document, const VLEditorViewFrame& frame) {
-    glClear(GL_DEPTH_BUFFER_BIT);
+/// of its texels covers 30 x 30 points, drawn only where the picture left alpha below 1. The curves drawn next
+/// are depth tested: a picture layer that wrote depth (the morpher's mesh) asks for it to be cleared here; the
+/// plain picture quad writes none, and the pane's own clear still holds.
+void renderTransparencyGrid(const VLDocument& document, const VLEditorViewFrame& frame, bool clearDepth) {
+    if (clearDepth)
+        glClear(GL_DEPTH_BUFFER_BIT);
     glDepthMask(GL_FALSE);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
@@ -101,7 +104,8 @@ void drawImageQuad(PMTexture& texture, unsigned name, const PMTexturePlacement& 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glBindTexture(GL_TEXTURE_RECTANGLE, name);
-    glDepthMask(GL_TRUE);
+    // Nothing reads the quad's depth: the curves over it are tested against the pane's cleared depth.
+    glDepthMask(GL_FALSE);
     // Texel rows count from the picture's top row, render y goes up: the first row lands at the top.
     glBegin(GL_QUADS);
     glTexCoord2d(tex.origin.x, tex.origin.y + tex.size.height);
@@ -233,19 +237,22 @@ void VLEditorViewRender(VLEditorViewState& pane, VLDocument& document, GLContext
     glLoadIdentity();
     if (!picking)
         saveMatrices(pane.renderMat, ratio);
+    // The morpher's passes clear the depth they test and the checker clears it again after them, so the warp and
+    // the preview leave the depth to those; every other pass needs it clear for the curves.
+    const bool morpherPass = !picking && (channel == VLPreviewChannel || channel == VLWarpChannel);
     glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(morpherPass ? GL_COLOR_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     if (!picking) {
         if (channel == VLPreviewChannel) {
             document.renderPreviewImageInContext(context);
-            renderTransparencyGrid(document, frame);
+            renderTransparencyGrid(document, frame, true);
         } else if (channel == VLWarpChannel) {
             document.renderWarpImageInContext(context);
-            renderTransparencyGrid(document, frame);
+            renderTransparencyGrid(document, frame, true);
         } else if (textureName != 0) {
             drawImageQuad(*texture, textureName, *placement, context);
-            renderTransparencyGrid(document, frame);
+            renderTransparencyGrid(document, frame, false);
         }
     }
 

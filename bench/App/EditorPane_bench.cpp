@@ -1,6 +1,7 @@
 // One drag step in the editor, offscreen at 1280 x 720: a two-picture target with 20 Bézier curves of 20 points,
 // one curve moved (the model update the mouse makes), then the three panes' display passes (picture, warp,
-// preview), each finished; the counters give the model's and each pass's share. Beside it, in the same run, the
+// preview), finished once as the peer's draws are; the counters give the model's share, each pass's (the time to
+// hand it to the renderer) and the wait for all three to finish. Beside it, in the same run, the
 // peer: the morpher's own warp and morph draws of the same landmarks and textures into the same context.
 // "ratio" is the drag step's time over the peer's (the goal is at most 1.25).
 
@@ -126,7 +127,7 @@ void BM_EditorDragStep(benchmark::State& state) {
         VLEditorViewRender(pane, rig.document, *rig.context, rig.frame, false);
     rig.finish();
 
-    double dragSeconds = 0, peerSeconds = 0, modelSeconds = 0;
+    double dragSeconds = 0, peerSeconds = 0, modelSeconds = 0, finishSeconds = 0;
     double passSeconds[3] = {0, 0, 0};
     double passCpu[3] = {0, 0, 0};
     double dragCpu = 0, peerCpu = 0;
@@ -140,12 +141,14 @@ void BM_EditorDragStep(benchmark::State& state) {
         modelSeconds += secondsSince(start);
         for (int i = 0; i < 3; ++i) {
             VLEditorViewRender(rig.panes[i], rig.document, *rig.context, rig.frame, false);
-            rig.finish();
             passSeconds[i] += secondsSince(start);
             const double now = processCpuSeconds();
             passCpu[i] += now - cpu;
             cpu = now;
         }
+        rig.finish();
+        finishSeconds += secondsSince(start);
+        cpu = processCpuSeconds();
         dragSeconds += std::chrono::duration<double>(start - stepStart).count();
         dragCpu += cpu - stepCpu;
 
@@ -174,6 +177,7 @@ void BM_EditorDragStep(benchmark::State& state) {
     state.counters["picture_us"] = passSeconds[0] / n * 1e6;
     state.counters["warp_us"] = passSeconds[1] / n * 1e6;
     state.counters["preview_us"] = passSeconds[2] / n * 1e6;
+    state.counters["finish_us"] = finishSeconds / n * 1e6;
     state.counters["peer_us"] = peerSeconds / n * 1e6;
     state.counters["ratio"] = peerSeconds > 0 ? dragSeconds / peerSeconds : 0;
     state.counters["picture_cpu_us"] = passCpu[0] / n * 1e6;

@@ -335,3 +335,31 @@ TEST(VLEditorViewGL, LinesAreAsWideInPointsOnADisplayOfTwoPixelsPerPoint) {
     EXPECT_NEAR(two.frame, 2 * one.frame, 1) << one.frame << " pixels at one pixel per point";
     EXPECT_NEAR(two.curve / one.curve, 2, 0.3) << one.curve << " pixels at one pixel per point";
 }
+
+TEST(VLEditorViewGL, CurvesShowOverThePictureWhateverPassDrewTheContextBefore) {
+    // The panes share contexts: a pass must not test its curves against the depth another pass (the morpher's
+    // mesh) or its own picture layer left behind.
+    struct Case {
+        int32_t before, shown;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0, 0, "picture after picture"},     {VLWarpChannel, 0, "picture after warp"},
+        {VLPreviewChannel, 0, "picture after preview"}, {0, VLWarpChannel, "warp after picture"},
+        {VLWarpChannel, VLWarpChannel, "warp after warp"}, {VLPreviewChannel, VLWarpChannel, "warp after preview"},
+    };
+    for (const Case& c : cases) {
+        PaneFixture f;
+        f.square(0.25, 0.25, 0.5, 0.5); // its left side at x 100 points, from y 150 to 250
+        f.target->deselectAllCurves();
+        f.target->setChannelForEditor(c.before, 0);
+        f.display();
+        f.target->setChannelForEditor(c.shown, 0);
+        f.display();
+        double blue = 0;
+        for (int x = 90; x < 110; ++x)
+            blue += f.pixel(x, 230)[2] / 255.0;
+        EXPECT_GT(blue, 0.5) << c.name;
+        EXPECT_GT(f.pixel(150, 230)[0], 200) << c.name << ": the picture's red half beside the curve";
+    }
+}

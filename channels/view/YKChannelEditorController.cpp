@@ -17,6 +17,8 @@
 #include <QSlider>
 #include <QTreeView>
 
+#include <cmath>
+
 namespace {
 
 /// The interpolation modes in the order of the pop-up.
@@ -318,7 +320,14 @@ void YKChannelEditorController::changeConstantValue() {
     const auto channel = std::dynamic_pointer_cast<YKConstantChannel>(channelBeingEdited_);
     if (!channel)
         return;
-    const float value = constantValueTF_->text().toFloat(), old = channel->valueForTime(YKTime());
+    bool isNumber = false;
+    const float value = constantValueTF_->text().toFloat(&isNumber), old = channel->valueForTime(YKTime());
+    // Text that is no finite number would otherwise be read as 0 and replace the value in force; the field
+    // shows that value again instead.
+    if (!isNumber || !std::isfinite(value)) {
+        refreshOptions();
+        return;
+    }
     if (value != old) {
         YKChannelUndoGroup step(*channel);
         step.setActionName(tr("Constant Value").toStdString());

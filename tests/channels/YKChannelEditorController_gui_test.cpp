@@ -355,6 +355,28 @@ TEST_F(ChannelEditorTest, AChangeToWhatTheChannelAlreadyHoldsMakesNoUndoStepAndL
              controller.constantValueTF()->setText("0.5");
              controller.changeConstantValue();
          }},
+        // Text that is no number is not read as 0.
+        {"constant that is no number", "level",
+         [&] {
+             controller.constantValueTF()->setText("abc");
+             controller.changeConstantValue();
+             EXPECT_EQ(controller.constantValueTF()->text(), "0.5") << "the field shows the value in force";
+         }},
+        {"empty constant", "level",
+         [&] {
+             controller.constantValueTF()->setText("");
+             controller.changeConstantValue();
+         }},
+        {"constant out of range", "level",
+         [&] {
+             controller.constantValueTF()->setText("1e60");
+             controller.changeConstantValue();
+         }},
+        {"constant not a number", "level",
+         [&] {
+             controller.constantValueTF()->setText("nan");
+             controller.changeConstantValue();
+         }},
         {"same expression written otherwise", "wave",
          [&] {
              controller.expressionTF()->setText(" sin( t ) ");

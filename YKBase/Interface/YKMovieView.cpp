@@ -8,6 +8,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 // Opening a movie reads the whole file for its frame times: a drop opens it once and hands that movie on.
@@ -87,13 +89,17 @@ void YKMovieView::observeValue() {
 }
 
 bool YKMovieView::performDrop(const QMimeData* data) {
-    const bool movieBound = movieRead_ && movieWrite_;
-    if (!movieBound && !(pathRead_ && pathWrite_))
+    return bound() && writeDroppedMovie(singleMovie(data));
+}
+
+bool YKMovieView::bound() const {
+    return (movieRead_ && movieWrite_) || (pathRead_ && pathWrite_);
+}
+
+bool YKMovieView::writeDroppedMovie(std::shared_ptr<QTMovie> movie) {
+    if (!movie || !bound())
         return false;
-    std::shared_ptr<QTMovie> movie = singleMovie(data);
-    if (!movie)
-        return false;
-    if (movieBound)
+    if (movieRead_ && movieWrite_)
         movieWrite_(std::move(movie));
     else
         pathWrite_(QString::fromStdString(movie->fileName().string()));
@@ -101,7 +107,9 @@ bool YKMovieView::performDrop(const QMimeData* data) {
 }
 
 void YKMovieView::dragEnterEvent(QDragEnterEvent* event) {
-    if (canInitSpecialMovieWithPboard(event->mimeData())) {
+    // The movie opened to judge the drag is the one a drop hands on: opening reads the whole file.
+    draggedMovie_ = singleMovie(event->mimeData());
+    if (draggedMovie_) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -109,8 +117,16 @@ void YKMovieView::dragEnterEvent(QDragEnterEvent* event) {
     }
 }
 
+void YKMovieView::dragLeaveEvent(QDragLeaveEvent* event) {
+    draggedMovie_.reset();
+    QLabel::dragLeaveEvent(event);
+}
+
 void YKMovieView::dropEvent(QDropEvent* event) {
-    if (performDrop(event->mimeData())) {
+    std::shared_ptr<QTMovie> movie = std::exchange(draggedMovie_, nullptr);
+    if (!movie)
+        movie = singleMovie(event->mimeData());
+    if (writeDroppedMovie(std::move(movie))) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {

@@ -47,10 +47,14 @@ public:
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     void showPoster(QTMovie* movie);
+    bool bound() const;
+    /// Writes a dropped movie into the bound model: false without a movie or a binding.
+    bool writeDroppedMovie(std::shared_ptr<QTMovie> movie);
 
     std::shared_ptr<QTMovie> movie_;
     QString moviePath_;
@@ -59,4 +63,6 @@ private:
     PathRead pathRead_;
     PathWrite pathWrite_;
     int pathOpenCount_ = 0;
+    /// The movie of the drag over the view, opened when it entered.
+    std::shared_ptr<QTMovie> draggedMovie_;
 };

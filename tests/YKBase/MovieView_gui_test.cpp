@@ -113,3 +113,22 @@ TEST(YKMovieView, TheMovieBindingGetsTheMovieItself) {
     EXPECT_EQ(view.pixmap().size(), QSize(20, 10));
     EXPECT_TRUE(paths.empty()); // the movie binding comes first
 }
+
+TEST(YKMovieView, ADropHandsOnTheMovieOpenedWhenTheDragEntered) {
+    QtTestApplication();
+    Movies movies;
+    YKMovieView view;
+    std::shared_ptr<QTMovie> model;
+    view.bindMovie([&] { return std::optional(model); }, [&](std::shared_ptr<QTMovie> movie) { model = movie; });
+    auto data = filesData({movies.first});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    // Opened once, on entering: a file gone by the drop is still the movie the drag showed.
+    std::filesystem::remove(movies.first);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->fileName(), movies.first);
+}

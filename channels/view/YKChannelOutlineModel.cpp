@@ -104,6 +104,13 @@ QModelIndex YKChannelOutlineModel::indexOfNode(const Node* node, int column) con
     return createIndex(node->row, column, const_cast<Node*>(node));
 }
 
+const YKChannelTextAttributes& YKChannelOutlineModel::textAttributes(int style) const {
+    std::optional<YKChannelTextAttributes>& attributes = textAttributes_[size_t(style + 1)];
+    if (!attributes)
+        attributes = YKChannelTextAttributesForIndex(style);
+    return *attributes;
+}
+
 YKChannelOutlineModel::Kind YKChannelOutlineModel::kindOf(const QModelIndex& index) const {
     return nodeOf(index)->kind;
 }
@@ -185,7 +192,7 @@ QVariant YKChannelOutlineModel::data(const QModelIndex& index, int role) const {
     const std::string& column = columns_[size_t(index.column())];
     const int style = column == "values" ? 2 : node.kind == Kind::group ? 0 : node.kind == Kind::channel ? 1 : -1;
     if (role == Qt::FontRole || role == Qt::ForegroundRole || role == Qt::TextAlignmentRole) {
-        const YKChannelTextAttributes attributes = YKChannelTextAttributesForIndex(style);
+        const YKChannelTextAttributes& attributes = textAttributes(style);
         if (role == Qt::FontRole)
             return attributes.font;
         if (role == Qt::ForegroundRole)

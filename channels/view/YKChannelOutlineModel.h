@@ -3,8 +3,10 @@
 #include <QColor>
 #include <QFont>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,8 @@ private:
     struct Node;
     Node* nodeOf(const QModelIndex& index) const;
     QModelIndex indexOfNode(const Node* node, int column) const;
+    /// The attributes of a row kind, looked up once: the outline asks for them for every cell it paints.
+    const YKChannelTextAttributes& textAttributes(int style) const;
 
     std::vector<std::string> columns_;
     std::vector<std::shared_ptr<YKChannelElement>> elements_;
@@ -96,4 +100,5 @@ private:
     std::function<void(YKChannel&, float)> setValue_;
     bool valuesAsText_ = false;
     QColor elementBackground_;
+    mutable std::array<std::optional<YKChannelTextAttributes>, 4> textAttributes_;
 };

@@ -32,6 +32,15 @@ QComboBox* popUp(QWidget* parent, const QStringList& items) {
     box->addItems(items);
     return box;
 }
+/// An options view holding one text field under its label.
+QWidget* labelledFieldView(const QString& label, QLineEdit* field) {
+    auto* view = new QWidget;
+    auto* layout = new QVBoxLayout(view);
+    layout->addWidget(new QLabel(label));
+    layout->addWidget(field);
+    layout->addStretch();
+    return view;
+}
 } // namespace
 
 void YKChannelEditorController::loadInterface() {
@@ -113,19 +122,11 @@ void YKChannelEditorController::buildPanel() {
     optionsBox_ = new QGroupBox(tr("Options"));
     auto* options = new QVBoxLayout(optionsBox_);
     keyframedView_ = buildKeyframedView();
-    constantView_ = new QWidget;
     constantValueTF_ = new QLineEdit;
-    auto* constantLayout = new QVBoxLayout(constantView_);
-    constantLayout->addWidget(new QLabel(tr("Value")));
-    constantLayout->addWidget(constantValueTF_);
-    constantLayout->addStretch();
+    constantView_ = labelledFieldView(tr("Value"), constantValueTF_);
     connect(constantValueTF_, &QLineEdit::editingFinished, this, [this] { changeConstantValue(); });
-    algebricView_ = new QWidget;
     expressionTF_ = new QLineEdit;
-    auto* algebricLayout = new QVBoxLayout(algebricView_);
-    algebricLayout->addWidget(new QLabel(tr("Expression of t")));
-    algebricLayout->addWidget(expressionTF_);
-    algebricLayout->addStretch();
+    algebricView_ = labelledFieldView(tr("Expression of t"), expressionTF_);
     connect(expressionTF_, &QLineEdit::returnPressed, this, [this] { changeAlgebricExpression(); });
     for (QWidget* view : {keyframedView_, constantView_, algebricView_}) {
         options->addWidget(view);

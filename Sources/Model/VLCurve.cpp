@@ -470,10 +470,11 @@ void VLCurve::renderWithMask(uint32_t mask, bool selected, int pointIndex, int64
     if (!(mask & VLCurveRenderMaskCurves))
         return;
     const _YKTimeValue time = editingTime();
-    if (isMatte_)
-        renderMatteWithMask(mask, selected, which, time, canvas);
     VLCurveDrawingInput input;
+    // The matte and the outline draw the same positions: each point's keyframes are looked up once a frame.
     input.points = positions(which, time);
+    if (isMatte_)
+        VLDrawCurveMatte(canvas, mask, selected, input.points, isClosed_, VLCurveDrawingStyle::shared());
     input.bezier = isBezier_;
     input.closed = isClosed_;
     input.selected = selected;

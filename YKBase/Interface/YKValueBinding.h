@@ -58,9 +58,15 @@ public:
                 (*observer)();
     }
 
+    /// How many observation entries the value keeps (live ones and any that ended since the last `observe`).
+    size_t observationEntryCount() const { return observers_->size(); }
+
     YKValueBinding<T> binding() {
         return {[this] { return value_; }, [this](const T& value) { setValue(value); },
                 [list = observers_](std::function<void()> callback) -> std::shared_ptr<void> {
+                    // Ended observations leave expired entries; drop them here so that binding again and again
+                    // keeps the list as long as the observations that are still alive.
+                    std::erase_if(*list, [](const auto& weak) { return weak.expired(); });
                     auto holder = std::make_shared<std::function<void()>>(std::move(callback));
                     list->push_back(holder);
                     return holder;

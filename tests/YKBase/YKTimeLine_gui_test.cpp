@@ -107,3 +107,18 @@ TEST(YKTimeLine, DrawsTicksLabelsShadeAndCursor) {
     EXPECT_EQ(image.pixel(300, 40), unshaded);
     EXPECT_NE(qRed(image.pixel(100, 3)), marks);
 }
+
+TEST(YKTimeLine, BindingAgainAndAgainKeepsOneObservationOfTheValue) {
+    Ruler r;
+    // Each bind ends the ruler's earlier observation; the value must not keep the ended ones.
+    for (int i = 0; i < 50; ++i)
+        r.ruler->bindCurrentTime(r.time.binding());
+    EXPECT_LE(r.time.observationEntryCount(), 2u);
+    // The one observation left still carries changes to the ruler.
+    r.time.setValue(YKTime::timeWithSeconds(4));
+    ASSERT_TRUE(r.ruler->currentTime());
+    EXPECT_FLOAT_EQ(r.ruler->currentTime()->seconds(), 4.0f);
+    r.ruler->unbind("currentTime");
+    r.ruler->bindCurrentTime(r.time.binding());
+    EXPECT_LE(r.time.observationEntryCount(), 2u);
+}

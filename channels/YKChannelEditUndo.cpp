@@ -1,6 +1,8 @@
 #include "YKChannelEditUndo.h"
 
 #include "NSUndoManager.h"
+#include "YKChannelUndoGroup.h"
+#include "YKConstantChannel.h"
 
 void YKChannelSettingDidChange(YKChannel& channel) {
     channel.invalidate();
@@ -19,6 +21,17 @@ void YKRegisterChannelEditUndo(const std::shared_ptr<YKChannel>& channel, std::f
         undo();
         YKRegisterChannelEditUndo(channel, redo, undo);
     });
+}
+
+void YKSetChannelValueUndoably(const std::shared_ptr<YKChannel>& channel, float value, const YKTime& time) {
+    YKChannelUndoGroup step(*channel);
+    const auto constant = std::dynamic_pointer_cast<YKConstantChannel>(channel);
+    const float old = constant ? constant->valueForTime(time) : 0;
+    channel->setValue(value, time);
+    if (constant)
+        YKRegisterChannelEditUndo(
+            constant, [constant, old] { constant->setValue(old, YKTime()); },
+            [constant, value] { constant->setValue(value, YKTime()); });
 }
 
 bool YKReplaceChannelUndoably(YKChannelOwner& owner, const std::shared_ptr<YKChannel>& channel,

@@ -14,6 +14,10 @@ void YKChannelSettingDidChange(YKChannel& channel);
 void YKRegisterChannelEditUndo(const std::shared_ptr<YKChannel>& channel, std::function<void()> undo,
                                std::function<void()> redo);
 
+/// Sets the value of `channel` at `time` as one undo step. A keyframed channel registers its own inverse (one
+/// for the key it sets or adds); a constant channel registers none, so its inverse is registered here.
+void YKSetChannelValueUndoably(const std::shared_ptr<YKChannel>& channel, float value, const YKTime& time);
+
 /// Called after a channel took another's place among its owner's channels (on the edit and on each undo and
 /// redo of it), so that views showing the old channel can show the new one.
 using YKChannelReplaced =

@@ -331,10 +331,7 @@ void YKChannelEditorController::changeConstantValue() {
     if (value != old) {
         YKChannelUndoGroup step(*channel);
         step.setActionName(tr("Constant Value").toStdString());
-        channel->setValue(value, YKTime());
-        YKRegisterChannelEditUndo(
-            channel, [channel, old] { channel->setValue(old, YKTime()); },
-            [channel, value] { channel->setValue(value, YKTime()); });
+        YKSetChannelValueUndoably(channel, value, YKTime());
     }
     redrawChannelView();
 }

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QFontDatabase>
 
+#include <cmath>
+
 YKChannelTextAttributes YKChannelTextAttributesForIndex(int index) {
     switch (index) {
     case -1:
@@ -231,9 +233,9 @@ bool YKChannelOutlineModel::setData(const QModelIndex& index, const QVariant& va
     bool ok = false;
     const float number = value.toFloat(&ok);
     const std::shared_ptr<YKChannel> channel = channelAt(index);
-    if (!ok || !channel)
+    if (!ok || !std::isfinite(number) || !channel)
         return false;
-    setValue_(*channel, number);
+    setValue_(channel, number);
     emit dataChanged(this->index(index.row(), 0, index.parent()),
                      this->index(index.row(), columnCount() - 1, index.parent()));
     return true;

@@ -58,7 +58,9 @@ public:
         colorOfChannel_ = std::move(colorOfChannel);
     }
     /// Makes the "values" column editable: an edited number goes to `setValue`.
-    void setValueEditor(std::function<void(YKChannel&, float)> setValue) { setValue_ = std::move(setValue); }
+    void setValueEditor(std::function<void(const std::shared_ptr<YKChannel>&, float)> setValue) {
+        setValue_ = std::move(setValue);
+    }
     /// Values shown as text in the values row style rather than as numbers.
     void setValuesAsText(bool asText) { valuesAsText_ = asText; }
     /// The background of element rows (none when invalid, the default).
@@ -97,7 +99,7 @@ private:
     std::vector<std::shared_ptr<YKChannelElement>> elements_;
     std::unique_ptr<Node> root_;
     std::function<QColor(const YKChannel&)> colorOfChannel_;
-    std::function<void(YKChannel&, float)> setValue_;
+    std::function<void(const std::shared_ptr<YKChannel>&, float)> setValue_;
     bool valuesAsText_ = false;
     QColor elementBackground_;
     mutable std::array<std::optional<YKChannelTextAttributes>, 4> textAttributes_;

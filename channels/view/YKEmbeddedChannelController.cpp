@@ -1,6 +1,7 @@
 #include "YKEmbeddedChannelController.h"
 
 #include "YKChannel.h"
+#include "YKChannelEditUndo.h"
 
 #include <QHeaderView>
 #include <QTreeView>
@@ -9,9 +10,9 @@
 YKEmbeddedChannelController::YKEmbeddedChannelController(QObject* parent)
     : QObject(parent), model_(new YKChannelOutlineModel({"channels", "values"}, this)) {
     model_->setElementRowBackground(QColor::fromRgbF(0.8f, 0.8f, 0.9f, 1.0f));
-    model_->setValueEditor([this](YKChannel& channel, float value) {
+    model_->setValueEditor([this](const std::shared_ptr<YKChannel>& channel, float value) {
         ignoreChannelChanged_ = true;
-        channel.setValue(value, *YKTime::timeWithReal(currentTime_));
+        YKSetChannelValueUndoably(channel, value, *YKTime::timeWithReal(currentTime_));
         ignoreChannelChanged_ = false;
     });
 }

@@ -546,8 +546,21 @@ TEST(EmbeddedChannelController, EditsValuesAtItsTime) {
     EXPECT_FLOAT_EQ(blend->valueForKeyframe(*at(1.5f)), 7);
     EXPECT_FALSE(controller.ignoresChannelChanged());
     EXPECT_FALSE(model.setData(blendValue, "seven", Qt::EditRole));
+    EXPECT_FALSE(model.setData(blendValue, "nan", Qt::EditRole));
     element->undo.undo();
     EXPECT_FALSE(blend->isKeyframe(*at(1.5f)));
+
+    // A constant's edit is one undo step too, though its setter registers no inverse of its own.
+    const QModelIndex levelValue = model.index(2, 1);
+    const auto level = model.channelAt(levelValue);
+    ASSERT_TRUE(std::dynamic_pointer_cast<YKConstantChannel>(level));
+    EXPECT_TRUE(model.setData(levelValue, 3.0, Qt::EditRole));
+    EXPECT_FLOAT_EQ(level->value(), 3);
+    element->undo.undo();
+    EXPECT_FLOAT_EQ(level->value(), 0.5f);
+    EXPECT_FALSE(element->undo.canUndo());
+    element->undo.redo();
+    EXPECT_FLOAT_EQ(level->value(), 3);
 
     // Element rows are tinted, the others not.
     controller.setElements({element, sampleElement("second")});

@@ -459,13 +459,6 @@ PMLandmarkList VLCurve::deriveTargetLandmarksForMorphRatio(float morphRatio, flo
 
 // ---- drawing -------------------------------------------------------------------------------------------------
 
-void VLCurve::renderWithMask(uint32_t mask, bool selected, int pointIndex, int64_t which, GLContext& context) {
-    if (!(mask & VLCurveRenderMaskCurves))
-        return;
-    VLGLCurveCanvas canvas(context);
-    renderWithMask(mask, selected, pointIndex, which, canvas);
-}
-
 void VLCurve::renderWithMask(uint32_t mask, bool selected, int pointIndex, int64_t which, VLCurveCanvas& canvas) {
     if (!(mask & VLCurveRenderMaskCurves))
         return;

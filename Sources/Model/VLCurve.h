@@ -154,10 +154,9 @@ public:
                                                       const PMLandmarkList* warpLandmarks) const;
 
     // ---- drawing ----
-    /// Draws the curve at the editing time on stack `which` into `context` (which need not be current), with
-    /// pick names under the caller's curve index. Nothing without mask bit 0x1000.
-    void renderWithMask(uint32_t mask, bool selected, int pointIndex, int64_t which, GLContext& context);
-    /// The same onto any canvas (the CPU picking pass).
+    /// Draws the curve at the editing time on stack `which` onto `canvas` (an OpenGL one for the editor's display
+    /// and selection passes, any other for the CPU picking pass), with pick names under the caller's curve index.
+    /// Nothing without mask bit 0x1000.
     void renderWithMask(uint32_t mask, bool selected, int pointIndex, int64_t which, VLCurveCanvas& canvas);
     /// The filled matte at `time` on stack `which`.
     void renderMatteWithMask(uint32_t mask, bool selected, int64_t which, _YKTimeValue time, GLContext& context);

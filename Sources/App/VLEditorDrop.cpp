@@ -37,9 +37,9 @@ std::unique_ptr<QMimeData> dropOfFile(const std::filesystem::path& file) {
 }
 
 /// Writes the bytes to a file of their own (the same bytes find the same file) and answers its path; empty when
-/// it cannot be written. The file takes its name only once it is complete, and a file of that name whose size
+/// it cannot be written, `error` then saying why. The file takes its name only once it is complete, and a file of that name whose size
 /// is not the bytes' (one cut short by an earlier program) is written again rather than linked.
-std::filesystem::path storeMovieData(const QByteArray& bytes, const QString& format) {
+std::filesystem::path storeMovieData(const QByteArray& bytes, const QString& format, QString& error) {
     QString suffix = QMimeDatabase().mimeTypeForName(format).preferredSuffix();
     if (suffix.isEmpty())
         suffix = QStringLiteral("mov");
@@ -49,6 +49,7 @@ std::filesystem::path storeMovieData(const QByteArray& bytes, const QString& for
     const QString path = QDir(QString::fromStdString(folder.string())).filePath(name);
     if (!QDir().mkpath(QString::fromStdString(folder.string()))) {
         YKLogError("Could not make the folder of dropped movies {}", folder.string());
+        error = QString::fromStdString(folder.string());
         return {};
     }
     const QFileInfo kept(path);
@@ -57,6 +58,7 @@ std::filesystem::path storeMovieData(const QByteArray& bytes, const QString& for
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         YKLogError("Could not keep the dropped movie in {}: {}", path.toStdString(), file.errorString().toStdString());
+        error = path + QStringLiteral(": ") + file.errorString();
         return {};
     }
     return std::filesystem::path(path.toStdString());
@@ -104,8 +106,14 @@ bool VLEditorPerformDrop(const VLEditorDropOffer& offer, const QMimeData& data, 
         return importer.acceptDrop(*dropOfFile(offer.file));
     case VLEditorDropOffer::Kind::movieData: {
         const QString format = movieDataFormat(data);
-        const std::filesystem::path file = storeMovieData(data.data(format), format);
-        return !file.empty() && importer.acceptDrop(*dropOfFile(file));
+        QString error;
+        const std::filesystem::path file = storeMovieData(data.data(format), format, error);
+        if (file.empty()) {
+            // The bytes are the drop's only copy: the user learns they were not taken.
+            importer.reportDropFailure(error);
+            return false;
+        }
+        return importer.acceptDrop(*dropOfFile(file));
     }
     case VLEditorDropOffer::Kind::none:
         break;

@@ -78,14 +78,14 @@ bool VLMediaImportController::acceptDrop(const QMimeData& data) {
         auto picture = YKReadPictureData(bytes, typeHint, &reason);
         if (!picture) {
             YKLogError("{}: {}", "Could not read the dropped picture", reason);
-            reportFailure(text("import_drop_failed_message"), QString::fromStdString(reason));
+            reportDropFailure(QString::fromStdString(reason));
             return false;
         }
         // A model exception must not leave through the window system's drop handler.
         try {
             handle(document_->setImageWithImage(picture));
         } catch (const NSException& failure) {
-            reportFailure(text("import_drop_failed_message"), QString::fromStdString(failure.reason()));
+            reportDropFailure(QString::fromStdString(failure.reason()));
             return false;
         }
         return true;
@@ -100,6 +100,10 @@ bool VLMediaImportController::acceptDrop(const QMimeData& data) {
     const uint64_t takenBefore = takenCount_;
     importFiles(files);
     return takenCount_ > takenBefore || !pendingFiles_.empty();
+}
+
+void VLMediaImportController::reportDropFailure(const QString& detail) {
+    reportFailure(text("import_drop_failed_message"), detail);
 }
 
 void VLMediaImportController::importFiles(const std::vector<std::filesystem::path>& files) {

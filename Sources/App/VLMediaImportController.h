@@ -39,6 +39,8 @@ public:
     /// fails to open is reported and answers false too, and so do picture bytes while a size question waits
     /// (dropped files queue behind it).
     bool acceptDrop(const QMimeData& data);
+    /// Tells the user that a drop could not be taken, `detail` saying why (for drops handled before they get here).
+    void reportDropFailure(const QString& detail);
     /// Takes the files in order.
     void importFiles(const std::vector<std::filesystem::path>& files);
     /// Adds a file chosen elsewhere (a picture or movie the camera saved) to the selected target, never replacing.

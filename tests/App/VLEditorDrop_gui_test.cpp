@@ -157,6 +157,19 @@ TEST(EditorDrop, AKeptMovieFileCutShortIsWrittenAgainBeforeItIsLinked) {
     EXPECT_EQ(fileBytes(kept), bytes);
 }
 
+TEST(EditorDrop, MovieBytesThatCannotBeKeptAreNotTakenAndAreReported) {
+    DropTarget t;
+    // A file stands where the folder of kept movies belongs, so the bytes have nowhere to go.
+    const fs::path folder = VLDroppedMoviesFolder();
+    fs::remove_all(folder);
+    fs::create_directories(folder.parent_path());
+    std::ofstream(folder) << "in the way";
+    EXPECT_FALSE(t.drop(*bytesDrop("video/quicktime", "moov")));
+    EXPECT_FALSE(t.document.srcImageSet());
+    EXPECT_NE(t.importer.failureAlert(), nullptr);
+    fs::remove(folder);
+}
+
 TEST(EditorDrop, AMovieFileTheReaderCannotOpenIsNotTakenAndIsReported) {
     DropTarget t;
     const fs::path broken = t.folder.path() / "broken.mov";

@@ -257,17 +257,26 @@ QWidget* VLPanesController::makeChannelsPane() {
     // The selected transition's blend, edited in place.
     blendViews_ = new VLInspectorBlendViews(pane, this);
     blendViews_->setDocument(document_.get());
-    blendingChannelView_ = blendViews_->channelView();
-    blendingTools_ = blendViews_->tools();
-    blendingSnap_ = blendViews_->snap();
-    blendingChannelView_->setMinimumHeight(120);
+    blendViews_->channelView()->setMinimumHeight(120);
     layout->addWidget(new QLabel(text("inspector_blend"), pane));
-    layout->addWidget(blendingChannelView_);
+    layout->addWidget(blendViews_->channelView());
     auto* blendControls = new QHBoxLayout;
-    blendControls->addWidget(blendingTools_, 1);
-    blendControls->addWidget(blendingSnap_);
+    blendControls->addWidget(blendViews_->tools(), 1);
+    blendControls->addWidget(blendViews_->snap());
     layout->addLayout(blendControls);
     return pane;
+}
+
+QWidget* VLPanesController::blendingChannelView() const {
+    return blendViews_ ? blendViews_->channelView() : nullptr;
+}
+
+QWidget* VLPanesController::blendingTools() const {
+    return blendViews_ ? blendViews_->tools() : nullptr;
+}
+
+QWidget* VLPanesController::blendingSnap() const {
+    return blendViews_ ? blendViews_->snap() : nullptr;
 }
 
 void VLPanesController::removeSelectedImage() {

@@ -92,9 +92,9 @@ public:
     /// The further views of the panes, held for whoever needs them.
     QWidget* stackedTarget() const { return stackedTarget_; }
     QWidget* stackedFX() const { return stackedFX_; }
-    QWidget* blendingChannelView() const { return blendingChannelView_; }
-    QWidget* blendingTools() const { return blendingTools_; }
-    QWidget* blendingSnap() const { return blendingSnap_; }
+    QWidget* blendingChannelView() const;
+    QWidget* blendingTools() const;
+    QWidget* blendingSnap() const;
     /// The blend of the selected transition shown by the three views above; built with the panes.
     VLInspectorBlendViews* blendViews() const { return blendViews_; }
 
@@ -135,9 +135,6 @@ private:
     QPointer<QWidget> stackedDocument_;
     QPointer<QWidget> stackedTarget_;
     QPointer<QWidget> stackedFX_;
-    QPointer<QWidget> blendingChannelView_;
-    QPointer<QWidget> blendingTools_;
-    QPointer<QWidget> blendingSnap_;
     VLInspectorBlendViews* blendViews_ = nullptr;
     QPointer<QComboBox> ratePU_;
     QPointer<VLImageTableView> imageTV_;

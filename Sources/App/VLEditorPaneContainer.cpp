@@ -26,6 +26,11 @@ VLChannelPopUpButton::VLChannelPopUpButton(int32_t tag, QWidget* parent) : QComb
 }
 
 void VLChannelPopUpButton::setItemTitles(const std::vector<std::string>& titles) {
+    // The titles are given again on every change of the document (each playback frame too): the same list is
+    // kept, so a menu the user holds open stays open.
+    if (itemTitles_ == titles)
+        return;
+    itemTitles_ = titles;
     const QSignalBlocker quiet(this); // rebuilding is not the user's choice
     clear();
     for (const std::string& title : titles) {

@@ -5,6 +5,8 @@
 #include <QComboBox>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class QScrollBar;
 class VLDocument;
@@ -25,6 +27,7 @@ public:
 
 private:
     int32_t tag_;
+    std::vector<std::string> itemTitles_;
 };
 
 /// One editor pane in its frame: the channel pop-up and the zoom combo above, the pane with its scroll bars, on

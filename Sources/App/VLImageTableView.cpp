@@ -21,18 +21,20 @@
 void VLTextureListModel::setTarget(VLMorphTarget* target) {
     beginResetModel();
     target_ = target;
+    rows_ = target_ ? int(target_->textureCount()) : 0;
     thumbnails_.clear();
     endResetModel();
 }
 
 void VLTextureListModel::reload() {
     beginResetModel();
+    rows_ = target_ ? int(target_->textureCount()) : 0;
     thumbnails_.forgetRemovedTextures();
     endResetModel();
 }
 
 int VLTextureListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || !target_ ? 0 : int(target_->textureCount());
+    return parent.isValid() ? 0 : rows_;
 }
 
 int VLTextureListModel::columnCount(const QModelIndex& parent) const {

@@ -14,7 +14,9 @@ class VLMorphTarget;
 
 /// The images of one morph target as table rows (the array controller over its textures): the channel name, and
 /// the picture's thumbnail with its or its movie's file name. Read-only; `reload` after the target's images
-/// changed.
+/// changed. The rows counted are those of the last `setTarget` or `reload`: a view may only learn of new or
+/// removed rows through a reset, so a count read from the target between two resets would leave it showing
+/// too few rows or reading rows that are gone.
 class VLTextureListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -34,6 +36,7 @@ public:
 
 private:
     VLMorphTarget* target_ = nullptr;
+    int rows_ = 0;
     mutable VLTextureThumbnails thumbnails_; // asked for by `data`, made once per picture
 };
 

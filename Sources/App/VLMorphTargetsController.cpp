@@ -23,12 +23,14 @@ void VLMorphTargetsController::setDocument(VLDocument* document) {
     unbindSelection();
     beginResetModel();
     document_ = document;
+    rows_ = document_ ? int(document_->countOfMorphTargets()) : 0;
     endResetModel();
 }
 
 void VLMorphTargetsController::reload() {
     updating_ = true;
     beginResetModel();
+    rows_ = document_ ? int(document_->countOfMorphTargets()) : 0;
     endResetModel();
     updating_ = false;
     showDocumentSelection();
@@ -70,11 +72,13 @@ void VLMorphTargetsController::showDocumentSelection() {
 }
 
 int VLMorphTargetsController::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || !document_ ? 0 : int(document_->countOfMorphTargets());
+    return parent.isValid() ? 0 : rows_;
 }
 
 QVariant VLMorphTargetsController::data(const QModelIndex& index, int role) const {
-    if (!document_ || role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
+    // A row of the last reset may name a target removed since.
+    if (!document_ || role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount() ||
+        uint64_t(index.row()) >= document_->countOfMorphTargets())
         return QVariant();
     VLMorphTarget* target = document_->objectInMorphTargetsAtIndex(uint32_t(index.row()));
     return QString("%1 %2 (%3 s)")

@@ -528,6 +528,13 @@ void VLPanesController::refresh() {
         layerArrayController_->reload();
     if (targetsController_->rowCount() != int(document_ ? document_->countOfMorphTargets() : 0))
         targetsController_->reload();
+    else if (targetsController_->rowCount() > 0)
+        // A row names its target's duration.
+        targetsController_->dataChanged(targetsController_->index(0),
+                                        targetsController_->index(targetsController_->rowCount() - 1));
+    // The editors' channel pop-ups list the selected target's images: they follow the same changes.
+    if (editorTools_)
+        editorTools_->refreshChannelPopUps();
     for (const auto& binding : bindings_)
         binding->refresh();
     if (ratePU_ && document_) {

@@ -14,9 +14,11 @@
 #include "VLOpenGLEditorView.h"
 #include "VLEditorTools.h"
 #include "VLTimeline.h"
+#include "VLImageTableView.h"
 #include "VLImages.h"
 #include "VLMediaImportController.h"
 #include "VLMorphTarget.h"
+#include "VLMorphTargetsController.h"
 #include "VLPanesController.h"
 #include "VLQtGLContext.h"
 #include "VLResizeSheet.h"
@@ -29,7 +31,10 @@
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QListView>
 #include <QMainWindow>
+#include <QTableView>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QOpenGLContext>
@@ -554,4 +559,39 @@ TEST(VLDocumentWindowController, DropsOnEveryPaneWaitBehindTheOneSizeQuestionOfT
     target.textures()[1]->getNativeImageSize(size);
     EXPECT_EQ(size[0], 64);
     EXPECT_EQ(import.resizeSheet(), nullptr);
+}
+
+TEST(VLDocumentWindowController, TheInspectorListsAndChannelPopUpsFollowAddedAndRemovedImagesAndTargets) {
+    OpenWindow w(documentWithImages(1));
+    w.show();
+    VLPanesController& panes = w.controller->panesController();
+    QTableView* images = panes.imageTV();
+    QListView* targets = w.controller->window()->findChild<QListView*>("targetsList");
+    ASSERT_NE(targets, nullptr);
+    // What the views show: rows they were told of, and the middle pane's channel list.
+    auto shown = [&] {
+        return std::tuple{images->verticalHeader()->count(), targets->model()->rowCount(),
+                          w.pane(1).channelPopUp()->count(), w.pane(1).channelPopUp()->currentText()};
+    };
+    ASSERT_EQ(shown(), std::tuple(1, 1, 4, QString("Warp")));
+
+    TestFolder folder("velora-window-follows");
+    const auto file = folder.path() / "second.png";
+    ASSERT_TRUE(YKWritePictureFile(*picture(32, 24), file, {}, nullptr));
+    panes.mediaImportController()->addFile(file);
+    ASSERT_EQ(w.document->selectedMorphTarget()->textureCount(), 2u);
+    // Two images, a separator, the warp and the preview; the middle pane shows the new image.
+    EXPECT_TRUE(waitUntil([&] { return shown() == std::tuple(2, 1, 5, QString("Image B")); }))
+        << std::get<0>(shown()) << " " << std::get<2>(shown());
+    EXPECT_EQ(targets->selectionModel()->selectedRows().size(), 1);
+
+    w.document->addMorphTarget();
+    EXPECT_TRUE(waitUntil([&] { return shown() == std::tuple(1, 2, 4, QString("Warp")); }));
+    ASSERT_EQ(targets->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(targets->selectionModel()->selectedRows().front().row(), 1);
+
+    w.document->selectMorphTargetAtIndex(0);
+    w.document->selectedMorphTarget()->removeLastTexture();
+    EXPECT_TRUE(waitUntil([&] { return shown() == std::tuple(1, 2, 4, QString("Warp")); }));
+    EXPECT_EQ(targets->selectionModel()->selectedRows().front().row(), 0);
 }

@@ -47,12 +47,10 @@ void setTextureTime(PMTexture& texture, const VLDocument& document, const VLStac
 }
 
 /// The checker behind transparent pictures: the document's repeating 2D checker texture stretched so that one
-/// of its texels covers 30 x 30 points, drawn only where the picture left alpha below 1. The curves drawn next
-/// are depth tested: a picture layer that wrote depth (the morpher's mesh) asks for it to be cleared here; the
-/// plain picture quad writes none, and the pane's own clear still holds.
-void renderTransparencyGrid(const VLDocument& document, const VLEditorViewFrame& frame, bool clearDepth) {
-    if (clearDepth)
-        glClear(GL_DEPTH_BUFFER_BIT);
+/// of its texels covers 30 x 30 points, drawn only where the picture left alpha below 1. It turns off the depth
+/// test the morpher leaves on: the checker and everything after it are drawn untested (see VLEditorViewRender),
+/// so the depth the morpher's mesh left needs no clearing.
+void renderTransparencyGrid(const VLDocument& document, const VLEditorViewFrame& frame) {
     glDepthMask(GL_FALSE);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
@@ -92,7 +90,6 @@ void renderTransparencyGrid(const VLDocument& document, const VLEditorViewFrame&
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
-    glEnable(GL_DEPTH_TEST);
 }
 
 void drawImageQuad(PMTexture& texture, unsigned name, const PMTexturePlacement& placement, GLContext& context) {
@@ -104,7 +101,6 @@ void drawImageQuad(PMTexture& texture, unsigned name, const PMTexturePlacement& 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glBindTexture(GL_TEXTURE_RECTANGLE, name);
-    // Nothing reads the quad's depth: the curves over it are tested against the pane's cleared depth.
     glDepthMask(GL_FALSE);
     // Texel rows count from the picture's top row, render y goes up: the first row lands at the top.
     glBegin(GL_QUADS);
@@ -211,7 +207,15 @@ void VLEditorViewRender(VLEditorViewState& pane, VLDocument& document, GLContext
     glEnable(GL_POINT_SMOOTH);
     glEnable(GL_LINE_SMOOTH);
     glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
+    // A display pass draws its layers in order, each over the last, and none but the morpher's mesh writes depth
+    // (which the morpher clears and tests itself): tested against a cleared depth that nothing wrote, every
+    // fragment of the picture quad, the checker, the curves and the overlays would pass. So the pass neither
+    // clears depth nor tests it; on a software renderer both cost a pass over every pixel. The selection pass
+    // keeps its depth test: no fragment is drawn there, and its hit records carry depths.
+    if (picking)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glEnable(GL_TEXTURE_RECTANGLE);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
@@ -237,22 +241,19 @@ void VLEditorViewRender(VLEditorViewState& pane, VLDocument& document, GLContext
     glLoadIdentity();
     if (!picking)
         saveMatrices(pane.renderMat, ratio);
-    // The morpher's passes clear the depth they test and the checker clears it again after them, so the warp and
-    // the preview leave the depth to those; every other pass needs it clear for the curves.
-    const bool morpherPass = !picking && (channel == VLPreviewChannel || channel == VLWarpChannel);
     glClearColor(0, 0, 0, 0);
-    glClear(morpherPass ? GL_COLOR_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(picking ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT);
 
     if (!picking) {
         if (channel == VLPreviewChannel) {
             document.renderPreviewImageInContext(context);
-            renderTransparencyGrid(document, frame, true);
+            renderTransparencyGrid(document, frame);
         } else if (channel == VLWarpChannel) {
             document.renderWarpImageInContext(context);
-            renderTransparencyGrid(document, frame, true);
+            renderTransparencyGrid(document, frame);
         } else if (textureName != 0) {
             drawImageQuad(*texture, textureName, *placement, context);
-            renderTransparencyGrid(document, frame, false);
+            renderTransparencyGrid(document, frame);
         }
     }
 

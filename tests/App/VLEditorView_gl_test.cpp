@@ -363,3 +363,46 @@ TEST(VLEditorViewGL, CurvesShowOverThePictureWhateverPassDrewTheContextBefore) {
         EXPECT_GT(f.pixel(150, 230)[0], 200) << c.name << ": the picture's red half beside the curve";
     }
 }
+
+TEST(VLEditorViewGL, EveryPassDrawsItsLayersWhateverDepthTheContextHolds) {
+    // A display pass neither clears nor tests depth: the morpher's mesh leaves its depth behind in the warp and
+    // the preview, and whatever drew the context before may have left any. Here the nearest depth everywhere:
+    // each pass still shows its picture, its curves where it has them, its frame and the drop highlight.
+    struct Case {
+        int32_t channel;
+        bool drawsCurves;
+        const char* name;
+    };
+    for (const Case& c : {Case{0, true, "picture"}, Case{VLWarpChannel, true, "warp"},
+                          Case{VLPreviewChannel, false, "preview"}}) {
+        PaneFixture f;
+        f.square(0.25, 0.25, 0.5, 0.5); // its left side at x 100 points, from y 150 to 250
+        f.target->deselectAllCurves();
+        f.target->setChannelForEditor(c.channel, 0);
+        {
+            GLContextGuard guard(*f.context);
+            glDepthMask(GL_TRUE);
+            glClearDepth(0);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glClearDepth(1);
+        }
+        f.display();
+        EXPECT_GT(f.pixel(150, 230)[0], 200) << c.name << ": the picture's red half";
+        double blue = 0;
+        for (int x = 90; x < 110; ++x)
+            blue += f.pixel(x, 230)[2] / 255.0;
+        if (c.drawsCurves)
+            EXPECT_GT(blue, 0.5) << c.name << ": the curve's left side";
+        else
+            EXPECT_LT(blue, 0.1) << c.name << ": no curves over the preview";
+        const RGBA frameGrey = f.pixel(0, 200);
+        EXPECT_EQ(frameGrey[0], frameGrey[1]) << c.name << ": the frame over the picture";
+        EXPECT_NEAR(frameGrey[0], 128, 40) << c.name;
+
+        f.pane.renderMask = VLEditorRenderMaskDropHighlight;
+        f.display();
+        const int red = f.pixel(150, 230)[0];
+        EXPECT_LT(red, 255) << c.name << ": the drop highlight darkens the picture";
+        EXPECT_GT(red, 150) << c.name;
+    }
+}

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
+#include <utility>
 
 
 void PMMorpherFrameSize(CGSize size, int* width, int* height) {
@@ -39,6 +40,20 @@ struct OwnFrameScope {
     explicit OwnFrameScope(bool& f) : flag(f) { flag = true; }
     ~OwnFrameScope() { flag = false; }
 };
+
+// The render frame in whole pixels; raises when it is below one pixel.
+std::pair<int, int> drawableFrameSize(CGSize size) {
+    int w = 0, h = 0;
+    PMMorpherFrameSize(size, &w, &h);
+    if (w < 1 || h < 1)
+        NSException::raise("Bad Texture or Size", fmt::format("width:{} height:{}", w, h));
+    return {w, h};
+}
+
+void checkReadBackFormat(int format) {
+    if (format != GLReadBackFormatRGBA && format != GLReadBackFormatARGB)
+        NSException::raise("Bitmap format not supported");
+}
 } // namespace
 
 PMMorpher::PMMorpher() = default;
@@ -281,12 +296,16 @@ std::shared_ptr<NSBitmapImageRep> PMMorpher::computeMorphRep(const std::vector<P
                                                              const std::vector<std::shared_ptr<PMTexture>>& textures,
                                                              GLContext& context, int format,
                                                              std::shared_ptr<NSBitmapImageRep> reuse) {
-    int w = 0, h = 0;
-    PMMorpherFrameSize(renderSize(), &w, &h);
-    if (w < 1 || h < 1)
-        NSException::raise("Bad Texture or Size", fmt::format("width:{} height:{}", w, h));
-    if (format != GLReadBackFormatRGBA && format != GLReadBackFormatARGB)
-        NSException::raise("Bitmap format not supported");
+    // Both refused before drawing: a frame that cannot be read back is not worth drawing.
+    drawableFrameSize(renderSize());
+    checkReadBackFormat(format);
+    drawMorphFrame(landmarks, alphas, textures, context);
+    return readMorphFrame(context, format, std::move(reuse));
+}
+
+void PMMorpher::drawMorphFrame(const std::vector<PMLandmarkList>& landmarks, const std::vector<float>& alphas,
+                               const std::vector<std::shared_ptr<PMTexture>>& textures, GLContext& context) {
+    drawableFrameSize(renderSize());
     prepareDefaultCoordinateSystem(false, context);
     {
         GLContextGuard guard(context);
@@ -297,7 +316,15 @@ std::shared_ptr<NSBitmapImageRep> PMMorpher::computeMorphRep(const std::vector<P
         const OwnFrameScope ownFrame(drawsOwnFrame_);
         renderCompleteMorph(landmarks, alphas, textures, context);
     }
+    // Flushed, the rasteriser's threads start on the frame now rather than when the read-back asks for it.
+    GLContextGuard guard(context);
+    glFlush();
+}
 
+std::shared_ptr<NSBitmapImageRep> PMMorpher::readMorphFrame(GLContext& context, int format,
+                                                            std::shared_ptr<NSBitmapImageRep> reuse) {
+    checkReadBackFormat(format);
+    const auto [w, h] = drawableFrameSize(renderSize());
     const uint32_t bitmapFormat = format == GLReadBackFormatARGB ? uint32_t(NSAlphaFirstBitmapFormat) : 0u;
     if (!reuse || !reuse->hasLayout(w, h, 8, 4, bitmapFormat, size_t(w) * 4))
         return yk_bitmapImageRepWithOpenGLContext(&context, false, format);

@@ -66,6 +66,15 @@ public:
                                                       const std::vector<std::shared_ptr<PMTexture>>& textures,
                                                       GLContext& context, int format = 0,
                                                       std::shared_ptr<NSBitmapImageRep> reuse = nullptr);
+    /// computeMorphRep in two halves, for a caller with other work to do while the frame is drawn: the first
+    /// clears, issues the drawing and hands it to the OpenGL implementation's own threads without waiting (a
+    /// software renderer rasterises in the background); the second waits for it and reads the frame back. Nothing
+    /// may draw into the context in between. The halves raise what computeMorphRep raises: the first for the size,
+    /// the second for the format.
+    void drawMorphFrame(const std::vector<PMLandmarkList>& landmarks, const std::vector<float>& alphas,
+                        const std::vector<std::shared_ptr<PMTexture>>& textures, GLContext& context);
+    std::shared_ptr<NSBitmapImageRep> readMorphFrame(GLContext& context, int format = 0,
+                                                     std::shared_ptr<NSBitmapImageRep> reuse = nullptr);
 
     /// The mesh record of the last warp pass.
     _VLMorpher* record() const { return record_.get(); }

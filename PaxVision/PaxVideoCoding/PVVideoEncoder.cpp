@@ -405,6 +405,22 @@ bool PVVideoEncoder::appendImage(const PVPixelBuffer& image, PVMediaTime duratio
     return true;
 }
 
+bool PVVideoEncoder::acceptsImage(const PVPixelBuffer& image, std::string* error) const {
+    if (!writer_)
+        NSException::raise(NSInternalInconsistencyException, "self.writer == ((void *)0)");
+    const Writer& w = *writer_;
+    if (image.width != w.width || image.height != w.height || !image.baseAddress) {
+        setError(error, "Frame of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                            " in a movie of " + std::to_string(w.width) + " x " + std::to_string(w.height));
+        return false;
+    }
+    if (sourceFormat(image.pixelFormat) == AV_PIX_FMT_NONE || image.bytesPerRow < size_t(w.width) * 4) {
+        setError(error, "Unsupported pixel buffer layout");
+        return false;
+    }
+    return true;
+}
+
 bool PVVideoEncoder::appendImageAtTime(const PVPixelBuffer& image, PVMediaTime time, std::string* error) {
     if (!writer_)
         NSException::raise(NSInternalInconsistencyException, "self.writer == ((void *)0)");
@@ -412,16 +428,9 @@ bool PVVideoEncoder::appendImageAtTime(const PVPixelBuffer& image, PVMediaTime t
     if (!w.failure.empty())
         return w.fail(w.failure, error);
     // Refusals of this one frame: the movie itself stays sound and the next frame may be appended.
-    if (image.width != w.width || image.height != w.height || !image.baseAddress) {
-        setError(error, "Frame of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-                            " in a movie of " + std::to_string(w.width) + " x " + std::to_string(w.height));
+    if (!acceptsImage(image, error))
         return false;
-    }
     const AVPixelFormat source = sourceFormat(image.pixelFormat);
-    if (source == AV_PIX_FMT_NONE || image.bytesPerRow < size_t(w.width) * 4) {
-        setError(error, "Unsupported pixel buffer layout");
-        return false;
-    }
     if (!PVMediaTimeIsValid(time)) {
         setError(error, "Invalid frame time");
         return false;

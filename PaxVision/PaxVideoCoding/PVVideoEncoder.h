@@ -60,6 +60,9 @@ public:
     /// a size out of range, a folder that cannot be written); the encoder then has no writer.
     bool beginEncoding(std::string* error);
 
+    /// Whether the frame itself would be taken: its size is the movie's and its layout one the encoder converts.
+    /// False, with the reason in *error, as an append refuses it. Raises without a started writer.
+    bool acceptsImage(const PVPixelBuffer& image, std::string* error) const;
     /// Appends at `currentTime` and advances it by `duration` when the frame is taken.
     bool appendImage(const PVPixelBuffer& image, PVMediaTime duration, std::string* error);
     /// Appends the frame shown from `time` on. Raises without a started writer. Returns false, with the reason in

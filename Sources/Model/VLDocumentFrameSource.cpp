@@ -35,6 +35,10 @@ const NSBitmapImageRep* VLDocumentFrameSource::renderFrame(VLMorphTarget& target
     return frame_.get();
 }
 
+void VLDocumentFrameSource::startFrame(VLMorphTarget&, _YKTimeValue time, int32_t) {
+    renderer_->startFrameAtTime(time, NSSize{double(width_), double(height_)});
+}
+
 const NSBitmapImageRep* VLDocumentFrameSource::renderMatte(_YKTimeValue time, int32_t stackIndex) {
     matte_ = VLRenderMatteAtTime(document_, time, stackIndex, boundContext(), width_, height_, std::move(matte_));
     return matte_.get();

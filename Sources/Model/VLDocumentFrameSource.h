@@ -21,6 +21,8 @@ public:
     /// Every sixteenth frame, from the first on, the target's movies are dropped from the context after drawing,
     /// so a long export of movie textures does not pile their frames up in memory; still pictures stay uploaded.
     const NSBitmapImageRep* renderFrame(VLMorphTarget& target, _YKTimeValue time, int32_t imageIndex) override;
+    /// Draws the frame in the context without reading it back; renderFrame for the same time reads it.
+    void startFrame(VLMorphTarget& target, _YKTimeValue time, int32_t imageIndex) override;
     const NSBitmapImageRep* renderMatte(_YKTimeValue time, int32_t stackIndex) override;
 
 private:

@@ -17,9 +17,20 @@ GLContext& VLDocumentRenderer::context() {
 }
 
 std::shared_ptr<NSBitmapImageRep> VLDocumentRenderer::renderFrameAtTime(_YKTimeValue time, NSSize size) {
+    const bool drawn = started_ && YKT_EQ(started_->time, time) && started_->size == size;
+    if (!drawn && !startFrameAtTime(time, size))
+        return nullptr;
+    GLContext& context = *started_->context;
+    started_.reset();
+    frame_ = document_.morpher()->readMorphFrame(context, GLReadBackFormatARGB, std::move(frame_));
+    return frame_;
+}
+
+bool VLDocumentRenderer::startFrameAtTime(_YKTimeValue time, NSSize size) {
+    started_.reset();
     lastTarget_ = document_.morphTargetForTime(time);
     if (!lastTarget_)
-        return nullptr;
+        return false;
     GLContext& context =
         useHardware_ ? document_.prepareHardwareContextForSize(size) : document_.prepareSoftwareContextForSize(size);
     PMMorpher& morpher = *document_.morpher();
@@ -27,9 +38,9 @@ std::shared_ptr<NSBitmapImageRep> VLDocumentRenderer::renderFrameAtTime(_YKTimeV
     morpher.setBackgroundColor(document_.backgroundColor());
     morpher.setRenderSize(CGSize{size.width, size.height});
     const VLRenderData data = lastTarget_->getRenderDataForTime(time, &context);
-    frame_ = morpher.computeMorphRep(data.landmarks, data.alphas, data.textures, context, GLReadBackFormatARGB,
-                                     std::move(frame_));
-    return frame_;
+    morpher.drawMorphFrame(data.landmarks, data.alphas, data.textures, context);
+    started_ = StartedFrame{time, size, &context};
+    return true;
 }
 
 void VLDocumentRenderer::unloadMovieTexturesOfTarget(VLMorphTarget& target) {

@@ -3,6 +3,7 @@
 #include "YKTimeValue.h"
 
 #include <memory>
+#include <optional>
 
 class GLContext;
 class NSBitmapImageRep;
@@ -27,6 +28,11 @@ public:
     /// next frame of the same size is drawn into it; copy it to keep it. nullptr when no target plays at `time`.
     /// Raises NSInvalidArgumentException for a side below 1 or above the context's limit.
     std::shared_ptr<NSBitmapImageRep> renderFrameAtTime(_YKTimeValue time, NSSize size);
+    /// Draws the frame at `time` and `size` without reading it back: OpenGL works on it in its own threads while
+    /// the caller does something else, and the next renderFrameAtTime for the same time and size only reads it
+    /// back (for another, it draws that one). The bitmap answered before is not touched. Nothing else may draw in
+    /// the context before the frame is read. False when no target plays at `time`; raises as renderFrameAtTime.
+    bool startFrameAtTime(_YKTimeValue time, NSSize size);
 
     /// The context the frames are drawn in (the document's contexts are made on first use).
     GLContext& context();
@@ -38,8 +44,16 @@ public:
     void unloadMovieTexturesOfTarget(VLMorphTarget& target);
 
 private:
+    /// A frame drawn by startFrameAtTime and not yet read back.
+    struct StartedFrame {
+        _YKTimeValue time;
+        NSSize size;
+        GLContext* context;
+    };
+
     VLDocument& document_;
     bool useHardware_;
     VLMorphTarget* lastTarget_ = nullptr;
     std::shared_ptr<NSBitmapImageRep> frame_;
+    std::optional<StartedFrame> started_;
 };

@@ -12,6 +12,8 @@
 #include "YKDebug.h"
 #include "YKPictureFile.h"
 
+#include <utility>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -105,19 +107,39 @@ bool VLMovieExport::prepareRendering(const VLRenderContext& context, std::string
     return true;
 }
 
+bool VLMovieExport::appendPendingFrame(std::string* message) {
+    const NSBitmapImageRep* frame = std::exchange(pendingFrame_, nullptr);
+    if (!frame)
+        return true;
+    std::string reason;
+    const PVMediaTime duration = PVMediaTimeMake(pendingDuration_.timeValue, pendingDuration_.timeScale);
+    if (encoder_->appendImage(PVPixelBufferWithBitmap(*frame), duration, &reason))
+        return true;
+    *message = localizedWith("render_frame_refused", reason);
+    return false;
+}
+
 bool VLMovieExport::renderFrame(VLMorphTarget& target, const VLRenderContext& context, std::string* error) {
     const int32_t imageIndex = renderImageIndex_++;
+    // The frame is drawn in OpenGL's threads while the encoder converts and takes the frame before; then it is
+    // read back. The encoder's own threads code the frames after that, so every part of the machine stays busy.
+    if (!settings_.hasMatteRendering)
+        frames_.startFrame(target, context.time, imageIndex);
+    std::string reason;
+    if (!appendPendingFrame(&reason))
+        return fail(error, reason);
     const NSBitmapImageRep* bitmap = settings_.hasMatteRendering
                                          ? frames_.renderMatte(context.time, settings_.matteStackIndex)
                                          : frames_.renderFrame(target, context.time, imageIndex);
     if (!bitmap)
         return fail(error, localizedWith("render_frame_not_drawn", std::to_string(context.currentFrame + 1)));
 
-    std::string reason;
     if (encoder_) {
-        const PVMediaTime duration = PVMediaTimeMake(context.frameDuration.timeValue, context.frameDuration.timeScale);
-        if (!encoder_->appendImage(PVPixelBufferWithBitmap(*bitmap), duration, &reason))
+        // A frame the encoder cannot take is refused now, on its own step, not when it is appended.
+        if (!encoder_->acceptsImage(PVPixelBufferWithBitmap(*bitmap), &reason))
             return fail(error, localizedWith("render_frame_refused", reason));
+        pendingFrame_ = bitmap;
+        pendingDuration_ = context.frameDuration;
         return true;
     }
 
@@ -136,15 +158,18 @@ bool VLMovieExport::finishRendering(int32_t, bool keepOutput, std::string* error
     bool finished = true;
     std::string message;
     if (encoder_ && keepOutput) {
-        // Also after a stop: the movie keeps the frames rendered so far.
+        // Also after a stop: the movie keeps the frames rendered so far, the last one included.
         std::string reason;
-        if (encoder_->endEncoding(&reason))
+        if (!appendPendingFrame(&message))
+            finished = false;
+        else if (encoder_->endEncoding(&reason))
             writtenFiles_.push_back(settings_.outputPath);
         else {
             finished = false;
             message = localizedWith("render_could_not_finish_movie", reason);
         }
     }
+    pendingFrame_ = nullptr;
     encoder_.reset(); // unfinished, it leaves no file
     if (framesPrepared_) {
         framesPrepared_ = false;

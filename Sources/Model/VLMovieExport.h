@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class NSBitmapImageRep;
 class PVVideoEncoder;
 class VLDocument;
 class VLRenderFrameSource;
@@ -35,6 +36,8 @@ public:
 
 private:
     bool isSourceFileOfDocument(const std::filesystem::path& path) const;
+    /// Hands the movie frame kept by the last renderFrame to the encoder; false with the message to report.
+    bool appendPendingFrame(std::string* message);
 
     VLDocument& document_;
     const VLRenderSettings settings_;
@@ -42,6 +45,10 @@ private:
     std::unique_ptr<PVVideoEncoder> encoder_;
     int32_t renderImageIndex_ = 0;
     bool framesPrepared_ = false;
+    /// A movie frame is appended during the next frame's step (or at the end), while OpenGL draws that next
+    /// frame: the frame source's bitmap, valid until its next renderFrame, and how long the frame lasts.
+    const NSBitmapImageRep* pendingFrame_ = nullptr;
+    _YKTimeValue pendingDuration_{};
     std::vector<std::filesystem::path> writtenFiles_;
 };
 

@@ -21,6 +21,10 @@ public:
     /// `imageIndex` counts the frames since preparing (the renderer paces its texture memory by it).
     /// nullptr when the frame could not be drawn.
     virtual const NSBitmapImageRep* renderFrame(VLMorphTarget& target, _YKTimeValue time, int32_t imageIndex) = 0;
+    /// Begins drawing the frame the next renderFrame asks for with the same arguments, so that the drawing goes on
+    /// (in the renderer's own threads) while the caller does other work in between; that renderFrame then only
+    /// waits for it. The bitmap answered before stays valid. By default nothing: renderFrame draws.
+    virtual void startFrame(VLMorphTarget& /*target*/, _YKTimeValue /*time*/, int32_t /*imageIndex*/) {}
     /// The matte of the selected target's curves at `time` in stack `stackIndex`, white on opaque black, 8-bit
     /// R G B A. nullptr when it could not be drawn.
     virtual const NSBitmapImageRep* renderMatte(_YKTimeValue time, int32_t stackIndex) = 0;

@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
@@ -131,9 +132,11 @@ void readyFramesEncoderAlone(benchmark::State& state, int codec) {
 
 // A document morphing between two 1920 x 1080 pictures, rendered for real: the job's frames come from the document
 // renderer (OpenGL draw and read-back on the main thread while the codec's threads work on the frames before).
-// The peer is the encoder alone on the very frames the renderer draws, drawn beforehand. One second: 24 frames.
+// The peer is the encoder alone on the very frames the renderer draws, drawn beforehand. The argument is the number
+// of frames, from one second on: 24 (one second) shows the start-up and the end of the codec's frame threads, 120
+// (the document's five seconds) a whole export.
 struct RenderedDocument {
-    RenderedDocument() {
+    explicit RenderedDocument(int frameCount) {
         VLMorphTarget* target = document.selectedMorphTarget();
         for (int i = 0; i < 2; ++i)
             target->addTexture(std::make_shared<PMTexture>(exportPicture(kWidth, kHeight, i)));
@@ -141,48 +144,60 @@ struct RenderedDocument {
         target->addSquareWithFrame(NSMakeRect(0.3, 0.3, 0.4, 0.4));
         settings.hasPartialRendering = true;
         settings.renderFrom = 1;
-        settings.renderTo = 2;
+        settings.renderTo = 1 + double(frameCount) / 24;
+        if (settings.renderTo > YKTimeValueGetSeconds(document.totalDuration())) {
+            // Frames past the end of the document are not drawn: start earlier instead.
+            settings.renderTo = YKTimeValueGetSeconds(document.totalDuration());
+            settings.renderFrom = settings.renderTo - double(frameCount) / 24;
+        }
+    }
+    /// The document time of frame `i` of the export.
+    _YKTimeValue timeOfFrame(int i) const {
+        return YKTimeValueMake(24000, (int64_t(std::lround(settings.renderFrom * 24)) + i) * 1000);
     }
     VLDocument document;
     VLRenderSettings settings;
 };
-constexpr int kRenderedFrames = 24;
 
 void renderedThroughJob(benchmark::State& state, int64_t outputFormat) {
-    RenderedDocument fixture;
+    const int frameCount = int(state.range(0));
+    RenderedDocument fixture(frameCount);
     fixture.settings.outputPath = moviePath("rendered-job.mov");
     fixture.settings.renderOutputFormat = outputFormat;
     VLDocumentFrameSource source(fixture.document);
-    exportThroughJob(state, fixture.document, fixture.settings, source, kRenderedFrames);
+    exportThroughJob(state, fixture.document, fixture.settings, source, frameCount);
 }
 
 void renderedEncoderAlone(benchmark::State& state, int codec) {
-    RenderedDocument fixture;
+    const int frameCount = int(state.range(0));
+    RenderedDocument fixture(frameCount);
     std::vector<std::shared_ptr<NSBitmapImageRep>> drawn;
     VLDocumentFrameSource source(fixture.document);
     source.prepareFrames(kWidth, kHeight, true);
-    for (int i = 0; i < kRenderedFrames; ++i) {
-        const _YKTimeValue time = YKTimeValueMake(24000, (24 + i) * 1000);
+    for (int i = 0; i < frameCount; ++i) {
+        const _YKTimeValue time = fixture.timeOfFrame(i);
         const NSBitmapImageRep* frame = source.renderFrame(*fixture.document.morphTargetForTime(time), time, i);
         drawn.push_back(std::make_shared<NSBitmapImageRep>(*frame));
     }
-    encodeAlone(state, codec, drawn, kRenderedFrames);
+    source.finishFrames();
+    encodeAlone(state, codec, drawn, frameCount);
 }
 
 // The renderer alone on the same document and frames: what drawing and reading back a frame costs, without the
 // encoder, so that the share of the export the engine takes can be read beside the two above.
 void renderedFramesAlone(benchmark::State& state) {
-    RenderedDocument fixture;
+    const int frameCount = int(state.range(0));
+    RenderedDocument fixture(frameCount);
     VLDocumentFrameSource source(fixture.document);
     for (auto _ : state) {
         source.prepareFrames(kWidth, kHeight, true);
-        for (int i = 0; i < kRenderedFrames; ++i) {
-            const _YKTimeValue time = YKTimeValueMake(24000, (24 + i) * 1000);
+        for (int i = 0; i < frameCount; ++i) {
+            const _YKTimeValue time = fixture.timeOfFrame(i);
             benchmark::DoNotOptimize(source.renderFrame(*fixture.document.morphTargetForTime(time), time, i));
         }
         source.finishFrames();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kRenderedFrames);
+    state.SetItemsProcessed(int64_t(state.iterations()) * frameCount);
 }
 
 } // namespace
@@ -191,8 +206,14 @@ BENCHMARK_CAPTURE(readyFramesEncoderAlone, H264, 0)->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(readyFramesThroughJob, H264, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(readyFramesEncoderAlone, ProRes4444, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(readyFramesThroughJob, ProRes4444, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(renderedEncoderAlone, H264, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(renderedThroughJob, H264, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(renderedEncoderAlone, ProRes4444, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(renderedThroughJob, ProRes4444, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(renderedFramesAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// 24 frames three times, 120 frames once (as long as three of 24 and then some): each repetition a few seconds.
+BENCHMARK_CAPTURE(renderedEncoderAlone, H264, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Arg(24);
+BENCHMARK_CAPTURE(renderedThroughJob, H264, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Arg(24);
+BENCHMARK_CAPTURE(renderedEncoderAlone, ProRes4444, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Arg(24);
+BENCHMARK_CAPTURE(renderedThroughJob, ProRes4444, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Arg(24);
+BENCHMARK(renderedFramesAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Arg(24);
+BENCHMARK_CAPTURE(renderedEncoderAlone, H264, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(120);
+BENCHMARK_CAPTURE(renderedThroughJob, H264, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(120);
+BENCHMARK_CAPTURE(renderedEncoderAlone, ProRes4444, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(120);
+BENCHMARK_CAPTURE(renderedThroughJob, ProRes4444, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(120);
+BENCHMARK(renderedFramesAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(120);

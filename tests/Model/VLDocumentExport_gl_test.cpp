@@ -64,4 +64,35 @@ TEST(DocumentExport, TheDocumentsFramesBecomeAMovieAndImages) {
     EXPECT_EQ(matte->rowAt(1)[4 * 1], 0);
 }
 
+// The export begins drawing a frame before the encoder has taken the one before, which lives in the same reused
+// bitmap: beginning a frame must leave that bitmap alone, and the frame read afterwards must be the one begun, or
+// the one asked for when another time was begun.
+TEST(DocumentExport, AFrameBegunAheadIsTheFrameDrawnAtOnce) {
+    MorphDocument fixture;
+    const std::vector<double> times{1.0, 1.0 + 1.0 / 24, 2.5, 4.0};
+    const auto direct = framesOf(fixture.document, times);
+    ASSERT_NE(direct[0], direct[2]);
+
+    VLDocumentFrameSource source(fixture.document);
+    source.prepareFrames(48, 32, true);
+    auto bytes = [](const NSBitmapImageRep* frame) {
+        return frame ? std::vector<uint8_t>(frame->bitmapData(), frame->bitmapData() + frame->byteCount())
+                     : std::vector<uint8_t>{};
+    };
+    const NSBitmapImageRep* previous = nullptr;
+    for (size_t i = 0; i < times.size(); ++i) {
+        VLMorphTarget& target = *fixture.document.morphTargetForTime(at(times[i]));
+        source.startFrame(target, at(times[i]), int32_t(i));
+        if (previous) {
+            EXPECT_EQ(bytes(previous), direct[i - 1]) << "the frame before, after beginning frame " << i;
+        }
+        previous = source.renderFrame(target, at(times[i]), int32_t(i));
+        EXPECT_EQ(bytes(previous), direct[i]) << "frame " << i;
+    }
+    // Begun at one time and asked for at another: the frame asked for.
+    source.startFrame(*fixture.target, at(times[0]), 4);
+    EXPECT_EQ(bytes(source.renderFrame(*fixture.target, at(times[2]), 4)), direct[2]);
+    source.finishFrames();
+}
+
 } // namespace

@@ -46,7 +46,9 @@ public:
             frame = std::make_shared<NSBitmapImageRep>(w, height, 8, 4, true, false, NSCalibratedRGBColorSpace,
                                                        NSAlphaFirstBitmapFormat,
                                                        NSBitmapImageRep::alphaFirstBytesPerRow(w));
-        fill(*frame, {255, rgb[0], rgb[1], rgb[2]});
+        // One bitmap for every frame, as the renderer reads back: a frame kept past the next call shows wrong.
+        const uint8_t red = redByFrame ? redOfFrame(int(times.size()) - 1) : rgb[0];
+        fill(*frame, {255, red, rgb[1], rgb[2]});
         return frame.get();
     }
     const NSBitmapImageRep* renderMatte(_YKTimeValue time, int32_t stackIndex) override {
@@ -58,6 +60,9 @@ public:
     }
     void finishFrames() override { ++finishes; }
 
+    void startFrame(VLMorphTarget&, _YKTimeValue, int32_t) override { ++starts; }
+    static uint8_t redOfFrame(int frameIndex) { return uint8_t(30 + 40 * frameIndex); }
+
     static void fill(NSBitmapImageRep& bitmap, std::array<uint8_t, 4> pixel) {
         for (int y = 0; y < bitmap.pixelsHigh(); ++y)
             for (int x = 0; x < bitmap.pixelsWide(); ++x)
@@ -67,7 +72,8 @@ public:
     NSSize size{64, 48};
     std::array<uint8_t, 3> rgb{200, 40, 40};
     int width = 0, height = 0;
-    int prepares = 0, finishes = 0;
+    int prepares = 0, finishes = 0, starts = 0;
+    bool redByFrame = false; // frame i's red is redOfFrame(i)
     bool failPrepare = false;
     int stopOnFrame = -1, missingFrame = -1, wrongSizeFrame = -1;
     VLMovieRenderJob* job = nullptr;
@@ -203,6 +209,33 @@ TEST_F(MovieExportTest, AStoppedMovieIsFinishedWithTheFramesSoFarAndKept) {
     EXPECT_EQ(frames.finishes, 1);
     EXPECT_EQ(ProbeMovie(settings.outputPath)["nb_read_frames"], "3");
     EXPECT_EQ(filesInFolder(), std::vector<std::string>{"Morph.mov"});
+}
+
+// The encoder takes each frame while the next is drawn, so it holds on to the frame source's bitmap for a step:
+// every frame must still land in its own place, the last one too, whether the export ends or is stopped.
+TEST_F(MovieExportTest, EveryFrameLandsInItsPlaceWhileTheNextIsDrawn) {
+    frames.redByFrame = true;
+    auto settings = movieSettings(2);
+    settings.hasPartialRendering = true;
+    settings.renderFrom = 1.0f;
+    settings.renderTo = 1.25f; // six frames
+    for (const int stopOnFrame : {-1, 4, 1}) {
+        SCOPED_TRACE(stopOnFrame);
+        frames.times.clear();
+        frames.starts = 0;
+        frames.stopOnFrame = stopOnFrame;
+        const auto result = exportWith(settings);
+        const int expected = stopOnFrame < 0 ? 6 : stopOnFrame;
+        EXPECT_EQ(result.status, stopOnFrame < 0 ? VLRenderJobResult::finished : VLRenderJobResult::stopped);
+        EXPECT_EQ(result.framesRendered, expected);
+        EXPECT_EQ(frames.starts, expected); // each frame was begun before it was asked for
+        const auto pixels = DecodeMovieWithFFmpeg(settings.outputPath, "rgba");
+        const size_t frameBytes = 64 * 48 * 4;
+        ASSERT_EQ(pixels.size(), size_t(expected) * frameBytes);
+        for (int i = 0; i < expected; ++i)
+            EXPECT_NEAR(pixels[size_t(i) * frameBytes + (24 * 64 + 32) * 4], SolidFrames::redOfFrame(i), 4)
+                << "frame " << i;
+    }
 }
 
 TEST_F(MovieExportTest, FailuresAreReportedStopTheExportAndKeepTheEarlierFile) {

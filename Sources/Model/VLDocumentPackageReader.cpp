@@ -104,6 +104,10 @@ void attachMovie(PMMovieTexture& texture, const std::shared_ptr<PMTexture>& shar
     // Keep where the movie was expected, so that a later save still names it.
     if (texture.absoluteMoviePath().empty())
         texture.setAbsoluteMoviePath(!path.empty() ? path : fs::path(texture.resourceKey()));
+    // Until the movie is found again it is drawn as the placeholder, as a missing picture is: a texture without
+    // a picture cannot be drawn at all, and a render of the document would fail on it.
+    if (!texture.imageRep())
+        texture.setImageRep(VLDocumentPackagePlaceholderPicture());
     read.report.missingMovies.push_back(shared);
 }
 

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -65,6 +67,28 @@ TEST(DocumentExport, TheCommandLineRendererExportsASavedDocument) {
     EXPECT_NE(run(ShellQuoted(package) + " " + ShellQuoted(folder.path() / "x.mov") + " --from 2 --to 1"), 0);
     EXPECT_NE(run(ShellQuoted(folder.path() / "missing.velora") + " " + ShellQuoted(folder.path() / "x.mov")), 0);
     EXPECT_NE(run("--bogus"), 0);
+}
+
+TEST(DocumentExport, TheCommandLineRendererDrawsAMovieThatIsGoneAsThePlaceholder) {
+    TestFolder folder("velora-document-export");
+    const fs::path movie = folder.path() / "clip.mov";
+    ASSERT_EQ(MakeLosslessPatternMovie(movie, "40x24", 10, "0.5"), "");
+    MorphDocument fixture;
+    ASSERT_EQ(fixture.document.importMediaFile(movie, nullptr), VLMediaImport::added);
+    ASSERT_EQ(fixture.target->textureCount(), 3u);
+    const fs::path package = saved(fixture.document, folder);
+    fs::remove(movie);
+
+    const fs::path renderer = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "velora-render";
+    const fs::path output = folder.path() / "Morph.mov";
+    const std::string command = ShellQuoted(renderer) + " " + ShellQuoted(package) + " " + ShellQuoted(output) +
+                                " --software 2>" + ShellQuoted(folder.path() / "errors.txt");
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ProbeMovie(output)["nb_read_frames"], "120");
+    // The user is still told that something is missing.
+    std::ifstream errors(folder.path() / "errors.txt");
+    const std::string said((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find(VLMissingResourcesWarningTitle), std::string::npos) << said;
 }
 
 } // namespace

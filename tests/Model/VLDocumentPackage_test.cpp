@@ -420,6 +420,9 @@ TEST_F(PackageTest, MissingPicturesGetThePlaceholderAndMissingMoviesAreListed) {
     EXPECT_EQ(reopened->missingTextures()[0], textures[1]);
     const auto placeholder = VLDocumentPackagePlaceholderPicture();
     EXPECT_EQ(textures[2]->imageWidth(), placeholder->pixelsWide());
+    // The missing movie is drawn as the placeholder until it is found again.
+    ASSERT_NE(textures[1]->imageRep(), nullptr);
+    EXPECT_EQ(textures[1]->imageWidth(), placeholder->pixelsWide());
     EXPECT_EQ(redOf(*textures[0]), 10) << "the pictures that are there still load";
 
     // Saved again, the missing movie keeps its reference: the user may bring it back.

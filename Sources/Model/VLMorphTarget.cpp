@@ -99,17 +99,28 @@ std::vector<_YKTimeValue> VLMorphTarget::timebaseOffsets() const {
     return list;
 }
 
+// The entries of timebases() and timebaseOffsets() at the current index, found without building the lists: every
+// point asks for them at each of its lookups, many thousand times a frame.
+namespace {
+/// The index in `textures` of the `ordinal`-th movie texture (counted from 1), or -1.
+std::ptrdiff_t movieTextureIndex(const std::vector<std::shared_ptr<PMTexture>>& textures, int64_t ordinal) {
+    int64_t movies = 0;
+    for (std::size_t i = 0; i < textures.size(); ++i)
+        if (textures[i]->isMovieTexture() && ++movies == ordinal)
+            return static_cast<std::ptrdiff_t>(i);
+    return -1;
+}
+} // namespace
+
 std::shared_ptr<YKTimebase> VLMorphTarget::currentTimebase() const {
-    auto list = timebases();
-    return currentTimebaseIndex_ >= 0 && static_cast<std::size_t>(currentTimebaseIndex_) < list.size()
-               ? list[static_cast<std::size_t>(currentTimebaseIndex_)]
-               : renderTimebase();
+    const std::ptrdiff_t movie = currentTimebaseIndex_ > 0 ? movieTextureIndex(textures_, currentTimebaseIndex_) : -1;
+    return movie >= 0 ? textures_[static_cast<std::size_t>(movie)]->timebase() : renderTimebase();
 }
 
 _YKTimeValue VLMorphTarget::currentTimebaseOffset() const {
-    auto list = timebaseOffsets();
-    return currentTimebaseIndex_ >= 0 && static_cast<std::size_t>(currentTimebaseIndex_) < list.size()
-               ? list[static_cast<std::size_t>(currentTimebaseIndex_)]
+    const std::ptrdiff_t movie = currentTimebaseIndex_ > 0 ? movieTextureIndex(textures_, currentTimebaseIndex_) : -1;
+    return movie >= 0 && static_cast<std::size_t>(movie) < stacks_.size()
+               ? stacks_[static_cast<std::size_t>(movie)]->timeOffset()
                : YKTimeValueZero;
 }
 

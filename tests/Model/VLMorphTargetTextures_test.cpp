@@ -8,6 +8,8 @@
 #include "VLCurve.h"
 #include "VLModelStrings.h"
 #include "VLMorphTransition.h"
+#include "VLStack.h"
+#include "YKTimebase.h"
 
 #include <gtest/gtest.h>
 
@@ -213,6 +215,43 @@ TEST(TargetTextures, PickingATimebaseRefitsTheEditingTime) {
     EXPECT_EQ(f.target->currentTimebaseIndex(), 0);
     EXPECT_TRUE(YKT_EQ(f.document.timeSelectionStart(), seconds(2)));
     EXPECT_TRUE(YKT_EQ(f.document.timeSelectionStop(), seconds(2)));
+}
+
+/// A picture that counts as a movie, with a timebase of its own (no movie file behind it).
+class FakeMovieTexture : public PMTexture {
+public:
+    explicit FakeMovieTexture(double period) : PMTexture(NSBitmapImageRep::alphaFirstBitmap(8, 8)) {
+        setTimebase(YKTimebase::timebaseWithPeriod(seconds(period)));
+    }
+    bool isMovieTexture() const override { return true; }
+};
+
+TEST(TargetTextures, TheCurrentTimebaseIsTheListEntryAtItsIndex) {
+    // Textures: a picture, a movie, a picture, a movie. Entry 0 is the render timebase at offset zero; entry k
+    // the k-th movie's timebase at its stack's time offset; any other index falls back to entry 0.
+    ModelFixture f(0);
+    f.target->addTexture(picture());
+    f.target->addTexture(std::make_shared<FakeMovieTexture>(0.5));
+    f.target->addTexture(picture());
+    f.target->addTexture(std::make_shared<FakeMovieTexture>(0.25));
+    f.target->stackAtIndex(1)->setTimeOffset(seconds(1));
+    f.target->stackAtIndex(3)->setTimeOffset(seconds(3));
+    const auto timebases = f.target->timebases();
+    const auto offsets = f.target->timebaseOffsets();
+    ASSERT_EQ(timebases.size(), 3u);
+    ASSERT_EQ(offsets.size(), 3u);
+    EXPECT_EQ(timebases[1], f.target->textures()[1]->timebase());
+    EXPECT_TRUE(YKT_EQ(offsets[2], seconds(3)));
+    for (int64_t index : {0, 1, 2}) {
+        f.target->setCurrentTimebaseIndex(index);
+        EXPECT_EQ(f.target->currentTimebase(), timebases[static_cast<std::size_t>(index)]) << index;
+        EXPECT_TRUE(YKT_EQ(f.target->currentTimebaseOffset(), offsets[static_cast<std::size_t>(index)])) << index;
+    }
+    for (int64_t index : {-1, 3, 7}) {
+        f.target->setCurrentTimebaseIndex(index);
+        EXPECT_EQ(f.target->currentTimebase(), f.target->renderTimebase()) << index;
+        EXPECT_TRUE(YKT_EQ(f.target->currentTimebaseOffset(), YKTimeValueZero)) << index;
+    }
 }
 
 } // namespace

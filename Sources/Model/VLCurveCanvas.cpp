@@ -11,6 +11,10 @@ bool VLCurveCanvas::areApartOnScreen(const std::array<float, 2>&, const std::arr
     return false;
 }
 
+int VLCurveCanvas::subdivisionsForSegment(const std::array<std::array<float, 2>, 4>&, double) const {
+    return VLCurveMaxSegmentSubdivisions;
+}
+
 namespace {
 
 /// What the tessellator's callbacks share. The callbacks run inside C code, so nothing may be thrown through

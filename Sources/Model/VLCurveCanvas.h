@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <vector>
 
+/// The most straight pieces a drawn Bézier segment is cut into (21 samples): the fixed sampling of picking, of
+/// the matte and of canvases that cannot measure the screen.
+inline constexpr int VLCurveMaxSegmentSubdivisions = 20;
+
 /// The immediate-mode drawing calls a curve issues, as an interface: the editor's OpenGL context implements it
 /// (VLGLCurveCanvas), and so does the CPU picking pass (VLCurvePickCanvas), which turns the same calls into the
 /// hit records an OpenGL selection pass would write. Primitive kinds are the OpenGL ones (GL_POINTS, GL_LINES,
@@ -36,6 +40,11 @@ public:
     /// line widths and point sizes); false when the canvas cannot tell.
     virtual bool areApartOnScreen(const std::array<float, 2>& a, const std::array<float, 2>& b, double z,
                                   double points) const;
+    /// Into how many straight pieces of equal parameter step the Bézier segment through `controlPoints` (anchor,
+    /// handle, handle, anchor at depth `z`) is drawn: a canvas that sees the screen cuts a segment only as finely
+    /// as its size there needs (smoothed lines cost a software renderer per piece). 1 ... 20; the default, for
+    /// canvases that cannot tell and for picking, whose hits must not depend on the zoom, is always 20.
+    virtual int subdivisionsForSegment(const std::array<std::array<float, 2>, 4>& controlPoints, double z) const;
 
     /// Fills the polygon through `outline` (x, y, z each) with the GLU tessellator, in its default winding rule;
     /// the tessellator's output comes back through begin, vertex, end and edgeFlag. An error inside the

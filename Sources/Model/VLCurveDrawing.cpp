@@ -2,6 +2,8 @@
 
 #include "GLHeaders.h"
 
+#include <algorithm>
+
 VLCurveDrawingStyle& VLCurveDrawingStyle::shared() {
     static VLCurveDrawingStyle style;
     return style;
@@ -15,7 +17,7 @@ constexpr double zLine = 1.1;
 constexpr double zHalo = 1.18;
 constexpr double zPoint = 1.19;
 constexpr double zKeyframeMark = 1.2;
-constexpr int samplesPerSegment = 21;
+constexpr int samplesPerSegment = VLCurveMaxSegmentSubdivisions + 1;
 
 void setColor(VLCurveCanvas& canvas, const std::array<float, 4>& c) {
     canvas.setColor(c[0], c[1], c[2], c[3]);
@@ -61,11 +63,16 @@ private:
     bool open_ = false;
 };
 
-/// Samples of Bézier segment `s` from sample `first` on.
-void drawSegmentSamples(VLCurveCanvas& canvas, const std::vector<VLCoords>& pts, int s, int first) {
+/// Samples of Bézier segment `s` from sample `first` on. A dashed segment keeps the fixed sampling: the stipple
+/// pattern runs on along a strip's pixels, and coarser pieces would shift its dashes; otherwise the canvas cuts
+/// the segment as finely as its size on the screen needs.
+void drawSegmentSamples(VLCurveCanvas& canvas, const std::vector<VLCoords>& pts, int s, int first, bool dashed) {
     const auto c = VLBezierSegmentControlPoints(pts, s);
-    for (int i = first; i < samplesPerSegment; ++i) {
-        const VLCoords p = VLBezierPointAtParameter(c[0], c[1], c[2], c[3], static_cast<float>(i) / 20.0f);
+    const int pieces = dashed ? VLCurveMaxSegmentSubdivisions
+                              : std::clamp(canvas.subdivisionsForSegment(c, zLine), 1, VLCurveMaxSegmentSubdivisions);
+    for (int i = first; i <= pieces; ++i) {
+        const VLCoords p =
+            VLBezierPointAtParameter(c[0], c[1], c[2], c[3], static_cast<float>(i) / static_cast<float>(pieces));
         canvas.vertex(p[0], p[1], zLine);
     }
 }
@@ -77,7 +84,7 @@ void drawJoinedSegments(VLCurveCanvas& canvas, const std::vector<VLCoords>& pts,
         return;
     canvas.begin(GL_LINE_STRIP);
     for (int s = 0; s < segments; ++s)
-        drawSegmentSamples(canvas, pts, s, s == 0 ? 0 : 1);
+        drawSegmentSamples(canvas, pts, s, s == 0 ? 0 : 1, false);
     canvas.end();
 }
 
@@ -114,13 +121,14 @@ void drawBezier(VLCurveCanvas& canvas, const VLCurveDrawingInput& curve, const V
     canvas.pushName(0);
     const int segments = VLBezierSegmentCount(pts.size(), curve.closed);
     // A stipple pattern starts again with every strip, so dashed segments stay strips of their own.
-    if (joins && !canvas.isLineStippleEnabled())
+    const bool dashed = canvas.isLineStippleEnabled();
+    if (joins && !dashed)
         drawJoinedSegments(canvas, pts, segments);
     else
         for (int s = 0; s < segments; ++s) {
             canvas.loadName(static_cast<uint32_t>(s));
             canvas.begin(GL_LINE_STRIP);
-            drawSegmentSamples(canvas, pts, s, 0);
+            drawSegmentSamples(canvas, pts, s, 0, dashed);
             canvas.end();
         }
 

@@ -39,9 +39,10 @@ struct VLCurveDrawingInput {
     std::vector<bool> keyframe; ///< per point: a keyframe at this time (only anchors are asked); may be short
 };
 
-/// Lines, handles and points of a curve with their pick names (Bézier: segments sampled 21 times each, the
-/// selected vertex's handles, anchors with halo and keyframe marks; polygon: a line loop or strip and its
-/// points). The name stack comes back balanced, and the stipple state as it was.
+/// Lines, handles and points of a curve with their pick names (Bézier: each segment cut into as many pieces as
+/// the canvas's `subdivisionsForSegment` asks, 20 when dashed, the selected vertex's handles, anchors with halo
+/// and keyframe marks; polygon: a line loop or strip and its points). The name stack comes back balanced, and the
+/// stipple state as it was.
 void VLDrawCurveOutline(VLCurveCanvas& canvas, const VLCurveDrawingInput& curve, const VLCurveDrawingStyle& style);
 
 /// The outline of the matte: every Bézier segment (a polygon's coincident handles make straight sides) sampled

@@ -2,6 +2,7 @@
 
 #include "GLContext.h"
 #include "GLHeaders.h"
+#include "VLBezierFlattening.h"
 
 #include <GL/glu.h>
 #include <cmath>
@@ -28,6 +29,21 @@ bool VLGLCurveCanvas::areApartOnScreen(const std::array<float, 2>& a, const std:
         gluProject(b[0], b[1], z, modelView_, projection_, viewport_, &bx, &by, &depth) != GL_TRUE)
         return false;
     return std::hypot(ax - bx, ay - by) > points * pixelsPerPoint_;
+}
+
+int VLGLCurveCanvas::subdivisionsForSegment(const std::array<std::array<float, 2>, 4>& controlPoints, double z) const {
+    if (selecting_)
+        return VLCurveMaxSegmentSubdivisions;
+    // The editor projects orthographically: an affine map takes a Bézier's control points to those of its image,
+    // so the projected control points describe the curve on the screen.
+    VLScreenBezier screen{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        double depth = 0;
+        if (gluProject(controlPoints[i][0], controlPoints[i][1], z, modelView_, projection_, viewport_, &screen[i][0],
+                       &screen[i][1], &depth) != GL_TRUE)
+            return VLCurveMaxSegmentSubdivisions;
+    }
+    return VLBezierSubdivisionsWithin(screen, flatnessTolerance, VLCurveMaxSegmentSubdivisions);
 }
 
 void VLGLCurveCanvas::setColor(float red, float green, float blue, float alpha) {

@@ -34,6 +34,15 @@ public:
     /// Measured through the matrices and viewport current when the canvas was made.
     bool areApartOnScreen(const std::array<float, 2>& a, const std::array<float, 2>& b, double z,
                           double points) const override;
+    /// Measured through the same matrices: the fewest pieces that keep the drawn polyline within
+    /// `flatnessTolerance` device pixels of the curve; 20 in selection mode or where a point does not project.
+    int subdivisionsForSegment(const std::array<std::array<float, 2>, 4>& controlPoints, double z) const override;
+
+    /// How far, in device pixels, a drawn Bézier polyline may stray from its curve. A smoothed line's coverage
+    /// moves by about as much as the line does, so a tenth of a pixel changes an edge pixel by at most a tenth of
+    /// its shade: the outline looks the same, while a segment some 30 pixels long needs some 8 pieces instead of
+    /// 20. (Today's fixed 20 pieces are no truer: a large curve zoomed in strays by far more.)
+    static constexpr double flatnessTolerance = 0.1;
 
 private:
     bool wasCurrent_;

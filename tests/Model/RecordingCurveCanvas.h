@@ -29,6 +29,7 @@ public:
     int fills = 0;
     bool selecting = true;        ///< a selection pass: every element a primitive of its own
     double pixelsPerUnit = 0;     ///< the screen scale of the coordinates, 0 when the canvas cannot tell
+    int subdivisions = 0;         ///< pieces per Bézier segment the canvas asks for; 0 keeps the default
     bool open = false;            ///< between begin and end
     int callsInsidePrimitive = 0; ///< state or name changes between begin and end, which OpenGL refuses
 
@@ -74,6 +75,10 @@ public:
     bool areApartOnScreen(const std::array<float, 2>& a, const std::array<float, 2>& b, double,
                           double pixels) const override {
         return pixelsPerUnit > 0 && std::hypot(a[0] - b[0], a[1] - b[1]) * pixelsPerUnit > pixels;
+    }
+
+    int subdivisionsForSegment(const std::array<std::array<float, 2>, 4>& controlPoints, double z) const override {
+        return subdivisions ? subdivisions : VLCurveCanvas::subdivisionsForSegment(controlPoints, z);
     }
 
     void refuseInside() { callsInsidePrimitive += open; }

@@ -126,10 +126,15 @@ TEST(VLCurveDrawingGL, MatteExportFillsTheCurveInWhite) {
     EXPECT_EQ(pixel(95, 50)[0], 0);
 }
 
-/// The OpenGL canvas made to keep every element a primitive of its own, as in a selection pass.
-class OnePrimitivePerElement final : public VLCurveCanvas {
+/// The OpenGL canvas with one of its choices overridden: every element a primitive of its own, as in a selection
+/// pass, or every Bézier segment in the fixed 20 pieces, as before the pieces followed the screen. Counts the
+/// vertices drawn.
+class OverridingCanvas final : public VLCurveCanvas {
 public:
-    explicit OnePrimitivePerElement(VLGLCurveCanvas& gl) : gl_(gl) {}
+    enum Override { nothing, onePrimitivePerElement, fixedPieces };
+    OverridingCanvas(VLGLCurveCanvas& gl, Override what) : gl_(gl), what_(what) {}
+    int vertices = 0;
+
     void setColor(float r, float g, float b, float a) override { gl_.setColor(r, g, b, a); }
     void setLineWidth(float width) override { gl_.setLineWidth(width); }
     void setPointSize(float size) override { gl_.setPointSize(size); }
@@ -137,20 +142,31 @@ public:
     void setLineStippleEnabled(bool enabled) override { gl_.setLineStippleEnabled(enabled); }
     void setLineStipplePattern(int factor, uint16_t pattern) override { gl_.setLineStipplePattern(factor, pattern); }
     void begin(unsigned primitive) override { gl_.begin(primitive); }
-    void vertex(double x, double y, double z) override { gl_.vertex(x, y, z); }
+    void vertex(double x, double y, double z) override {
+        ++vertices;
+        gl_.vertex(x, y, z);
+    }
     void end() override { gl_.end(); }
     void edgeFlag(bool boundary) override { gl_.edgeFlag(boundary); }
     void pushName(uint32_t name) override { gl_.pushName(name); }
     void popName() override { gl_.popName(); }
     void loadName(uint32_t name) override { gl_.loadName(name); }
-    bool namesEachPrimitive() const override { return true; }
+    bool namesEachPrimitive() const override { return what_ == onePrimitivePerElement || gl_.namesEachPrimitive(); }
+    bool areApartOnScreen(const std::array<float, 2>& a, const std::array<float, 2>& b, double z,
+                          double points) const override {
+        return gl_.areApartOnScreen(a, b, z, points);
+    }
+    int subdivisionsForSegment(const std::array<std::array<float, 2>, 4>& controlPoints, double z) const override {
+        return what_ == fixedPieces ? VLCurveMaxSegmentSubdivisions : gl_.subdivisionsForSegment(controlPoints, z);
+    }
 
 private:
     VLGLCurveCanvas& gl_;
+    Override what_;
 };
 
-TEST(VLCurveDrawingGL, JoinedPrimitivesDrawTheSamePixels) {
-    // Smoothed, blended lines and points, as the editor draws them, where overlaps show any change of order.
+/// A closed Bézier curve of nine vertices on a circle of radius 0.3 about the centre.
+VLCurveDrawingInput circleCurve() {
     VLCurveDrawingInput curve;
     for (int k = 0; k < 9; ++k) {
         const double a = 6.2831853 * k / 9;
@@ -160,6 +176,28 @@ TEST(VLCurveDrawingGL, JoinedPrimitivesDrawTheSamePixels) {
     }
     curve.bezier = true;
     curve.closed = true;
+    return curve;
+}
+
+/// Binds `target` (`size` pixels square) cleared to a dark blue of `alpha`, over the unit square, for smoothed,
+/// blended lines and points as the editor draws them.
+void startSmoothedDrawing(GLOffscreenBuffer& target, int size, float alpha) {
+    target.bind();
+    glViewport(0, 0, size, size);
+    glClearColor(0.1f, 0.2f, 0.3f, alpha);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    setOrtho();
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_POINT_SMOOTH);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+TEST(VLCurveDrawingGL, JoinedPrimitivesDrawTheSamePixels) {
+    // Smoothed, blended lines and points, as the editor draws them, where overlaps show any change of order.
+    VLCurveDrawingInput curve = circleCurve();
     curve.selected = true;
     curve.selectedPoint = 7;
     curve.keyframe = {false, true, false, false, false, false, false, true};
@@ -168,20 +206,11 @@ TEST(VLCurveDrawingGL, JoinedPrimitivesDrawTheSamePixels) {
     auto draw = [&](bool onePerElement) {
         std::vector<uint8_t> pixels(side * side * 4);
         GLContextGuard guard(*context);
-        target.bind();
-        glClearColor(0.1f, 0.2f, 0.3f, 0.5f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        setOrtho();
-        glEnable(GL_LINE_SMOOTH);
-        glEnable(GL_POINT_SMOOTH);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        startSmoothedDrawing(target, side, 0.5f);
         {
             VLGLCurveCanvas gl(*context);
             EXPECT_FALSE(gl.namesEachPrimitive()) << "render mode";
-            OnePrimitivePerElement separate(gl);
+            OverridingCanvas separate(gl, OverridingCanvas::onePrimitivePerElement);
             VLDrawCurveOutline(onePerElement ? static_cast<VLCurveCanvas&>(separate) : gl, curve,
                                VLCurveDrawingStyle());
         }
@@ -206,6 +235,119 @@ TEST(VLCurveDrawingGL, JoinedPrimitivesDrawTheSamePixels) {
     glRenderMode(GL_SELECT);
     EXPECT_TRUE(VLGLCurveCanvas(*context).namesEachPrimitive()) << "selection mode";
     glRenderMode(GL_RENDER);
+}
+
+TEST(VLCurveDrawingGL, SegmentsAreCutByTheirSizeOnTheScreen) {
+    using Segment = std::array<std::array<float, 2>, 4>;
+    struct Case {
+        const char* name;
+        Segment points;
+        std::array<int, 3> pieces; ///< zoomed out to a third, at 100 pixels a unit, zoomed in four times
+    } cases[] = {
+        {"straight", {{{0.1f, 0.1f}, {0.3f, 0.3f}, {0.5f, 0.5f}, {0.7f, 0.7f}}}, {1, 1, 1}},
+        {"degenerate", {{{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}}}, {1, 1, 1}},
+        {"tiny", {{{0.5f, 0.5f}, {0.5f, 0.502f}, {0.502f, 0.502f}, {0.502f, 0.5f}}}, {1, 2, 3}},
+        {"quarter circle", {{{0.3f, 0.5f}, {0.3f, 0.61f}, {0.39f, 0.7f}, {0.5f, 0.7f}}}, {5, 9, 17}},
+        {"tight hairpin", {{{0.5f, 0.5f}, {0.85f, 0.5f}, {0.85f, 0.5f}, {0.5f, 0.5f}}}, {10, 17, 20}},
+        {"large", {{{0, 0}, {0, 1}, {1, 1}, {1, 0}}}, {19, 20, 20}},
+    };
+    struct View {
+        double left, right; ///< of the unit square, on both axes
+        float pixelsPerPoint;
+    } views[] = {{-1, 2, 1}, {0, 1, 1}, {0.375, 0.625, 1}, {0.375, 0.625, 2}};
+    auto context = EGLOffscreenContext::create();
+    GLOffscreenBuffer target(context, side, side);
+    GLContextGuard guard(*context);
+    target.bind();
+    glViewport(0, 0, side, side);
+    for (std::size_t v = 0; v < std::size(views); ++v) {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(views[v].left, views[v].right, views[v].left, views[v].right, -2, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        // The viewport counts device pixels already: a display of two pixels per point changes nothing here.
+        const VLGLCurveCanvas canvas(*context, views[v].pixelsPerPoint);
+        for (const auto& c : cases)
+            EXPECT_EQ(canvas.subdivisionsForSegment(c.points, 1.1), c.pieces[std::min<std::size_t>(v, 2)])
+                << c.name << " in view " << v;
+    }
+    // Picking cuts every segment alike, whatever the zoom: its hits must not depend on it.
+    std::vector<GLuint> names(64);
+    glSelectBuffer(static_cast<GLsizei>(names.size()), names.data());
+    glRenderMode(GL_SELECT);
+    {
+        const VLGLCurveCanvas selecting(*context);
+        for (const auto& c : cases)
+            EXPECT_EQ(selecting.subdivisionsForSegment(c.points, 1.1), 20) << c.name << " when picking";
+    }
+    glRenderMode(GL_RENDER);
+}
+
+TEST(VLCurveDrawingGL, ScreenSampledCurvesLookLikeTheFixedSampling) {
+    // Two curves of the editor's widths, the selected one with a handle line and keyframe marks.
+    VLCurveDrawingInput selected = circleCurve();
+    selected.selected = true;
+    selected.selectedPoint = 7;
+    selected.keyframe = {false, true, false, false, true};
+    VLCurveDrawingInput plain = circleCurve();
+    for (auto& p : plain.points)
+        p = {0.5f + 0.6f * (p[0] - 0.5f), 0.5f + 0.6f * (p[1] - 0.5f)};
+    constexpr int size = 300;
+    auto context = EGLOffscreenContext::create();
+    GLOffscreenBuffer target(context, size, size);
+    int vertices[2] = {}; // screen-sampled, fixed
+    auto draw = [&](bool fixed) {
+        std::vector<uint8_t> pixels(size * size * 4);
+        GLContextGuard guard(*context);
+        startSmoothedDrawing(target, size, 1);
+        {
+            VLGLCurveCanvas gl(*context);
+            OverridingCanvas canvas(gl, fixed ? OverridingCanvas::fixedPieces : OverridingCanvas::nothing);
+            VLDrawCurveOutline(canvas, plain, VLCurveDrawingStyle());
+            VLDrawCurveOutline(canvas, selected, VLCurveDrawingStyle());
+            vertices[fixed] = canvas.vertices;
+        }
+        glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    const auto fixed = draw(true);
+    const auto screen = draw(false);
+    EXPECT_LT(vertices[false], vertices[true] * 4 / 5) << "fewer pieces";
+
+    // Not byte for byte the same: the pieces run up to a tenth of a pixel from the fixed ones, which moves the
+    // shade of a smoothed line's edge pixels a little; and where two pieces of a strip meet, their smoothed ends
+    // overlap and blend twice, so an edge pixel at a joint, now at other places, may differ by up to half a shade.
+    // What must hold: the same ink in all (to 1 %; half a pixel of tolerance would already add 1.5 %), nothing
+    // drawn where the fixed sampling left the background (beyond a neighbouring pixel), and few pixels that differ
+    // by more than a fifth of full scale.
+    const uint8_t* background = &fixed[0]; // a corner
+    auto ink = [&](const std::vector<uint8_t>& pixels, int x, int y) {
+        const uint8_t* p = &pixels[(y * size + x) * 4];
+        return std::abs(p[0] - background[0]) + std::abs(p[1] - background[1]) + std::abs(p[2] - background[2]);
+    };
+    long inkFixed = 0, inkScreen = 0;
+    int drawn = 0, farApart = 0, stray = 0;
+    for (int y = 1; y + 1 < size; ++y)
+        for (int x = 1; x + 1 < size; ++x) {
+            inkFixed += ink(fixed, x, y);
+            inkScreen += ink(screen, x, y);
+            drawn += ink(fixed, x, y) > 0;
+            int difference = 0;
+            for (int k = 0; k < 3; ++k)
+                difference =
+                    std::max(difference, std::abs(fixed[(y * size + x) * 4 + k] - screen[(y * size + x) * 4 + k]));
+            farApart += difference > 51;
+            bool nearFixedInk = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    nearFixedInk = nearFixedInk || ink(fixed, x + dx, y + dy) > 0;
+            stray += ink(screen, x, y) > 0 && !nearFixedInk;
+        }
+    EXPECT_GT(drawn, 1000);
+    EXPECT_NEAR(double(inkScreen) / double(inkFixed), 1, 0.01);
+    EXPECT_EQ(stray, 0);
+    EXPECT_LT(farApart, drawn / 50) << drawn << " pixels drawn";
 }
 
 TEST(VLCurveDrawingGL, CanvasRestoresTheCallersContext) {

@@ -233,6 +233,55 @@ TEST(VLCurveDrawing, APlainDrawingJoinsPrimitivesAndDrawsTheSameElements) {
     }
 }
 
+TEST(VLCurveDrawing, SegmentsAreCutAsFinelyAsTheCanvasAsks) {
+    struct Case {
+        const char* name;
+        int asked;      ///< the canvas's answer, 0 for the default
+        bool dashed;    ///< smart-fit curves are stippled
+        bool selecting; ///< a strip per segment
+        int pieces;
+    } cases[] = {
+        {"default", 0, false, false, 20},
+        {"coarse", 5, false, false, 5},
+        {"one piece", 1, false, false, 1},
+        {"more than the finest is the finest", 50, false, false, 20},
+        {"fewer than one is one", -3, false, false, 1},
+        {"a strip per segment follows the canvas too", 5, false, true, 5},
+        {"dashed keeps the fixed sampling", 5, true, false, 20},
+    };
+    const auto input = bezier(3, true);
+    for (const auto& c : cases) {
+        VLCurveDrawingStyle style;
+        style.usesSmartFit = c.dashed;
+        RecordingCurveCanvas canvas;
+        canvas.selecting = c.selecting;
+        canvas.subdivisions = c.asked;
+        VLDrawCurveOutline(canvas, input, style);
+        std::vector<std::array<double, 3>> drawn; // a joined strip is named by its first segment
+        for (uint32_t s = 0; s < 3; ++s)
+            for (const auto* strip : canvas.under({77, VLCurvePickKindSegment, s}))
+                for (const auto& v : strip->vertices)
+                    if (drawn.empty() || v != drawn.back()) // a strip of its own repeats the shared anchor
+                        drawn.push_back(v);
+        std::vector<std::array<double, 3>> expected;
+        for (int s = 0; s < 3; ++s) {
+            const auto p = VLBezierSegmentControlPoints(input.points, s);
+            for (int i = s == 0 ? 0 : 1; i <= c.pieces; ++i) {
+                const auto v = VLBezierPointAtParameter(p[0], p[1], p[2], p[3], float(i) / float(c.pieces));
+                expected.push_back({v[0], v[1], 1.1});
+            }
+        }
+        EXPECT_EQ(drawn, expected) << c.name;
+    }
+
+    // The matte's outline, which exported frames show, is not the screen's: it keeps its samples.
+    RecordingCurveCanvas coarse;
+    coarse.subdivisions = 2;
+    VLDrawCurveMatte(coarse, VLCurveRenderMaskCurves | VLCurveRenderMaskMatte, false, input.points, true,
+                     VLCurveDrawingStyle());
+    EXPECT_EQ(coarse.primitives.back().vertices.size(), 63u);
+}
+
 TEST(VLCurveDrawing, MatteFillAndExportOutline) {
     const auto points = vertices(3);
     const auto outline = VLCurveMatteOutline(points, true);

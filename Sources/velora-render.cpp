@@ -3,6 +3,7 @@
 #include "VLDocument.h"
 #include "VLDocumentFrameSource.h"
 #include "VLDocumentPackageReader.h"
+#include "VLExportRasteriserThreads.h"
 #include "VLMainThreadQueue.h"
 #include "VLModelArchivedClasses.h"
 #include "VLMovieExport.h"
@@ -55,7 +56,10 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before anything opens an OpenGL display: the rasteriser reads its thread count once.
+    const unsigned rasteriserThreads = VLLimitRasteriserThreadsForExport();
     YKDebugInitialize(argc, argv);
+    YKLogVerbose("Software rasteriser threads: {}", rasteriserThreads);
     VLModelRegisterArchivedClasses();
     const std::string program = argc > 0 ? argv[0] : "velora-render";
     const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);

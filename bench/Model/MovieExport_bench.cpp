@@ -12,6 +12,7 @@
 #include "PMTexture.h"
 #include "VLDocument.h"
 #include "VLDocumentFrameSource.h"
+#include "VLExportRasteriserThreads.h"
 #include "VLMorphTarget.h"
 #include "VLMainThreadQueue.h"
 #include "VLMovieExport.h"
@@ -27,6 +28,10 @@
 #include <vector>
 
 namespace {
+
+// The rasteriser as the export tool runs it, before the first OpenGL display (LP_NUM_THREADS set outside wins:
+// LP_NUM_THREADS=8 measures the program's own render sheet, which leaves the rasteriser every core).
+const unsigned rasteriserThreads = VLLimitRasteriserThreadsForExport();
 
 constexpr int kWidth = 1920, kHeight = 1080, kFrames = 120;
 
@@ -166,6 +171,7 @@ void renderedThroughJob(benchmark::State& state, int64_t outputFormat) {
     fixture.settings.renderOutputFormat = outputFormat;
     VLDocumentFrameSource source(fixture.document);
     exportThroughJob(state, fixture.document, fixture.settings, source, frameCount);
+    state.counters["rasteriser_threads"] = rasteriserThreads;
 }
 
 void renderedEncoderAlone(benchmark::State& state, int codec) {
@@ -202,18 +208,24 @@ void renderedFramesAlone(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK_CAPTURE(readyFramesEncoderAlone, H264, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(readyFramesThroughJob, H264, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(readyFramesEncoderAlone, ProRes4444, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(readyFramesThroughJob, ProRes4444, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Wall time decides; the CPU column counts every thread of the process (the codecs', the conversion's, the
+// rasteriser's): on a machine with no core to spare, what the job adds to it is what it adds to the time.
+void exportTiming(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+}
+
+BENCHMARK_CAPTURE(readyFramesEncoderAlone, H264, 0)->Apply(exportTiming)->Iterations(3);
+BENCHMARK_CAPTURE(readyFramesThroughJob, H264, 0)->Apply(exportTiming)->Iterations(3);
+BENCHMARK_CAPTURE(readyFramesEncoderAlone, ProRes4444, 1)->Apply(exportTiming)->Iterations(3);
+BENCHMARK_CAPTURE(readyFramesThroughJob, ProRes4444, 2)->Apply(exportTiming)->Iterations(3);
 // 24 frames three times, 120 frames once (as long as three of 24 and then some): each repetition a few seconds.
-BENCHMARK_CAPTURE(renderedEncoderAlone, H264, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Arg(24);
-BENCHMARK_CAPTURE(renderedThroughJob, H264, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Arg(24);
-BENCHMARK_CAPTURE(renderedEncoderAlone, ProRes4444, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Arg(24);
-BENCHMARK_CAPTURE(renderedThroughJob, ProRes4444, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Arg(24);
-BENCHMARK(renderedFramesAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Arg(24);
-BENCHMARK_CAPTURE(renderedEncoderAlone, H264, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(120);
-BENCHMARK_CAPTURE(renderedThroughJob, H264, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(120);
-BENCHMARK_CAPTURE(renderedEncoderAlone, ProRes4444, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(120);
-BENCHMARK_CAPTURE(renderedThroughJob, ProRes4444, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(120);
-BENCHMARK(renderedFramesAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(120);
+BENCHMARK_CAPTURE(renderedEncoderAlone, H264, 0)->Apply(exportTiming)->Iterations(3)->Arg(24);
+BENCHMARK_CAPTURE(renderedThroughJob, H264, 0)->Apply(exportTiming)->Iterations(3)->Arg(24);
+BENCHMARK_CAPTURE(renderedEncoderAlone, ProRes4444, 1)->Apply(exportTiming)->Iterations(3)->Arg(24);
+BENCHMARK_CAPTURE(renderedThroughJob, ProRes4444, 2)->Apply(exportTiming)->Iterations(3)->Arg(24);
+BENCHMARK(renderedFramesAlone)->Apply(exportTiming)->Iterations(3)->Arg(24);
+BENCHMARK_CAPTURE(renderedEncoderAlone, H264, 0)->Apply(exportTiming)->Iterations(1)->Arg(120);
+BENCHMARK_CAPTURE(renderedThroughJob, H264, 0)->Apply(exportTiming)->Iterations(1)->Arg(120);
+BENCHMARK_CAPTURE(renderedEncoderAlone, ProRes4444, 1)->Apply(exportTiming)->Iterations(1)->Arg(120);
+BENCHMARK_CAPTURE(renderedThroughJob, ProRes4444, 2)->Apply(exportTiming)->Iterations(1)->Arg(120);
+BENCHMARK(renderedFramesAlone)->Apply(exportTiming)->Iterations(1)->Arg(120);

@@ -40,8 +40,10 @@ public:
 
     /// How far, in device pixels, a drawn Bézier polyline may stray from its curve. A smoothed line's coverage
     /// moves by about as much as the line does, so a tenth of a pixel changes an edge pixel by at most a tenth of
-    /// its shade: the outline looks the same, while a segment some 30 pixels long needs some 8 pieces instead of
-    /// 20. (Today's fixed 20 pieces are no truer: a large curve zoomed in strays by far more.)
+    /// its shade: the outline looks the same, while a segment some 30 pixels long needs some 7 pieces instead of
+    /// 20. A coarser tolerance saves little more (one piece a segment, the coarsest there is, spares a drawing of
+    /// twenty such curves only about half a millisecond more), and the fixed 20 pieces of picking are no truer:
+    /// a large curve zoomed in strays from them by far more.
     static constexpr double flatnessTolerance = 0.1;
 
 private:

@@ -358,6 +358,13 @@ bool PVVideoEncoder::beginEncoding(std::string* error) {
     writer->codedWidth = codec_ == 1 ? width_ : (width_ + 1) & ~1;
     writer->codedHeight = codec_ == 1 ? height_ : (height_ + 1) & ~1;
 
+    // The finished movie replaces a file at its path, never a folder: found only at the end, every frame
+    // would have been drawn and coded for nothing.
+    std::error_code ec;
+    if (fs::is_directory(outputURL_, ec)) {
+        setError(error, "The movie cannot be written over the folder " + outputURL_.string());
+        return false;
+    }
     // Written under a temporary name in the same folder, so the finished movie takes its name in one step and a
     // failed or abandoned export never leaves a broken movie under the user's name.
     const fs::path temporary = YKTemporaryFileBeside(outputURL_);
@@ -367,7 +374,6 @@ bool PVVideoEncoder::beginEncoding(std::string* error) {
     }
     writer->temporaryPath = temporary;
     // The temporary file is private to us; the finished movie gets the permissions of any new file of the user.
-    std::error_code ec;
     fs::permissions(temporary, fs::perms(0666 & ~processUmask()), ec);
     const std::string pattern = temporary.string();
 

@@ -310,6 +310,17 @@ TEST_F(PVVideoEncoderTest, AFailedStartKeepsNoWriterAndLeavesNoFile) {
     EXPECT_FALSE(empty.beginEncoding(&error));
     EXPECT_NE(error.find("size"), std::string::npos) << error;
     EXPECT_TRUE(fs::is_empty(folder));
+
+    // A folder at the movie's path is refused before any frame is coded, and left as it was.
+    const fs::path taken = folder / "Taken.mov";
+    fs::create_directory(taken);
+    PVVideoEncoder overFolder;
+    overFolder.prepareForInputFormat(0, 16, 16, taken, nullptr);
+    EXPECT_FALSE(overFolder.beginEncoding(&error));
+    EXPECT_NE(error.find("folder"), std::string::npos) << error;
+    EXPECT_FALSE(overFolder.hasWriter());
+    EXPECT_TRUE(fs::is_directory(taken));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 TEST_F(PVVideoEncoderTest, TheMovieTakesItsNameOnlyWhenFinished) {

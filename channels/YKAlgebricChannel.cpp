@@ -2,6 +2,7 @@
 
 #include "NSCoder.h"
 #include "NSException.h"
+#include "YKChannelEditUndo.h"
 
 
 YKAlgebricChannel::YKAlgebricChannel(std::string name)
@@ -10,13 +11,13 @@ YKAlgebricChannel::YKAlgebricChannel(std::string name)
 bool YKAlgebricChannel::setExpression(const std::string& text) {
     if (!interpreter_->setExpression(text, 1))
         return false;
-    YKChannel::setValue(0, YKTime());
+    YKChannelSettingDidChange(*this);
     return true;
 }
 
 void YKAlgebricChannel::setInterpreter(const YKAlgebricInterpreter& interpreter) {
     interpreter_ = std::make_shared<YKAlgebricInterpreter>(interpreter);
-    YKChannel::setValue(0, YKTime());
+    YKChannelSettingDidChange(*this);
 }
 
 float YKAlgebricChannel::valueForTime(const YKTime& time) const {

@@ -3,6 +3,7 @@
 #include "NSCoder.h"
 #include "NSNotificationCenter.h"
 #include "NSUndoManager.h"
+#include "YKChannelEditUndo.h"
 #include "YKChannelGroup.h"
 #include "YKChannelSequentialCoding.h"
 #include "YKUnitController.h"
@@ -52,10 +53,7 @@ bool YKChannel::initWithChannel(const YKChannel& other) {
 }
 
 void YKChannel::setValue(float /*value*/, const YKTime& /*time*/) {
-    invalidate();
-    if (YKChannelOwner* owner = owner_.get())
-        owner->invalidate();
-    didChange();
+    YKChannelSettingDidChange(*this);
 }
 
 float YKChannel::valueForTime(const YKTime& /*time*/) const {

@@ -6,7 +6,6 @@
 #include "VLUndoGroup.h"
 #include "VLEditorViewRendering.h"
 #include "VLEditorViewState.h"
-#include "YKInterfaceExtensions.h"
 
 #include <QMessageBox>
 #include <QOpenGLWidget>
@@ -211,8 +210,6 @@ private:
     /// Sets the cursor for where the pointer is now, when it is over the pane: after the tool or the zoom
     /// changed under a pointer that did not move.
     void refreshCursor();
-    /// The main area and the navigation frame, rebuilt whenever the cursor is asked for.
-    YKCursorRects trackingAreas_;
     std::unique_ptr<VLUndoGroup> gestureGroup_;
     bool tracking_ = false;
     // Keys and clipboard: the paste cascade of this pane.

@@ -138,10 +138,12 @@ void VLOpenGLEditorView::modifiersChanged(Qt::KeyboardModifiers modifiers) {
 }
 
 void VLOpenGLEditorView::updateCursor(const QPointF& position) {
-    VLEditorSetTrackingAreas(trackingAreas_, NSSize{static_cast<double>(width()), static_cast<double>(height())},
-                             pane_.state, isNavFrameVisible(), navFrame());
+    // Built for each question: the pane's size, its tool and its navigation frame all change without telling.
+    YKCursorRects areas;
+    VLEditorSetTrackingAreas(areas, NSSize{static_cast<double>(width()), static_cast<double>(height())}, pane_.state,
+                             isNavFrameVisible(), navFrame());
     const NSPoint p = viewPointFromWidget(position);
-    setCursor(trackingAreas_.cursorAtPoint(QPointF(p.x, p.y)));
+    setCursor(areas.cursorAtPoint(QPointF(p.x, p.y)));
 }
 
 void VLOpenGLEditorView::refreshCursor() {

@@ -31,30 +31,29 @@ namespace {
 
 QString pathText(const fs::path& path) { return QString::fromStdString(path.string()); }
 
-/// The document's frames, keeping the last one drawn so the sheet can show it.
-class PreviewFrameSource : public VLRenderFrameSource {
+/// The document's frames, keeping the last one drawn so the sheet can show it. A document frame source itself, so
+/// that the export gets all it does (a frame begun while the encoder takes the one before) without forwarding.
+class PreviewFrameSource : public VLDocumentFrameSource {
 public:
-    explicit PreviewFrameSource(VLDocument& document) : frames_(document) {}
-    NSSize renderSize(bool useHardware) override { return frames_.renderSize(useHardware); }
+    using VLDocumentFrameSource::VLDocumentFrameSource;
     void prepareFrames(int32_t width, int32_t height, bool useHardware) override {
         last_ = nullptr;
-        frames_.prepareFrames(width, height, useHardware);
+        VLDocumentFrameSource::prepareFrames(width, height, useHardware);
     }
     const NSBitmapImageRep* renderFrame(VLMorphTarget& target, _YKTimeValue time, int32_t imageIndex) override {
-        return last_ = frames_.renderFrame(target, time, imageIndex);
+        return last_ = VLDocumentFrameSource::renderFrame(target, time, imageIndex);
     }
     const NSBitmapImageRep* renderMatte(_YKTimeValue time, int32_t stackIndex) override {
-        return last_ = frames_.renderMatte(time, stackIndex);
+        return last_ = VLDocumentFrameSource::renderMatte(time, stackIndex);
     }
     void finishFrames() override {
         last_ = nullptr;
-        frames_.finishFrames();
+        VLDocumentFrameSource::finishFrames();
     }
     /// Valid until the next frame.
     const NSBitmapImageRep* lastFrame() const { return last_; }
 
 private:
-    VLDocumentFrameSource frames_;
     const NSBitmapImageRep* last_ = nullptr;
 };
 

@@ -24,9 +24,13 @@ void YKRegisterChannelEditUndo(const std::shared_ptr<YKChannel>& channel, std::f
 }
 
 void YKSetChannelValueUndoably(const std::shared_ptr<YKChannel>& channel, float value, const YKTime& time) {
-    YKChannelUndoGroup step(*channel);
     const auto constant = std::dynamic_pointer_cast<YKConstantChannel>(channel);
     const float old = constant ? constant->valueForTime(time) : 0;
+    // A value field commits what it shows even when the user typed nothing new: that is no edit, and must not
+    // leave an undo step that does nothing and marks the document edited.
+    if (constant && value == old)
+        return;
+    YKChannelUndoGroup step(*channel);
     channel->setValue(value, time);
     if (constant)
         YKRegisterChannelEditUndo(

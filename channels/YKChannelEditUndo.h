@@ -15,7 +15,8 @@ void YKRegisterChannelEditUndo(const std::shared_ptr<YKChannel>& channel, std::f
                                std::function<void()> redo);
 
 /// Sets the value of `channel` at `time` as one undo step. A keyframed channel registers its own inverse (one
-/// for the key it sets or adds); a constant channel registers none, so its inverse is registered here.
+/// for the key it sets or adds); a constant channel registers none, so its inverse is registered here. A constant
+/// channel that holds `value` already is left alone: no step, no change posted.
 void YKSetChannelValueUndoably(const std::shared_ptr<YKChannel>& channel, float value, const YKTime& time);
 
 /// Called after a channel took another's place among its owner's channels (on the edit and on each undo and

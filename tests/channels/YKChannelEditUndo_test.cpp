@@ -106,3 +106,42 @@ TEST(ChannelEditUndo, APlainSettingChangedUndoablyTellsOwnerAndObserversOnEachUn
     EXPECT_EQ(changes.count, 4);
     EXPECT_EQ(owner->invalidations - invalidationsBefore, 4);
 }
+
+TEST(ChannelEditUndo, AValueSetUndoablyIsOneStepUnlessAConstantChannelHoldsItAlready) {
+    struct Case {
+        const char* name;
+        bool keyframed;
+        float value;
+        bool makesStep;
+    };
+    const Case cases[] = {
+        {"constant, new value", false, 2.5f, true},
+        {"constant, the value it holds", false, 0.5f, false},
+        {"keyframed, a new key", true, 2.5f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NSUndoManager undo;
+        auto owner = std::make_shared<ArrayOwner>(undo);
+        std::shared_ptr<YKChannel> channel;
+        if (c.keyframed)
+            channel = owner->add(std::make_shared<YKKeyFramedChannel>());
+        else
+            channel = owner->add(std::make_shared<YKConstantChannel>());
+        channel->setValue(0.5f, *at(0));
+        undo.removeAllActions();
+        ChannelChangeCounter changes(*channel);
+
+        YKSetChannelValueUndoably(channel, c.value, *at(1));
+        EXPECT_EQ(undo.canUndo(), c.makesStep);
+        EXPECT_EQ(changes.count > 0, c.makesStep) << "an edit that changes nothing posts nothing";
+        EXPECT_FLOAT_EQ(channel->valueForTime(*at(1)), c.value);
+        if (!c.makesStep)
+            continue;
+        undo.undo();
+        EXPECT_FLOAT_EQ(channel->valueForTime(*at(1)), 0.5f);
+        EXPECT_FALSE(undo.canUndo()) << "one step";
+        undo.redo();
+        EXPECT_FLOAT_EQ(channel->valueForTime(*at(1)), c.value);
+    }
+}

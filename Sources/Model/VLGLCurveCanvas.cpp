@@ -5,6 +5,7 @@
 #include "VLBezierFlattening.h"
 
 #include <GL/glu.h>
+#include <algorithm>
 #include <cmath>
 
 VLGLCurveCanvas::VLGLCurveCanvas(GLContext& context, float pixelsPerPoint)
@@ -67,7 +68,10 @@ void VLGLCurveCanvas::setLineStippleEnabled(bool enabled) {
 }
 
 void VLGLCurveCanvas::setLineStipplePattern(int factor, uint16_t pattern) {
-    glLineStipple(factor, pattern);
+    // The pattern counts device pixels, as widths do: dashes as long in points as on a display of one pixel a
+    // point, to the nearest whole repeat (the only kind OpenGL has).
+    const long pixels = std::max(1L, std::lround(pixelsPerPoint_));
+    glLineStipple(static_cast<GLint>(std::clamp(factor * pixels, 1L, 256L)), pattern);
 }
 
 void VLGLCurveCanvas::begin(unsigned primitive) {

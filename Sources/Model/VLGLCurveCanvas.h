@@ -9,8 +9,8 @@ class GLContext;
 /// Works in render mode and in selection mode alike; the caller sets up projection, viewport and mode.
 class VLGLCurveCanvas final : public VLCurveCanvas {
 public:
-    /// `pixelsPerPoint` scales line widths and point sizes, which OpenGL counts in device pixels, so that a
-    /// canvas on a display of two pixels per point draws them as wide in points as on one of one.
+    /// `pixelsPerPoint` scales line widths, point sizes and the stipple's repeat, which OpenGL counts in device
+    /// pixels, so that a canvas on a display of two pixels per point draws them as wide in points as on one of one.
     explicit VLGLCurveCanvas(GLContext& context, float pixelsPerPoint = 1);
 
     /// Whether the context was already the current one when the canvas was made.

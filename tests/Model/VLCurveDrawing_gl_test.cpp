@@ -284,6 +284,32 @@ TEST(VLCurveDrawingGL, SegmentsAreCutByTheirSizeOnTheScreen) {
     glRenderMode(GL_RENDER);
 }
 
+TEST(VLCurveDrawingGL, DashesAreAsLongInPointsOnEveryDisplay) {
+    struct Case {
+        float pixelsPerPoint;
+        int factor;
+        GLint repeat; ///< in device pixels
+    } cases[] = {
+        {1, 1, 1}, {2, 1, 2}, {2, 3, 6}, {1.25f, 1, 1}, {1.5f, 1, 2}, {3, 100, 256}, {0, 1, 1}, {2, 0, 1},
+    };
+    auto context = EGLOffscreenContext::create();
+    GLContextGuard guard(*context);
+    for (const Case& c : cases) {
+        VLGLCurveCanvas canvas(*context, c.pixelsPerPoint);
+        canvas.setLineWidth(2);
+        canvas.setLineStipplePattern(c.factor, 0x3333);
+        GLint repeat = 0, pattern = 0;
+        GLfloat width = 0;
+        glGetIntegerv(GL_LINE_STIPPLE_REPEAT, &repeat);
+        glGetIntegerv(GL_LINE_STIPPLE_PATTERN, &pattern);
+        glGetFloatv(GL_LINE_WIDTH, &width);
+        EXPECT_EQ(repeat, c.repeat) << c.pixelsPerPoint << " pixels a point, factor " << c.factor;
+        EXPECT_EQ(pattern, 0x3333);
+        // The line widens by the same ratio, so a dash keeps its length in line widths.
+        EXPECT_FLOAT_EQ(width, 2 * std::max(c.pixelsPerPoint, 1.0f)) << c.pixelsPerPoint;
+    }
+}
+
 TEST(VLCurveDrawingGL, ScreenSampledCurvesLookLikeTheFixedSampling) {
     // Two curves of the editor's widths, the selected one with a handle line and keyframe marks.
     VLCurveDrawingInput selected = circleCurve();

@@ -3,7 +3,8 @@
 // preview), finished once as the peer's draws are; the counters give the model's share, each pass's (the time to
 // hand it to the renderer) and the wait for all three to finish. Beside it, in the same run, the
 // peer: the morpher's own warp and morph draws of the same landmarks and textures into the same context.
-// "ratio" is the drag step's time over the peer's (the goal is at most 1.25).
+// "ratio" is the drag step's time over the peer's (the goal is at most 1.25). "drag_main_us" and "peer_main_us"
+// are the drawing thread's own CPU on each side: what the renderer's threads cannot take over.
 
 #include "EGLOffscreenContext.h"
 #include "GLContextGuard.h"
@@ -99,6 +100,14 @@ struct EditorRig {
     VLEditorViewFrame frame{kWidth, kHeight, 1, false};
 };
 
+/// CPU seconds of the calling thread alone: the drawing thread's own work, the part no renderer thread can
+/// take over, beside the whole process's.
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 /// CPU seconds of every thread of the process (the renderer's own threads included): steadier than the wall
 /// clock on a shared machine, where other programs' load stretches both sides unevenly.
 double processCpuSeconds() {
@@ -130,13 +139,14 @@ void BM_EditorDragStep(benchmark::State& state) {
     double dragSeconds = 0, peerSeconds = 0, modelSeconds = 0, finishSeconds = 0;
     double passSeconds[3] = {0, 0, 0};
     double passCpu[3] = {0, 0, 0};
-    double dragCpu = 0, peerCpu = 0;
+    double dragCpu = 0, peerCpu = 0, dragMain = 0, peerMain = 0;
     int step = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         const auto stepStart = start;
         double cpu = processCpuSeconds();
         const double stepCpu = cpu;
+        const double mainStart = threadCpuSeconds();
         rig.dragStep(++step);
         modelSeconds += secondsSince(start);
         for (int i = 0; i < 3; ++i) {
@@ -151,6 +161,7 @@ void BM_EditorDragStep(benchmark::State& state) {
         cpu = processCpuSeconds();
         dragSeconds += std::chrono::duration<double>(start - stepStart).count();
         dragCpu += cpu - stepCpu;
+        dragMain += threadCpuSeconds() - mainStart;
 
         // The peer: the same warp and morph, drawn by the morpher alone from landmarks made outside its time.
         const _YKTimeValue time = rig.document.editingTime();
@@ -162,6 +173,7 @@ void BM_EditorDragStep(benchmark::State& state) {
         PMMorpher& morpher = *rig.document.morpher();
         start = std::chrono::steady_clock::now();
         cpu = processCpuSeconds();
+        const double peerMainStart = threadCpuSeconds();
         morpher.prepareDefaultCoordinateSystem(true, *rig.context);
         morpher.renderCompleteWarp(sources, targets, rig.target->textures()[0].get(), *rig.context);
         morpher.prepareDefaultCoordinateSystem(true, *rig.context);
@@ -169,6 +181,7 @@ void BM_EditorDragStep(benchmark::State& state) {
         rig.finish();
         peerSeconds += secondsSince(start);
         peerCpu += processCpuSeconds() - cpu;
+        peerMain += threadCpuSeconds() - peerMainStart;
     }
     rig.target->stopManipulatingCurves();
     const double n = double(state.iterations());
@@ -186,6 +199,8 @@ void BM_EditorDragStep(benchmark::State& state) {
     state.counters["cpu_ratio"] = peerCpu > 0 ? dragCpu / peerCpu : 0;
     state.counters["drag_cpu_us"] = dragCpu / n * 1e6;
     state.counters["peer_cpu_us"] = peerCpu / n * 1e6;
+    state.counters["drag_main_us"] = dragMain / n * 1e6;
+    state.counters["peer_main_us"] = peerMain / n * 1e6;
 }
 
 } // namespace

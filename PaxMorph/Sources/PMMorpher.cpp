@@ -34,11 +34,12 @@ void PMMorpherTexCoord(const _VLMorpher* record, const double source[3], double 
 }
 
 namespace {
-// Marks the drawing of computeMorphRep's frame, also when it raises.
+// Marks the drawing of computeMorphRep's frame, just cleared, also when it raises.
 struct OwnFrameScope {
-    bool& flag;
-    explicit OwnFrameScope(bool& f) : flag(f) { flag = true; }
-    ~OwnFrameScope() { flag = false; }
+    bool& own;
+    bool& empty;
+    OwnFrameScope(bool& ownFlag, bool& emptyFlag) : own(ownFlag), empty(emptyFlag) { own = empty = true; }
+    ~OwnFrameScope() { own = empty = false; }
 };
 
 // The render frame in whole pixels; raises when it is below one pixel.
@@ -130,8 +131,10 @@ void PMMorpher::renderIncrementalWarp(const PMLandmarkList& sources, const PMLan
     glDepthMask(GL_TRUE);
     // A frame that is read back and drawn over by nothing needs no depth once the mesh has no fold to sort out.
     // The wireframe overlay is depth tested against the mesh, so it keeps the passes that leave the depth.
+    const bool overEmptyFrame = ownFrameEmpty_;
+    ownFrameEmpty_ = false;
     if (drawsOwnFrame_ && !VLShowsMeshWireframe && VLMorpherTargetMeshCoversOnce(*record)) {
-        drawMeshOnce(name, alpha);
+        drawMeshOnce(name, alpha, overEmptyFrame);
         return;
     }
     // In a frame of our own the stencil is ours too: cleared with the depth it is one fill, where clearing depth
@@ -193,11 +196,17 @@ void PMMorpher::drawMesh(unsigned textureName, float alpha) {
 // whose colour goes under what is there (weighted by the coverage so far) while its coverage adds to the alpha,
 // exactly as the two passes give it, with half the texturing. With nothing to hide, the depth test has nothing
 // to decide and pass 0 nothing to prepare. The blending state is left as the three passes leave it.
-void PMMorpher::drawMeshOnce(unsigned textureName, float alpha) {
+// Over a frame still clear (every pixel 0, alpha 0) that blending gives each fragment as it is, so the first
+// picture drawn is written without it: the software renderer then neither reads the frame nor blends.
+void PMMorpher::drawMeshOnce(unsigned textureName, float alpha, bool overEmptyFrame) {
     glDisable(GL_DEPTH_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glBlendFuncSeparate(GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA, GL_ONE, GL_ONE);
+    if (overEmptyFrame)
+        glDisable(GL_BLEND);
     drawTriangles(textureName, alpha);
+    if (overEmptyFrame)
+        glEnable(GL_BLEND);
     glBlendColor(0, 0, 0, alpha);
     glBlendFunc(GL_ONE, GL_ONE);
     glEnable(GL_DEPTH_TEST);
@@ -265,26 +274,18 @@ void PMMorpher::renderBackgroundColor(GLContext& context) {
     glLoadIdentity();
     glOrtho(0, w, h, 0, -2, 1);
     glDisable(GL_TEXTURE_RECTANGLE);
-    for (int step = 0; step < 2; ++step) {
-        if (step == 0) {
-            // colour under the drawing, where it is not opaque
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-            glBlendFunc(GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA);
-        } else {
-            // alpha: the larger of the drawing's and the background's
-            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-            glBlendFunc(GL_ONE, GL_ONE);
-            glBlendEquation(GL_MAX);
-        }
-        glColor4f(bgColor_[0], bgColor_[1], bgColor_[2], bgColor_[3]);
-        glBegin(GL_QUADS);
-        glVertex3d(0, 0, 0);
-        glVertex3d(w, 0, 0);
-        glVertex3d(w, h, 0);
-        glVertex3d(0, h, 0);
-        glEnd();
-    }
+    // One quad: the colour goes under the drawing where it is not opaque (weighted by the drawing's alpha as it
+    // was), the alpha becomes the larger of the drawing's and the background's.
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBlendFuncSeparate(GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA, GL_ONE, GL_ONE);
+    glBlendEquationSeparate(GL_FUNC_ADD, GL_MAX);
+    glColor4f(bgColor_[0], bgColor_[1], bgColor_[2], bgColor_[3]);
+    glBegin(GL_QUADS);
+    glVertex3d(0, 0, 0);
+    glVertex3d(w, 0, 0);
+    glVertex3d(w, h, 0);
+    glVertex3d(0, h, 0);
+    glEnd();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glBlendEquation(GL_FUNC_ADD);
     glPopMatrix();
@@ -313,7 +314,7 @@ void PMMorpher::drawMorphFrame(const std::vector<PMLandmarkList>& landmarks, con
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
     {
-        const OwnFrameScope ownFrame(drawsOwnFrame_);
+        const OwnFrameScope ownFrame(drawsOwnFrame_, ownFrameEmpty_);
         renderCompleteMorph(landmarks, alphas, textures, context);
     }
     // Flushed, the rasteriser's threads start on the frame now rather than when the read-back asks for it.

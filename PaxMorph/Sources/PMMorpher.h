@@ -86,7 +86,7 @@ private:
     /// The three drawing passes of the record's triangles.
     void drawMesh(unsigned textureName, float alpha);
     /// The same picture in one pass, for a mesh that covers no pixel twice.
-    void drawMeshOnce(unsigned textureName, float alpha);
+    void drawMeshOnce(unsigned textureName, float alpha, bool overEmptyFrame);
     /// The record's textured triangles, once, with the state as it is.
     void drawTriangles(unsigned textureName, float alpha);
     void drawWireframe(float alpha);
@@ -100,6 +100,8 @@ private:
     bool useFanTesselation_ = false;
     /// While computeMorphRep draws: the frame, its depth and stencil are the read-back's alone.
     bool drawsOwnFrame_ = false;
+    /// While computeMorphRep draws and no picture is in its cleared frame yet.
+    bool ownFrameEmpty_ = false;
 };
 
 /// The width and height in whole pixels of a render size (truncated).

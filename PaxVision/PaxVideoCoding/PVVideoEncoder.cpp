@@ -1,5 +1,7 @@
 #include "PVVideoEncoder.h"
 
+#include "PVCodecThreadPriority.h"
+
 #include "FFmpegSupport.h"
 #include "NSBitmapImageRep.h"
 #include "NSDictionary.h"
@@ -145,7 +147,10 @@ struct PVVideoEncoder::Writer {
         AVDictionary* options = nullptr;
         if (encodedFormat == AV_PIX_FMT_YUVA444P10LE)
             av_dict_set(&options, "profile", "4444", 0);
-        const int opened = avcodec_open2(codec, encoder, &options);
+        // The codec starts its frame threads as it opens: opened from a thread of lower priority, they inherit it.
+        int opened = 0;
+        PVRunCreatingLowerPriorityThreads(PVCodecThreadNiceIncrement,
+                                          [&] { opened = avcodec_open2(codec, encoder, &options); });
         av_dict_free(&options);
         if (opened < 0)
             return fail("Could not open the " + std::string(encoder->name) + " encoder: " + FFErrorText(opened), error);

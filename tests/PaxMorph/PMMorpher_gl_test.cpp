@@ -178,7 +178,9 @@ PMLandmarkList FourCornerPath(const float corners[4][2]) {
 } // namespace
 
 // The read-back frame is drawn in one pass where the mesh covers every pixel once and in the three depth passes
-// where it folds; either way it must hold the very bytes the editors' drawing (always three passes) gives.
+// where it folds; either way it must hold the very bytes the editors' drawing (always three passes) gives. The first
+// picture in the cleared frame is written without blending: a picture drawn over one that folded, or after one
+// with no texture, must still blend or be first as the three passes have it.
 TEST(PMMorpherDrawing, TheReadBackFrameMatchesTheThreePassDrawingByteForByte) {
     constexpr int w = 96, h = 64;
     const float square[4][2] = {{0.3f, 0.3f}, {0.7f, 0.3f}, {0.7f, 0.7f}, {0.3f, 0.7f}};
@@ -193,6 +195,7 @@ TEST(PMMorpherDrawing, TheReadBackFrameMatchesTheThreePassDrawingByteForByte) {
         int resizeMode; // of every picture; 2 fits it, leaving transparent borders
         bool background;
         bool coversOnce; // of the last warp pass
+        bool firstMissing = false; // the first picture has no texture: the next one is the first drawn
     };
     const Case cases[] = {
         {"two pictures, a path moved", {FourCornerPath(square), FourCornerPath(shrunk), FourCornerPath(grown)},
@@ -204,6 +207,11 @@ TEST(PMMorpherDrawing, TheReadBackFrameMatchesTheThreePassDrawingByteForByte) {
          {0.2f, 0.3f, 0.5f}, true, 1, true, true},
         {"a fitted picture", {{}, {}}, {1.0f}, true, 2, false, true},
         {"a path folded over", {FourCornerPath(square), FourCornerPath(mirrored)}, {1.0f}, true, 1, false, false},
+        {"a folded first picture under an unfolded one",
+         {FourCornerPath(mirrored), FourCornerPath(square), FourCornerPath(square)}, {0.6f, 0.4f}, true, 1, false,
+         true},
+        {"the first picture missing", {FourCornerPath(square), FourCornerPath(grown), FourCornerPath(shrunk)},
+         {0.5f, 0.5f}, true, 1, true, true, true},
     };
     DrawingRig rig(w, h);
     for (const Case& c : cases) {
@@ -213,6 +221,8 @@ TEST(PMMorpherDrawing, TheReadBackFrameMatchesTheThreePassDrawingByteForByte) {
             textures.push_back(std::make_shared<PMTexture>(PatternPicture(80 + 7 * int(i), 50, seed, c.translucent)));
             textures.back()->setResizeMode(c.resizeMode);
         }
+        if (c.firstMissing)
+            textures[0] = nullptr;
         PMMorpher morpher;
         morpher.setRenderSize(CGSizeMake(w, h));
         morpher.setRendersBackground(c.background);
@@ -233,6 +243,7 @@ TEST(PMMorpherDrawing, TheReadBackFrameMatchesTheThreePassDrawingByteForByte) {
             differing += frame->bitmapData()[i] != threePasses[i];
         EXPECT_EQ(differing, 0u) << c.name;
         for (const auto& texture : textures)
-            texture->unloadFromAllPools();
+            if (texture)
+                texture->unloadFromAllPools();
     }
 }

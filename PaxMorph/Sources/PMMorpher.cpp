@@ -10,6 +10,7 @@
 #include "NSCoder.h"
 #include "NSColor.h"
 #include "NSException.h"
+#include "PMMeshVertices.h"
 #include "PMTexture.h"
 #include "VLMorpherCoverage.h"
 #include "VLMorpherWarp.h"
@@ -143,25 +144,14 @@ void PMMorpher::renderIncrementalWarp(const PMLandmarkList& sources, const PMLan
     drawMesh(name, alpha);
 }
 
-void PMMorpher::drawTriangles(unsigned textureName, float alpha) {
-    const _VLMorpher* record = record_.get();
+void PMMorpher::drawTriangles(unsigned textureName) {
     glBindTexture(GL_TEXTURE_RECTANGLE, textureName);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glBegin(GL_TRIANGLES);
-    for (const _VLTriangle& triangle : record->triangles) {
-        for (int corner : triangle.v) {
-            const _VLVertex& v = record->vertices[size_t(corner)];
-            double st[2];
-            PMMorpherTexCoord(record, v.source, st);
-            glColor4f(v.colour[0], v.colour[1], v.colour[2], alpha);
-            glTexCoord2d(st[0], st[1]);
-            glVertex3d(v.target[0], v.target[1], v.target[2]);
-        }
-    }
-    glEnd();
+    PMDrawMeshVertices(meshVertices_);
 }
 
 void PMMorpher::drawMesh(unsigned textureName, float alpha) {
+    PMMeshVerticesFromRecord(*record_.get(), alpha, meshVertices_);
     for (int pass = 0; pass < 3; ++pass) {
         switch (pass) {
         case 0: // depth only, pushed one unit back, so pass 1 finds the nearest surface
@@ -184,7 +174,7 @@ void PMMorpher::drawMesh(unsigned textureName, float alpha) {
             glBlendFunc(GL_ONE, GL_ONE);
             break;
         }
-        drawTriangles(textureName, alpha);
+        drawTriangles(textureName);
     }
     glDepthFunc(GL_LESS);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -202,9 +192,10 @@ void PMMorpher::drawMeshOnce(unsigned textureName, float alpha, bool overEmptyFr
     glDisable(GL_DEPTH_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glBlendFuncSeparate(GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA, GL_ONE, GL_ONE);
+    PMMeshVerticesFromRecord(*record_.get(), alpha, meshVertices_);
     if (overEmptyFrame)
         glDisable(GL_BLEND);
-    drawTriangles(textureName, alpha);
+    drawTriangles(textureName);
     if (overEmptyFrame)
         glEnable(GL_BLEND);
     glBlendColor(0, 0, 0, alpha);

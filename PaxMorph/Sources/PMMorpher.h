@@ -2,6 +2,7 @@
 #include "CGGeometry.h"
 #include "NSObject.h"
 #include "PMLandmark.h"
+#include "PMMeshVertices.h"
 #include "VLMorpher.h"
 
 #include <memory>
@@ -87,11 +88,13 @@ private:
     void drawMesh(unsigned textureName, float alpha);
     /// The same picture in one pass, for a mesh that covers no pixel twice.
     void drawMeshOnce(unsigned textureName, float alpha, bool overEmptyFrame);
-    /// The record's textured triangles, once, with the state as it is.
-    void drawTriangles(unsigned textureName, float alpha);
+    /// The mesh's textured triangles (meshVertices_), once, with the state as it is.
+    void drawTriangles(unsigned textureName);
     void drawWireframe(float alpha);
 
     VLMorpherRecord record_;
+    /// The last mesh's triangles as drawn, made once for all of its passes.
+    std::vector<PMMeshVertex> meshVertices_;
     mutable std::mutex sizeMutex_;
     CGSize renderSize_ = CGSizeMake(1, 1);
     std::shared_ptr<NSColor> backgroundColor_;

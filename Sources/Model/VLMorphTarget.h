@@ -338,6 +338,14 @@ public:
     bool hasRealTexture() const { return hasRealTexture_; }
 
 private:
+    /// targetLandmarksForCurves, also handing back each curve's landmarks in the pictures before and after the
+    /// morph (appended to `sources` and `destinations` where given) from the same derivation.
+    PMLandmarkList transitionLandmarks(const std::vector<std::shared_ptr<VLCurve>>& curves, _YKTimeValue time,
+                                       int64_t beforeStack, int64_t afterStack,
+                                       const VLMorphTransition* morphTransition,
+                                       const VLMorphTransition* warpTransition, float morphRatio, float warpRatio,
+                                       GLContext* context, PMLandmarkList* sources,
+                                       PMLandmarkList* destinations) const;
     /// Stores the selection and posts `VLSelectedTransitionDidChangeNotification` when it differs.
     void setSelectedTransitionIndexes(std::set<uint64_t> indexes);
     // The repairs of a decoded target, in the order `initWithCoder` runs them (textures and layers first).

@@ -85,6 +85,16 @@ PMLandmarkList VLMorphTarget::targetLandmarksForCurves(const std::vector<std::sh
                                                        const VLMorphTransition* morphTransition,
                                                        const VLMorphTransition* warpTransition, float morphRatio,
                                                        float warpRatio, GLContext* context) const {
+    return transitionLandmarks(curves, time, beforeStack, afterStack, morphTransition, warpTransition, morphRatio,
+                               warpRatio, context, nullptr, nullptr);
+}
+
+PMLandmarkList VLMorphTarget::transitionLandmarks(const std::vector<std::shared_ptr<VLCurve>>& curves,
+                                                  _YKTimeValue time, int64_t beforeStack, int64_t afterStack,
+                                                  const VLMorphTransition* morphTransition,
+                                                  const VLMorphTransition* warpTransition, float morphRatio,
+                                                  float warpRatio, GLContext* context, PMLandmarkList* sources,
+                                                  PMLandmarkList* destinations) const {
     const NSRect before = normalizedTextureRectForStack(beforeStack, context);
     const NSRect after = normalizedTextureRectForStack(afterStack, context);
     // The warp shape is drawn over the image the warp channel shows, so it takes that image's place.
@@ -95,7 +105,7 @@ PMLandmarkList VLMorphTarget::targetLandmarksForCurves(const std::vector<std::sh
     for (const auto& curve : curves) {
         const PMLandmarkList source = curve->deriveSourceLandmarksForTime(time, beforeStack, before);
         PMLandmarkList destination;
-        if (morphTransition)
+        if (morphTransition || destinations)
             destination = curve->deriveSourceLandmarksForTime(time, afterStack, after);
         PMLandmarkList warped;
         if (warpTransition)
@@ -104,6 +114,10 @@ PMLandmarkList VLMorphTarget::targetLandmarksForCurves(const std::vector<std::sh
             morphRatio, warpRatio, time, morphTransition, warpTransition, &source,
             morphTransition ? &destination : nullptr, warpTransition ? &warped : nullptr);
         landmarks.insert(landmarks.end(), own.begin(), own.end());
+        if (sources)
+            sources->insert(sources->end(), source.begin(), source.end());
+        if (destinations)
+            destinations->insert(destinations->end(), destination.begin(), destination.end());
     }
     return landmarks;
 }
@@ -169,11 +183,14 @@ VLRenderData VLMorphTarget::getRenderDataForTime(_YKTimeValue time, GLContext* c
     const int64_t warpIndex = warp ? static_cast<int64_t>(stacks_.size()) - 1 : -1;
     const auto active = activeCurvesForTime(clamped, ia, ib, warpIndex);
 
-    data.landmarks.push_back(sourceLandmarksForCurves(active, clamped, ia, context));
+    // Each curve's landmarks in each picture are derived once, for the picture's own list and for the blend.
+    PMLandmarkList sources, destinations;
+    PMLandmarkList targets = transitionLandmarks(active, clamped, ia, ib, morph, warp, morphRatio, warpRatio, context,
+                                                 &sources, b > a ? &destinations : nullptr);
+    data.landmarks.push_back(std::move(sources));
     if (b > a)
-        data.landmarks.push_back(sourceLandmarksForCurves(active, clamped, ib, context));
-    data.landmarks.push_back(
-        targetLandmarksForCurves(active, clamped, ia, ib, morph, warp, morphRatio, warpRatio, context));
+        data.landmarks.push_back(std::move(destinations));
+    data.landmarks.push_back(std::move(targets));
 
     data.alphas.push_back(1.0f - blend);
     if (b > a)

@@ -109,6 +109,62 @@ TEST(VLMorphTargetRenderData, ImagesAndWeightsOverTheTimeline) {
     }
 }
 
+// The frame's lists are each curve's landmarks in the pictures at both ends of the morph and where the running
+// morph and warp take them: the same as the target's separate derivations give, before, inside and after the
+// transitions, with and without a warp running, for several curves of their own positions.
+TEST(VLMorphTargetRenderData, TheFrameHoldsTheLandmarksOfEachPictureAndTheirBlend) {
+    RenderFixture f(2);
+    f.linearMorph();
+    auto& warp = *f.target->warpTransitions().at(0);
+    warp.setStartTime(seconds(1));
+    warp.setEndTime(seconds(3));
+    for (const auto& channel : warp.motionChannels())
+        channel->setKeyFrameChannelMode(0);
+    auto second = std::make_shared<VLCurve>();
+    f.target->mutableCurves().push_back(second);
+    second->setMorphTarget(f.target);
+    const float first[2] = {0.3f, 0.8f};
+    second->addPointWithCoords(first);
+    const float elsewhere[2] = {0.7f, 0.1f}, onWarp[2] = {0.45f, 0.35f};
+    for (const auto& point : second->points()) {
+        point->setCoords(elsewhere, 1, seconds(0));
+        point->setCoords(onWarp, static_cast<int64_t>(f.target->stackCount()) - 1, seconds(0));
+    }
+    const auto warpStack = static_cast<int64_t>(f.target->stackCount()) - 1;
+    struct Case {
+        double time;
+        int64_t before, after; // the stacks the frame shows
+        bool morphs, warps;
+        float morphRatio, warpRatio;
+    };
+    const Case cases[] = {
+        {-1, 0, 0, false, false, 0, 0}, {0.5, 0, 1, true, false, 0.125f, 0},
+        {2, 0, 1, true, true, 0.5f, 0.5f}, {4.5, 1, 1, false, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        const _YKTimeValue time = YKTimeValueMin(f.target->endTime(), YKTimeValueMax(f.target->startTime(), seconds(c.time)));
+        const VLRenderData data = f.target->getRenderDataForTime(seconds(c.time), nullptr);
+        const auto curves = f.target->activeCurvesForTime(time, c.before, c.after, c.warps ? warpStack : -1);
+        ASSERT_EQ(curves.size(), 2u);
+        std::vector<PMLandmarkList> expected{f.target->sourceLandmarksForCurves(curves, time, c.before, nullptr)};
+        if (c.after != c.before)
+            expected.push_back(f.target->sourceLandmarksForCurves(curves, time, c.after, nullptr));
+        expected.push_back(f.target->targetLandmarksForCurves(
+            curves, time, c.before, c.after, c.morphs ? f.target->morphTransitions().at(0).get() : nullptr,
+            c.warps ? &warp : nullptr, c.morphRatio, c.warpRatio, nullptr));
+        ASSERT_EQ(data.landmarks.size(), expected.size());
+        for (std::size_t list = 0; list < expected.size(); ++list) {
+            ASSERT_EQ(data.landmarks[list].size(), expected[list].size()) << "list " << list;
+            for (std::size_t i = 0; i < expected[list].size(); ++i) {
+                EXPECT_FLOAT_EQ(data.landmarks[list][i]->x(), expected[list][i]->x()) << "list " << list << " #" << i;
+                EXPECT_FLOAT_EQ(data.landmarks[list][i]->y(), expected[list][i]->y()) << "list " << list << " #" << i;
+                EXPECT_EQ(data.landmarks[list][i]->isFirst(), expected[list][i]->isFirst());
+            }
+        }
+    }
+}
+
 TEST(VLMorphTargetRenderData, OneImageIsItsSourceAndTarget) {
     RenderFixture f(1);
     VLRenderData data = f.target->getRenderDataForTime(seconds(2), nullptr);

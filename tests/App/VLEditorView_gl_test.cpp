@@ -338,7 +338,7 @@ TEST(VLEditorViewGL, LinesAreAsWideInPointsOnADisplayOfTwoPixelsPerPoint) {
 
 TEST(VLEditorViewGL, CurvesShowOverThePictureWhateverPassDrewTheContextBefore) {
     // The panes share contexts: a pass must not test its curves against the depth another pass (the morpher's
-    // mesh) or its own picture layer left behind.
+    // mesh) or its own picture layer left behind, nor draw them with the state another pass left.
     struct Case {
         int32_t before, shown;
         const char* name;
@@ -357,9 +357,18 @@ TEST(VLEditorViewGL, CurvesShowOverThePictureWhateverPassDrewTheContextBefore) {
         f.target->setChannelForEditor(c.shown, 0);
         f.display();
         double blue = 0;
-        for (int x = 90; x < 110; ++x)
-            blue += f.pixel(x, 230)[2] / 255.0;
+        int touched = 0, filled = 0;
+        for (int x = 90; x < 110; ++x) {
+            const int b = f.pixel(x, 230)[2];
+            blue += b / 255.0;
+            touched += b > 0;
+            filled += b == 255;
+        }
         EXPECT_GT(blue, 0.5) << c.name;
+        // Smoothed, whatever the pass before left switched off: the line along x 100 shares its colour between
+        // the two pixel columns it touches and fills neither.
+        EXPECT_GE(touched, 2) << c.name;
+        EXPECT_EQ(filled, 0) << c.name;
         EXPECT_GT(f.pixel(150, 230)[0], 200) << c.name << ": the picture's red half beside the curve";
     }
 }

@@ -135,10 +135,12 @@ void drawBezier(VLCurveCanvas& canvas, const VLCurveDrawingInput& curve, const V
     canvas.popName();
     canvas.loadName(VLCurvePickKindPoint);
     canvas.pushName(0);
-    canvas.setLineWidth(0.5f);
-    canvas.setPointSize(4);
+    // Only points follow, so the line width stays the curve's, and the point size changes only where handles are
+    // drawn: a software renderer sets its drawing up again after every change of either, and unselected curves
+    // drawn one after another then need none.
     PointRun run(canvas, joins);
     if (hasSelectedPoint) {
+        canvas.setPointSize(4);
         for (int handle : {vertexStart, vertexStart + 2}) {
             if (handle >= n)
                 continue;

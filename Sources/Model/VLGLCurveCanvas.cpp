@@ -19,12 +19,35 @@ VLGLCurveCanvas::VLGLCurveCanvas(GLContext& context, float pixelsPerPoint)
     glGetDoublev(GL_MODELVIEW_MATRIX, modelView_);
     glGetDoublev(GL_PROJECTION_MATRIX, projection_);
     glGetIntegerv(GL_VIEWPORT, viewport_);
+    screenStep_ = VLScreenStepOfProjection(modelView_, projection_, viewport_);
+}
+
+std::optional<std::array<double, 4>> VLScreenStepOfProjection(const double modelView[16], const double projection[16],
+                                                             const int viewport[4]) {
+    // Column-major 4 x 4: element (row, column) at [column * 4 + row].
+    double combined[16] = {};
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row)
+            for (int k = 0; k < 4; ++k)
+                combined[column * 4 + row] += projection[k * 4 + row] * modelView[column * 4 + k];
+    // Only an affine map (no perspective: w is 1 everywhere) moves every point by the same step.
+    if (combined[3] != 0 || combined[7] != 0 || combined[11] != 0 || combined[15] != 1)
+        return std::nullopt;
+    const double sx = viewport[2] / 2.0, sy = viewport[3] / 2.0;
+    return std::array<double, 4>{sx * combined[0], sx * combined[4], sy * combined[1], sy * combined[5]};
 }
 
 bool VLGLCurveCanvas::areApartOnScreen(const std::array<float, 2>& a, const std::array<float, 2>& b, double z,
                                        double points) const {
     if (selecting_)
         return false;
+    if (screenStep_) {
+        // The editor's projection is orthographic: the step between the two points maps to the screen alone,
+        // without projecting both (the keyframe marks ask this of every pair of marked anchors).
+        const auto& m = *screenStep_;
+        const double dx = double(a[0]) - double(b[0]), dy = double(a[1]) - double(b[1]);
+        return std::hypot(m[0] * dx + m[1] * dy, m[2] * dx + m[3] * dy) > points * pixelsPerPoint_;
+    }
     double ax = 0, ay = 0, bx = 0, by = 0, depth = 0;
     if (gluProject(a[0], a[1], z, modelView_, projection_, viewport_, &ax, &ay, &depth) != GL_TRUE ||
         gluProject(b[0], b[1], z, modelView_, projection_, viewport_, &bx, &by, &depth) != GL_TRUE)

@@ -2,6 +2,9 @@
 #include "GLContextGuard.h"
 #include "VLCurveCanvas.h"
 
+#include <array>
+#include <optional>
+
 class GLContext;
 
 /// Draws a curve's calls into an OpenGL context: the context is made current for the canvas's lifetime (and
@@ -53,5 +56,12 @@ private:
     double modelView_[16] = {};
     double projection_[16] = {};
     int viewport_[4] = {};
+    std::optional<std::array<double, 4>> screenStep_;
     GLContextGuard guard_;
 };
+
+/// The device pixels a step of (dx, dy) in object coordinates moves on the screen under the matrices and
+/// viewport (OpenGL's column-major layout): (m[0] dx + m[1] dy, m[2] dx + m[3] dy), the same for every point
+/// where the map is affine; nothing for a perspective projection.
+std::optional<std::array<double, 4>> VLScreenStepOfProjection(const double modelView[16], const double projection[16],
+                                                             const int viewport[4]);

@@ -171,6 +171,13 @@ void BM_EditorDragStep(benchmark::State& state) {
             curves, time, static_cast<int64_t>(rig.target->stackCount() - 1), rig.context.get());
         const VLRenderData data = rig.target->getRenderDataForTime(time, rig.context.get());
         PMMorpher& morpher = *rig.document.morpher();
+        {
+            // The morpher's own draws, as an export makes them: without the smoothing of lines and points the
+            // panes leave switched on, which the morpher does not set and which slows the renderer's triangles.
+            GLContextGuard guard(*rig.context);
+            glDisable(GL_LINE_SMOOTH);
+            glDisable(GL_POINT_SMOOTH);
+        }
         start = std::chrono::steady_clock::now();
         cpu = processCpuSeconds();
         const double peerMainStart = threadCpuSeconds();

@@ -2,7 +2,9 @@
 
 #include "NSException.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 VLCoords VLBezierPointAtParameter(const VLCoords& p0, const VLCoords& p1, const VLCoords& p2, const VLCoords& p3,
                                   float t) {
@@ -147,18 +149,29 @@ int VLPolylineHitIndex(const std::vector<VLCoords>& points, const VLCoords& posi
 
 namespace {
 
-std::shared_ptr<PMLandmark> makeLandmark(const VLCoords& p, float z, const float rgb[3], bool first, bool closing) {
+PMLandmark makeLandmark(const VLCoords& p, float z, const float rgb[3], bool first, bool closing) {
     const float coords[3] = {p[0], p[1], z};
-    auto landmark = std::make_shared<PMLandmark>(coords, first, closing);
-    landmark->setRGB(rgb);
+    PMLandmark landmark(coords, first, closing);
+    landmark.setRGB(rgb);
     return landmark;
+}
+
+// The list the engine takes, its landmarks made in one allocation that each entry shares: a drawn frame derives
+// several lists of hundreds of landmarks for every curve, and one allocation a landmark cost more than the rest.
+PMLandmarkList sharedLandmarks(std::vector<PMLandmark>&& made) {
+    const auto block = std::make_shared<std::vector<PMLandmark>>(std::move(made));
+    PMLandmarkList landmarks;
+    landmarks.reserve(block->size());
+    for (PMLandmark& landmark : *block)
+        landmarks.emplace_back(block, &landmark);
+    return landmarks;
 }
 
 } // namespace
 
 PMLandmarkList VLCurveLandmarks(const std::vector<VLCoords>& points, bool bezier, bool closed, int subdivisions,
                                 float z, const float rgb[3]) {
-    PMLandmarkList landmarks;
+    std::vector<PMLandmark> landmarks;
     const std::size_t n = points.size();
     if (!bezier) {
         static const float white[3] = {1, 1, 1};
@@ -166,11 +179,12 @@ PMLandmarkList VLCurveLandmarks(const std::vector<VLCoords>& points, bool bezier
             landmarks.push_back(makeLandmark(points[i], z, white, i == 0, false));
         if (closed && n >= 3)
             landmarks.push_back(makeLandmark(points[0], z, white, false, true));
-        return landmarks;
+        return sharedLandmarks(std::move(landmarks));
     }
     const int segments = VLBezierSegmentCount(n, closed);
     if (segments < 1)
-        return landmarks;
+        return {};
+    landmarks.reserve(std::size_t(segments) * std::size_t(std::max(subdivisions + 1, 0)) + 2);
     for (int s = 0; s < segments; ++s) {
         const auto p = VLBezierSegmentControlPoints(points, s);
         for (int j = 0; j <= subdivisions; ++j) {
@@ -187,7 +201,7 @@ PMLandmarkList VLCurveLandmarks(const std::vector<VLCoords>& points, bool bezier
                                          landmarks.empty(), closed));
     if (segments == 3)
         landmarks.push_back(makeLandmark(points[1], z, rgb, true, false));
-    return landmarks;
+    return sharedLandmarks(std::move(landmarks));
 }
 
 PMLandmarkList VLBlendLandmarks(const PMLandmarkList* source, const PMLandmarkList* destination,
@@ -195,9 +209,10 @@ PMLandmarkList VLBlendLandmarks(const PMLandmarkList* source, const PMLandmarkLi
     if ((source && destination && source->size() != destination->size()) ||
         (source && warp && source->size() != warp->size()))
         NSException::raise("Count mismatch", "Source / Destination / Warp arrays of different count");
-    PMLandmarkList result;
     if (!source)
-        return result;
+        return {};
+    std::vector<PMLandmark> result;
+    result.reserve(source->size());
     const float m = morphWeight;
     const double w = warpWeight;
     auto blend = [&](float s, float d, float wv) {
@@ -220,9 +235,8 @@ PMLandmarkList VLBlendLandmarks(const PMLandmarkList* source, const PMLandmarkLi
         const float coords[3] = {blend(s[0], d[0], wp[0]), blend(s[1], d[1], wp[1]), z};
         const float rgb[3] = {blend(sRGB[0], dRGB[0], wRGB[0]), blend(sRGB[1], dRGB[1], wRGB[1]),
                               blend(sRGB[2], dRGB[2], wRGB[2])};
-        auto landmark = std::make_shared<PMLandmark>(coords, (*source)[i]->isFirst(), false);
-        landmark->setRGB(rgb);
-        result.push_back(std::move(landmark));
+        PMLandmark& landmark = result.emplace_back(coords, (*source)[i]->isFirst(), false);
+        landmark.setRGB(rgb);
     }
-    return result;
+    return sharedLandmarks(std::move(result));
 }

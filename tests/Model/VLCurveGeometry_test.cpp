@@ -185,6 +185,26 @@ TEST(VLCurveGeometry, LandmarksOfAKnownCurve) {
     EXPECT_EQ(c[1], 1);
 }
 
+// The landmarks of one list share their storage: one kept alone outlives its list and its neighbours, and a
+// change to one leaves the others as they were.
+TEST(VLCurveGeometry, ALandmarkOutlivesItsList) {
+    const float rgb[3] = {1, 1, 1};
+    std::shared_ptr<PMLandmark> kept, blended;
+    {
+        auto list = VLCurveLandmarks(vertices({{0, 0}, {1, 0}, {0, 1}}), true, true, 3, 0, rgb);
+        ASSERT_GE(list.size(), 3u);
+        kept = list[2];
+        const float moved[3] = {7, 8, 9};
+        list[1]->setCoords(moved);
+        EXPECT_NE(list[0]->x(), 7);
+        EXPECT_NE(kept->x(), 7);
+        blended = VLBlendLandmarks(&list, nullptr, nullptr, 0, 0, 4).back();
+    }
+    const float x = kept->x(), z = blended->z();
+    EXPECT_TRUE(std::isfinite(x));
+    EXPECT_EQ(z, 4);
+}
+
 TEST(VLCurveGeometry, BlendedTargetLandmarks) {
     auto make = [](float x, float y) {
         const float c[3] = {x, y, 9};

@@ -305,8 +305,16 @@ void VLCurve::stopManipulating() {
 
 std::vector<std::array<float, 2>> VLCurve::positions(int64_t which, _YKTimeValue time) const {
     std::vector<VLCoords> result(points_.size(), VLCoords{0, 0});
-    for (std::size_t i = 0; i < points_.size(); ++i)
-        points_[i]->getCoords(result[i].data(), which, time);
+    // Every point of this curve maps the editing time onto the stack's time the same way (through this curve's
+    // target): mapped once here, not once a point, which a frame asks for thousands of times.
+    const _YKTimeValue mapped = stackTime(time, which);
+    for (std::size_t i = 0; i < points_.size(); ++i) {
+        const VLPoint& point = *points_[i];
+        if (point.curve() == this)
+            point.getCoordsAtStackTime(result[i].data(), which, mapped);
+        else
+            point.getCoords(result[i].data(), which, time);
+    }
     return result;
 }
 
@@ -775,10 +783,17 @@ void VLCurve::unsetKeyframeAtTime(_YKTimeValue time, int64_t which) {
 
 void VLCurve::didInsertKeyForPoint(VLSmartPoint* keyed, uint64_t stack, _YKTimeValue time) {
     const auto which = static_cast<int64_t>(stack);
+    // The time is mapped onto the stack once for all the points (see positions).
+    const _YKTimeValue mapped = stackTime(time, which);
     for (const auto& point : points_) {
         if (point.get() == keyed)
             continue;
-        if (auto smart = std::dynamic_pointer_cast<VLSmartPoint>(point)) {
+        auto* smart = dynamic_cast<VLSmartPoint*>(point.get());
+        if (!smart)
+            continue;
+        if (smart->curve() == this) {
+            smart->keyInPlaceAtStackTime(which, mapped);
+        } else {
             float c[2] = {0, 0};
             smart->getCoords(c, which, time);
             smart->setCoords(c, which, time, false);

@@ -59,6 +59,10 @@ void VLPoint::getCoords(float coords[2], int64_t which, _YKTimeValue) const {
     std::copy_n(which == 0 ? srcCoords_ : dstCoords_, 2, coords);
 }
 
+void VLPoint::getCoordsAtStackTime(float coords[2], int64_t which, _YKTimeValue stackTime) const {
+    getCoords(coords, which, stackTime);
+}
+
 void VLPoint::setCoords(const float coords[2], int64_t which) {
     setCoords(coords, which, YKTimeValueZero);
 }

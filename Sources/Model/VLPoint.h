@@ -50,6 +50,9 @@ public:
     /// At the editing time (the zero time for a plain point).
     virtual void setCoords(const float coords[2], int64_t which);
     virtual void getCoords(float coords[2], int64_t which) const;
+    /// Side `which` at `stackTime`, a time its curve has already mapped onto that stack: a curve reading all its
+    /// points maps the time once instead of once a point. A plain point has no times and reads its pair.
+    virtual void getCoordsAtStackTime(float coords[2], int64_t which, _YKTimeValue stackTime) const;
     void setSourceCoords(const float coords[2]) { setCoords(coords, 0); }
     void getSourceCoords(float coords[2]) const { getCoords(coords, 0); }
     void setDestinationCoords(const float coords[2]) { setCoords(coords, 1); }

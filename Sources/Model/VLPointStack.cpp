@@ -153,13 +153,10 @@ const _VLSmartCoord& VLPointStack::keyframeAtIndex(int64_t index) const {
 
 void VLPointStack::insertKeyframe(const _VLSmartCoord& given) {
     _VLSmartCoord record = given;
-    if (std::shared_ptr<YKTimebase> timebase = stackTimebase()) {
+    if (std::shared_ptr<YKTimebase> timebase = stackTimebase())
         if (!timebase->isInTimebase(record.time))
             YKLogVerbose("Tried to insert time not in timebase!");
-        // The keyframe is stored at the snapped time: searches and the sort order are by that time, and a record
-        // kept off the grid could land between its neighbours' grid times and break the order.
-        record.time = timebase->timeNearestToSeconds(YKTimeValueGetSeconds(record.time));
-    }
+    record.time = keyTime(record.time);
     const _YKTimeValue t = record.time;
     auto at = std::find_if(coords_.begin(), coords_.end(), [&](const _VLSmartCoord& c) { return YKT_GTE(c.time, t); });
     if (at != coords_.end() && YKT_EQ(at->time, t)) {
@@ -179,6 +176,25 @@ void VLPointStack::insertKeyframe(const _VLSmartCoord& given) {
     coords_.insert(coords_.begin() + static_cast<std::ptrdiff_t>(j), record);
     NSNotificationCenter::defaultCenter().postNotificationName(VLKeyframeAddedNotification, this);
     didChange();
+}
+
+_YKTimeValue VLPointStack::keyTime(_YKTimeValue time) const {
+    // The keyframe is stored at the snapped time: searches and the sort order are by that time, and a record
+    // kept off the grid could land between its neighbours' grid times and break the order.
+    if (std::shared_ptr<YKTimebase> timebase = stackTimebase())
+        return timebase->timeNearestToSeconds(YKTimeValueGetSeconds(time));
+    return time;
+}
+
+bool VLPointStack::holdsDefaultKeyframe(_YKTimeValue time, const float location[2]) const {
+    const _YKTimeValue t = keyTime(time);
+    auto at = std::find_if(coords_.begin(), coords_.end(), [&](const _VLSmartCoord& c) { return YKT_GTE(c.time, t); });
+    if (at == coords_.end() || !YKT_EQ(at->time, t))
+        return false;
+    // Bit for bit: a replaced record is stored whole, so a different representation of the same time or a zero
+    // of the other sign would be a change.
+    return std::memcmp(&at->time, &t, sizeof t) == 0 && std::memcmp(at->location, location, sizeof at->location) == 0 &&
+           std::memcmp(at->catmull, VLDefaultCatmull, sizeof at->catmull) == 0;
 }
 
 void VLPointStack::insertKeyframeAtTime(_YKTimeValue time, const float location[2], const float catmull[3]) {

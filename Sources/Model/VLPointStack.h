@@ -98,6 +98,9 @@ public:
     /// The interpolated position at `time`; (0, 0) on an empty track.
     void computeLocation(float location[2], _YKTimeValue time);
     bool getKeyframe(_VLSmartCoord& record, _YKTimeValue time) const;
+    /// Whether `insertKeyframeAtTime(time, location)` would store exactly what is already there: a keyframe at
+    /// the snapped time with this position (bit for bit) and the default shape parameters.
+    bool holdsDefaultKeyframe(_YKTimeValue time, const float location[2]) const;
     int64_t indexOfKeyframeAtTime(_YKTimeValue time) const;
     bool isKeyframe(_YKTimeValue time) const { return indexOfKeyframeAtTime(time) != NotFound; }
     std::vector<std::shared_ptr<YKTime>> allKeyframes() const;
@@ -130,6 +133,8 @@ public:
 
 private:
     std::shared_ptr<YKTimebase> stackTimebase() const;
+    /// `time` snapped to the stack's timebase, where a keyframe inserted at it is stored.
+    _YKTimeValue keyTime(_YKTimeValue time) const;
     /// Snaps every keyframe down onto `timebase` and drops the ones that collapse; true when anything moved.
     bool alignOn(const YKTimebase& timebase);
 

@@ -198,6 +198,10 @@ void VLSmartPoint::getCoords(float coords[2], int64_t which, _YKTimeValue time) 
     track(which)->computeLocation(coords, timeFromEditingTime(time, static_cast<uint64_t>(which)));
 }
 
+void VLSmartPoint::getCoordsAtStackTime(float coords[2], int64_t which, _YKTimeValue stackTime) const {
+    track(which)->computeLocation(coords, stackTime);
+}
+
 void VLSmartPoint::getCoords(float coords[2], int64_t which) const {
     getCoords(coords, which, editingTime());
 }
@@ -227,6 +231,17 @@ void VLSmartPoint::setCoordsAtStackTime(const float coords[2], int64_t which, _Y
         stack->insertKeyframeAtTime(stackTime, coords);
     else
         stack->moveKeyframeAround(stackTime, coords);
+}
+
+void VLSmartPoint::keyInPlaceAtStackTime(int64_t which, _YKTimeValue stackTime) {
+    float coords[2] = {0, 0};
+    getCoordsAtStackTime(coords, which, stackTime);
+    // Through a drag every step keys every point of the curve again, mostly where the last step keyed it: storing
+    // the same keyframe once more changes nothing (nor the undo, which the manipulation records) and would only
+    // repeat the change notice the point that was moved has just sent, once per point and step.
+    if (isManipulating() && isRecording() && track(which)->holdsDefaultKeyframe(stackTime, coords))
+        return;
+    setCoordsAtStackTime(coords, which, stackTime);
 }
 
 // ---- keyframes -----------------------------------------------------------------------------------------------

@@ -76,11 +76,15 @@ public:
     // ---- coordinates (editing times) ----
     void getCoords(float coords[2], int64_t which, _YKTimeValue time) const override;
     void getCoords(float coords[2], int64_t which) const override;
+    void getCoordsAtStackTime(float coords[2], int64_t which, _YKTimeValue stackTime) const override;
     void setCoords(const float coords[2], int64_t which, _YKTimeValue time) override;
     void setCoords(const float coords[2], int64_t which) override;
     /// Writes stack `which` at its stack time for an editing time; with `notify`, while the document records,
     /// tells the curve so that it keys its other points too. Nothing without a curve.
     void setCoords(const float coords[2], int64_t which, _YKTimeValue time, bool notify);
+    /// Keys stack `which` at `stackTime` (mapped by its curve) where it stands, as a recording curve keys all
+    /// its points where one was keyed.
+    void keyInPlaceAtStackTime(int64_t which, _YKTimeValue stackTime);
     /// While the document records inserts a keyframe (default shape parameters), otherwise moves the keyframe
     /// at or before the stack time.
     void setCoordsAtStackTime(const float coords[2], int64_t which, _YKTimeValue stackTime);

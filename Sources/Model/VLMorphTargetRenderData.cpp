@@ -12,11 +12,19 @@
 #include "YKTimebase.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
 float clampedUnit(float value) {
     return value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
+}
+
+/// Appends a curve's landmarks to the list of all curves, moving them: copies would count each landmark's
+/// shared owner up and down again, some thousands of times a frame.
+void appendMoving(PMLandmarkList& all, PMLandmarkList& own) {
+    all.insert(all.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+    own.clear();
 }
 
 } // namespace
@@ -75,7 +83,7 @@ PMLandmarkList VLMorphTarget::sourceLandmarksForCurves(const std::vector<std::sh
     PMLandmarkList landmarks;
     for (const auto& curve : curves) {
         PMLandmarkList own = curve->deriveSourceLandmarksForTime(time, which, rect);
-        landmarks.insert(landmarks.end(), own.begin(), own.end());
+        appendMoving(landmarks, own);
     }
     return landmarks;
 }
@@ -103,7 +111,7 @@ PMLandmarkList VLMorphTarget::transitionLandmarks(const std::vector<std::shared_
     const auto warpIndex = static_cast<int64_t>(stacks_.size()) - 1;
     PMLandmarkList landmarks;
     for (const auto& curve : curves) {
-        const PMLandmarkList source = curve->deriveSourceLandmarksForTime(time, beforeStack, before);
+        PMLandmarkList source = curve->deriveSourceLandmarksForTime(time, beforeStack, before);
         PMLandmarkList destination;
         if (morphTransition || destinations)
             destination = curve->deriveSourceLandmarksForTime(time, afterStack, after);
@@ -113,11 +121,11 @@ PMLandmarkList VLMorphTarget::transitionLandmarks(const std::vector<std::shared_
         PMLandmarkList own = curve->deriveTargetLandmarksForMorphRatio(
             morphRatio, warpRatio, time, morphTransition, warpTransition, &source,
             morphTransition ? &destination : nullptr, warpTransition ? &warped : nullptr);
-        landmarks.insert(landmarks.end(), own.begin(), own.end());
+        appendMoving(landmarks, own);
         if (sources)
-            sources->insert(sources->end(), source.begin(), source.end());
+            appendMoving(*sources, source);
         if (destinations)
-            destinations->insert(destinations->end(), destination.begin(), destination.end());
+            appendMoving(*destinations, destination);
     }
     return landmarks;
 }

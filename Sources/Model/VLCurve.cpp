@@ -484,8 +484,13 @@ void VLCurve::renderWithMask(uint32_t mask, bool selected, int pointIndex, int64
         which >= 0 && static_cast<uint64_t>(which) < referenceStates_.size() && isReferenceAtTime(time, which);
     if (isBezier_) {
         input.keyframe.assign(points_.size(), false);
-        for (std::size_t a = 1; a < points_.size(); a += 3)
-            input.keyframe[a] = points_[a]->isKeyframeWhich(which);
+        // Mapped once for all the anchors, as the positions are (see positions).
+        const _YKTimeValue mapped = stackTime(time, which);
+        for (std::size_t a = 1; a < points_.size(); a += 3) {
+            const VLPoint& anchor = *points_[a];
+            input.keyframe[a] =
+                anchor.curve() == this ? anchor.isKeyframeAtStackTime(mapped, which) : anchor.isKeyframeWhich(which);
+        }
     }
     VLDrawCurveOutline(canvas, input, VLCurveDrawingStyle::shared());
 }

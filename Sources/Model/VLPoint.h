@@ -73,6 +73,9 @@ public:
     virtual void moveStackFrom(int64_t, int64_t) {}
     virtual void reverseStacks() {}
     virtual bool isKeyframeWhich(int64_t) const { return false; }
+    /// Whether track `which` holds a keyframe at `stackTime`, a time its curve has already mapped onto that
+    /// stack (see getCoordsAtStackTime); a plain point has none.
+    virtual bool isKeyframeAtStackTime(_YKTimeValue, int64_t) const { return false; }
     /// Copies the pair of side `from` to side `to`; nothing unless both are 0 or 1.
     virtual void duplicateStackFrom(uint64_t from, uint64_t to);
 

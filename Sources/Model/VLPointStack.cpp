@@ -272,7 +272,8 @@ void VLPointStack::computeLocation(float location[2], _YKTimeValue t) {
         location[0] = location[1] = 0;
         return;
     }
-    if (YKT_EQ(t, cachedTime_)) {
+    // The same bits are the same time; only other spellings of it need the exact comparison.
+    if (std::memcmp(&t, &cachedTime_, sizeof t) == 0 || YKT_EQ(t, cachedTime_)) {
         std::copy_n(cachedLocation_, 2, location);
         return;
     }

@@ -247,7 +247,11 @@ void VLSmartPoint::keyInPlaceAtStackTime(int64_t which, _YKTimeValue stackTime) 
 // ---- keyframes -----------------------------------------------------------------------------------------------
 
 bool VLSmartPoint::isKeyframe(_YKTimeValue time, int64_t which) const {
-    return track(which)->isKeyframe(timeFromEditingTime(time, static_cast<uint64_t>(which)));
+    return isKeyframeAtStackTime(timeFromEditingTime(time, static_cast<uint64_t>(which)), which);
+}
+
+bool VLSmartPoint::isKeyframeAtStackTime(_YKTimeValue stackTime, int64_t which) const {
+    return track(which)->isKeyframe(stackTime);
 }
 
 bool VLSmartPoint::isKeyframeWhich(int64_t which) const {

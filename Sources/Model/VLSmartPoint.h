@@ -92,6 +92,7 @@ public:
     // ---- keyframes (editing times) ----
     bool isKeyframe(_YKTimeValue time, int64_t which) const;
     bool isKeyframeWhich(int64_t which) const override;
+    bool isKeyframeAtStackTime(_YKTimeValue stackTime, int64_t which) const override;
     void removeKeyframeAtTime(_YKTimeValue time, int64_t which);
     _YKTimeValue timeOfKeyframeAfter(_YKTimeValue time, int64_t which) const;
     _YKTimeValue timeOfKeyframeBefore(_YKTimeValue time, int64_t which) const;

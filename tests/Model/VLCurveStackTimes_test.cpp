@@ -2,7 +2,9 @@
 // for landmarks and drawing, and when a keyed point has it key the others): the results must be those of each
 // point mapping the time itself, whatever the stack's timebase, offset and the target's start.
 #include "ModelTestSupport.h"
+#include "RecordingCurveCanvas.h"
 
+#include "VLCurveDrawing.h"
 #include "VLCurveGeometry.h"
 #include "VLPointStack.h"
 
@@ -79,14 +81,42 @@ bool sameBits(const PMLandmarkList& a, const PMLandmarkList& b) {
     return true;
 }
 
-TEST(VLCurveStackTimes, LandmarksEqualThoseOfPointsReadOneByOne) {
+/// The outline drawn from each point's position and keyframe mark read on its own, at the editing time.
+RecordingCurveCanvas outlinePointByPoint(const VLCurve& curve, int64_t which) {
+    const _YKTimeValue now = curve.editingTime();
+    VLCurveDrawingInput input;
+    input.points = pointByPoint(curve, which, now);
+    input.bezier = curve.isBezier();
+    input.closed = curve.isClosed();
+    input.reference = curve.isReferenceAtTime(now, which);
+    input.keyframe.assign(curve.pointCount(), false);
+    for (uint64_t a = 1; a < curve.pointCount(); a += 3)
+        input.keyframe[a] = curve.pointAtIndex(a)->isKeyframeWhich(which);
+    RecordingCurveCanvas canvas;
+    canvas.selecting = false;
+    VLDrawCurveOutline(canvas, input, VLCurveDrawingStyle::shared());
+    return canvas;
+}
+
+bool sameDrawing(const RecordingCurveCanvas& a, const RecordingCurveCanvas& b) {
+    if (a.primitives.size() != b.primitives.size())
+        return false;
+    for (std::size_t i = 0; i < a.primitives.size(); ++i) {
+        const auto &p = a.primitives[i], &q = b.primitives[i];
+        if (p.kind != q.kind || p.vertices != q.vertices || p.color != q.color || p.pointSize != q.pointSize)
+            return false;
+    }
+    return true;
+}
+
+TEST(VLCurveStackTimes, LandmarksAndOutlinesEqualThoseOfPointsReadOneByOne) {
     const StackTimesCase cases[] = {
         {false, 0.0, true}, {false, 0.51, true}, {false, 2.01, false}, {true, 0.0, true}, {true, 1.26, false},
     };
     const double times[] = {0.0, 0.3, 1.0, 1.77, 2.5, 3.2, 4.0, 6.5};
     for (const auto& c : cases) {
         StackTimesRig rig(c);
-        int interpolated = 0;
+        int interpolated = 0, marked = 0, unmarked = 0;
         for (double s : times)
             for (uint64_t w = 0; w < rig.target->stackCount(); ++w) {
                 const auto which = static_cast<int64_t>(w);
@@ -97,10 +127,22 @@ TEST(VLCurveStackTimes, LandmarksEqualThoseOfPointsReadOneByOne) {
                 EXPECT_TRUE(sameBits(rig.curve->deriveLandmarksForTime(time, which), expected))
                     << "second target " << c.secondTarget << ", movie offset " << c.movieOffset << ", animated warp "
                     << c.animatedWarp << ", stack " << w << ", " << s << " s";
+                // The outline at the editing time: positions and keyframe marks.
+                rig.document.setEditingTime(time);
+                RecordingCurveCanvas drawn;
+                drawn.selecting = false;
+                rig.curve->renderWithMask(VLCurveRenderMaskCurves, false, -1, which, drawn);
+                EXPECT_TRUE(sameDrawing(drawn, outlinePointByPoint(*rig.curve, which)))
+                    << "outline: second target " << c.secondTarget << ", movie offset " << c.movieOffset << ", stack "
+                    << w << ", " << s << " s";
+                for (uint64_t a = 1; a < rig.curve->pointCount(); a += 3)
+                    ++(rig.curve->pointAtIndex(a)->isKeyframeWhich(which) ? marked : unmarked);
                 const auto first = pointByPoint(*rig.curve, which, rig.at(0));
                 interpolated += pointByPoint(*rig.curve, which, time)[1] != first[1];
             }
         EXPECT_GT(interpolated, 0) << "the keys give the stacks different positions at different times";
+        EXPECT_GT(marked, 0);
+        EXPECT_GT(unmarked, 0);
     }
 }
 

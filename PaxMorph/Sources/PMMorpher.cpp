@@ -52,6 +52,32 @@ std::pair<int, int> drawableFrameSize(CGSize size) {
     return {w, h};
 }
 
+// Line and point smoothing change no pixel of a filled triangle, but with either on the software renderer sets
+// triangles up more slowly: the mesh is drawn without them, whatever the caller draws with, and the caller's
+// setting comes back after it (for the wireframe overlay and the caller's own lines).
+class SmoothingOffScope {
+public:
+    SmoothingOffScope()
+        : line_(glIsEnabled(GL_LINE_SMOOTH) == GL_TRUE), point_(glIsEnabled(GL_POINT_SMOOTH) == GL_TRUE) {
+        if (line_)
+            glDisable(GL_LINE_SMOOTH);
+        if (point_)
+            glDisable(GL_POINT_SMOOTH);
+    }
+    ~SmoothingOffScope() {
+        if (line_)
+            glEnable(GL_LINE_SMOOTH);
+        if (point_)
+            glEnable(GL_POINT_SMOOTH);
+    }
+    SmoothingOffScope(const SmoothingOffScope&) = delete;
+    SmoothingOffScope& operator=(const SmoothingOffScope&) = delete;
+
+private:
+    bool line_;
+    bool point_;
+};
+
 void checkReadBackFormat(int format) {
     if (format != GLReadBackFormatRGBA && format != GLReadBackFormatARGB)
         NSException::raise("Bitmap format not supported");
@@ -134,14 +160,21 @@ void PMMorpher::renderIncrementalWarp(const PMLandmarkList& sources, const PMLan
     // The wireframe overlay is depth tested against the mesh, so it keeps the passes that leave the depth.
     const bool overEmptyFrame = ownFrameEmpty_;
     ownFrameEmpty_ = false;
+    PMMeshVerticesFromRecord(*record, alpha, meshVertices_);
     if (drawsOwnFrame_ && !VLShowsMeshWireframe && VLMorpherTargetMeshCoversOnce(*record)) {
+        const SmoothingOffScope smoothingOff;
         drawMeshOnce(name, alpha, overEmptyFrame);
         return;
     }
     // In a frame of our own the stencil is ours too: cleared with the depth it is one fill, where clearing depth
     // alone has the driver keep every pixel's stencil bits.
     glClear(drawsOwnFrame_ ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : GL_DEPTH_BUFFER_BIT);
-    drawMesh(name, alpha);
+    {
+        const SmoothingOffScope smoothingOff;
+        drawMesh(name, alpha);
+    }
+    if (VLShowsMeshWireframe)
+        drawWireframe(alpha);
 }
 
 void PMMorpher::drawTriangles(unsigned textureName) {
@@ -151,7 +184,6 @@ void PMMorpher::drawTriangles(unsigned textureName) {
 }
 
 void PMMorpher::drawMesh(unsigned textureName, float alpha) {
-    PMMeshVerticesFromRecord(*record_.get(), alpha, meshVertices_);
     for (int pass = 0; pass < 3; ++pass) {
         switch (pass) {
         case 0: // depth only, pushed one unit back, so pass 1 finds the nearest surface
@@ -178,8 +210,6 @@ void PMMorpher::drawMesh(unsigned textureName, float alpha) {
     }
     glDepthFunc(GL_LESS);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    if (VLShowsMeshWireframe)
-        drawWireframe(alpha);
 }
 
 // Passes 1 and 2 of drawMesh in one, for a mesh that covers every pixel once: each pixel then gets one fragment,
@@ -192,7 +222,6 @@ void PMMorpher::drawMeshOnce(unsigned textureName, float alpha, bool overEmptyFr
     glDisable(GL_DEPTH_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glBlendFuncSeparate(GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA, GL_ONE, GL_ONE);
-    PMMeshVerticesFromRecord(*record_.get(), alpha, meshVertices_);
     if (overEmptyFrame)
         glDisable(GL_BLEND);
     drawTriangles(textureName);

@@ -3,7 +3,6 @@
 #include "GLContextGuard.h"
 #include "GLHeaders.h"
 #include "PMContextPool.h"
-#include "PMEngineTuning.h"
 #include "PMTexture.h"
 #include "VLCurve.h"
 #include "VLCurveDrawing.h"
@@ -91,16 +90,6 @@ void renderTransparencyGrid(const VLDocument& document, const VLEditorViewFrame&
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
-}
-
-void setLineAndPointSmoothing(bool on) {
-    if (on) {
-        glEnable(GL_POINT_SMOOTH);
-        glEnable(GL_LINE_SMOOTH);
-    } else {
-        glDisable(GL_POINT_SMOOTH);
-        glDisable(GL_LINE_SMOOTH);
-    }
 }
 
 void drawImageQuad(PMTexture& texture, unsigned name, const PMTexturePlacement& placement, GLContext& context) {
@@ -215,10 +204,8 @@ void VLEditorViewRender(VLEditorViewState& pane, VLDocument& document, GLContext
 
     const double ratio = frame.devicePixelRatio > 0 ? frame.devicePixelRatio : 1;
     const GLint viewport[4] = {0, 0, static_cast<GLint>(vw * ratio), static_cast<GLint>(vh * ratio)};
-    // Smoothing is for the curves' and overlays' lines and points, switched on once the picture is drawn: the
-    // morpher's triangles look the same without it, and the software renderer sets them up more slowly with it
-    // on. The morpher's wireframe overlay is drawn with its lines smoothed, as ever.
-    setLineAndPointSmoothing(VLShowsMeshWireframe != 0);
+    glEnable(GL_POINT_SMOOTH);
+    glEnable(GL_LINE_SMOOTH);
     glDisable(GL_BLEND);
     // A display pass draws its layers in order, each over the last, and none but the morpher's mesh writes depth
     // (which the morpher clears and tests itself): tested against a cleared depth that nothing wrote, every
@@ -271,7 +258,6 @@ void VLEditorViewRender(VLEditorViewState& pane, VLDocument& document, GLContext
     }
 
     glBindTexture(GL_TEXTURE_RECTANGLE, 0);
-    setLineAndPointSmoothing(true);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);

@@ -188,13 +188,14 @@ _YKTimeValue VLPointStack::keyTime(_YKTimeValue time) const {
 
 bool VLPointStack::holdsDefaultKeyframe(_YKTimeValue time, const float location[2]) const {
     const _YKTimeValue t = keyTime(time);
-    auto at = std::find_if(coords_.begin(), coords_.end(), [&](const _VLSmartCoord& c) { return YKT_GTE(c.time, t); });
-    if (at == coords_.end() || !YKT_EQ(at->time, t))
+    const int64_t index = indexOfKeyframeAtTime(t);
+    if (index == NotFound)
         return false;
+    const _VLSmartCoord& at = coords_[static_cast<std::size_t>(index)];
     // Bit for bit: a replaced record is stored whole, so a different representation of the same time or a zero
     // of the other sign would be a change.
-    return std::memcmp(&at->time, &t, sizeof t) == 0 && std::memcmp(at->location, location, sizeof at->location) == 0 &&
-           std::memcmp(at->catmull, VLDefaultCatmull, sizeof at->catmull) == 0;
+    return std::memcmp(&at.time, &t, sizeof t) == 0 && std::memcmp(at.location, location, sizeof at.location) == 0 &&
+           std::memcmp(at.catmull, VLDefaultCatmull, sizeof at.catmull) == 0;
 }
 
 void VLPointStack::insertKeyframeAtTime(_YKTimeValue time, const float location[2], const float catmull[3]) {

@@ -1,4 +1,5 @@
 #include "DrawingTestSupport.h"
+#include "GLHeaders.h"
 #include "GLReadBack.h"
 #include "NSColor.h"
 #include "NSException.h"
@@ -246,4 +247,41 @@ TEST(PMMorpherDrawing, TheReadBackFrameMatchesTheThreePassDrawingByteForByte) {
             if (texture)
                 texture->unloadFromAllPools();
     }
+}
+
+// The mesh is drawn without line and point smoothing whatever the caller has on (the editor panes keep both on for
+// their curves): the same pixels, and the caller's setting is as it was afterwards, in both drawings.
+TEST(PMMorpherDrawing, TheCallersSmoothingChangesNoPixelAndIsLeftAsItWas) {
+    constexpr int w = 64, h = 48;
+    const float square[4][2] = {{0.3f, 0.3f}, {0.7f, 0.3f}, {0.7f, 0.7f}, {0.3f, 0.7f}};
+    const float grown[4][2] = {{0.25f, 0.28f}, {0.74f, 0.3f}, {0.72f, 0.75f}, {0.3f, 0.7f}};
+    const std::vector<PMLandmarkList> landmarks = {FourCornerPath(square), FourCornerPath(grown),
+                                                   FourCornerPath(square)};
+    const std::vector<float> alphas = {0.6f, 0.4f};
+    DrawingRig rig(w, h);
+    std::vector<std::shared_ptr<PMTexture>> textures;
+    for (int i = 0; i < 2; ++i)
+        textures.push_back(std::make_shared<PMTexture>(PatternPicture(70, 50, 11 * i, true)));
+    PMMorpher morpher;
+    morpher.setRenderSize(CGSizeMake(w, h));
+
+    std::vector<uint8_t> drawn[2];
+    for (const bool smoothing : {false, true}) {
+        {
+            GLContextGuard guard(*rig.context);
+            for (const GLenum capability : {GL_LINE_SMOOTH, GL_POINT_SMOOTH})
+                smoothing ? glEnable(capability) : glDisable(capability);
+        }
+        morpher.prepareDefaultCoordinateSystem(true, *rig.context);
+        morpher.renderCompleteMorph(landmarks, alphas, textures, *rig.context);
+        auto& bytes = drawn[smoothing ? 1 : 0];
+        bytes.resize(size_t(w) * h * 4);
+        GLContextGuard guard(*rig.context);
+        GLReadPixelsPremultiplied(GLReadBackFormatARGB, w, h, false, bytes.data());
+        EXPECT_EQ(glIsEnabled(GL_LINE_SMOOTH) == GL_TRUE, smoothing);
+        EXPECT_EQ(glIsEnabled(GL_POINT_SMOOTH) == GL_TRUE, smoothing);
+    }
+    EXPECT_EQ(drawn[0], drawn[1]);
+    for (const auto& texture : textures)
+        texture->unloadFromAllPools();
 }

@@ -23,6 +23,7 @@ struct PMTextureProxy {
     int imageSize[2] = {0, 0}; ///< uploaded picture in pixels, after downscaling, without the frame
     double ratio[2] = {0, 0};  ///< extent of the picture in texels (equal to imageSize)
     double offset[2] = {1, 1}; ///< texel position of the picture's first pixel, inside the frame
+    bool opaque = false;       ///< every texel of the uploaded picture has full alpha (its frame has none)
 };
 
 /// Where a texture lands in a render frame. Render rectangles are in render pixels, origin bottom-left, y up;
@@ -121,6 +122,9 @@ public:
     unsigned textureIDForContext(const GLContext& context) const;
     /// The same; raises "GL context has no associated pool" when the pool has no copy.
     unsigned getTextureID(const GLContext& context) const;
+    /// Whether the picture uploaded in the context's pool has full alpha in every texel, as uploaded (after
+    /// any downscaling); false when that pool has no copy. The transparent frame around it does not count.
+    bool isOpaqueInContext(const GLContext& context) const;
     /// Loads the texture, then the uploaded size in the context's pool; raises "GL context has no associated
     /// pool" when there is still no copy.
     void getImageSize(int size[2], GLContext& context);

@@ -43,6 +43,20 @@ std::vector<uint8_t> PMFramedPixels(const NSBitmapImageRep& picture) {
         std::memcpy(buffer.data() + rowBytes * size_t(row + 1) + 4, picture.rowAt(row), size_t(w) * 4);
     return buffer;
 }
+
+// Whether every pixel of the picture, as uploaded, has full alpha (byte 0 of each A R G B pixel).
+bool PMAllPixelsOpaque(const NSBitmapImageRep& picture) {
+    const int w = picture.pixelsWide(), h = picture.pixelsHigh();
+    for (int row = 0; row < h; ++row) {
+        const uint8_t* p = picture.rowAt(row);
+        uint8_t all = 0xFF;
+        for (int x = 0; x < w; ++x)
+            all &= p[4 * x];
+        if (all != 0xFF)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 bool PMTexture::addTextureProxyForRep(const std::shared_ptr<NSBitmapImageRep>& rep, GLContext& context) {
@@ -108,6 +122,7 @@ bool PMTexture::addTextureProxyForRep(const std::shared_ptr<NSBitmapImageRep>& r
     proxy.imageSize[1] = uh;
     proxy.ratio[0] = uw;
     proxy.ratio[1] = uh;
+    proxy.opaque = PMAllPixelsOpaque(*scaled);
     if (PMTextureProxy* existing = mutableProxyForPool(pool)) {
         // A copy made behind our back: replace it, deleting the old name.
         glDeleteTextures(1, &existing->glId);
@@ -138,6 +153,11 @@ const PMTextureProxy& PMTexture::requireProxy(const GLContext& context) const {
 unsigned PMTexture::textureIDForContext(const GLContext& context) const {
     const PMTextureProxy* proxy = proxyForPool(PMContextPool::poolForContext(&context));
     return proxy ? proxy->glId : 0;
+}
+
+bool PMTexture::isOpaqueInContext(const GLContext& context) const {
+    const PMTextureProxy* proxy = proxyForPool(PMContextPool::poolForContext(&context));
+    return proxy && proxy->glId != 0 && proxy->opaque;
 }
 
 unsigned PMTexture::getTextureID(const GLContext& context) const {

@@ -7,6 +7,7 @@
 #include "VLCurve.h"
 #include "VLCurveDrawing.h"
 #include "VLDocument.h"
+#include "VLEditorPixelRects.h"
 #include "VLEditorViewOverlays.h"
 #include "VLGLCurveCanvas.h"
 #include "VLMorphTarget.h"
@@ -92,13 +93,17 @@ void renderTransparencyGrid(const VLDocument& document, const VLEditorViewFrame&
     glMatrixMode(GL_MODELVIEW);
 }
 
-void drawImageQuad(PMTexture& texture, unsigned name, const PMTexturePlacement& placement, GLContext& context) {
+void drawImageQuad(PMTexture& texture, unsigned name, const PMTexturePlacement& placement, GLContext& context,
+                   bool blend = true) {
     const CGRect roi = placement.roiRect;
     const CGRect tex = placement.roiTexCoords;
     texture.setInterpolationToNearest(context);
     glColor4f(1, 1, 1, 1);
     glEnable(GL_TEXTURE_RECTANGLE);
-    glEnable(GL_BLEND);
+    if (blend)
+        glEnable(GL_BLEND);
+    else
+        glDisable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glBindTexture(GL_TEXTURE_RECTANGLE, name);
     glDepthMask(GL_FALSE);
@@ -114,6 +119,59 @@ void drawImageQuad(PMTexture& texture, unsigned name, const PMTexturePlacement& 
     glVertex3d(roi.origin.x, roi.origin.y + roi.size.height, 0);
     glEnd();
     glDisable(GL_BLEND);
+}
+
+/// Runs `draw` once for each box with the scissor test on, then leaves the scissor test as it found it.
+template <class Draw>
+void drawInBoxes(const std::vector<VLPixelRect>& boxes, Draw&& draw) {
+    const GLboolean wasOn = glIsEnabled(GL_SCISSOR_TEST);
+    GLint was[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, was);
+    glEnable(GL_SCISSOR_TEST);
+    for (const VLPixelRect& box : boxes) {
+        glScissor(box.x, box.y, box.width, box.height);
+        draw();
+    }
+    glScissor(was[0], was[1], was[2], was[3]);
+    if (!wasOn)
+        glDisable(GL_SCISSOR_TEST);
+}
+
+/// The picture of a picture pass with the checker behind it. An opaque picture leaves full alpha over the inside
+/// of its quad: there its blending gives each fragment as it is and the checker changes nothing, so the inside
+/// is drawn without either and only the pixels around it go the whole way. The inside keeps half a texel and two
+/// pixels off the quad's edges: that near an edge the texture's filtering reaches the transparent frame around
+/// the picture.
+void drawPictureWithGrid(PMTexture& texture, unsigned name, const PMTexturePlacement& placement, GLContext& context,
+                         const VLDocument& document, const VLEditorViewFrame& frame, const VLVisibleRect& visible,
+                         const GLint viewport[4]) {
+    VLPixelRect inside;
+    const CGRect roi = placement.roiRect;
+    const CGRect texels = placement.roiTexCoords;
+    if (texture.isOpaqueInContext(context) && visible.right > visible.left && visible.top > visible.bottom &&
+        texels.size.width > 0 && texels.size.height > 0) {
+        const double sx = viewport[2] / (visible.right - visible.left);
+        const double sy = viewport[3] / (visible.top - visible.bottom);
+        const auto margin = [](double pixelsPerTexel) {
+            return static_cast<int>(std::ceil(std::min(std::abs(pixelsPerTexel), 1e6) / 2)) + 2;
+        };
+        inside = VLInnerPixelRect((roi.origin.x - visible.left) * sx, (roi.origin.y - visible.bottom) * sy,
+                                  (roi.origin.x + roi.size.width - visible.left) * sx,
+                                  (roi.origin.y + roi.size.height - visible.bottom) * sy,
+                                  margin(roi.size.width * sx / texels.size.width),
+                                  margin(roi.size.height * sy / texels.size.height), viewport[2], viewport[3]);
+    }
+    if (inside.isEmpty()) {
+        drawImageQuad(texture, name, placement, context);
+        renderTransparencyGrid(document, frame);
+        return;
+    }
+    const std::vector<VLPixelRect> around = VLPixelRectsAround(inside, viewport[2], viewport[3]);
+    drawInBoxes({inside}, [&] { drawImageQuad(texture, name, placement, context, false); });
+    drawInBoxes(around, [&] {
+        drawImageQuad(texture, name, placement, context);
+        renderTransparencyGrid(document, frame);
+    });
 }
 
 /// The curves of `target` in image coordinates over the texture rectangle, each named by its index when
@@ -252,8 +310,7 @@ void VLEditorViewRender(VLEditorViewState& pane, VLDocument& document, GLContext
             document.renderWarpImageInContext(context);
             renderTransparencyGrid(document, frame);
         } else if (textureName != 0) {
-            drawImageQuad(*texture, textureName, *placement, context);
-            renderTransparencyGrid(document, frame);
+            drawPictureWithGrid(*texture, textureName, *placement, context, document, frame, visible, viewport);
         }
     }
 

@@ -15,9 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -413,5 +416,80 @@ TEST(VLEditorViewGL, EveryPassDrawsItsLayersWhateverDepthTheContextHolds) {
         const int red = f.pixel(150, 230)[0];
         EXPECT_LT(red, 255) << c.name << ": the drop highlight darkens the picture";
         EXPECT_GT(red, 150) << c.name;
+    }
+}
+
+namespace {
+
+/// A `w` x `h` picture of varied colours, opaque except the top-left pixel when `translucentCorner` (alpha 254).
+std::shared_ptr<NSBitmapImageRep> patternPicture(int w, int h, bool translucentCorner) {
+    auto rep = NSBitmapImageRep::alphaFirstBitmap(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = rep->rowAt(y) + 4 * x;
+            p[0] = 255, p[1] = uint8_t(x * 7), p[2] = uint8_t(y * 13), p[3] = uint8_t((x ^ y) * 5);
+        }
+    if (translucentCorner)
+        rep->rowAt(0)[0] = 254;
+    return rep;
+}
+
+std::vector<uint8_t> framebuffer(PaneFixture& f, int side) {
+    std::vector<uint8_t> pixels(size_t(side) * size_t(side) * 4);
+    GLContextGuard guard(*f.context);
+    glReadPixels(0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+} // namespace
+
+// An opaque picture's pane skips the blending and the checker inside the picture; the pixels must stay those of
+// the whole drawing. The same picture with one translucent pixel is drawn the whole way: the two panes may
+// differ only around that pixel.
+TEST(VLEditorViewGL, AnOpaquePictureShowsAsTheSamePictureDrawnTheWholeWay) {
+    struct Case {
+        int pictureWidth, pictureHeight;
+        double zoom, ratio, offsetX, offsetY;
+        int resizeMode;
+    };
+    const Case cases[] = {
+        {40, 20, 1, 1, 0.5, 0.5, 1},     {40, 20, 2.5, 1, 0.3, 0.2, 1},  {40, 20, 1, 2, 0.5, 0.5, 1},
+        {1600, 800, 1, 1, 0.5, 0.5, 1},  {1600, 800, 1.7, 2, 0.1, 0.9, 1}, {1601, 777, 1, 1.25, 0.5, 0.5, 2},
+        {300, 400, 1, 1, 0.5, 0.5, 2},   {300, 400, 3, 1, 0.5, 0.5, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.pictureWidth) + "x" + std::to_string(c.pictureHeight) + " zoom " +
+                                 std::to_string(c.zoom) + " ratio " + std::to_string(c.ratio) + " mode " +
+                                 std::to_string(c.resizeMode);
+        std::vector<uint8_t> shown[2];
+        std::array<double, 4> corner{}; // device pixels of the translucent pixel: left, bottom, right, top
+        const int side = static_cast<int>(400 * c.ratio);
+        for (int translucent = 0; translucent < 2; ++translucent) {
+            PaneFixture f;
+            auto texture = std::make_shared<PMTexture>(patternPicture(c.pictureWidth, c.pictureHeight, translucent));
+            texture->setResizeMode(c.resizeMode);
+            f.target->replaceTextureAtIndex(0, texture);
+            f.useDevicePixelRatio(c.ratio);
+            f.pane.zoom = c.zoom;
+            f.pane.zoomOffset = {c.offsetX, c.offsetY};
+            f.display();
+            EXPECT_EQ(texture->isOpaqueInContext(*f.context), translucent == 0) << name;
+            shown[translucent] = framebuffer(f, side);
+            // The first stored row is the picture's top: image y from 1 - 1/h to 1.
+            const NSPoint a = VLEditorProjectPoint(f.pane.imageMat, {0, 1 - 1.0 / c.pictureHeight});
+            const NSPoint b = VLEditorProjectPoint(f.pane.imageMat, {1.0 / c.pictureWidth, 1});
+            corner = {a.x * c.ratio, a.y * c.ratio, b.x * c.ratio, b.y * c.ratio};
+        }
+        int differing = 0, outside = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const size_t at = (size_t(y) * size_t(side) + size_t(x)) * 4;
+                if (std::equal(shown[0].begin() + long(at), shown[0].begin() + long(at) + 4, shown[1].begin() + long(at)))
+                    continue;
+                ++differing;
+                if (x < corner[0] - 3 || x > corner[2] + 3 || y < corner[1] - 3 || y > corner[3] + 3)
+                    ++outside;
+            }
+        EXPECT_EQ(outside, 0) << name << ": " << differing << " pixels differ";
     }
 }

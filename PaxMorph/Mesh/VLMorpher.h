@@ -5,6 +5,7 @@
 // record does not allocate per frame. Failed growth raises NSException (the caller's document is untouched).
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct _VLVertex {
@@ -208,6 +209,7 @@ public:
     VLMorpherRecord& operator=(const VLMorpherRecord&) = delete;
     _VLMorpher* get() const { return _record; }
     _VLMorpher* operator->() const { return _record; }
+    void swap(VLMorpherRecord& other) noexcept { std::swap(_record, other._record); }
 
 private:
     _VLMorpher* _record;

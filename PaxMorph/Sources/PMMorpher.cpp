@@ -132,25 +132,18 @@ void PMMorpher::renderIncrementalWarp(const PMLandmarkList& sources, const PMLan
         NSException::raise("Landmark mismatch");
     if (!texture)
         return;
-    const CGSize size = renderSize();
-    texture->loadInContext(context);
-    texture->setInterpolationToLinear(context);
+    const PMWarpSettings settings = warpSettings(*texture, context);
     const unsigned name = texture->getTextureID(context);
-    const PMTexturePlacement placement = texture->placementForRenderSize(size, &context);
-
-    int w = 0, h = 0;
-    PMMorpherFrameSize(size, &w, &h);
+    texture->setInterpolationToLinear(context);
+    if (std::unique_ptr<VLMorpherRecord> built = prepared_.take(sources, targets, settings)) {
+        record_.swap(*built);
+        prepared_.recycle(std::move(built));
+    } else {
+        PMBuildWarpRecord(record_.get(), sources, targets, settings);
+    }
     _VLMorpher* record = record_.get();
-    record->fanTesselation = useFanTesselation_;
-    record->diffusionEnabled = VLEnableDiffusion ? 1 : 0;
-    VLMorpherLoadLandmarks(record, sources, targets, w, h);
-    record->texCoordScale[0] = placement.renderTexCoords.size.width;
-    record->texCoordScale[1] = placement.renderTexCoords.size.height;
-    record->texCoordOffset[0] = placement.renderTexCoords.origin.x;
-    record->texCoordOffset[1] = placement.renderTexCoords.origin.y;
     if (record->state != 1)
         return;
-    VLMorpherBuildWarp(record);
 
     GLContextGuard guard(context);
     glEnable(GL_DEPTH_TEST);
@@ -175,6 +168,35 @@ void PMMorpher::renderIncrementalWarp(const PMLandmarkList& sources, const PMLan
     }
     if (VLShowsMeshWireframe)
         drawWireframe(alpha);
+}
+
+PMWarpSettings PMMorpher::warpSettings(PMTexture& texture, GLContext& context) {
+    const CGSize size = renderSize();
+    texture.loadInContext(context);
+    const PMTexturePlacement placement = texture.placementForRenderSize(size, &context);
+    PMWarpSettings settings;
+    PMMorpherFrameSize(size, &settings.width, &settings.height);
+    settings.fanTesselation = useFanTesselation_;
+    settings.diffusionEnabled = VLEnableDiffusion ? 1 : 0;
+    settings.texCoordScale[0] = placement.renderTexCoords.size.width;
+    settings.texCoordScale[1] = placement.renderTexCoords.size.height;
+    settings.texCoordOffset[0] = placement.renderTexCoords.origin.x;
+    settings.texCoordOffset[1] = placement.renderTexCoords.origin.y;
+    return settings;
+}
+
+void PMMorpher::prepareWarps(std::vector<PMLandmarkList> sources, std::vector<PMLandmarkList> targets,
+                             const std::vector<PMTexture*>& textures, GLContext& context) {
+    std::vector<PMWarpSettings> settings;
+    std::vector<PMLandmarkList> preparedSources, preparedTargets;
+    for (std::size_t i = 0; i < sources.size() && i < targets.size() && i < textures.size(); ++i) {
+        if (!textures[i])
+            continue;
+        settings.push_back(warpSettings(*textures[i], context));
+        preparedSources.push_back(std::move(sources[i]));
+        preparedTargets.push_back(std::move(targets[i]));
+    }
+    prepared_.prepare(std::move(preparedSources), std::move(preparedTargets), settings);
 }
 
 void PMMorpher::drawTriangles(unsigned textureName) {

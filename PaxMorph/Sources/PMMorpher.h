@@ -3,6 +3,7 @@
 #include "NSObject.h"
 #include "PMLandmark.h"
 #include "PMMeshVertices.h"
+#include "PMPreparedWarps.h"
 #include "VLMorpher.h"
 
 #include <memory>
@@ -21,7 +22,8 @@ class PMTexture;
 /// Each warp pass refills the mesh record from the landmark pairs, meshes and solves it, then draws the
 /// textured triangles three times so that only the surface nearest the viewer shows where the warp folds over
 /// itself (one pass gives the same pixels when computeMorphRep draws a mesh without any fold). Every OpenGL call
-/// runs in the context the caller passes (made current for the call only). Main thread only.
+/// runs in the context the caller passes (made current for the call only). Main thread only; the meshes asked for
+/// ahead (prepareWarps) are built on threads of their own, each in a record of its own.
 class PMMorpher : public NSObject {
 public:
     NS_OBJECT_CLASS(PMMorpher, NSObject)
@@ -48,6 +50,16 @@ public:
     /// without a texture); draws nothing without a texture.
     void renderIncrementalWarp(const PMLandmarkList& sources, const PMLandmarkList& targets, float alpha,
                                PMTexture* texture, GLContext& context);
+    /// Starts meshing and solving, on threads of their own, the warps of passes to come: picture i moved from
+    /// `sources[i]` onto `targets[i]` with `textures[i]`, at the current render size and settings. A later warp
+    /// pass with equal landmarks, texture placement, render size and settings draws the mesh built here instead
+    /// of building it; the pixels are the same. Warps prepared before and not asked for again are dropped, as are
+    /// pairs of lists of different lengths and warps without a texture (their passes raise or draw nothing, as
+    /// ever). Loads the textures in `context`.
+    void prepareWarps(std::vector<PMLandmarkList> sources, std::vector<PMLandmarkList> targets,
+                      const std::vector<PMTexture*>& textures, GLContext& context);
+    /// Prepared warps not drawn yet.
+    std::size_t preparedWarpCount() const { return prepared_.count(); }
     /// Blending on, one warp pass with weight 1, then the background pass when rendersBackground().
     void renderCompleteWarp(const PMLandmarkList& sources, const PMLandmarkList& targets, PMTexture* texture,
                             GLContext& context);
@@ -91,8 +103,12 @@ private:
     /// The mesh's textured triangles (meshVertices_), once, with the state as it is.
     void drawTriangles(unsigned textureName);
     void drawWireframe(float alpha);
+    /// The settings a warp pass of `texture` at the current render size builds its mesh with; the texture is
+    /// loaded in `context` for its placement.
+    PMWarpSettings warpSettings(PMTexture& texture, GLContext& context);
 
     VLMorpherRecord record_;
+    PMPreparedWarps prepared_;
     /// The last mesh's triangles as drawn, made once for all of its passes.
     std::vector<PMMeshVertex> meshVertices_;
     mutable std::mutex sizeMutex_;

@@ -310,6 +310,8 @@ void VLEditorViewRender(VLEditorViewState& pane, VLDocument& document, GLContext
             document.renderWarpImageInContext(context);
             renderTransparencyGrid(document, frame);
         } else if (textureName != 0) {
+            // The warp pane is drawn next, as a rule: its mesh is made on another core meanwhile.
+            document.prepareWarpImageInContext(context);
             drawPictureWithGrid(*texture, textureName, *placement, context, document, frame, visible, viewport);
         }
     }

@@ -287,6 +287,7 @@ void VLDocument::setBackgroundColorValue(const std::shared_ptr<NSColor>& color) 
 void VLDocument::didChange() {
     needsDisplay_ = true;
     ++changeCount_;
+    ++modelGeneration_;
     notificationCenter_->postNotificationName(VLDocumentDidChangeNotification, this);
 }
 

@@ -17,6 +17,7 @@
 #include "YKDebug.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 namespace {
@@ -255,12 +256,21 @@ std::shared_ptr<PMTexture> VLDocument::textureForWrapChannel() const {
     return selectedMorphTarget_ ? selectedMorphTarget_->textureForChannel(0) : nullptr;
 }
 
-void VLDocument::renderWarpImageInContext(GLContext& context) {
-    VLMorphTarget* target = selectedMorphTarget_;
-    morpher_->setRendersBackground(usesBackgroundColor_);
-    morpher_->setBackgroundColor(backgroundColor_);
+namespace {
+
+/// What a warp pass draws: the picture and its curves' landmarks in its own stack and in the warp stack.
+struct WarpPassInputs {
+    PMLandmarkList sources;
+    PMLandmarkList targets;
+    std::shared_ptr<PMTexture> texture;
+};
+
+/// The selected target's warp at the editing time (and a movie picture set to its frame there); nothing
+/// without a selected target.
+std::optional<WarpPassInputs> warpPassInputs(VLDocument& document, GLContext& context) {
+    VLMorphTarget* target = document.selectedMorphTarget();
     if (!target)
-        return;
+        return std::nullopt;
     // The warp is shown over the picture the other main editor shows, or over the first one.
     const int32_t first = target->channelForEditor(0);
     const int32_t second = target->channelForEditor(1);
@@ -270,22 +280,65 @@ void VLDocument::renderWarpImageInContext(GLContext& context) {
     else if (second == VLWarpChannel && first != VLWarpChannel)
         channel = first;
     const int64_t stack = target->stackForChannel(channel);
-    const std::shared_ptr<PMTexture> texture = target->textureForChannel(channel);
-    const _YKTimeValue time = editingTime_;
+    WarpPassInputs inputs;
+    inputs.texture = target->textureForChannel(channel);
+    const _YKTimeValue time = document.editingTime();
     // A movie shows the frame of the editing time here too, as it does in the preview.
-    if (texture && stack >= 0) {
+    if (inputs.texture && stack >= 0) {
         const _YKTimeValue clamped =
             YKTimeValueMin(target->endTime(), YKTimeValueMax(target->startTime(), time));
         if (VLStack* own = target->stackAtIndex(static_cast<uint64_t>(stack)))
-            VLSetTextureTimeForStack(*texture, *own, clamped);
+            VLSetTextureTimeForStack(*inputs.texture, *own, clamped);
     }
     const auto curves = target->activeCurvesForTime(time, stack, stack, stack);
-    const PMLandmarkList sources = target->sourceLandmarksForCurves(curves, time, stack, &context);
-    const PMLandmarkList targets =
+    inputs.sources = target->sourceLandmarksForCurves(curves, time, stack, &context);
+    inputs.targets =
         target->sourceLandmarksForCurves(curves, time, target->stackForChannel(VLWarpChannel), &context);
+    return inputs;
+}
+
+} // namespace
+
+VLDocument::WarpState VLDocument::currentWarpState(GLContext& context) {
+    const NSSize size = renderSizeForContext(&context);
+    return {modelGeneration_, editingTime_.timeValue, editingTime_.timeScale, editingTime_.special,
+            selectedMorphTarget_, size.width, size.height};
+}
+
+void VLDocument::prepareWarpImageInContext(GLContext& context) {
+    VLMorphTarget* target = selectedMorphTarget_;
+    if (!target || (target->channelForEditor(0) != VLWarpChannel && target->channelForEditor(1) != VLWarpChannel))
+        return;
+    const WarpState state = currentWarpState(context);
+    if (lastWarpState_ == state)
+        return;
+    lastWarpState_ = state;
+    // A failure here is met again by the warp pass, which reports it where it always did.
+    try {
+        std::optional<WarpPassInputs> inputs = warpPassInputs(*this, context);
+        if (!inputs || !inputs->texture)
+            return;
+        const NSSize size = renderSizeForContext(&context);
+        morpher_->setRenderSize(CGSize{size.width, size.height});
+        std::vector<PMLandmarkList> sources, targets;
+        sources.push_back(std::move(inputs->sources));
+        targets.push_back(std::move(inputs->targets));
+        morpher_->prepareWarps(std::move(sources), std::move(targets), {inputs->texture.get()}, context);
+    } catch (const std::exception& e) {
+        YKLogVerbose("The warp's mesh was not prepared: {}", e.what());
+    }
+}
+
+void VLDocument::renderWarpImageInContext(GLContext& context) {
+    morpher_->setRendersBackground(usesBackgroundColor_);
+    morpher_->setBackgroundColor(backgroundColor_);
+    if (!selectedMorphTarget_)
+        return;
+    lastWarpState_ = currentWarpState(context);
+    const std::optional<WarpPassInputs> inputs = warpPassInputs(*this, context);
     const NSSize size = renderSizeForContext(&context);
     morpher_->setRenderSize(CGSize{size.width, size.height});
-    morpher_->renderCompleteWarp(sources, targets, texture.get(), context);
+    morpher_->renderCompleteWarp(inputs->sources, inputs->targets, inputs->texture.get(), context);
 }
 
 void VLDocument::renderPreviewImageInContext(GLContext& context) {

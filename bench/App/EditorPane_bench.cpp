@@ -171,6 +171,8 @@ void BM_EditorDragStep(benchmark::State& state) {
             curves, time, static_cast<int64_t>(rig.target->stackCount() - 1), rig.context.get());
         const VLRenderData data = rig.target->getRenderDataForTime(time, rig.context.get());
         PMMorpher& morpher = *rig.document.morpher();
+        // The peer meshes all it draws itself: nothing the panes had made ahead is left for it.
+        morpher.prepareWarps({}, {}, {}, *rig.context);
         {
             // The morpher's own draws, as an export makes them: without the smoothing of lines and points the
             // panes leave switched on, which the morpher does not set and which slows the renderer's triangles.

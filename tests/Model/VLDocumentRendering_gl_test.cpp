@@ -10,6 +10,7 @@
 #include "PMMorpher.h"
 #include "PMTexture.h"
 #include "SolidBitmap.h"
+#include "VLCurve.h"
 #include "VLDocument.h"
 #include "VLDocumentRenderer.h"
 #include "VLMorphTarget.h"
@@ -339,4 +340,55 @@ TEST(VLDocumentRendering, EditorPanesDrawThePreviewAndTheWarpInTheirOwnContexts)
         EXPECT_EQ(read(), c.expected) << c.editor0 << " " << c.editor1;
     }
     EXPECT_EQ(document.textureForWrapChannel(), fixture.target->textures()[0]);
+}
+
+// The picture pane has the warp pane's mesh made ahead: the warp pass then draws the same pixels, and nothing is
+// prepared again until the model, the editing time or the selection changes.
+TEST(VLDocumentRendering, TheWarpsMeshIsPreparedAheadOncePerChange) {
+    RedToBlue fixture;
+    VLDocument& document = fixture.document;
+    fixture.target->setChannelForEditor(0, 0);
+    fixture.target->setChannelForEditor(VLWarpChannel, 1);
+    const uint64_t square = fixture.target->addSquareWithFrame(NSMakeRect(0.3, 0.3, 0.4, 0.4));
+    auto pane = EGLOffscreenContext::create(document.hardwarePixelFormat(), document.hardwareContext().get());
+    document.hardwarePool().addContext(pane);
+    GLOffscreenBuffer buffer(pane, 64, 32);
+    auto drawWarp = [&] {
+        {
+            GLContextGuard guard(*pane);
+            buffer.bind();
+        }
+        document.morpher()->setRenderSize(CGSize{64, 32});
+        document.morpher()->prepareDefaultCoordinateSystem(true, *pane);
+        document.renderWarpImageInContext(*pane);
+        GLContextGuard guard(*pane);
+        std::vector<uint8_t> pixels(64 * 32 * 4);
+        glReadPixels(0, 0, 64, 32, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    PMMorpher& morpher = *document.morpher();
+    const auto before = drawWarp();
+    document.prepareWarpImageInContext(*pane);
+    EXPECT_EQ(morpher.preparedWarpCount(), 0u) << "nothing changed since the warp pass";
+
+    // The curve moves in the warp stack: its mesh is prepared once, taken by the pass, and gives the pixels of a
+    // mesh made in the pass.
+    const auto curve = fixture.target->curveAtIndex(int64_t(square));
+    curve->anchorPoints();
+    const float offset[2] = {0.1f, 0.05f};
+    curve->translateFromAnchoredBy(offset, fixture.target->stackForChannel(VLWarpChannel), false);
+    document.prepareWarpImageInContext(*pane);
+    EXPECT_EQ(morpher.preparedWarpCount(), 1u);
+    document.prepareWarpImageInContext(*pane);
+    EXPECT_EQ(morpher.preparedWarpCount(), 1u);
+    const auto prepared = drawWarp();
+    EXPECT_EQ(morpher.preparedWarpCount(), 0u);
+    EXPECT_NE(prepared, before) << "the warp follows the curve";
+    EXPECT_EQ(drawWarp(), prepared) << "a mesh made in the pass gives the same pixels";
+
+    // Without a main editor showing the warp nothing is prepared.
+    fixture.target->setChannelForEditor(1, 1);
+    document.setEditingTime(at(1));
+    document.prepareWarpImageInContext(*pane);
+    EXPECT_EQ(morpher.preparedWarpCount(), 0u);
 }

@@ -47,6 +47,22 @@ void setTextureTime(PMTexture& texture, const VLDocument& document, const VLStac
     texture.setTime(document.editingTimeInTimebase(stack->timebase(), stack->timebaseOffset()));
 }
 
+/// Textures these passes draw show their texels as they are: replacing the fragment's colour saves the
+/// software renderer a multiply by white on every fragment. Gives the caller's mode back at the end.
+class TextureAloneScope {
+public:
+    TextureAloneScope() {
+        glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &previous_);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    }
+    ~TextureAloneScope() { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, previous_); }
+    TextureAloneScope(const TextureAloneScope&) = delete;
+    TextureAloneScope& operator=(const TextureAloneScope&) = delete;
+
+private:
+    GLint previous_ = GL_MODULATE;
+};
+
 /// The checker behind transparent pictures: the document's repeating 2D checker texture stretched so that one
 /// of its texels covers 30 x 30 points, drawn only where the picture left alpha below 1. It turns off the depth
 /// test the morpher leaves on: the checker and everything after it are drawn untested (see VLEditorViewRender),
@@ -74,6 +90,7 @@ void renderTransparencyGrid(const VLDocument& document, const VLEditorViewFrame&
         // Normalised coordinates: a texel is 1 / side of the texture.
         const double scale = 1.0 / 30.0 / (side > 0 ? side : 1);
         const double s = frame.width * scale, t = frame.height * scale;
+        const TextureAloneScope textureAlone;
         glBegin(GL_QUADS);
         glTexCoord2d(0, t);
         glVertex2d(0, 0);
@@ -108,6 +125,7 @@ void drawImageQuad(PMTexture& texture, unsigned name, const PMTexturePlacement& 
     glBindTexture(GL_TEXTURE_RECTANGLE, name);
     glDepthMask(GL_FALSE);
     // Texel rows count from the picture's top row, render y goes up: the first row lands at the top.
+    const TextureAloneScope textureAlone;
     glBegin(GL_QUADS);
     glTexCoord2d(tex.origin.x, tex.origin.y + tex.size.height);
     glVertex3d(roi.origin.x, roi.origin.y, 0);
@@ -310,8 +328,8 @@ void VLEditorViewRender(VLEditorViewState& pane, VLDocument& document, GLContext
             document.renderWarpImageInContext(context);
             renderTransparencyGrid(document, frame);
         } else if (textureName != 0) {
-            // The warp pane is drawn next, as a rule: its mesh is made on another core meanwhile.
-            document.prepareWarpImageInContext(context);
+            // The warp and preview panes are drawn next, as a rule: their meshes are made on other cores meanwhile.
+            document.prepareEditorMeshesInContext(context);
             drawPictureWithGrid(*texture, textureName, *placement, context, document, frame, visible, viewport);
         }
     }

@@ -319,12 +319,13 @@ public:
     /// Draws the selected target's warp at the editing time into `context`: the image the other main editor
     /// shows (the first when neither or both show the warp) moved from its curves onto the warp stack's.
     void renderWarpImageInContext(GLContext& context);
-    /// For a pane drawn before the warp pane: starts meshing the warp renderWarpImageInContext will draw on a
-    /// thread of its own, so that the warp pass finds its mesh made. Nothing when no main editor shows the warp,
-    /// or when neither the model, the editing time, the selected target nor the render size changed since the
-    /// last preparation or warp pass (the warp pass then has what it needs). Only a head start: the warp pass draws
-    /// the same pixels with or without it, and builds the mesh itself when the model changed in between.
-    void prepareWarpImageInContext(GLContext& context);
+    /// For a pane drawn before the warp and preview panes: starts meshing, on threads of their own, the warp
+    /// renderWarpImageInContext will draw (when a main editor shows the warp) and the warps of the morph
+    /// renderPreviewImageInContext will draw (when an editor shows the preview), so that those passes find their
+    /// meshes made. Nothing when neither is shown, or when neither the model, the editing time, the selected
+    /// target nor the render size changed since the last preparation or warp pass. Only a head start: the passes
+    /// draw the same pixels with or without it, and build a mesh themselves when the model changed in between.
+    void prepareEditorMeshesInContext(GLContext& context);
     /// Draws the morph at the editing time into `context`; nothing past the last target.
     void renderPreviewImageInContext(GLContext& context);
     /// One frame at `time` read back as R G B A bytes (premultiplied, top row first), drawn in the software
@@ -514,8 +515,8 @@ private:
     uint64_t changeCount_ = 0;
     /// Counts every model change (didChange), never cleared: tells whether the warp pass's inputs may differ.
     uint64_t modelGeneration_ = 0;
-    /// What the warp pane's mesh was last made or prepared for; see prepareWarpImageInContext.
-    struct WarpState {
+    /// What the editor panes' meshes were last made or prepared for; see prepareEditorMeshesInContext.
+    struct MeshState {
         uint64_t generation = 0;
         int64_t timeValue = 0; ///< the editing time, field by field
         int32_t timeScale = 0;
@@ -523,9 +524,9 @@ private:
         const VLMorphTarget* target = nullptr;
         double renderWidth = 0;
         double renderHeight = 0;
-        bool operator==(const WarpState&) const = default;
+        bool operator==(const MeshState&) const = default;
     };
-    std::optional<WarpState> lastWarpState_;
-    WarpState currentWarpState(GLContext& context);
+    std::optional<MeshState> lastMeshState_;
+    MeshState currentMeshState(GLContext& context);
     std::unique_ptr<VLDocumentContexts> contexts_;
 };

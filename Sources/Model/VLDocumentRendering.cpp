@@ -299,33 +299,55 @@ std::optional<WarpPassInputs> warpPassInputs(VLDocument& document, GLContext& co
 
 } // namespace
 
-VLDocument::WarpState VLDocument::currentWarpState(GLContext& context) {
+VLDocument::MeshState VLDocument::currentMeshState(GLContext& context) {
     const NSSize size = renderSizeForContext(&context);
     return {modelGeneration_, editingTime_.timeValue, editingTime_.timeScale, editingTime_.special,
             selectedMorphTarget_, size.width, size.height};
 }
 
-void VLDocument::prepareWarpImageInContext(GLContext& context) {
-    VLMorphTarget* target = selectedMorphTarget_;
-    if (!target || (target->channelForEditor(0) != VLWarpChannel && target->channelForEditor(1) != VLWarpChannel))
+void VLDocument::prepareEditorMeshesInContext(GLContext& context) {
+    VLMorphTarget* selected = selectedMorphTarget_;
+    const bool showsWarp = selected && (selected->channelForEditor(0) == VLWarpChannel ||
+                                        selected->channelForEditor(1) == VLWarpChannel);
+    // Without a selected target every pane shows the preview.
+    bool showsPreview = !selected;
+    for (int32_t editor = 0; selected && editor < 3; ++editor)
+        showsPreview = showsPreview || selected->channelForEditor(editor) == VLPreviewChannel;
+    if (!showsWarp && !showsPreview)
         return;
-    const WarpState state = currentWarpState(context);
-    if (lastWarpState_ == state)
+    const MeshState state = currentMeshState(context);
+    if (lastMeshState_ == state)
         return;
-    lastWarpState_ = state;
-    // A failure here is met again by the warp pass, which reports it where it always did.
+    lastMeshState_ = state;
+    // A failure here is met again by the passes, which report it where they always did.
     try {
-        std::optional<WarpPassInputs> inputs = warpPassInputs(*this, context);
-        if (!inputs || !inputs->texture)
+        std::vector<PMLandmarkList> sources, targets;
+        std::vector<PMTexture*> textures;
+        std::optional<WarpPassInputs> warp;
+        if (showsWarp && (warp = warpPassInputs(*this, context)) && warp->texture) {
+            sources.push_back(std::move(warp->sources));
+            targets.push_back(std::move(warp->targets));
+            textures.push_back(warp->texture.get());
+        }
+        // Each picture of the morph is warped onto the last landmark list.
+        VLRenderData morph;
+        if (showsPreview) {
+            if (VLMorphTarget* target = morphTargetForTime(editingTime_)) {
+                morph = target->getRenderDataForTime(editingTime_, &context);
+                for (std::size_t i = 0; i + 1 < morph.landmarks.size() && i < morph.textures.size(); ++i) {
+                    sources.push_back(std::move(morph.landmarks[i]));
+                    targets.push_back(morph.landmarks.back());
+                    textures.push_back(morph.textures[i].get());
+                }
+            }
+        }
+        if (textures.empty())
             return;
         const NSSize size = renderSizeForContext(&context);
         morpher_->setRenderSize(CGSize{size.width, size.height});
-        std::vector<PMLandmarkList> sources, targets;
-        sources.push_back(std::move(inputs->sources));
-        targets.push_back(std::move(inputs->targets));
-        morpher_->prepareWarps(std::move(sources), std::move(targets), {inputs->texture.get()}, context);
+        morpher_->prepareWarps(std::move(sources), std::move(targets), textures, context);
     } catch (const std::exception& e) {
-        YKLogVerbose("The warp's mesh was not prepared: {}", e.what());
+        YKLogVerbose("The editor panes' meshes were not prepared: {}", e.what());
     }
 }
 
@@ -334,7 +356,7 @@ void VLDocument::renderWarpImageInContext(GLContext& context) {
     morpher_->setBackgroundColor(backgroundColor_);
     if (!selectedMorphTarget_)
         return;
-    lastWarpState_ = currentWarpState(context);
+    lastMeshState_ = currentMeshState(context);
     const std::optional<WarpPassInputs> inputs = warpPassInputs(*this, context);
     const NSSize size = renderSizeForContext(&context);
     morpher_->setRenderSize(CGSize{size.width, size.height});

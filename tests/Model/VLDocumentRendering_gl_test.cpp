@@ -344,31 +344,34 @@ TEST(VLDocumentRendering, EditorPanesDrawThePreviewAndTheWarpInTheirOwnContexts)
 
 // The picture pane has the warp pane's mesh made ahead: the warp pass then draws the same pixels, and nothing is
 // prepared again until the model, the editing time or the selection changes.
-TEST(VLDocumentRendering, TheWarpsMeshIsPreparedAheadOncePerChange) {
+TEST(VLDocumentRendering, TheEditorPanesMeshesArePreparedAheadOncePerChange) {
     RedToBlue fixture;
     VLDocument& document = fixture.document;
     fixture.target->setChannelForEditor(0, 0);
     fixture.target->setChannelForEditor(VLWarpChannel, 1);
+    fixture.target->setChannelForEditor(1, 2);
     const uint64_t square = fixture.target->addSquareWithFrame(NSMakeRect(0.3, 0.3, 0.4, 0.4));
     auto pane = EGLOffscreenContext::create(document.hardwarePixelFormat(), document.hardwareContext().get());
     document.hardwarePool().addContext(pane);
     GLOffscreenBuffer buffer(pane, 64, 32);
-    auto drawWarp = [&] {
+    auto draw = [&](void (VLDocument::*pass)(GLContext&)) {
         {
             GLContextGuard guard(*pane);
             buffer.bind();
         }
         document.morpher()->setRenderSize(CGSize{64, 32});
         document.morpher()->prepareDefaultCoordinateSystem(true, *pane);
-        document.renderWarpImageInContext(*pane);
+        (document.*pass)(*pane);
         GLContextGuard guard(*pane);
         std::vector<uint8_t> pixels(64 * 32 * 4);
         glReadPixels(0, 0, 64, 32, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         return pixels;
     };
+    const auto drawWarp = [&] { return draw(&VLDocument::renderWarpImageInContext); };
+    const auto drawPreview = [&] { return draw(&VLDocument::renderPreviewImageInContext); };
     PMMorpher& morpher = *document.morpher();
     const auto before = drawWarp();
-    document.prepareWarpImageInContext(*pane);
+    document.prepareEditorMeshesInContext(*pane);
     EXPECT_EQ(morpher.preparedWarpCount(), 0u) << "nothing changed since the warp pass";
 
     // The curve moves in the warp stack: its mesh is prepared once, taken by the pass, and gives the pixels of a
@@ -377,18 +380,31 @@ TEST(VLDocumentRendering, TheWarpsMeshIsPreparedAheadOncePerChange) {
     curve->anchorPoints();
     const float offset[2] = {0.1f, 0.05f};
     curve->translateFromAnchoredBy(offset, fixture.target->stackForChannel(VLWarpChannel), false);
-    document.prepareWarpImageInContext(*pane);
+    document.prepareEditorMeshesInContext(*pane);
     EXPECT_EQ(morpher.preparedWarpCount(), 1u);
-    document.prepareWarpImageInContext(*pane);
+    document.prepareEditorMeshesInContext(*pane);
     EXPECT_EQ(morpher.preparedWarpCount(), 1u);
     const auto prepared = drawWarp();
     EXPECT_EQ(morpher.preparedWarpCount(), 0u);
     EXPECT_NE(prepared, before) << "the warp follows the curve";
     EXPECT_EQ(drawWarp(), prepared) << "a mesh made in the pass gives the same pixels";
 
-    // Without a main editor showing the warp nothing is prepared.
+    // With the preview shown, both pictures of the morph are meshed ahead too, and the preview pass takes them
+    // with the pixels it draws without them.
+    fixture.target->setChannelForEditor(VLPreviewChannel, 2);
+    curve->translateFromAnchoredBy(offset, 0, false);
+    const auto previewBuilt = drawPreview();
+    document.prepareEditorMeshesInContext(*pane);
+    EXPECT_EQ(morpher.preparedWarpCount(), 3u);
+    EXPECT_EQ(drawPreview(), previewBuilt);
+    EXPECT_EQ(morpher.preparedWarpCount(), 1u) << "the warp's mesh waits for the warp pass";
+    drawWarp();
+    EXPECT_EQ(morpher.preparedWarpCount(), 0u);
+
+    // Without an editor showing the warp or the preview nothing is prepared.
     fixture.target->setChannelForEditor(1, 1);
+    fixture.target->setChannelForEditor(1, 2);
     document.setEditingTime(at(1));
-    document.prepareWarpImageInContext(*pane);
+    document.prepareEditorMeshesInContext(*pane);
     EXPECT_EQ(morpher.preparedWarpCount(), 0u);
 }

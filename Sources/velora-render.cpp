@@ -8,6 +8,7 @@
 #include "VLModelArchivedClasses.h"
 #include "VLMovieExport.h"
 #include "VLMovieRenderJob.h"
+#include "VLProcessHeap.h"
 #include "VLRenderCommandLine.h"
 #include "YKDebug.h"
 
@@ -56,6 +57,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    VLKeepFreedHeapForReuse();
     // Before anything opens an OpenGL display: the rasteriser reads its thread count once.
     const unsigned rasteriserThreads = VLLimitRasteriserThreadsForExport();
     YKDebugInitialize(argc, argv);

@@ -19,6 +19,7 @@
 #include "VLDocument.h"
 #include "VLEditorViewRendering.h"
 #include "VLMorphTarget.h"
+#include "VLProcessHeap.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +29,9 @@
 #include <memory>
 
 namespace {
+
+// The heap settings the application and the export tool start with, for this whole benchmark process.
+[[maybe_unused]] const bool heapKeptForReuse = VLKeepFreedHeapForReuse();
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;

@@ -18,6 +18,7 @@
 #include "VLMovieExport.h"
 #include "VLMovieRenderJob.h"
 #include "VLRenderFrameSource.h"
+#include "VLProcessHeap.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +29,9 @@
 #include <vector>
 
 namespace {
+
+// The heap settings the application and the export tool start with, for this whole benchmark process.
+[[maybe_unused]] const bool heapKeptForReuse = VLKeepFreedHeapForReuse();
 
 // The rasteriser as the export tool runs it, before the first OpenGL display (LP_NUM_THREADS set outside wins:
 // LP_NUM_THREADS=8 measures the program's own render sheet, which leaves the rasteriser every core).

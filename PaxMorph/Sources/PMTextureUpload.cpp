@@ -30,32 +30,32 @@ struct PMTextureNameKeeper {
 };
 
 // The picture with a one-pixel frame of transparent white around it, rows in the picture's stored order, as
-// bytes A R G B (what GL_BGRA with GL_UNSIGNED_INT_8_8_8_8 reads on a little-endian machine).
-std::vector<uint8_t> PMFramedPixels(const NSBitmapImageRep& picture) {
+// bytes A R G B (what GL_BGRA with GL_UNSIGNED_INT_8_8_8_8 reads on a little-endian machine). `opaque` tells
+// whether every pixel of the picture has full alpha (the frame does not count), read from each row as it is
+// copied: the picture is read once.
+std::vector<uint8_t> PMFramedPixels(const NSBitmapImageRep& picture, bool& opaque) {
     const int w = picture.pixelsWide(), h = picture.pixelsHigh();
     const size_t rowBytes = size_t(w + 2) * 4;
     std::vector<uint8_t> buffer(rowBytes * size_t(h + 2));
-    for (size_t i = 0; i < buffer.size(); i += 4) {
-        buffer[i] = 0x00;
-        buffer[i + 1] = buffer[i + 2] = buffer[i + 3] = 0xFF;
+    const auto frame = [&](size_t at) {
+        buffer[at] = 0x00;
+        buffer[at + 1] = buffer[at + 2] = buffer[at + 3] = 0xFF;
+    };
+    for (size_t i = 0; i < rowBytes; i += 4) {
+        frame(i);
+        frame(rowBytes * size_t(h + 1) + i);
     }
-    for (int row = 0; row < h; ++row)
-        std::memcpy(buffer.data() + rowBytes * size_t(row + 1) + 4, picture.rowAt(row), size_t(w) * 4);
-    return buffer;
-}
-
-// Whether every pixel of the picture, as uploaded, has full alpha (byte 0 of each A R G B pixel).
-bool PMAllPixelsOpaque(const NSBitmapImageRep& picture) {
-    const int w = picture.pixelsWide(), h = picture.pixelsHigh();
+    uint8_t alpha = 0xFF;
     for (int row = 0; row < h; ++row) {
-        const uint8_t* p = picture.rowAt(row);
-        uint8_t all = 0xFF;
-        for (int x = 0; x < w; ++x)
-            all &= p[4 * x];
-        if (all != 0xFF)
-            return false;
+        uint8_t* line = buffer.data() + rowBytes * size_t(row + 1);
+        frame(rowBytes * size_t(row + 1));
+        frame(rowBytes * size_t(row + 2) - 4);
+        std::memcpy(line + 4, picture.rowAt(row), size_t(w) * 4);
+        for (int x = 1; x <= w; ++x)
+            alpha &= line[4 * x];
     }
-    return true;
+    opaque = alpha == 0xFF;
+    return buffer;
 }
 } // namespace
 
@@ -101,7 +101,8 @@ bool PMTexture::addTextureProxyForRep(const std::shared_ptr<NSBitmapImageRep>& r
 
     auto scaled = YKImageTool::repFromRep(rep, CGSizeMake(w, h));
     const int uw = scaled->pixelsWide(), uh = scaled->pixelsHigh();
-    std::vector<uint8_t> pixels = PMFramedPixels(*scaled);
+    bool opaque = false;
+    std::vector<uint8_t> pixels = PMFramedPixels(*scaled, opaque);
     YKLogVerbose("Uploading rep: {}x{}, bpr={}", uw, uh, scaled->bytesPerRow());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -122,7 +123,7 @@ bool PMTexture::addTextureProxyForRep(const std::shared_ptr<NSBitmapImageRep>& r
     proxy.imageSize[1] = uh;
     proxy.ratio[0] = uw;
     proxy.ratio[1] = uh;
-    proxy.opaque = PMAllPixelsOpaque(*scaled);
+    proxy.opaque = opaque;
     if (PMTextureProxy* existing = mutableProxyForPool(pool)) {
         // A copy made behind our back: replace it, deleting the old name.
         glDeleteTextures(1, &existing->glId);

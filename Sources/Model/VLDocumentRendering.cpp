@@ -17,8 +17,8 @@
 #include "YKDebug.h"
 
 #include <algorithm>
-#include <optional>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -343,8 +343,7 @@ void VLDocument::prepareEditorMeshesInContext(GLContext& context) {
         }
         if (textures.empty())
             return;
-        const NSSize size = renderSizeForContext(&context);
-        morpher_->setRenderSize(CGSize{size.width, size.height});
+        morpher_->setRenderSize(CGSize{state.renderWidth, state.renderHeight});
         morpher_->prepareWarps(std::move(sources), std::move(targets), textures, context);
     } catch (const std::exception& e) {
         YKLogVerbose("The editor panes' meshes were not prepared: {}", e.what());

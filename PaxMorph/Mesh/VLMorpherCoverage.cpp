@@ -9,11 +9,13 @@
 
 namespace {
 
-// The rasteriser snaps corners to 1/256 pixel, moving each by under 1/300 pixel; a corner at least 1/64 pixel
-// from the opposite edge keeps its side of it.
-constexpr double kMinimumHeight = 1.0 / 64;
 // Depths this close to the ends of the range could be clipped or pressed against the far plane.
 constexpr double kDepthMargin = 0.01;
+// Rounding steps of single precision the projection and the viewport transform may take on a coordinate on its
+// way to the rasteriser (two multiplications and two additions, each at most half a step, with room to spare).
+constexpr double kTransformSteps = 8;
+// What the height must keep beyond the worst the rounding and snapping can take from it.
+constexpr double kHeightMargin = 1.25;
 
 struct Point {
     double x, y;
@@ -32,14 +34,36 @@ uint64_t edgeKey(int from, int to) {
     return uint64_t(uint32_t(from)) << 32 | uint32_t(to);
 }
 
+// One step of single precision at `magnitude`: how far apart two floats of that size can be.
+double floatStep(double magnitude) {
+    int exponent = 0;
+    std::frexp(std::max(magnitude, 1.0), &exponent);
+    return std::ldexp(1.0, exponent - 24);
+}
+
+// The least height a triangle whose coordinates reach `magnitude` pixels needs so that no corner crosses the
+// opposite edge on its way to the rasteriser. Each corner moves by at most the transform's rounding and half a
+// sub-pixel step along each axis. The height onto the longest edge has its foot between that edge's ends (the
+// two angles beside it are acute), so the edge moves there by no more than its ends do: the height changes by at
+// most twice the move of one corner.
+double minimumHeight(double magnitude, int subpixelBits) {
+    const double snap = std::ldexp(0.5, -subpixelBits);
+    const double cornerMove = std::sqrt(2.0) * (snap + kTransformSteps * floatStep(magnitude));
+    return kHeightMargin * 2 * cornerMove;
+}
+
 // The triangles with their corners reordered where needed so that all turn from x towards y at their targets
 // (the mesh keeps no common winding); false when a corner is missing or out of depth, or a triangle is too thin
 // to keep its side.
-bool turnedAlike(const _VLMorpher& record, std::vector<_VLTriangle>& turned) {
+bool turnedAlike(const _VLMorpher& record, int subpixelBits, std::vector<_VLTriangle>& turned) {
     turned.clear();
     turned.reserve(record.triangles.size());
+    // The projection scales by the render size, so its rounding grows with that as well as with the coordinates.
+    const double frameMagnitude =
+        std::max(std::abs(double(record.renderSize[0])), std::abs(double(record.renderSize[1])));
     for (const _VLTriangle& triangle : record.triangles) {
         Point p[3];
+        double magnitude = frameMagnitude;
         for (int k = 0; k < 3; ++k) {
             const int index = triangle.v[k];
             if (index < 0 || size_t(index) >= record.vertices.size())
@@ -48,13 +72,14 @@ bool turnedAlike(const _VLMorpher& record, std::vector<_VLTriangle>& turned) {
             if (!(z > VLMorpherFarthestDepth + kDepthMargin && z < VLMorpherNearestDepth - kDepthMargin))
                 return false;
             p[k] = targetOf(record, index);
+            magnitude = std::max({magnitude, std::abs(p[k].x), std::abs(p[k].y)});
         }
         const double area2 = cross(p[0], p[1], p[2]);
         const double longest =
             std::max({std::hypot(p[1].x - p[0].x, p[1].y - p[0].y), std::hypot(p[2].x - p[1].x, p[2].y - p[1].y),
                       std::hypot(p[0].x - p[2].x, p[0].y - p[2].y)});
         // Also false for NaN: a corner nobody can place.
-        if (!(std::abs(area2) >= kMinimumHeight * longest && longest > 0))
+        if (!(std::abs(area2) >= minimumHeight(magnitude, subpixelBits) * longest && longest > 0))
             return false;
         turned.push_back(area2 > 0 ? triangle : _VLTriangle{{triangle.v[0], triangle.v[2], triangle.v[1]}});
     }
@@ -67,9 +92,9 @@ bool turnedAlike(const _VLMorpher& record, std::vector<_VLTriangle>& turned) {
 // the edges that do not cancel (an edge taken both ways by two neighbours cancels) around it. When those edges
 // form one convex loop, that number is 1 inside and 0 outside: nothing is covered twice, however the triangles
 // are listed. A fold shows as a triangle turned against its neighbours, whose shared edges then do not cancel.
-bool VLMorpherTargetMeshCoversOnce(const _VLMorpher& record) {
+bool VLMorpherTargetMeshCoversOnce(const _VLMorpher& record, int subpixelBits) {
     std::vector<_VLTriangle> turned;
-    if (record.triangles.empty() || !turnedAlike(record, turned))
+    if (record.triangles.empty() || !turnedAlike(record, subpixelBits, turned))
         return false;
 
     std::vector<uint64_t> edges;

@@ -7,9 +7,13 @@
 inline constexpr double VLMorpherNearestDepth = 2.0;
 inline constexpr double VLMorpherFarthestDepth = -1.0;
 
+/// Sub-pixel precision OpenGL guarantees at least; the software rasteriser has 8 bits.
+inline constexpr int VLMorpherLeastSubpixelBits = 4;
+
 /// True when no point of the plane lies in two of the record's triangles at their target positions (as OpenGL
-/// takes them, in float): none is so thin that snapping its corners to the rasteriser's sub-pixel grid could turn
-/// it over, and, with all of them turned alike, the edges not shared by two of them form one convex loop around
-/// the mesh. Every depth also lies well inside the projection's range, so no triangle is clipped
-/// there. False for an empty mesh, for a mesh that folds over itself, and whenever any of this is in doubt.
-bool VLMorpherTargetMeshCoversOnce(const _VLMorpher& record);
+/// takes them, in float): none is so thin that the rounding of the projection and the snapping of its corners to
+/// the rasteriser's sub-pixel grid (`subpixelBits`, as the context reports them) could turn it over, and, with
+/// all of them turned alike, the edges not shared by two of them form one convex loop around the mesh. Every
+/// depth also lies well inside the projection's range, so no triangle is clipped there. False for an empty
+/// mesh, for a mesh that folds over itself, and whenever any of this is in doubt.
+bool VLMorpherTargetMeshCoversOnce(const _VLMorpher& record, int subpixelBits);

@@ -20,7 +20,6 @@
 #include <fmt/format.h>
 #include <utility>
 
-
 void PMMorpherFrameSize(CGSize size, int* width, int* height) {
     // Clamp before converting: a huge or non-finite size must not overflow the conversion.
     auto whole = [](double v) { return std::isnan(v) ? 0 : int(std::clamp(v, -1e9, 1e9)); };
@@ -77,6 +76,14 @@ private:
     bool line_;
     bool point_;
 };
+
+// The current context's sub-pixel precision, which decides how thin a triangle may be and still keep its side
+// when its corners are snapped; never less than OpenGL guarantees.
+int currentSubpixelBits() {
+    GLint bits = 0;
+    glGetIntegerv(GL_SUBPIXEL_BITS, &bits);
+    return std::max(int(bits), VLMorpherLeastSubpixelBits);
+}
 
 void checkReadBackFormat(int format) {
     if (format != GLReadBackFormatRGBA && format != GLReadBackFormatARGB)
@@ -154,7 +161,7 @@ void PMMorpher::renderIncrementalWarp(const PMLandmarkList& sources, const PMLan
     const bool overEmptyFrame = ownFrameEmpty_;
     ownFrameEmpty_ = false;
     PMMeshVerticesFromRecord(*record, alpha, meshVertices_);
-    if (drawsOwnFrame_ && !VLShowsMeshWireframe && VLMorpherTargetMeshCoversOnce(*record)) {
+    if (drawsOwnFrame_ && !VLShowsMeshWireframe && VLMorpherTargetMeshCoversOnce(*record, currentSubpixelBits())) {
         const SmoothingOffScope smoothingOff;
         drawMeshOnce(name, alpha, overEmptyFrame);
         return;

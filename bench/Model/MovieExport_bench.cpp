@@ -10,6 +10,7 @@
 #include "NSNumber.h"
 #include "PVVideoEncoder.h"
 #include "PMTexture.h"
+#include "VLCurve.h"
 #include "VLDocument.h"
 #include "VLDocumentFrameSource.h"
 #include "VLExportRasteriserThreads.h"
@@ -139,18 +140,37 @@ void readyFramesEncoderAlone(benchmark::State& state, int codec) {
     encodeAlone(state, codec, frames(), kFrames);
 }
 
+// `count` closed Bézier curves of 20 points round a grid of shapes, as a user draws them: the sampled curves
+// leave some mesh triangles about a hundredth of a pixel high between points on a gentle bend.
+void addBezierCurves(VLMorphTarget& target, int count) {
+    for (int c = 0; c < count; ++c) {
+        const auto curve = target.curveAtIndex(static_cast<int64_t>(target.addBezierCurve()));
+        const float cx = 0.12f + 0.19f * float(c % 5), cy = 0.15f + 0.23f * float(c / 5);
+        for (int k = 0; k < 20; ++k) {
+            const float a = 6.2831853f * float(k) / 20;
+            const float r = 0.07f * (1 + 0.1f * std::sin(3 * a + float(c)));
+            const float coords[2] = {cx + r * std::cos(a), cy + r * std::sin(a)};
+            curve->addPointWithCoords(coords);
+        }
+        curve->setIsClosed(true);
+        curve->setAutoBezierHandles();
+    }
+}
+
 // A document morphing between two 1920 x 1080 pictures, rendered for real: the job's frames come from the document
 // renderer (OpenGL draw and read-back on the main thread while the codec's threads work on the frames before).
 // The peer is the encoder alone on the very frames the renderer draws, drawn beforehand. The argument is the number
 // of frames, from one second on: 24 (one second) shows the start-up and the end of the codec's frame threads, 120
 // (the document's five seconds) a whole export.
 struct RenderedDocument {
-    explicit RenderedDocument(int frameCount) {
+    explicit RenderedDocument(int frameCount, int bezierCurves = 0, int width = kWidth, int height = kHeight)
+        : width(width), height(height) {
         VLMorphTarget* target = document.selectedMorphTarget();
         for (int i = 0; i < 2; ++i)
-            target->addTexture(std::make_shared<PMTexture>(exportPicture(kWidth, kHeight, i)));
-        document.setRenderSize(NSSize{kWidth, kHeight});
+            target->addTexture(std::make_shared<PMTexture>(exportPicture(width, height, i)));
+        document.setRenderSize(NSSize{double(width), double(height)});
         target->addSquareWithFrame(NSMakeRect(0.3, 0.3, 0.4, 0.4));
+        addBezierCurves(*target, bezierCurves);
         settings.hasPartialRendering = true;
         settings.renderFrom = 1;
         settings.renderTo = 1 + double(frameCount) / 24;
@@ -164,6 +184,7 @@ struct RenderedDocument {
     _YKTimeValue timeOfFrame(int i) const {
         return YKTimeValueMake(24000, (int64_t(std::lround(settings.renderFrom * 24)) + i) * 1000);
     }
+    int width, height;
     VLDocument document;
     VLRenderSettings settings;
 };
@@ -194,13 +215,14 @@ void renderedEncoderAlone(benchmark::State& state, int codec) {
 }
 
 // The renderer alone on the same document and frames: what drawing and reading back a frame costs, without the
-// encoder, so that the share of the export the engine takes can be read beside the two above.
+// encoder, so that the share of the export the engine takes can be read beside the two above. The arguments: the
+// number of frames, of Bézier curves added to the document, and the height it is rendered at (16:9).
 void renderedFramesAlone(benchmark::State& state) {
-    const int frameCount = int(state.range(0));
-    RenderedDocument fixture(frameCount);
+    const int frameCount = int(state.range(0)), height = int(state.range(2));
+    RenderedDocument fixture(frameCount, int(state.range(1)), height * 16 / 9, height);
     VLDocumentFrameSource source(fixture.document);
     for (auto _ : state) {
-        source.prepareFrames(kWidth, kHeight, true);
+        source.prepareFrames(fixture.width, fixture.height, true);
         for (int i = 0; i < frameCount; ++i) {
             const _YKTimeValue time = fixture.timeOfFrame(i);
             benchmark::DoNotOptimize(source.renderFrame(*fixture.document.morphTargetForTime(time), time, i));
@@ -227,9 +249,11 @@ BENCHMARK_CAPTURE(renderedEncoderAlone, H264, 0)->Apply(exportTiming)->Iteration
 BENCHMARK_CAPTURE(renderedThroughJob, H264, 0)->Apply(exportTiming)->Iterations(3)->Arg(24);
 BENCHMARK_CAPTURE(renderedEncoderAlone, ProRes4444, 1)->Apply(exportTiming)->Iterations(3)->Arg(24);
 BENCHMARK_CAPTURE(renderedThroughJob, ProRes4444, 2)->Apply(exportTiming)->Iterations(3)->Arg(24);
-BENCHMARK(renderedFramesAlone)->Apply(exportTiming)->Iterations(3)->Arg(24);
+BENCHMARK(renderedFramesAlone)->Apply(exportTiming)->Iterations(3)->Args({24, 0, kHeight});
+// A document as a user draws it, at the editor benchmark's size.
+BENCHMARK(renderedFramesAlone)->Apply(exportTiming)->Iterations(3)->Args({24, 20, 720});
 BENCHMARK_CAPTURE(renderedEncoderAlone, H264, 0)->Apply(exportTiming)->Iterations(1)->Arg(120);
 BENCHMARK_CAPTURE(renderedThroughJob, H264, 0)->Apply(exportTiming)->Iterations(1)->Arg(120);
 BENCHMARK_CAPTURE(renderedEncoderAlone, ProRes4444, 1)->Apply(exportTiming)->Iterations(1)->Arg(120);
 BENCHMARK_CAPTURE(renderedThroughJob, ProRes4444, 2)->Apply(exportTiming)->Iterations(1)->Arg(120);
-BENCHMARK(renderedFramesAlone)->Apply(exportTiming)->Iterations(1)->Arg(120);
+BENCHMARK(renderedFramesAlone)->Apply(exportTiming)->Iterations(1)->Args({120, 0, kHeight});

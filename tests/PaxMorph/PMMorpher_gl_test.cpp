@@ -176,6 +176,20 @@ PMLandmarkList FourCornerPath(const float corners[4][2]) {
     }
     return path;
 }
+
+// A closed path of `count` points round a circle of `radius` pixels centred in a `w` x `h` frame, shifted by
+// `shift` pixels: consecutive points so close to a straight line that the triangles between them are under a
+// fiftieth of a pixel high.
+PMLandmarkList CirclePath(int w, int h, double radius, int count, double shift) {
+    PMLandmarkList path;
+    for (int i = 0; i <= count; ++i) {
+        const double a = 6.283185307179586 * (i % count) / count;
+        const float coords[3] = {float((w / 2.0 + shift + radius * std::cos(a)) / w),
+                                 float((h / 2.0 + radius * std::sin(a)) / h), 0};
+        path.push_back(std::make_shared<PMLandmark>(coords, i == 0, i == count));
+    }
+    return path;
+}
 } // namespace
 
 // The read-back frame is drawn in one pass where the mesh covers every pixel once and in the three depth passes
@@ -213,6 +227,8 @@ TEST(PMMorpherDrawing, TheReadBackFrameMatchesTheThreePassDrawingByteForByte) {
          true},
         {"the first picture missing", {FourCornerPath(square), FourCornerPath(grown), FourCornerPath(shrunk)},
          {0.5f, 0.5f}, true, 1, true, true, true},
+        {"a circle of close points, moved", {CirclePath(w, h, 20, 180, 0), CirclePath(w, h, 20, 180, 3)}, {1.0f},
+         true, 1, false, true},
     };
     DrawingRig rig(w, h);
     for (const Case& c : cases) {
@@ -237,7 +253,12 @@ TEST(PMMorpherDrawing, TheReadBackFrameMatchesTheThreePassDrawingByteForByte) {
             GLReadPixelsPremultiplied(GLReadBackFormatARGB, w, h, false, threePasses.data());
         }
         auto frame = morpher.computeMorphRep(c.landmarks, c.alphas, textures, *rig.context, GLReadBackFormatARGB);
-        EXPECT_EQ(VLMorpherTargetMeshCoversOnce(*morpher.record()), c.coversOnce) << c.name;
+        GLint subpixelBits = 0;
+        {
+            GLContextGuard guard(*rig.context);
+            glGetIntegerv(GL_SUBPIXEL_BITS, &subpixelBits);
+        }
+        EXPECT_EQ(VLMorpherTargetMeshCoversOnce(*morpher.record(), subpixelBits), c.coversOnce) << c.name;
         ASSERT_EQ(frame->byteCount(), threePasses.size());
         size_t differing = 0;
         for (size_t i = 0; i < threePasses.size(); ++i)

@@ -26,12 +26,12 @@ Point targetOf(const _VLMorpher& record, int index) {
     return {double(float(v.target[0])), double(float(v.target[1]))};
 }
 
-double cross(Point o, Point a, Point b) {
-    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+double squaredDistance(Point a, Point b) {
+    return (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
 }
 
-uint64_t edgeKey(int from, int to) {
-    return uint64_t(uint32_t(from)) << 32 | uint32_t(to);
+double cross(Point o, Point a, Point b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
 
 // One step of single precision at `magnitude`: how far apart two floats of that size can be.
@@ -72,14 +72,16 @@ bool turnedAlike(const _VLMorpher& record, int subpixelBits, std::vector<_VLTria
             if (!(z > VLMorpherFarthestDepth + kDepthMargin && z < VLMorpherNearestDepth - kDepthMargin))
                 return false;
             p[k] = targetOf(record, index);
+            if (!std::isfinite(p[k].x) || !std::isfinite(p[k].y))
+                return false; // a corner nobody can place
             magnitude = std::max({magnitude, std::abs(p[k].x), std::abs(p[k].y)});
         }
+        // The height onto the longest edge is twice the area over that edge's length; squared, no root is needed.
         const double area2 = cross(p[0], p[1], p[2]);
-        const double longest =
-            std::max({std::hypot(p[1].x - p[0].x, p[1].y - p[0].y), std::hypot(p[2].x - p[1].x, p[2].y - p[1].y),
-                      std::hypot(p[0].x - p[2].x, p[0].y - p[2].y)});
-        // Also false for NaN: a corner nobody can place.
-        if (!(std::abs(area2) >= minimumHeight(magnitude, subpixelBits) * longest && longest > 0))
+        const double longestSquared =
+            std::max({squaredDistance(p[0], p[1]), squaredDistance(p[1], p[2]), squaredDistance(p[2], p[0])});
+        const double height = minimumHeight(magnitude, subpixelBits);
+        if (!(area2 * area2 >= height * height * longestSquared && longestSquared > 0))
             return false;
         turned.push_back(area2 > 0 ? triangle : _VLTriangle{{triangle.v[0], triangle.v[2], triangle.v[1]}});
     }
@@ -97,27 +99,41 @@ bool VLMorpherTargetMeshCoversOnce(const _VLMorpher& record, int subpixelBits) {
     if (record.triangles.empty() || !turnedAlike(record, subpixelBits, turned))
         return false;
 
-    std::vector<uint64_t> edges;
-    edges.reserve(turned.size() * 3);
+    // The edges grouped by their lower corner (corners are dense indices, so a counting pass places them), each
+    // as its higher corner with the way it is taken in the lowest bit (0 from the lower corner to the higher).
+    const size_t corners = record.vertices.size();
+    std::vector<uint32_t> groupStart(corners + 1, 0);
     for (const _VLTriangle& triangle : turned)
         for (int k = 0; k < 3; ++k)
-            edges.push_back(edgeKey(triangle.v[k], triangle.v[(k + 1) % 3]));
-    std::sort(edges.begin(), edges.end());
+            ++groupStart[size_t(std::min(triangle.v[k], triangle.v[(k + 1) % 3])) + 1];
+    for (size_t c = 0; c < corners; ++c)
+        groupStart[c + 1] += groupStart[c];
+    std::vector<uint32_t> filled(groupStart.begin(), groupStart.end() - 1);
+    std::vector<uint64_t> edges(turned.size() * 3);
+    for (const _VLTriangle& triangle : turned)
+        for (int k = 0; k < 3; ++k) {
+            const int from = triangle.v[k], to = triangle.v[(k + 1) % 3];
+            const bool down = from > to;
+            edges[filled[size_t(down ? to : from)]++] = uint64_t(uint32_t(down ? from : to)) << 1 | uint64_t(down);
+        }
 
-    // The outline: each directed edge taken once more than its reverse, as from-to pairs.
+    // The outline: each edge taken one way once more than the other, as from-to pairs in that way.
     std::vector<std::pair<int, int>> outline;
-    for (size_t i = 0; i < edges.size();) {
-        size_t j = i;
-        while (j < edges.size() && edges[j] == edges[i])
-            ++j;
-        const int from = int(edges[i] >> 32), to = int(uint32_t(edges[i]));
-        const auto reverse = std::equal_range(edges.begin(), edges.end(), edgeKey(to, from));
-        const std::ptrdiff_t net = std::ptrdiff_t(j - i) - (reverse.second - reverse.first);
-        if (net > 1)
-            return false;
-        if (net == 1)
-            outline.emplace_back(from, to);
-        i = j;
+    for (size_t low = 0; low < corners; ++low) {
+        const auto begin = edges.begin() + groupStart[low], end = edges.begin() + groupStart[low + 1];
+        std::sort(begin, end); // a handful: the triangles round one corner
+        for (auto i = begin; i != end;) {
+            const uint64_t high = *i >> 1;
+            std::ptrdiff_t up = 0, down = 0;
+            for (; i != end && *i >> 1 == high; ++i)
+                ++(*i & 1 ? down : up);
+            if (std::abs(up - down) > 1)
+                return false;
+            if (up - down == 1)
+                outline.emplace_back(int(low), int(high));
+            else if (down - up == 1)
+                outline.emplace_back(int(high), int(low));
+        }
     }
     if (outline.size() < 3)
         return false;

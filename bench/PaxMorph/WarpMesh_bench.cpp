@@ -1,9 +1,11 @@
 // One warp pass without drawing, for landmarks on closed curves: load, mesh, dependent vertices, assembly,
-// factorisation and solve. Each step's mean time per pass is reported as a counter (microseconds), with the
+// factorisation and solve, then the check an export makes before drawing the mesh in one pass (whether it covers
+// every pixel once). Each step's mean time per pass is reported as a counter (microseconds), with the
 // heap allocations per warm pass: "allocs" outside the sparse LU, "lu_allocs" inside its factorisation.
 
 #include "CurveLandmarks.h"
 #include "PMLandmark.h"
+#include "VLMorpherCoverage.h"
 #include "VLMorpherSolve.h"
 #include "VLMorpherWarp.h"
 
@@ -53,7 +55,7 @@ void BM_WarpPass(benchmark::State& state) {
         VLMorpherLoadLandmarks(record.get(), sources, targets, kRenderSize, kRenderSize);
         VLMorpherBuildWarp(record.get());
     }
-    double load = 0, mesh = 0, dependent = 0, assembly = 0, factor = 0, solve = 0;
+    double load = 0, mesh = 0, dependent = 0, assembly = 0, factor = 0, solve = 0, coverage = 0;
     long ownAllocations = 0, solverAllocations = 0;
     for (auto _ : state) {
         long before = allocations.load(std::memory_order_relaxed);
@@ -74,6 +76,8 @@ void BM_WarpPass(benchmark::State& state) {
         before = allocations.load(std::memory_order_relaxed);
         VLMorpherSolveWarpSystem(record.get());
         solve += microsecondsSince(clock);
+        benchmark::DoNotOptimize(VLMorpherTargetMeshCoversOnce(*record.get(), 8));
+        coverage += microsecondsSince(clock);
         ownAllocations += allocations.load(std::memory_order_relaxed) - before;
         benchmark::DoNotOptimize(record->vertices.data());
     }
@@ -84,6 +88,7 @@ void BM_WarpPass(benchmark::State& state) {
     state.counters["assembly_us"] = assembly / passes;
     state.counters["factor_us"] = factor / passes;
     state.counters["solve_us"] = solve / passes;
+    state.counters["coverage_us"] = coverage / passes;
     state.counters["vertices"] = double(record->vertices.size());
     state.counters["unknowns"] = double(record->solve.unknowns);
     state.counters["allocs"] = double(ownAllocations) / passes;

@@ -43,6 +43,8 @@ TEST(VLMorpherCoverage, TellsOneLayerFromOverlapsAndDoubts) {
     const std::vector<std::array<double, 3>> square{{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}, {50, 50, 0}};
     const std::vector<std::array<double, 3>> squareFar{{0, 0, 0}, {100, 0, 0}, {100, 100, -1}, {0, 100, 0}};
     const std::vector<std::array<double, 3>> squareNaN{{0, 0, 0}, {100, 0, 0}, {100, nan, 0}, {0, 100, 0}};
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::array<double, 3>> squareInf{{0, 0, 0}, {100, 0, 0}, {inf, inf, 0}, {0, 100, 0}};
     // The centre pulled out past the right edge: the right-hand triangle turns over.
     const std::vector<std::array<double, 3>> pulled{{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}, {130, 50, 0}};
     // The centre moved to a two-hundredth of a pixel inside the top edge: a snap of 1/512 pixel at each corner
@@ -60,6 +62,7 @@ TEST(VLMorpherCoverage, TellsOneLayerFromOverlapsAndDoubts) {
         {"a triangle too thin to trust", sliver, {{0, 1, 4}, {1, 2, 4}, {4, 3, 2}, {3, 0, 4}}, false},
         {"a corner on the far plane", squareFar, {{0, 1, 2}, {0, 2, 3}}, false},
         {"a corner nobody can place", squareNaN, {{0, 1, 2}, {0, 2, 3}}, false},
+        {"a corner at infinity", squareInf, {{0, 1, 2}, {0, 2, 3}}, false},
         {"a corner that does not exist", square, {{0, 1, 2}, {0, 2, 7}}, false},
         {"two meshes apart", apart, {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}, {4, 6, 7}}, false},
         {"no triangles", square, {}, false},

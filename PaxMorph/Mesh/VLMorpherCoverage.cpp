@@ -41,15 +41,24 @@ double floatStep(double magnitude) {
     return std::ldexp(1.0, exponent - 24);
 }
 
-// The least height a triangle whose coordinates reach `magnitude` pixels needs so that no corner crosses the
-// opposite edge on its way to the rasteriser. Each corner moves by at most the transform's rounding and half a
-// sub-pixel step along each axis. The height onto the longest edge has its foot between that edge's ends (the
-// two angles beside it are acute), so the edge moves there by no more than its ends do: the height changes by at
-// most twice the move of one corner.
-double minimumHeight(double magnitude, int subpixelBits) {
+// How far a corner at coordinates up to `magnitude` pixels can move on its way to the rasteriser: the
+// transform's rounding and half a sub-pixel step, along each axis.
+double cornerMove(double magnitude, int subpixelBits) {
     const double snap = std::ldexp(0.5, -subpixelBits);
-    const double cornerMove = std::sqrt(2.0) * (snap + kTransformSteps * floatStep(magnitude));
-    return kHeightMargin * 2 * cornerMove;
+    return std::sqrt(2.0) * (snap + kTransformSteps * floatStep(magnitude));
+}
+
+// Whether a triangle keeps its side however each corner moves by up to `move`. Its height onto its longest edge
+// has its foot between that edge's ends (the two angles beside that edge are acute), where the edge moves by no
+// more than its ends do; the corner and the foot then close in by at most 2 `move`. The edge also turns, by an
+// angle whose sine is at most 2 `move` over its shortened length, which shortens the height by the cosine.
+bool keepsItsSide(double area2, double longestSquared, double move) {
+    const double longest = std::sqrt(longestSquared);
+    if (!(longest > 4 * move))
+        return false; // so small that moving its corners could turn it any way
+    const double sine = 2 * move / (longest - 2 * move);
+    const double height = std::abs(area2) / longest;
+    return height * std::sqrt(1 - sine * sine) >= kHeightMargin * 2 * move;
 }
 
 // The triangles with their corners reordered where needed so that all turn from x towards y at their targets
@@ -76,12 +85,10 @@ bool turnedAlike(const _VLMorpher& record, int subpixelBits, std::vector<_VLTria
                 return false; // a corner nobody can place
             magnitude = std::max({magnitude, std::abs(p[k].x), std::abs(p[k].y)});
         }
-        // The height onto the longest edge is twice the area over that edge's length; squared, no root is needed.
         const double area2 = cross(p[0], p[1], p[2]);
         const double longestSquared =
             std::max({squaredDistance(p[0], p[1]), squaredDistance(p[1], p[2]), squaredDistance(p[2], p[0])});
-        const double height = minimumHeight(magnitude, subpixelBits);
-        if (!(area2 * area2 >= height * height * longestSquared && longestSquared > 0))
+        if (!keepsItsSide(area2, longestSquared, cornerMove(magnitude, subpixelBits)))
             return false;
         turned.push_back(area2 > 0 ? triangle : _VLTriangle{{triangle.v[0], triangle.v[2], triangle.v[1]}});
     }

@@ -103,28 +103,30 @@ TEST(VLMorpherCoverage, LetsThinTrianglesThroughWhereSnappingCannotTurnThem) {
     }
 }
 
-// Every thin triangle let through keeps its side when each corner is pushed half a sub-pixel step along each axis,
-// the worst the snapping can do, in every combination: the bound holds for any shape, obtuse ones included.
-TEST(VLMorpherCoverage, ThinTrianglesLetThroughKeepTheirSideWhenSnapped) {
+// Every triangle let through keeps its side when each corner is pushed half a sub-pixel step along each axis, the
+// worst the snapping can do, in every combination: the bound holds for any shape, obtuse ones and ones a few
+// sub-pixel steps across included.
+TEST(VLMorpherCoverage, TrianglesLetThroughKeepTheirSideWhenSnapped) {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> position(0, 2000), angle(0, 6.2831853), along(-0.5, 1.5),
-        height(0.001, 0.03);
+        logLength(std::log(0.01), std::log(200.0)), height(0.001, 0.03);
     VLMorpherRecord record;
-    int accepted = 0, thinner = 0; // thinner: under 1/64 pixel, the least height allowed before
+    int accepted = 0, thinner = 0, small = 0; // thinner: under 1/64 pixel high, the least allowed before
     for (int bits : {VLMorpherLeastSubpixelBits, 8}) {
-        const double half = std::ldexp(0.5, -bits);
-        for (int trial = 0; trial < 2000; ++trial) {
-            // A long edge and a third corner just off its line, beside it or past one of its ends.
-            const double ax = position(random), ay = position(random), a = angle(random),
-                         length = 20 + position(random) / 20;
+        const double half = std::ldexp(0.5, -bits), scale = bits == 8 ? 1 : 16;
+        for (int trial = 0; trial < 4000; ++trial) {
+            // An edge and a third corner just off its line, beside it or past one of its ends.
+            const double ax = position(random), ay = position(random), a = angle(random);
+            const double length = std::exp(logLength(random)) * scale;
             const double bx = ax + length * std::cos(a), by = ay + length * std::sin(a);
-            const double t = along(random), h = height(random) * (bits == 8 ? 1 : 16);
+            const double t = along(random), h = std::min(height(random) * scale, length);
             const double cx = ax + t * (bx - ax) - h * std::sin(a), cy = ay + t * (by - ay) + h * std::cos(a);
             fill(record.get(), {"", {{ax, ay, 0}, {bx, by, 0}, {cx, cy, 0}}, {{0, 1, 2}}, true});
             if (!VLMorpherTargetMeshCoversOnce(*record.get(), bits))
                 continue;
             ++accepted;
-            thinner += h < 1.0 / 64;
+            thinner += bits == 8 && h < 1.0 / 64;
+            small += length < 0.1 * scale;
             const double p[3][2] = {{ax, ay}, {bx, by}, {cx, cy}};
             // Twice the signed area with each corner pushed by +-`push` along x and y as the bits of `pushes` say.
             const auto side = [&](int pushes, double push) {
@@ -141,6 +143,7 @@ TEST(VLMorpherCoverage, ThinTrianglesLetThroughKeepTheirSideWhenSnapped) {
     }
     EXPECT_GT(accepted, 1000);
     EXPECT_GT(thinner, 100);
+    EXPECT_GT(small, 10);
 }
 
 // The meshes the warp itself builds: landmarks moved within reason leave one layer; landmarks that trade places

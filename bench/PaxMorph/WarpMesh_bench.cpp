@@ -76,9 +76,11 @@ void BM_WarpPass(benchmark::State& state) {
         before = allocations.load(std::memory_order_relaxed);
         VLMorpherSolveWarpSystem(record.get());
         solve += microsecondsSince(clock);
+        ownAllocations += allocations.load(std::memory_order_relaxed) - before;
+        // Not one of the warp's steps: its working arrays stay out of the warp's allocation count.
+        clock = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(VLMorpherTargetMeshCoversOnce(*record.get(), 8));
         coverage += microsecondsSince(clock);
-        ownAllocations += allocations.load(std::memory_order_relaxed) - before;
         benchmark::DoNotOptimize(record->vertices.data());
     }
     const double passes = double(state.iterations());

@@ -353,12 +353,12 @@ void VLDocument::prepareEditorMeshesInContext(GLContext& context) {
 void VLDocument::renderWarpImageInContext(GLContext& context) {
     morpher_->setRendersBackground(usesBackgroundColor_);
     morpher_->setBackgroundColor(backgroundColor_);
-    if (!selectedMorphTarget_)
-        return;
-    lastMeshState_ = currentMeshState(context);
     const std::optional<WarpPassInputs> inputs = warpPassInputs(*this, context);
-    const NSSize size = renderSizeForContext(&context);
-    morpher_->setRenderSize(CGSize{size.width, size.height});
+    if (!inputs)
+        return;
+    const MeshState state = currentMeshState(context);
+    lastMeshState_ = state;
+    morpher_->setRenderSize(CGSize{state.renderWidth, state.renderHeight});
     morpher_->renderCompleteWarp(inputs->sources, inputs->targets, inputs->texture.get(), context);
 }
 

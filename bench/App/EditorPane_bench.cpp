@@ -6,6 +6,7 @@
 // "ratio" is the drag step's time over the peer's (the goal is at most 1.25). "drag_main_us" and "peer_main_us"
 // are the drawing thread's own CPU on each side: what the renderer's threads cannot take over.
 
+#include "../Model/BezierCurves.h"
 #include "EGLOffscreenContext.h"
 #include "GLContextGuard.h"
 #include "GLHeaders.h"
@@ -36,7 +37,6 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr int kCurves = 20;
-constexpr int kPointsPerCurve = 20;
 
 std::shared_ptr<NSBitmapImageRep> gradientPicture(int w, int h, int seed) {
     auto rep = NSBitmapImageRep::alphaFirstBitmap(w, h);
@@ -58,19 +58,7 @@ struct EditorRig {
         target->replaceTextureAtIndex(0, std::make_shared<PMTexture>(gradientPicture(kWidth, kHeight, 1)));
         target->addTexture(std::make_shared<PMTexture>(gradientPicture(kWidth, kHeight, 2)));
         document.setRenderSize(NSSize{kWidth, kHeight});
-        for (int c = 0; c < kCurves; ++c) {
-            const uint64_t index = target->addBezierCurve();
-            const auto curve = target->curveAtIndex(static_cast<int64_t>(index));
-            const float cx = 0.12f + 0.19f * float(c % 5), cy = 0.15f + 0.23f * float(c / 5);
-            for (int k = 0; k < kPointsPerCurve; ++k) {
-                const float a = 6.2831853f * float(k) / kPointsPerCurve;
-                const float r = 0.07f * (1 + 0.1f * std::sin(3 * a + float(c)));
-                const float coords[2] = {cx + r * std::cos(a), cy + r * std::sin(a)};
-                curve->addPointWithCoords(coords);
-            }
-            curve->setIsClosed(true);
-            curve->setAutoBezierHandles();
-        }
+        addBezierCurves(*target, kCurves);
         document.undoManager()->enableUndoRegistration();
         target->setChannelForEditor(0, 0);
         target->setChannelForEditor(VLWarpChannel, 1);

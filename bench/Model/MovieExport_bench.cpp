@@ -4,13 +4,13 @@
 //
 // The job's frame source stands in for the renderer's read-back: it copies a ready frame into the one bitmap it
 // reuses, as the read-back fills its buffer, so what is measured is the job, the hand-over and the encoder.
+#include "BezierCurves.h"
 #include "ExportPictures.h"
 #include "NSBitmapImageRep.h"
 #include "NSDictionary.h"
 #include "NSNumber.h"
 #include "PVVideoEncoder.h"
 #include "PMTexture.h"
-#include "VLCurve.h"
 #include "VLDocument.h"
 #include "VLDocumentFrameSource.h"
 #include "VLExportRasteriserThreads.h"
@@ -138,23 +138,6 @@ void readyFramesThroughJob(benchmark::State& state, int64_t outputFormat) {
 
 void readyFramesEncoderAlone(benchmark::State& state, int codec) {
     encodeAlone(state, codec, frames(), kFrames);
-}
-
-// `count` closed Bézier curves of 20 points round a grid of shapes, as a user draws them: the sampled curves
-// leave some mesh triangles about a hundredth of a pixel high between points on a gentle bend.
-void addBezierCurves(VLMorphTarget& target, int count) {
-    for (int c = 0; c < count; ++c) {
-        const auto curve = target.curveAtIndex(static_cast<int64_t>(target.addBezierCurve()));
-        const float cx = 0.12f + 0.19f * float(c % 5), cy = 0.15f + 0.23f * float(c / 5);
-        for (int k = 0; k < 20; ++k) {
-            const float a = 6.2831853f * float(k) / 20;
-            const float r = 0.07f * (1 + 0.1f * std::sin(3 * a + float(c)));
-            const float coords[2] = {cx + r * std::cos(a), cy + r * std::sin(a)};
-            curve->addPointWithCoords(coords);
-        }
-        curve->setIsClosed(true);
-        curve->setAutoBezierHandles();
-    }
 }
 
 // A document morphing between two 1920 x 1080 pictures, rendered for real: the job's frames come from the document

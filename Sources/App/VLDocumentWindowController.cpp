@@ -88,8 +88,11 @@ void VLDocumentWindowController::registerWindowActions() {
             {"setKeyframe:", toolsController_->setKeyframeAction()},
             {"unsetKeyframe:", toolsController_->unsetKeyframeAction()},
         };
-        for (const auto& [name, action] : commands)
-            windowActions[name] = {[action] { action->trigger(); }, [action] { return action->isEnabled(); }, {}};
+        for (const auto& command : commands) {
+            QAction* action = command.second;
+            windowActions[command.first] = {[action] { action->trigger(); }, [action] { return action->isEnabled(); },
+                                            {}};
+        }
     }
     windowActions["toggleCurves:"] = {[this] { blendMotionController()->toggleCurves(); }, {}, {}};
     windowActions["maximizeImagePane:"] = {

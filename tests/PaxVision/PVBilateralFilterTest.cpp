@@ -83,8 +83,8 @@ TEST(PVBilateralGrid, RefusesBadSigmasValuesSizesAndGrids) {
     LBF_Image4 in = a.image(), small = b.image(), out = a.image();
     EXPECT_EQ(PVExceptionText([&] { Image_filter::fast_LBF(in, in, 16.f, 0.1f, false, &small, &out); }),
               "NSInternalInconsistencyException: ");
-    for (auto [s, r] : {std::pair{0.f, 0.1f}, std::pair{16.f, -1.f}, std::pair{NAN, 0.1f}, std::pair{INFINITY, 1.f}})
-        EXPECT_EQ(PVExceptionText([&] { Image_filter::fast_LBF(in, in, s, r, false, &out, &out); }),
+    for (auto sigmas : {std::pair{0.f, 0.1f}, std::pair{16.f, -1.f}, std::pair{NAN, 0.1f}, std::pair{INFINITY, 1.f}})
+        EXPECT_EQ(PVExceptionText([&] { Image_filter::fast_LBF(in, in, sigmas.first, sigmas.second, false, &out, &out); }),
                   "NSInvalidArgumentException: sigma_s <= 0 || sigma_r <= 0");
     // Values 0 to 7 at σr 1e-6 would need a grid of millions of cells in the value axis alone, per column.
     EXPECT_EQ(PVExceptionText([&] { Image_filter::fast_LBF(in, in, 1.f, 1e-6f, false, &out, &out); }),

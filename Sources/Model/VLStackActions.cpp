@@ -8,6 +8,7 @@
 #include "VLMorphTransition.h"
 #include "VLUndoGroup.h"
 #include "YKDebug.h"
+#include "YKTimedBoolean.h"
 
 #include <algorithm>
 
@@ -69,28 +70,122 @@ void VLStack::createWarpKeys(uint64_t modifierFlags) {
                  [](VLCurve& curve, _YKTimeValue, _YKTimeValue) { curve.setWarpKeyframeFromMorph(); });
 }
 
+namespace {
+
+// A curve stores its activity and reference states without recording them for undo; the stack's actions, where
+// the user changes them, make each action one undo step by putting the states of the stack back as they were.
+struct CurveStates {
+    std::shared_ptr<VLCurve> curve;
+    std::shared_ptr<YKTimedBoolean> active; // a copy
+    std::vector<_YKTimeValue> references;
+};
+
+std::vector<CurveStates> statesOf(const std::vector<std::shared_ptr<VLCurve>>& curves, int64_t which) {
+    std::vector<CurveStates> states;
+    for (const auto& curve : curves) {
+        CurveStates state{curve, curve->activeStateForStack(uint64_t(which))->copy(), {}};
+        for (const auto& time : curve->stackReferenceStates().at(size_t(which)))
+            state.references.push_back(time->timeValue());
+        states.push_back(std::move(state));
+    }
+    return states;
+}
+
+bool sameTimes(const std::vector<_YKTimeValue>& a, const std::vector<_YKTimeValue>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](_YKTimeValue x, _YKTimeValue y) {
+               return YKT_EQ(x, y);
+           });
+}
+
+bool sameStates(const std::vector<CurveStates>& a, const std::vector<CurveStates>& b) {
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto& ra = a[i].active->ranges();
+        const auto& rb = b[i].active->ranges();
+        const bool sameActive = ra.size() == rb.size() &&
+                                std::equal(ra.begin(), ra.end(), rb.begin(), [](const _range& x, const _range& y) {
+                                    return x.value == y.value && YKT_EQ(x.start, y.start) && YKT_EQ(x.end, y.end);
+                                });
+        if (!sameActive || !sameTimes(a[i].references, b[i].references))
+            return false;
+    }
+    return true;
+}
+
+bool containsTime(const std::vector<_YKTimeValue>& times, _YKTimeValue t) {
+    return std::any_of(times.begin(), times.end(), [&](_YKTimeValue each) { return YKT_EQ(each, t); });
+}
+
+void putBack(const std::vector<CurveStates>& states, int64_t which) {
+    for (const CurveStates& state : states) {
+        VLCurve& curve = *state.curve;
+        const std::shared_ptr<YKTimedBoolean> active = curve.activeStateForStack(uint64_t(which));
+        active->setValue(false);
+        active->setValue(true, state.active->timeRangesForValue(true));
+        if (VLDocument* doc = curve.document())
+            doc->notificationCenter().postNotificationName(VLCurveActiveStateDidChangeNotification, &curve);
+        if (VLMorphTarget* target = curve.morphTarget())
+            target->didChange();
+        const std::vector<CurveStates> now = statesOf({state.curve}, which);
+        for (_YKTimeValue t : now.front().references)
+            if (!containsTime(state.references, t))
+                curve.setReferenceAtStackTime(false, t, which);
+        for (_YKTimeValue t : state.references)
+            if (!containsTime(now.front().references, t))
+                curve.setReferenceAtStackTime(true, t, which);
+    }
+}
+
+// Undo puts `states` back and records the states it replaced, so that undo and redo alternate.
+void registerPutBack(NSUndoManager* undo, std::vector<CurveStates> states, int64_t which) {
+    undo->registerUndo([undo, states = std::move(states), which] {
+        std::vector<std::shared_ptr<VLCurve>> curves;
+        for (const CurveStates& state : states)
+            curves.push_back(state.curve);
+        registerPutBack(undo, statesOf(curves, which), which);
+        putBack(states, which);
+    });
+}
+
+} // namespace
+
+/// `forEachCurve` for the edits of the curves' activity and reference states on this stack.
+template <class Edit> static void forEachCurveStates(const VLStack& stack, uint64_t modifierFlags, Edit&& edit) {
+    const auto curves = stack.curvesForAction(modifierFlags);
+    NSUndoManager* undo = stack.undoManager();
+    if (curves.empty() || !stack.document()) {
+        forEachCurve(stack, modifierFlags, edit);
+        return;
+    }
+    const int64_t which = stack.index();
+    VLUndoGroup step(undo);
+    std::vector<CurveStates> before = statesOf(curves, which);
+    forEachCurve(stack, modifierFlags, edit);
+    if (undo && undo->isUndoRegistrationEnabled() && !sameStates(before, statesOf(curves, which)))
+        registerPutBack(undo, std::move(before), which);
+}
+
 void VLStack::activateCurves(uint64_t modifierFlags) {
-    forEachCurve(*this, modifierFlags, [&](VLCurve& curve, _YKTimeValue start, _YKTimeValue stop) {
+    forEachCurveStates(*this, modifierFlags, [&](VLCurve& curve, _YKTimeValue start, _YKTimeValue stop) {
         curve.setActiveState(true, index_, start, stop);
     });
 }
 
 void VLStack::deactivateCurves(uint64_t modifierFlags) {
-    forEachCurve(*this, modifierFlags, [&](VLCurve& curve, _YKTimeValue start, _YKTimeValue stop) {
+    forEachCurveStates(*this, modifierFlags, [&](VLCurve& curve, _YKTimeValue start, _YKTimeValue stop) {
         curve.setActiveState(false, index_, start, stop);
     });
 }
 
 void VLStack::setFloatingCurves(uint64_t modifierFlags) {
     YKLogVerbose("setFloatingCurves:");
-    forEachCurve(*this, modifierFlags, [&](VLCurve& curve, _YKTimeValue start, _YKTimeValue stop) {
+    forEachCurveStates(*this, modifierFlags, [&](VLCurve& curve, _YKTimeValue start, _YKTimeValue stop) {
         curve.setReference(false, index_, start, stop);
     });
 }
 
 void VLStack::setFixedCurves(uint64_t modifierFlags) {
     YKLogVerbose("setFloatingCurves:");
-    forEachCurve(*this, modifierFlags, [&](VLCurve& curve, _YKTimeValue start, _YKTimeValue stop) {
+    forEachCurveStates(*this, modifierFlags, [&](VLCurve& curve, _YKTimeValue start, _YKTimeValue stop) {
         curve.setReference(true, index_, start, stop);
     });
 }

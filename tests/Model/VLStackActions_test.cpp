@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 
 namespace {
 
@@ -95,6 +96,44 @@ TEST(StackActions, CreateWarpKeysKeysEveryCurvesWarpTrackAtTheEditingTimeInOneSt
         EXPECT_EQ(f.keys(c, w), 3) << "curve " << c;
     f.undo()->undo();
     EXPECT_EQ(f.bytes(), before);
+}
+
+TEST(StackActions, ActivityAndReferenceActionsAreEachOneUndoStepAndRedoable) {
+    CurvesFixture f;
+    VLStack* warp = f.target->warpStack();
+    const int64_t w = int64_t(f.target->stackCount() - 1);
+    f.document.setTimeSelectionStart(seconds(0.5));
+    f.document.setTimeSelectionStop(seconds(2));
+    f.target->setSelectedCurveIndices({1});
+    const auto untouched = f.bytes();
+    struct Case {
+        const char* action;
+        std::function<void()> perform;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        {"deactivate the selected curve", [&] { warp->deactivateCurves(0); },
+         [&] { return !f.curve(1).isActiveAtTime(seconds(1), w) && f.curve(0).isActiveAtTime(seconds(1), w); }},
+        {"fix all curves", [&] { warp->setFixedCurves(VLShiftKeyMask); },
+         [&] { return f.curve(0).isReferenceAtTime(seconds(1), w) && f.curve(1).isReferenceAtTime(seconds(1), w); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        c.perform();
+        EXPECT_TRUE(c.done());
+        const auto done = f.bytes();
+        f.undo()->undo();
+        EXPECT_FALSE(f.undo()->canUndo()) << "one step";
+        EXPECT_EQ(f.bytes(), untouched);
+        f.undo()->redo();
+        EXPECT_TRUE(c.done());
+        EXPECT_EQ(f.bytes(), done);
+        f.undo()->undo();
+    }
+    // What changes nothing leaves no step.
+    warp->activateCurves(VLShiftKeyMask);
+    warp->setFloatingCurves(VLShiftKeyMask);
+    EXPECT_FALSE(f.undo()->canUndo());
 }
 
 TEST(StackActions, MoveUpAndDownSwapImagesWithTheirTracks) {

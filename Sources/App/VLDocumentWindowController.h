@@ -23,6 +23,7 @@ class VLEditorToolsController;
 class VLOpenGLEditorView;
 class VLPanesController;
 class VLPlaybackController;
+class VLStackCollectionView;
 class VLTimeline;
 class YKBackgroundView;
 class YKSplitView;
@@ -65,6 +66,8 @@ public:
     /// Where the timeline goes: `setTimelineView` puts it there.
     void setTimelineView(QWidget* timeline);
     QWidget* timelineView() const { return timelineView_; }
+    /// The selected target's stacks with their menus, in the timeline's header column beside the stack rows.
+    VLStackCollectionView* stackCollectionView() const;
     /// The inspector's stacked panes; `preparePanes` fills it.
     YKStackedView* inspectorStackView() const { return inspectorStackView_; }
     /// The editor panes in their frames, in id order (0 left, 1 middle, 2 right), once the window is prepared.
@@ -153,6 +156,7 @@ private:
     YKBackgroundView* toolsBkgView_ = nullptr;
     QWidget* timelineView_ = nullptr;
     QPointer<VLTimeline> timeline_; // inside timelineView_, which may go before this controller
+    QPointer<VLStackCollectionView> stackCollectionView_; // inside the timeline
     VLPlaybackController* playback_ = nullptr;      // a child of this controller
     VLBlendMotionController* blendMotion_ = nullptr; // a child of this controller
     VLEditorToolsController* toolsController_ = nullptr; // a child of this controller

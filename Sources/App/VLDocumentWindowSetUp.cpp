@@ -16,6 +16,7 @@
 #include "VLPanesController.h"
 #include "VLPlaybackController.h"
 #include "VLQtOffscreenContext.h"
+#include "VLStackCollectionView.h"
 #include "VLTimeline.h"
 #include "YKDebug.h"
 
@@ -25,6 +26,7 @@
 #include <QScrollArea>
 #include <QToolBar>
 #include <QMainWindow>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -116,13 +118,26 @@ void VLDocumentWindowController::bindTimeline() {
     timeline_->setDocument(document_.get());
     timeline_->bindToDocument();
     timeline_->showBlendMotionEditor = [this](VLMorphTransition*) { blendMotionController()->showWindow(); };
+    // The selected target's stacks, each with its menu, stand in the header column beside their rows.
+    auto* header = new QVBoxLayout(timeline_->headerContainer());
+    header->setContentsMargins(0, 0, 0, 0);
+    stackCollectionView_ = new VLStackCollectionView;
+    stackCollectionView_->setObjectName("stackCollectionView");
+    header->addWidget(stackCollectionView_);
+    stackCollectionView_->setDocument(document_.get());
     playback_ = new VLPlaybackController(*document_, {}, this);
     playback_->installActions(window());
     if (ratePU_)
         playback_->setRatePopUp(ratePU_);
 }
 
+VLStackCollectionView* VLDocumentWindowController::stackCollectionView() const {
+    return stackCollectionView_;
+}
+
 void VLDocumentWindowController::unbindTimeline() {
+    if (stackCollectionView_)
+        stackCollectionView_->setDocument(nullptr);
     if (timeline_)
         timeline_->documentWillClose();
     if (playback_)

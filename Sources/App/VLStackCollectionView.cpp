@@ -6,12 +6,15 @@
 #include "VLMorphTarget.h"
 #include "VLStack.h"
 #include "VLStackMenu.h"
+#include "VLUndoGroup.h"
 #include "YKDebug.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -39,6 +42,8 @@ Q_DECLARE_METATYPE(EntryData)
 // ---- menu ----
 
 void VLStackMenu::showAlternates(bool shift) {
+    const bool changed = shift != showsAlternates_;
+    showsAlternates_ = shift;
     // Only top-level entries have alternates; the submenus' stack names do not change.
     for (QAction* action : actions()) {
         const QVariant data = action->property(kEntryProperty);
@@ -48,6 +53,8 @@ void VLStackMenu::showAlternates(bool shift) {
                 action->setText(shift ? entry.alternate : entry.title);
         }
     }
+    if (changed)
+        emit alternatesShown(shift);
 }
 
 void VLStackMenu::keyPressEvent(QKeyEvent* event) {
@@ -84,6 +91,7 @@ VLStackCollectionViewItem::VLStackCollectionViewItem(std::shared_ptr<VLStack> st
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(button_);
     connect(menu_, &QMenu::aboutToShow, this, [this] { enableEntries(); });
+    connect(menu_, &VLStackMenu::alternatesShown, this, [this] { enableEntries(); });
     updateStackMenu();
     if (VLMorphTarget* target = stack_->morphTarget())
         if (VLDocument* document = target->document())
@@ -109,37 +117,47 @@ void VLStackCollectionViewItem::updateStackMenu() {
     QAction* title = menu_->addAction(localized(stack_->name()));
     title->setEnabled(false);
     button_->setText(title->text());
-    const std::function<void(QMenu*, const std::vector<VLStackMenuEntry>&)> add =
-        [&](QMenu* menu, const std::vector<VLStackMenuEntry>& entries) {
+    // Each choice is one undo step, named as the menu named it when chosen (an entry of the copy and set
+    // submenus by its submenu).
+    const std::function<void(QMenu*, const std::vector<VLStackMenuEntry>&, const QString&)> add =
+        [&](QMenu* menu, const std::vector<VLStackMenuEntry>& entries, const QString& submenuTitle) {
             for (const VLStackMenuEntry& entry : entries) {
                 if (entry.kind == VLStackMenuEntry::Kind::separator) {
                     menu->addSeparator();
                     continue;
                 }
                 if (entry.kind == VLStackMenuEntry::Kind::submenu) {
-                    add(menu->addMenu(localized(entry.titleKey)), entry.submenu);
+                    const QString title = localized(entry.titleKey);
+                    add(menu->addMenu(title), entry.submenu, title);
                     continue;
                 }
-                QAction* action = menu->addAction(localized(entry.titleKey));
+                const QString title = localized(entry.titleKey);
+                const QString alternate = entry.alternateKey.empty() ? QString() : localized(entry.alternateKey);
+                QAction* action = menu->addAction(title);
                 action->setData(entry.tag);
-                action->setProperty(kEntryProperty,
-                                    QVariant::fromValue(EntryData{localized(entry.titleKey),
-                                                                  entry.alternateKey.empty()
-                                                                      ? QString()
-                                                                      : localized(entry.alternateKey),
-                                                                  entry.action}));
+                action->setProperty(kEntryProperty, QVariant::fromValue(EntryData{title, alternate, entry.action}));
                 const VLStackAction sent = entry.action;
                 const int32_t tag = entry.tag;
-                connect(action, &QAction::triggered, this, [this, sent, tag] {
-                    VLPerformStackMenuAction(*stack_, sent, tag, currentModifierFlags());
+                connect(action, &QAction::triggered, this, [this, sent, tag, title, alternate, submenuTitle] {
+                    const uint64_t flags = modifierFlags();
+                    const QString stepName =
+                        !submenuTitle.isEmpty() ? submenuTitle
+                                                : ((flags & VLShiftKeyMask) && !alternate.isEmpty() ? alternate : title);
+                    VLUndoGroup step(stack_->undoManager());
+                    step.setActionName(stepName.toStdString());
+                    VLPerformStackMenuAction(*stack_, sent, tag, flags);
                 });
             }
         };
-    add(menu_, VLStackMenuEntries(*stack_));
+    add(menu_, VLStackMenuEntries(*stack_), QString());
+}
+
+uint64_t VLStackCollectionViewItem::modifierFlags() const {
+    return currentModifierFlags() | (menu_ && menu_->showsAlternates() ? VLShiftKeyMask : 0);
 }
 
 void VLStackCollectionViewItem::enableEntries() {
-    const uint64_t flags = currentModifierFlags();
+    const uint64_t flags = modifierFlags();
     for (QAction* action : menu_->actions()) {
         const QVariant data = action->property(kEntryProperty);
         if (data.canConvert<EntryData>())
@@ -149,20 +167,67 @@ void VLStackCollectionViewItem::enableEntries() {
 
 // ---- collection ----
 
-VLStackCollectionView::VLStackCollectionView(QWidget* parent) : QWidget(parent), layout_(new QHBoxLayout(this)) {
-    layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->addStretch(1);
+VLStackCollectionView::VLStackCollectionView(QWidget* parent) : QWidget(parent) {}
+
+VLStackCollectionView::~VLStackCollectionView() {
+    documentObservations_.clear();
+}
+
+void VLStackCollectionView::setDocument(VLDocument* document) {
+    documentObservations_.clear();
+    document_ = document;
+    if (document_) {
+        NSNotificationCenter& centre = document_->notificationCenter();
+        auto follow = [this](const NSNotification&) { followSelectedTarget(); };
+        documentObservations_.push_back(
+            centre.addObserverForName(VLSelectedMorphTargetDidChangeNotification, document_, follow));
+        documentObservations_.push_back(
+            centre.addObserverForName(VLMorphTargetStacksDidChangeNotification, nullptr, follow));
+        // A target removed or put back by undo leaves the selection where it was but may change the target.
+        documentObservations_.push_back(centre.addObserverForName(VLDocumentDidChangeNotification, document_, follow));
+    }
+    followSelectedTarget();
+}
+
+void VLStackCollectionView::followSelectedTarget() {
+    setMorphTarget(document_ ? document_->selectedMorphTarget() : nullptr);
 }
 
 void VLStackCollectionView::setMorphTarget(VLMorphTarget* target) {
-    for (VLStackCollectionViewItem* item : items_)
-        delete item;
-    items_.clear();
-    if (!target)
+    const std::vector<std::shared_ptr<VLStack>> stacks = target ? target->stacks() : std::vector<std::shared_ptr<VLStack>>{};
+    const bool same = target == target_ && stacks.size() == items_.size() &&
+                      std::equal(stacks.begin(), stacks.end(), items_.begin(),
+                                 [](const auto& stack, const auto* item) { return stack == item->stack(); });
+    if (same)
         return;
-    for (const auto& stack : target->stacks()) {
+    target_ = target;
+    // The change may come from a choice in one of these items' menus, still running: they go once it is over.
+    for (VLStackCollectionViewItem* item : items_) {
+        item->hide();
+        item->deleteLater();
+    }
+    items_.clear();
+    for (const auto& stack : stacks) {
         auto* item = new VLStackCollectionViewItem(stack, this);
-        layout_->insertWidget(int(items_.size()), item);
+        item->show();
         items_.push_back(item);
     }
+    placeItems();
+}
+
+void VLStackCollectionView::setRowGeometry(int pitch, int offset, int height) {
+    pitch_ = pitch;
+    offset_ = offset;
+    height_ = height;
+    placeItems();
+}
+
+void VLStackCollectionView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeItems();
+}
+
+void VLStackCollectionView::placeItems() {
+    for (size_t i = 0; i < items_.size(); ++i)
+        items_[i]->setGeometry(0, pitch_ * int(i) + offset_, width(), height_);
 }

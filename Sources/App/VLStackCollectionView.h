@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-class QHBoxLayout;
 class QToolButton;
+class VLDocument;
 class VLMorphTarget;
 class VLStack;
 
@@ -21,11 +21,20 @@ public:
     explicit VLStackMenu(QWidget* parent = nullptr) : QMenu(parent) {}
     /// Shows the alternate titles (Shift held) or the plain ones.
     void showAlternates(bool shift);
+    /// Whether the alternate titles show: the Shift state the menu last saw (it has the keyboard while open).
+    bool showsAlternates() const { return showsAlternates_; }
+
+signals:
+    /// Shift went down or up while the menu was open: the entries' states follow.
+    void alternatesShown(bool shift);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+
+private:
+    bool showsAlternates_ = false;
 };
 
 /// One stack of the selected morph target, shown as a stamp with a pull-down menu of the stack's actions. The menu
@@ -45,6 +54,8 @@ public:
 
 private:
     void enableEntries();
+    /// The Shift bit as the stack's actions take it: held now, or seen by the open menu.
+    uint64_t modifierFlags() const;
 
     std::shared_ptr<VLStack> stack_;
     QToolButton* button_ = nullptr;
@@ -52,16 +63,37 @@ private:
     NSNotificationObserverToken stacksObservation_;
 };
 
-/// The stacks of the selected morph target, one item each, side by side.
+/// The stacks of a morph target, one item each, top to bottom. In the document window the view stands in the
+/// timeline's header column and follows the document's selected target, each item beside its stack's row.
 class VLStackCollectionView : public QWidget {
     Q_OBJECT
 public:
     explicit VLStackCollectionView(QWidget* parent = nullptr);
-    /// Shows the target's stacks; nullptr shows none.
+    ~VLStackCollectionView() override;
+    /// Shows the target's stacks; nullptr shows none. Items are made again only when the stacks differ from
+    /// those shown, so an open menu survives a change that leaves them alone.
     void setMorphTarget(VLMorphTarget* target);
+    VLMorphTarget* morphTarget() const { return target_; }
+    /// Follows `document`'s selected target (nullptr: none): the items are rebuilt when the selection changes or
+    /// that target's stacks do. The document must outlive the view or be detached first.
+    void setDocument(VLDocument* document);
     const std::vector<VLStackCollectionViewItem*>& items() const { return items_; }
+    /// Item i lies `height` high at y = pitch x i + offset, across the view's width (by default 64, 13 and 38: the
+    /// timeline's stack rows).
+    void setRowGeometry(int pitch, int offset, int height);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QHBoxLayout* layout_;
+    void followSelectedTarget();
+    void placeItems();
+
+    VLDocument* document_ = nullptr;
+    VLMorphTarget* target_ = nullptr;
     std::vector<VLStackCollectionViewItem*> items_;
+    std::vector<NSNotificationObserverToken> documentObservations_;
+    int pitch_ = 64;
+    int offset_ = 13;
+    int height_ = 38;
 };

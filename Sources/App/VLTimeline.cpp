@@ -23,8 +23,8 @@ VLTimeline::VLTimeline(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::ClickFocus);
     headerContainer_ = new QWidget(this);
     headerContainer_->setObjectName("channelHeaderContainer");
-    // The column is drawn by the timeline; the container only carries what the window puts in it.
-    headerContainer_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The column is drawn by the timeline; the container only carries what the window puts in it (the stacks'
+    // menus). A press the container's contents do not take goes on to the timeline, as a plain widget passes it.
 }
 
 VLTimeline::~VLTimeline() {

@@ -4,6 +4,7 @@
 
 #include "NSException.h"
 #include "PMContextPool.h"
+#include "VLApplicationController.h"
 #include "VLBlendMotionController.h"
 #include "VLDocument.h"
 #include "VLEditorPaneContainer.h"
@@ -45,6 +46,9 @@ void VLDocumentWindowController::windowControllerDidLoadNib() {
     document_->setHardwareContextMaker(makeQtContext);
     try {
         document_->setUpContexts();
+        // The application keeps the largest texture side of the editors' pool, less 2, for the interface.
+        if (const int limit = document_->hardwarePool().maxTextureSize(); limit > 0)
+            VLApplicationController::sharedController().setMaxTextureSize(limit - 2);
     } catch (const NSException& error) {
         YKLogError("The document window has no OpenGL contexts: {} {}", error.name(), error.reason());
     }

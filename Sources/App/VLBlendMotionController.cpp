@@ -1,6 +1,8 @@
 #include "VLBlendMotionController.h"
 
 #include "VLDocument.h"
+#include "VLInterfaceText.h"
+#include "VLLayer.h"
 #include "VLModelStrings.h"
 #include "VLMorphTarget.h"
 #include "VLMorphTransition.h"
@@ -9,6 +11,7 @@
 #include "YKChannelView.h"
 #include "YKDebug.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -16,14 +19,18 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
 /// The editor's window: keys nothing in it handled go on to the document's window.
 class BlendMotionWindow : public QWidget {
 public:
-    explicit BlendMotionWindow(VLBlendMotionController& controller) : QWidget(nullptr, Qt::Tool), controller_(controller) {}
+    BlendMotionWindow(VLBlendMotionController& controller, QWidget* owner)
+        : QWidget(owner, Qt::Tool), controller_(controller) {}
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
@@ -52,7 +59,11 @@ void VLBlendMotionController::setDocument(VLDocument* document) {
     selectionObservations_.clear();
     document_ = document;
     if (document_)
-        selectionObservations_ = VLObserveSelectedTransition(*document_, [this] { updateChannelView(); });
+        selectionObservations_ = VLObserveSelectedTransition(*document_, [this] {
+            updateLayerList();
+            updateChannelView();
+        });
+    updateLayerList();
     updateChannelView();
 }
 
@@ -63,9 +74,15 @@ QWidget* VLBlendMotionController::window() {
 }
 
 void VLBlendMotionController::showWindow() {
+    shareResponderActions();
     window()->show();
     window_->raise();
+    window_->activateWindow();
     channelView_->setFocus();
+}
+
+bool VLBlendMotionController::isWindowVisible() const {
+    return window_ && window_->isVisible();
 }
 
 void VLBlendMotionController::toggleCurves() {
@@ -75,10 +92,23 @@ void VLBlendMotionController::toggleCurves() {
         showWindow();
 }
 
+void VLBlendMotionController::shareResponderActions() {
+    // The keys of the document window's commands (their shortcuts reach the widgets they were added to) come
+    // before the curve view, which takes every key it is given: Space plays here as it does in the document window.
+    if (!nextResponder_)
+        return;
+    QWidget* editor = window();
+    for (QAction* action : nextResponder_->actions())
+        if (!editor->actions().contains(action))
+            editor->addAction(action);
+}
+
 void VLBlendMotionController::windowDidLoad() {
-    window_ = new BlendMotionWindow(*this);
-    window_->setWindowTitle(tr("Blend and Motion"));
-    window_->resize(420, 360);
+    // A tool window of the document's window: above it, never lost behind it, and gone with it.
+    window_ = new BlendMotionWindow(*this, nextResponder_);
+    window_->setObjectName("blendMotionWindow");
+    window_->setWindowTitle(VLLocalizedText("blend_motion_title"));
+    window_->resize(480, 360);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = window_->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -93,31 +123,83 @@ void VLBlendMotionController::windowDidLoad() {
     VLConfigureTransitionChannelView(*channelView_);
     snapPU_ = VLTransitionChannelSnapPopUp(*channelView_, nullptr);
     presetsPU_ = new QComboBox;
+    presetsPU_->setObjectName("presets");
     for (const std::string& name : localizedTemplateNames())
         presetsPU_->addItem(QString::fromStdString(name));
     connect(presetsPU_, &QComboBox::activated, this, [this](int entry) {
         setTemplate(entry);
         presetsPU_->setCurrentIndex(0); // the pop-up shows its title again
     });
-    auto* modes = new QComboBox;
-    modes->addItems({tr("Blend"), tr("Motion")});
-    connect(modes, &QComboBox::activated, this, [this](int mode) { setMode(mode); });
-    auto* all = new QCheckBox(tr("Show All"));
+    modePU_ = new QComboBox;
+    modePU_->setObjectName("mode");
+    modePU_->addItems({VLLocalizedText("blend_motion_mode_blend"), VLLocalizedText("blend_motion_mode_motion")});
+    modePU_->setCurrentIndex(int(mode_));
+    connect(modePU_, &QComboBox::activated, this, [this](int mode) { setMode(mode); });
+    auto* all = new QCheckBox(VLLocalizedText("blend_motion_show_all"));
+    all->setObjectName("showsAll");
     all->setChecked(showsAll_);
     connect(all, &QCheckBox::toggled, this, [this](bool on) { setShowsAll(on); });
     controls->addStretch();
     controls->addWidget(snapPU_);
 
+    // The layers whose motion the motion mode edits: one of them at a time.
+    layerList_ = new QListWidget;
+    layerList_->setObjectName("layers");
+    layerList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    layerList_->setMaximumWidth(140);
+    layerList_->setEnabled(isMotionMode());
+    connect(layerList_, &QListWidget::itemSelectionChanged, this, [this] {
+        std::set<uint64_t> rows;
+        for (const QModelIndex& index : layerList_->selectionModel()->selectedRows())
+            rows.insert(uint64_t(index.row()));
+        if (rows != selectedLayerIndexes_)
+            setSelectedLayerIndexes(std::move(rows));
+    });
+    auto* layers = new QVBoxLayout;
+    layers->addWidget(new QLabel(VLLocalizedText("blend_motion_layers")));
+    layers->addWidget(layerList_, 1);
+
     auto* top = new QHBoxLayout;
-    top->addWidget(modes);
+    top->addWidget(modePU_);
     top->addWidget(all);
     top->addStretch();
     top->addWidget(presetsPU_);
+    auto* middle = new QHBoxLayout;
+    middle->addLayout(layers);
+    middle->addWidget(channelView_, 1);
     auto* layout = new QVBoxLayout(window_);
     layout->addLayout(top);
-    layout->addWidget(channelView_, 1);
+    layout->addLayout(middle, 1);
     layout->addLayout(controls);
+    updateLayerList();
     updateChannelView();
+}
+
+void VLBlendMotionController::updateLayerList() {
+    if (!window_ || !layerList_)
+        return;
+    VLMorphTarget* target = document_ ? document_->selectedMorphTarget() : nullptr;
+    QStringList names;
+    if (target)
+        for (const auto& layer : target->layers())
+            names.push_back(QString::fromStdString(layer->name()));
+    QStringList shown;
+    for (int row = 0; row < layerList_->count(); ++row)
+        shown.push_back(layerList_->item(row)->text());
+    if (names == shown)
+        return;
+    // Rows that stay keep their selection; the controller's set follows what the list can show.
+    const QSignalBlocker quiet(layerList_);
+    layerList_->clear();
+    layerList_->addItems(names);
+    std::set<uint64_t> kept;
+    for (uint64_t row : selectedLayerIndexes_)
+        if (row < uint64_t(names.size())) {
+            layerList_->item(int(row))->setSelected(true);
+            kept.insert(row);
+        }
+    if (kept != selectedLayerIndexes_)
+        selectedLayerIndexes_ = std::move(kept);
 }
 
 std::shared_ptr<VLMorphTransition> VLBlendMotionController::selectedTransition() const {
@@ -129,11 +211,22 @@ void VLBlendMotionController::setMode(int64_t mode) {
     if (mode == mode_)
         return;
     mode_ = mode;
+    if (modePU_) {
+        const QSignalBlocker quiet(modePU_);
+        modePU_->setCurrentIndex(int(mode_));
+    }
+    if (layerList_)
+        layerList_->setEnabled(isMotionMode());
     updateChannelView();
 }
 
 void VLBlendMotionController::setSelectedLayerIndexes(std::set<uint64_t> indexes) {
     selectedLayerIndexes_ = std::move(indexes);
+    if (layerList_) {
+        const QSignalBlocker quiet(layerList_);
+        for (int row = 0; row < layerList_->count(); ++row)
+            layerList_->item(row)->setSelected(selectedLayerIndexes_.count(uint64_t(row)) > 0);
+    }
     updateChannelView();
 }
 
@@ -144,7 +237,7 @@ void VLBlendMotionController::setShowsAll(bool shows) {
 
 void VLBlendMotionController::updateChannelView() {
     const std::shared_ptr<VLMorphTransition> transition = selectedTransition();
-    if (!transition || !channelView_)
+    if (!transition || !window_ || !channelView_)
         return;
     std::vector<std::shared_ptr<YKChannel>> behind;
     if (mode_ == 0) {

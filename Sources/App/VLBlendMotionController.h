@@ -12,6 +12,7 @@
 
 class QComboBox;
 class QButtonGroup;
+class QListWidget;
 class QWidget;
 class VLDocument;
 class VLMorphTransition;
@@ -19,10 +20,12 @@ class YKChannel;
 class YKChannelView;
 
 /// The blend and motion editor: a tool window with a curve view of one channel of the transition selected in a
-/// document: its blend channel (mode 0) or the motion channel of the one layer chosen (mode 1), the transition's
-/// other channels drawn thin behind it when `showsAll`. Time runs over the transition from 0 to 1; dragged keys
-/// stay within it. A presets pop-up replaces the keys by a template curve, a snap pop-up snaps dragged keys.
-/// Keys the window does not handle go on to the document's window (`setNextResponder`).
+/// document: its blend channel (mode 0) or the motion channel of the one layer chosen in its layer list (mode 1),
+/// the transition's other channels drawn thin behind it when `showsAll`. Time runs over the transition from 0 to
+/// 1; dragged keys stay within it. A presets pop-up replaces the keys by a template curve, a snap pop-up snaps
+/// dragged keys. The window belongs to the document's window (`setNextResponder`): it stays above it, and the
+/// keys of that window's own commands (the transport: Space plays) work in it too; keys neither handles go on to
+/// the document's window.
 class VLBlendMotionController : public QObject {
     Q_OBJECT
 public:
@@ -36,8 +39,10 @@ public:
     QWidget* window();
     /// Shows the window with the curve view focused.
     void showWindow();
-    /// Shows the window, or hides it when shown (View > Curves).
+    /// Shows the window, or hides it when shown (View > Blend and Motion Editor).
     void toggleCurves();
+    /// Whether the window is made and on screen.
+    bool isWindowVisible() const;
 
     int64_t mode() const { return mode_; }
     /// 0 blend, 1 motion; an equal value does nothing.
@@ -56,7 +61,8 @@ public:
     /// Shows the selected transition's channels as the mode asks.
     void updateChannelView();
 
-    /// Where keys the window does not handle go (the document's window).
+    /// Where keys the window does not handle go (the document's window). Set before the window is first made, it
+    /// is also the window's owner: the editor then stays above it and goes with it.
     void setNextResponder(QWidget* responder) { nextResponder_ = responder; }
     QWidget* nextResponder() const { return nextResponder_; }
 
@@ -64,9 +70,16 @@ public:
     QComboBox* presetsPU() const { return presetsPU_; }
     QComboBox* snapPU() const { return snapPU_; }
     QButtonGroup* mouseTools() const { return mouseTools_; }
+    /// The selected target's layers; the rows selected there are `selectedLayerIndexes`. Enabled in motion mode.
+    QListWidget* layerList() const { return layerList_; }
+    QComboBox* modePU() const { return modePU_; }
 
 private:
     void windowDidLoad();
+    /// Lists the selected target's layers, keeping the selection where the layers stay.
+    void updateLayerList();
+    /// The document window's own keyboard commands answer in this window too.
+    void shareResponderActions();
     std::shared_ptr<VLMorphTransition> selectedTransition() const;
     /// Shows `primary` over `secondaries` unless the view shows exactly these already.
     void showChannels(std::shared_ptr<YKChannel> primary, std::vector<std::shared_ptr<YKChannel>> secondaries);
@@ -80,6 +93,8 @@ private:
     QComboBox* presetsPU_ = nullptr;
     QComboBox* snapPU_ = nullptr;
     QButtonGroup* mouseTools_ = nullptr;
+    QListWidget* layerList_ = nullptr;
+    QComboBox* modePU_ = nullptr;
     QPointer<QWidget> nextResponder_;
     std::vector<NSNotificationObserverToken> selectionObservations_;
 };

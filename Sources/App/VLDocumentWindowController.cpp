@@ -94,7 +94,8 @@ void VLDocumentWindowController::registerWindowActions() {
                                             {}};
         }
     }
-    windowActions["toggleCurves:"] = {[this] { blendMotionController()->toggleCurves(); }, {}, {}};
+    windowActions["toggleCurves:"] = {[this] { blendMotionController()->toggleCurves(); }, {},
+                                      [this] { return blendMotion_ && blendMotion_->isWindowVisible(); }};
     windowActions["maximizeImagePane:"] = {
         [this] { maximizeImagePane(); }, [this] { return !inspectorStackView_->isCollapsedAtIndex(0); }, {}};
     // Add Image, Add Movie, Replace Image and Remove Image go through the panes' import, with its size sheets

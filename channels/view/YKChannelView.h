@@ -194,6 +194,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    /// Delete and Backspace are the view's own while it has the focus, before any menu shortcut on them.
+    bool event(QEvent* event) override;
 
 private:
     enum class Drag { none, time, scroll, zoom, rubberBand, keys };

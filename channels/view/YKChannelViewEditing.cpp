@@ -265,10 +265,24 @@ void YKChannelView::endDrag() {
 
 // ---- keyboard ----
 
+namespace {
+bool isDeleteKey(const QKeyEvent& event) {
+    const QString text = event.text();
+    return event.key() == Qt::Key_Delete || event.key() == Qt::Key_Backspace ||
+           (!text.isEmpty() && text.front().unicode() == 127);
+}
+} // namespace
+
+bool YKChannelView::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && isDeleteKey(*static_cast<QKeyEvent*>(event))) {
+        event->accept(); // delivered as a key press
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void YKChannelView::keyPressEvent(QKeyEvent* event) {
-    const QString text = event->text();
-    const bool deleteKey = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace ||
-                           (!text.isEmpty() && text.front().unicode() == 127);
+    const bool deleteKey = isDeleteKey(*event);
     if (deleteKey) {
         if (YKKeyFramedChannel* channel = keyframedPrimary()) {
             // The list is handed over first: removing the keys notifies, and observers may read the selection.

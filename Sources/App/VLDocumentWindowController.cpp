@@ -72,8 +72,15 @@ QMainWindow* VLDocumentWindowController::window() const {
 
 void VLDocumentWindowController::registerWindowActions() {
     auto shown = [](YKSplitView* view) { return [view] { return !view->isSubviewCollapsed(1); }; };
-    windowActions["toggleEditor:"] = {[this] { toggleEditor(); }, {}, {}};
-    windowActions["togglePreview:"] = {[this] { togglePreview(); }, {}, {}};
+    // Checked while the one pane is shown alone.
+    windowActions["toggleEditor:"] = {[this] { toggleEditor(); }, {}, [this] {
+                                          return editorSplitView_->isSubviewCollapsed(1) &&
+                                                 editorSplitView_->isSubviewCollapsed(2);
+                                      }};
+    windowActions["togglePreview:"] = {[this] { togglePreview(); }, {}, [this] {
+                                           return editorSplitView_->isSubviewCollapsed(0) &&
+                                                  editorSplitView_->isSubviewCollapsed(1);
+                                       }};
     windowActions["toggleTimeline:"] = {[this] { toggleTimeline(); }, {}, shown(timeSV_)};
     windowActions["toggleInfo:"] = {[this] { toggleInfo(); }, {}, shown(toolsSV_)};
     windowActions["toggleInspector:"] = windowActions["toggleInfo:"];

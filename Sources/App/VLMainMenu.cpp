@@ -174,6 +174,9 @@ void buildViewMenu(QMenuBar* bar, VLDocumentWindowController& window) {
     MenuBuilder view(bar, VLLocalizedText("menu_view"));
     view.addWindowCommand(window, VLLocalizedText("menu_toggle_timeline"), "toggleTimeline:");
     view.addWindowCommand(window, VLLocalizedText("menu_toggle_inspector"), "toggleInspector:");
+    view.addWindowCommand(window, VLLocalizedText("menu_toggle_editor"), "toggleEditor:");
+    view.addWindowCommand(window, VLLocalizedText("menu_toggle_preview"), "togglePreview:");
+    view.addWindowCommand(window, VLLocalizedText("menu_hide_curves"), "changeHideCurves:");
     view.addWindowCommand(window, VLLocalizedText("menu_maximize_image_pane"), "maximizeImagePane:");
     view.addWindowCommand(window, VLLocalizedText("menu_toggle_curves"), "toggleCurves:");
     view.separator();

@@ -209,6 +209,8 @@ void buildMorphMenu(QMenuBar* bar, VLDocumentWindowController& window) {
     morph.addWindowCommand(window, VLLocalizedText("menu_set_keyframe"), "setKeyframe:");
     morph.addWindowCommand(window, VLLocalizedText("menu_unset_keyframe"), "unsetKeyframe:");
     morph.separator();
+    morph.addWindowCommand(window, VLLocalizedText("menu_roi"), "roiSheetShow:");
+    morph.separator();
     // Space itself belongs to the window's transport keys: the same shortcut on two actions of one window would
     // make Qt run neither.
     morph.add(VLLocalizedText("menu_play"), [self] { self->document()->play(); });

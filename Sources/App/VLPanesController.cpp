@@ -14,12 +14,14 @@
 #include "VLModelStrings.h"
 #include "VLMorphTarget.h"
 #include "VLMorphTargetsController.h"
+#include "VLRoiController.h"
 #include "VLUndoGroup.h"
 #include "YKBinding.h"
 #include "YKChannelView.h"
 #include "YKDebug.h"
 #include "YKTimebase.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -96,6 +98,9 @@ VLPanesController::~VLPanesController() {
     selectionObservation_.reset();
     stacksObservation_.reset();
     bindings_.clear();
+    // Without a window to sit on, the sheet was a top-level dialog of ours.
+    if (roiController_ && !roiController_->parentWidget())
+        delete roiController_.data();
     // Views the window never took are ours to delete; placed ones go with their parent.
     for (QWidget* view : {stackedChannels_.data(), stackedCurve_.data(), stackedLayers_.data(), stackedDocument_.data()})
         if (view && !view->parentWidget())
@@ -245,13 +250,37 @@ QWidget* VLPanesController::makeChannelsPane() {
     imageButtons->addWidget(removeImage);
     imageButtons->addStretch(1);
     layout->addLayout(imageButtons);
+    auto* selectedImageButtons = new QHBoxLayout;
+    auto* replaceImage = smallButton(text("inspector_replace_image"), pane, "replaceImage");
+    auto* roi = smallButton(text("inspector_roi"), pane, "roiSheetShow");
+    selectedImageButtons->addWidget(replaceImage);
+    selectedImageButtons->addWidget(roi);
+    selectedImageButtons->addStretch(1);
+    layout->addLayout(selectedImageButtons);
     connect(addImage, &QPushButton::clicked, mediaImportController_, &VLMediaImportController::addImage);
     connect(addMovie, &QPushButton::clicked, mediaImportController_, &VLMediaImportController::addMovie);
     connect(removeImage, &QPushButton::clicked, this, &VLPanesController::removeSelectedImage);
-    bind(removeImage, "enabled", [this] {
-        VLMorphTarget* target = selectedTarget();
-        return QVariant(target && target->hasRealTexture() && imageTV_ && imageTV_->selectedTextureIndex());
-    });
+    connect(replaceImage, &QPushButton::clicked, this, &VLPanesController::replaceSelectedImage);
+    connect(roi, &QPushButton::clicked, this, &VLPanesController::roiSheetShow);
+    bind(removeImage, "enabled", [this] { return QVariant(canRemoveSelectedImage()); });
+    bind(replaceImage, "enabled", [this] { return QVariant(selectedTarget() != nullptr); });
+    bind(roi, "enabled", [this] { return QVariant(selectedTarget() != nullptr); });
+    // The same commands on the table's context menu, for the image under the pointer (a right click selects it).
+    imageTV_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    const struct {
+        const char* titleKey;
+        const char* name;
+        QPushButton* button;
+    } imageCommands[] = {{"menu_replace_image", "replaceImageAction", replaceImage},
+                         {"menu_roi", "roiSheetShowAction", roi},
+                         {"menu_remove_image", "removeImageAction", removeImage}};
+    for (const auto& command : imageCommands) {
+        auto* action = new QAction(text(command.titleKey), imageTV_);
+        action->setObjectName(command.name);
+        imageTV_->addAction(action);
+        connect(action, &QAction::triggered, command.button, &QPushButton::click);
+        bind(action, "enabled", [button = command.button] { return QVariant(button->isEnabled()); });
+    }
     connect(imageTV_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &VLPanesController::refresh);
 
     // The selected transition's blend, edited in place.
@@ -279,13 +308,51 @@ QWidget* VLPanesController::blendingSnap() const {
     return blendViews_ ? blendViews_->snap() : nullptr;
 }
 
-void VLPanesController::removeSelectedImage() {
+bool VLPanesController::canRemoveSelectedImage() {
+    // A target keeps at least one image: only one of two or more can go.
     VLMorphTarget* target = selectedTarget();
-    const auto row = imageTV_ ? imageTV_->selectedTextureIndex() : std::nullopt;
-    if (!target || !row || *row >= target->textureCount() || !target->hasRealTexture())
+    const auto row = imageTV() ? imageTV()->selectedTextureIndex() : std::nullopt;
+    return target && row && *row < target->textureCount() && target->textureCount() > 1;
+}
+
+void VLPanesController::removeSelectedImage() {
+    if (!canRemoveSelectedImage())
         return;
-    target->removeObjectFromTexturesAtIndex(*row);
+    VLMorphTarget* target = selectedTarget();
+    target->removeObjectFromTexturesAtIndex(*imageTV_->selectedTextureIndex());
     target->restorePlaceholderIfEmpty();
+}
+
+void VLPanesController::replaceSelectedImage() {
+    if (!selectedTarget())
+        return;
+    const auto row = imageTV() ? imageTV()->selectedTextureIndex() : std::nullopt;
+    mediaImportController_->replaceImage(row ? *row : VLNotFound);
+}
+
+VLRoiController* VLPanesController::roiController() {
+    if (!roiController_ && document_) {
+        QWidget* window = window_ ? window_.data() : (stackedChannels_ ? stackedChannels_->window() : nullptr);
+        std::weak_ptr<VLDocument> document = document_;
+        roiController_ = new VLRoiController(window, document_->undoManager(), [document] {
+            if (const auto shown = document.lock())
+                shown->didChange();
+        });
+        roiController_->setObjectName("roiSheet");
+    }
+    return roiController_;
+}
+
+void VLPanesController::roiSheetShow() {
+    VLMorphTarget* target = selectedTarget();
+    VLRoiController* sheet = roiController();
+    if (!target || !sheet)
+        return;
+    // The sheet edits the image selected in the table; with none it keeps the one it edited last.
+    const auto row = imageTV() ? imageTV()->selectedTextureIndex() : std::nullopt;
+    if (row && *row < target->textureCount())
+        sheet->setTexture(target->textures()[*row]);
+    sheet->open();
 }
 
 QWidget* VLPanesController::makeCurvePane() {
@@ -465,17 +532,9 @@ void VLPanesController::registerWindowActions(std::map<std::string, VLWindowActi
     auto hasTarget = [this] { return selectedTarget() != nullptr; };
     actions["addImage:"] = {[import] { import->addImage(); }, hasTarget, {}};
     actions["addMovie:"] = {[import] { import->addMovie(); }, hasTarget, {}};
-    actions["replaceImage:"] = {[this, import] {
-                                    const auto row = imageTV() ? imageTV()->selectedTextureIndex() : std::nullopt;
-                                    import->replaceImage(row ? *row : VLNotFound);
-                                },
-                                hasTarget, {}};
-    actions["removeTexture:"] = {[this] { removeSelectedImage(); }, [this] {
-                                     VLMorphTarget* target = selectedTarget();
-                                     return target && target->hasRealTexture() && imageTV() &&
-                                            imageTV()->selectedTextureIndex().has_value();
-                                 },
-                                 {}};
+    actions["replaceImage:"] = {[this] { replaceSelectedImage(); }, hasTarget, {}};
+    actions["removeTexture:"] = {[this] { removeSelectedImage(); }, [this] { return canRemoveSelectedImage(); }, {}};
+    actions["roiSheetShow:"] = {[this] { roiSheetShow(); }, hasTarget, {}};
     actions["browseQuartz:"] = {[this] { browseQuartz(); }, {}, {}};
 }
 

@@ -26,6 +26,7 @@ class VLTextureListModel;
 class VLLayerArrayController;
 class VLMediaImportController;
 class VLMorphTargetsController;
+class VLRoiController;
 class VLCurve;
 class VLMorphTarget;
 class YKBinding;
@@ -80,7 +81,7 @@ public:
     /// Lets the user pick an image-effect composition file for the document's image effect.
     void browseQuartz();
     /// Puts the panes' commands among the window's: "addImage:", "addMovie:", "replaceImage:" (the image selected
-    /// in the table), "removeTexture:" and "browseQuartz:".
+    /// in the table), "removeTexture:" (only one of two or more images), "roiSheetShow:" and "browseQuartz:".
     void registerWindowActions(std::map<std::string, VLWindowAction>& actions);
     /// Picks the composition file for `browseQuartz` (window -> path, nothing when cancelled); the default is a
     /// file dialog, tests set their own.
@@ -97,6 +98,17 @@ public:
     QWidget* blendingSnap() const;
     /// The blend of the selected transition shown by the three views above; built with the panes.
     VLInspectorBlendViews* blendViews() const { return blendViews_; }
+
+    /// The region-of-interest sheet of the image selected in the table, window-modal on the window; with no image
+    /// selected it shows the one it edited last (nothing the first time). Apply is one undo step.
+    void roiSheetShow();
+    /// The sheet, made on first use (nullptr without a document).
+    VLRoiController* roiController();
+    /// Removes the image selected in the table, when the target keeps another one.
+    void removeSelectedImage();
+    bool canRemoveSelectedImage();
+    /// Replaces the image selected in the table by a file the user picks; with none selected the file is added.
+    void replaceSelectedImage();
 
     /// Reads every field again from the document (normally done after each change of the document).
     void refresh();
@@ -121,7 +133,6 @@ private:
     void observeDocument();
     void scheduleRefresh();
     void editImage(int row);
-    void removeSelectedImage();
     VLMorphTarget* selectedTarget() const;
     /// The curve pane shows the one selected curve; nullptr when none or several are selected.
     VLCurve* selectedCurve() const;
@@ -144,6 +155,7 @@ private:
     VLMediaImportController* mediaImportController_ = nullptr;
     VLEditorTools* editorTools_ = nullptr;
     QPointer<QWidget> window_;
+    QPointer<VLRoiController> roiController_;
     std::vector<std::unique_ptr<YKBinding>> bindings_;
     NSNotificationObserverToken changeObservation_;
     NSNotificationObserverToken selectionObservation_;

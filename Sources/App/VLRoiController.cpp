@@ -4,6 +4,7 @@
 #include "NSUndoManager.h"
 #include "PMTexture.h"
 #include "VLImageTool.h"
+#include "VLInterfaceText.h"
 #include "YKBitmapPixels.h"
 #include "YKRoiView.h"
 
@@ -51,12 +52,15 @@ void registerRegionRestore(NSUndoManager* undo, const std::shared_ptr<PMTexture>
 
 VLRoiController::VLRoiController(QWidget* documentWindow, NSUndoManager* undoManager, std::function<void()> didChange)
     : QDialog(documentWindow), undoManager_(undoManager), didChange_(std::move(didChange)),
-      roiView_(new YKRoiView(this)), useRoi_(new QCheckBox(tr("Use region of interest"), this)) {
+      roiView_(new YKRoiView(this)), useRoi_(new QCheckBox(VLLocalizedText("roi_use"), this)) {
+    setWindowTitle(VLLocalizedText("roi_title"));
     setWindowModality(Qt::WindowModal);
     roiView_->setMinimumSize(400, 300);
     useRoi_->setChecked(roiView_->useRoi());
     connect(useRoi_, &QCheckBox::toggled, this, [this](bool on) { roiView_->setUseRoi(on); });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Apply | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Apply)->setText(VLLocalizedText("roi_apply"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(VLLocalizedText("roi_cancel"));
     connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, &VLRoiController::apply);
     connect(buttons, &QDialogButtonBox::rejected, this, &VLRoiController::cancel);
     auto* layout = new QVBoxLayout(this);
@@ -84,7 +88,7 @@ void VLRoiController::apply() {
         writeRegion(*texture_, roiView_->useRoi(), CGRectMake(r.x(), r.y(), r.width(), r.height()));
         if (undoManager_) {
             registerRegionRestore(undoManager_, texture_, didChange_, oldUse, oldRoi);
-            undoManager_->setActionName(tr("Region of Interest").toStdString());
+            undoManager_->setActionName(VLLocalizedString("undo_roi"));
         }
         if (didChange_)
             didChange_();

@@ -21,6 +21,14 @@ QList<VLOpenGLEditorView*> panesOf(const QPointer<VLDocumentWindowController>& o
     return owner ? owner->window()->findChildren<VLOpenGLEditorView*>() : QList<VLOpenGLEditorView*>();
 }
 
+/// The pane under the pointer, while no pane has the focus: the Delete and Backspace keys go there.
+VLOpenGLEditorView* paneUnderPointer(const QPointer<VLDocumentWindowController>& owner) {
+    for (VLOpenGLEditorView* pane : panesOf(owner))
+        if (pane->underMouse() && pane->isVisible())
+            return pane;
+    return nullptr;
+}
+
 /// The split view holding the panes: the nearest splitter above the first pane.
 QWidget* editorAreaOf(const QPointer<VLDocumentWindowController>& owner) {
     const auto panes = panesOf(owner);
@@ -73,6 +81,21 @@ void VLInstallEditorCommands(VLDocumentWindowController& controller) {
         };
         controller.windowActions[c.name] = action;
     }
+    // A focused pane takes Delete and Backspace itself. Without one, the keys reach the menu's Delete: over a pane
+    // they act there as they would in it, on the selected point first.
+    VLWindowAction& deleteCommand = controller.windowActions["delete:"];
+    deleteCommand.perform = [owner] {
+        if (VLOpenGLEditorView* pane = focusedPane(owner))
+            pane->deleteCurves();
+        else if (VLOpenGLEditorView* hovered = paneUnderPointer(owner))
+            hovered->deleteSelection();
+    };
+    deleteCommand.isEnabled = [owner] {
+        VLOpenGLEditorView* pane = focusedPane(owner);
+        if (!pane)
+            pane = paneUnderPointer(owner);
+        return pane && pane->validateMenuItem(Command::deleteCurves);
+    };
 
     VLWindowAction hideCurves;
     hideCurves.perform = [owner] {

@@ -162,7 +162,9 @@ void buildEditMenu(QMenuBar* bar, VLDocumentWindowController& window, VLApplicat
     edit.addWindowCommand(window, VLLocalizedText("menu_cut"), "cut:", QKeySequence::Cut);
     edit.addWindowCommand(window, VLLocalizedText("menu_copy"), "copy:", QKeySequence::Copy);
     edit.addWindowCommand(window, VLLocalizedText("menu_paste"), "paste:", QKeySequence::Paste);
-    edit.addWindowCommand(window, VLLocalizedText("menu_delete"), "delete:", QKeySequence::Delete);
+    QAction* deleteItem = edit.addWindowCommand(window, VLLocalizedText("menu_delete"), "delete:", QKeySequence::Delete);
+    // Backspace deletes too, as it does in an editor pane (which takes both keys itself while it has the focus).
+    deleteItem->setShortcuts(QKeySequence::keyBindings(QKeySequence::Delete) << QKeySequence(Qt::Key_Backspace));
     edit.addWindowCommand(window, VLLocalizedText("menu_select_all"), "selectAll:", QKeySequence::SelectAll);
     edit.separator();
     QAction* preferences = edit.add(VLLocalizedText("menu_preferences"), [&application] { application.showPreferences(); },

@@ -138,6 +138,8 @@ public:
     /// Bad clipboard data pastes nothing and puts up an alert on the window (`pasteErrorAlert`).
     void paste();
     void deleteCurves();
+    /// The Delete key: the selected point when there is one, else the selected curves (one undo step).
+    void deleteSelection();
     void selectAll();
     /// Whether the Edit menu enables the command here.
     bool validateMenuItem(VLCurveClipboard::Command command) const;
@@ -167,7 +169,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    // Keys (VLOpenGLEditorViewKeys.cpp); Tab reaches the pane before focus navigation.
+    // Keys (VLOpenGLEditorViewKeys.cpp); Tab reaches the pane before focus navigation, Delete and Backspace
+    // before the Edit menu's shortcut.
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;

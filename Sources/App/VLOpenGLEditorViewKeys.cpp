@@ -21,6 +21,16 @@ bool VLOpenGLEditorView::event(QEvent* event) {
         keyPressEvent(static_cast<QKeyEvent*>(event));
         return true;
     }
+    // Delete and Backspace are the pane's keys (the selected point, else the selected curves): the Edit menu's
+    // Delete, which always takes whole curves, must not have them first.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (plain && (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace)) {
+            event->accept();
+            return true;
+        }
+    }
     return QOpenGLWidget::event(event);
 }
 
@@ -91,6 +101,17 @@ void VLOpenGLEditorView::cut() {
 void VLOpenGLEditorView::deleteCurves() {
     if (document())
         clipboard_.deleteCurves(document()->selectedMorphTarget());
+}
+
+void VLOpenGLEditorView::deleteSelection() {
+    if (!document())
+        return;
+    try {
+        VLPerformEditorKey(*document(), editorID(), VLEditorKeyDelete);
+    } catch (const NSException& e) {
+        YKLogError("Editor key failed: {}", e.reason());
+    }
+    setNeedsDisplay();
 }
 
 void VLOpenGLEditorView::selectAll() {

@@ -25,7 +25,6 @@
 #include "YKDebug.h"
 #include "YKStandardFolders.h"
 
-#include <QDesktopServices>
 #include <QMainWindow>
 
 #include <algorithm>
@@ -261,16 +260,6 @@ void VLApplicationController::chooseRenderPath() {
 
 void VLApplicationController::checkForUpdates() {
     prompts().inform(nullptr, VLLocalizedText("check_updates_title"), VLLocalizedText("check_updates_message"));
-}
-
-void VLApplicationController::getUserGuide() {
-    if (!prompts().confirm(nullptr, VLLocalizedText("userguide_alert_title"), VLLocalizedText("userguide_alert_msg")))
-        return;
-    const QUrl url(VLLocalizedText("userguide_url"));
-    if (urlOpener_)
-        urlOpener_(url);
-    else
-        QDesktopServices::openUrl(url);
 }
 
 void VLApplicationController::showMediaBrowser() {

@@ -107,7 +107,8 @@ public:
     void chooseRenderPath();
     /// Updates come from the system's package manager: says so.
     void checkForUpdates();
-    /// Offers to open the user guide in the web browser.
+    /// Offers to open the user guide that comes with the program (the main bundle's "userguide.html") in the
+    /// web browser; when nothing could show it, tells the user where the file is.
     void getUserGuide();
     /// Opens the help that comes with the program (the main bundle's "velora.html") in the desktop's browser;
     /// tells the user when it is missing or nothing could open it.
@@ -129,6 +130,9 @@ private:
     VLApplicationController();
     ~VLApplicationController() override;
     void showStartupWindow();
+    /// Opens the main bundle's HTML resource `name` in the browser; when it is missing or nothing could show it,
+    /// says so under `failureTitleKey` with `failureMessageKey` naming the file.
+    void openGuide(const char* name, const char* failureTitleKey, const char* failureMessageKey);
     void storeCurveColor(std::shared_ptr<NSColor>& stored, const char* key, const std::shared_ptr<NSColor>& color);
 
     VLDocumentController* documentController_ = nullptr;

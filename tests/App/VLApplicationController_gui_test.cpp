@@ -287,7 +287,8 @@ TEST(VLApplicationController, UserGuideOpensOnlyWhenConfirmedAndUpdatesPointToTh
     shell.prompts.confirmAnswer = true;
     shell.application.getUserGuide();
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_TRUE(opened[0].isValid());
+    EXPECT_TRUE(opened[0].isLocalFile()) << "the guide installed with the program";
+    EXPECT_TRUE(opened[0].toLocalFile().endsWith("/userguide.html"));
     EXPECT_EQ(shell.prompts.confirmations.size(), 2u);
 
     shell.application.checkForUpdates();

@@ -35,7 +35,7 @@ TEST(VLApplicationHelp, TheHelpKeyOpensTheGuideThatComesWithTheProgramInTheBrows
     QAction* help = helpItem(*controller, "menu_help_contents");
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->shortcut(), QKeySequence(QKeySequence::HelpContents));
-    // The online guide stays in the menu, without the key.
+    // The user guide stays in the menu, without the key.
     QAction* online = helpItem(*controller, "menu_user_guide");
     ASSERT_NE(online, nullptr);
     EXPECT_TRUE(online->shortcut().isEmpty());

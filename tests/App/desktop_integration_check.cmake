@@ -1,5 +1,6 @@
 # Installs the build into a scratch prefix and checks what the desktop needs of it: the entry starts the program
-# with the files it is given, names the document type the shared MIME database then knows, and has its icons.
+# with the files it is given, names the document type the shared MIME database then knows, and has its icons; the
+# help and the user guide that the Help menu opens are installed with it.
 # cmake -DBUILD=<build dir> -DPREFIX=<scratch prefix> -P desktop_integration_check.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${PREFIX})
@@ -9,7 +10,8 @@ if(NOT status EQUAL 0)
 endif()
 foreach(path bin/velora share/applications/velora.desktop share/mime/packages/velora.xml
              share/icons/hicolor/scalable/apps/velora.svg
-             share/icons/hicolor/scalable/mimetypes/application-x-velora-document.svg)
+             share/icons/hicolor/scalable/mimetypes/application-x-velora-document.svg
+             share/velora/resources/velora.html share/velora/resources/userguide.html)
   if(NOT EXISTS ${PREFIX}/${path})
     message(FATAL_ERROR "not installed: ${path}")
   endif()

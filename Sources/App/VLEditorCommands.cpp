@@ -5,6 +5,7 @@
 #include "VLFullscreenController.h"
 #include "VLOpenGLEditorView.h"
 
+#include <QCursor>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSplitter>
@@ -22,9 +23,12 @@ QList<VLOpenGLEditorView*> panesOf(const QPointer<VLDocumentWindowController>& o
 }
 
 /// The pane under the pointer, while no pane has the focus: the Delete and Backspace keys go there.
+/// The pointer's place is asked of the window system at the moment of the key: the enter and leave
+/// notices behind underMouse() arrive later, so just after the pointer moved they still name the old pane.
 VLOpenGLEditorView* paneUnderPointer(const QPointer<VLDocumentWindowController>& owner) {
+    const QPoint pointer = QCursor::pos();
     for (VLOpenGLEditorView* pane : panesOf(owner))
-        if (pane->underMouse() && pane->isVisible())
+        if (pane->isVisible() && pane->rect().contains(pane->mapFromGlobal(pointer)))
             return pane;
     return nullptr;
 }

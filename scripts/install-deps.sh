@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git python3
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth libplist-utils libtiff-tools poppler-utils

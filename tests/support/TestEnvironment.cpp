@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 #include <vector>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 extern "C" {
@@ -18,15 +19,42 @@ const char* __lsan_default_options() { return "suppressions=" VELORA_LSAN_SUPPRE
 }
 
 namespace {
+namespace fs = std::filesystem;
+
+// Tests save documents, pictures and movies, and every save flushes what it wrote to the disk, which on a busy
+// machine can wait seconds for other processes' writes. In a RAM-backed folder the flushes cost nothing. Only a
+// folder with plenty of room is taken (parallel suites write movies and packages at once), so a container's small
+// /dev/shm is left alone. An empty path: no such folder, the homes stay in the build tree.
+fs::path ramBackedFolder() {
+    constexpr unsigned long long requiredBytes = 2ull << 30;
+    const fs::path shm = "/dev/shm";
+    struct statvfs space {};
+    if (::statvfs(shm.c_str(), &space) != 0 || ::access(shm.c_str(), W_OK | X_OK) != 0 ||
+        static_cast<unsigned long long>(space.f_bavail) * space.f_frsize < requiredBytes)
+        return {};
+    const fs::path folder = shm / ("velora-tests-" + std::to_string(::getuid()));
+    std::error_code error;
+    fs::create_directories(folder, error);
+    return error ? fs::path() : folder;
+}
+
 // Each test process gets a home of its own. CTest runs the suites as parallel processes, and a shared settings
 // file let one process's settings reach another: each process writes back every setting it loaded, so a switch
 // another test had on for a moment came back for good (forced software rendering, for one).
 struct TestEnvironment {
     TestEnvironment() {
+        const fs::path ram = ramBackedFolder();
+        homes = ram.empty() ? fs::path(VELORA_TEST_HOME) : ram;
         removeHomesOfEndedProcesses();
-        home = std::filesystem::path(VELORA_TEST_HOME) / std::to_string(owner);
-        std::filesystem::remove_all(home);
-        std::filesystem::create_directories(home);
+        home = homes / std::to_string(owner);
+        fs::remove_all(home);
+        fs::create_directories(home);
+        // The temporary folder too, unless the caller chose one: inside the home, so that what a test leaves
+        // there goes with the home.
+        if (!ram.empty() && !std::getenv("TMPDIR")) {
+            fs::create_directories(home / "tmp");
+            setenv("TMPDIR", (home / "tmp").c_str(), 1);
+        }
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
@@ -44,11 +72,10 @@ struct TestEnvironment {
     }
 
     // Homes left by processes that crashed.
-    static void removeHomesOfEndedProcesses() {
+    void removeHomesOfEndedProcesses() const {
         std::error_code error;
         std::vector<std::filesystem::path> ended;
-        for (std::filesystem::directory_iterator it(VELORA_TEST_HOME, error), end; !error && it != end;
-             it.increment(error)) {
+        for (std::filesystem::directory_iterator it(homes, error), end; !error && it != end; it.increment(error)) {
             const std::string name = it->path().filename().string();
             if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos)
                 continue;
@@ -60,7 +87,8 @@ struct TestEnvironment {
     }
 
     const pid_t owner = getpid();
-    std::filesystem::path home;
+    fs::path homes; // the folder of every test process's home
+    fs::path home;
 };
 const TestEnvironment environment;
 } // namespace

@@ -112,9 +112,9 @@ void NSDictionary::rebuildIndex(std::size_t expected) {
         return;
     if (count >= 0xffffffffu)
         NSException::raise(NSRangeException, "a dictionary holds at most 4,294,967,294 entries");
-    // At most a third full after a rebuild, at most half full before the next.
+    // At most half full: a rebuild for growth doubles the index.
     std::size_t capacity = 16;
-    while (capacity < count * 3)
+    while (capacity < count * 2)
         capacity *= 2;
     index_.assign(capacity, 0);
     const std::size_t mask = index_.size() - 1;

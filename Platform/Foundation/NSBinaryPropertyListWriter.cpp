@@ -34,12 +34,6 @@ void putBig(std::uint8_t* out, std::uint64_t value, unsigned width) {
         out[i] = static_cast<std::uint8_t>(value >> (8 * (width - 1 - i)));
 }
 
-void appendBig(std::vector<std::uint8_t>& out, std::uint64_t value, unsigned width) {
-    const std::size_t at = out.size();
-    out.resize(at + width);
-    putBig(out.data() + at, value, width);
-}
-
 // The marker of a length-prefixed object: counts of 15 and more follow as an integer object.
 std::size_t markerSize(std::uint64_t count) { return count < 15 ? 1 : 2 + widthFor(count); }
 
@@ -56,9 +50,8 @@ std::uint8_t* putMarker(std::uint8_t* out, std::uint8_t type, std::uint64_t coun
 }
 
 void appendMarker(std::vector<std::uint8_t>& out, std::uint8_t type, std::uint64_t count) {
-    const std::size_t at = out.size();
-    out.resize(at + markerSize(count));
-    putMarker(out.data() + at, type, count);
+    std::uint8_t marker[10];
+    out.insert(out.end(), marker, putMarker(marker, type, count));
 }
 
 // 64-bit multiply-and-fold over eight bytes at a time: scalars are mostly short keys and small numbers.
@@ -169,76 +162,103 @@ void NSBinaryPropertyListWriter::rehash() {
     table_ = std::move(table);
 }
 
-NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::intern(std::size_t start, Kind kind) {
-    const std::size_t length = scalars_.size() - start;
-    if (length > std::numeric_limits<std::uint32_t>::max()) {
-        scalars_.resize(start);
-        misuse("a property-list value of " + std::to_string(length) + " bytes is too large");
-    }
-    const std::uint8_t* encoded = scalars_.data() + start;
-    const std::uint32_t hash = hashBytes(encoded, length);
-    if ((scalarCount_ + 1) * 2 > table_.size())
-        rehash();
+// Probes for an equal scalar: its slot when found, else the free slot where the new one goes.
+std::size_t NSBinaryPropertyListWriter::probe(const std::uint8_t* encoded, std::size_t length, std::uint32_t hash,
+                                              bool& found) const {
     const std::size_t mask = table_.size() - 1;
     std::size_t slot = hash & mask;
     for (; table_[slot]; slot = (slot + 1) & mask) {
         const std::uint64_t entry = table_[slot];
         if ((entry >> 32) != hash)
             continue;
-        const Reference existing = static_cast<Reference>((entry & 0xffffffffu) - 1);
-        const Object& object = objects_[existing];
+        const Object& object = objects_[(entry & 0xffffffffu) - 1];
         if (object.length == length && std::memcmp(scalars_.data() + object.start, encoded, length) == 0) {
-            scalars_.resize(start);
-            return existing;
+            found = true;
+            return slot;
         }
     }
-    const Reference reference = add({start, static_cast<std::uint32_t>(length), hash, kind});
+    found = false;
+    return slot;
+}
+
+NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::store(std::size_t slot, std::uint32_t hash,
+                                                                        std::size_t start, std::size_t length,
+                                                                        Kind kind) {
+    const Reference reference = add({start, static_cast<std::uint32_t>(length), kind});
     table_[slot] = std::uint64_t(hash) << 32 | (std::uint64_t(reference) + 1);
     ++scalarCount_;
     return reference;
 }
 
-NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::boolean(bool value) {
+NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::intern(const std::uint8_t* encoded,
+                                                                         std::size_t length, Kind kind) {
+    if ((scalarCount_ + 1) * 2 > table_.size())
+        rehash();
+    const std::uint32_t hash = hashBytes(encoded, length);
+    bool found;
+    const std::size_t slot = probe(encoded, length, hash, found);
+    if (found)
+        return static_cast<Reference>((table_[slot] & 0xffffffffu) - 1);
     const std::size_t start = scalars_.size();
-    scalars_.push_back(value ? markerTrue : markerFalse);
-    return intern(start, Kind::Scalar);
+    scalars_.insert(scalars_.end(), encoded, encoded + length);
+    return store(slot, hash, start, length, kind);
+}
+
+NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::internTail(std::size_t start, Kind kind) {
+    const std::size_t length = scalars_.size() - start;
+    if (length > std::numeric_limits<std::uint32_t>::max()) {
+        scalars_.resize(start);
+        misuse("a property-list value of " + std::to_string(length) + " bytes is too large");
+    }
+    if ((scalarCount_ + 1) * 2 > table_.size())
+        rehash();
+    const std::uint8_t* encoded = scalars_.data() + start;
+    const std::uint32_t hash = hashBytes(encoded, length);
+    bool found;
+    const std::size_t slot = probe(encoded, length, hash, found);
+    if (found) {
+        scalars_.resize(start);
+        return static_cast<Reference>((table_[slot] & 0xffffffffu) - 1);
+    }
+    return store(slot, hash, start, length, kind);
+}
+
+NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::boolean(bool value) {
+    const std::uint8_t encoded = value ? markerTrue : markerFalse;
+    return intern(&encoded, 1, Kind::Scalar);
 }
 
 NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::integer(std::int64_t value) {
     if (value >= 0)
         return unsignedInteger(static_cast<std::uint64_t>(value));
-    const std::size_t start = scalars_.size();
-    scalars_.push_back(markerInteger | 3);
-    appendBig(scalars_, static_cast<std::uint64_t>(value), 8);
-    return intern(start, Kind::Scalar);
+    std::uint8_t encoded[9] = {markerInteger | 3};
+    putBig(encoded + 1, static_cast<std::uint64_t>(value), 8);
+    return intern(encoded, sizeof encoded, Kind::Scalar);
 }
 
 NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::unsignedInteger(std::uint64_t value) {
-    const std::size_t start = scalars_.size();
+    std::uint8_t encoded[17] = {};
     if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-        scalars_.push_back(markerInteger | 4);
-        appendBig(scalars_, 0, 8);
-        appendBig(scalars_, value, 8);
-    } else {
-        const unsigned width = widthFor(value);
-        scalars_.push_back(static_cast<std::uint8_t>(markerInteger | log2Width(width)));
-        appendBig(scalars_, value, width);
+        encoded[0] = markerInteger | 4;
+        putBig(encoded + 9, value, 8);
+        return intern(encoded, 17, Kind::Scalar);
     }
-    return intern(start, Kind::Scalar);
+    const unsigned width = widthFor(value);
+    encoded[0] = static_cast<std::uint8_t>(markerInteger | log2Width(width));
+    putBig(encoded + 1, value, width);
+    return intern(encoded, 1 + width, Kind::Scalar);
 }
 
 NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::real(double value) {
-    const std::size_t start = scalars_.size();
-    scalars_.push_back(markerReal | 3);
-    appendBig(scalars_, std::bit_cast<std::uint64_t>(value), 8);
-    return intern(start, Kind::Scalar);
+    std::uint8_t encoded[9] = {markerReal | 3};
+    putBig(encoded + 1, std::bit_cast<std::uint64_t>(value), 8);
+    return intern(encoded, sizeof encoded, Kind::Scalar);
 }
 
 NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::date(double secondsSinceReferenceDate) {
-    const std::size_t start = scalars_.size();
-    scalars_.push_back(markerDate | 3);
-    appendBig(scalars_, std::bit_cast<std::uint64_t>(secondsSinceReferenceDate), 8);
-    return intern(start, Kind::Scalar);
+    std::uint8_t encoded[9] = {markerDate | 3};
+    putBig(encoded + 1, std::bit_cast<std::uint64_t>(secondsSinceReferenceDate), 8);
+    return intern(encoded, sizeof encoded, Kind::Scalar);
 }
 
 NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::string(std::string_view utf8) {
@@ -262,24 +282,23 @@ NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::string(std::st
         scalars_.reserve(scalars_.size() + 2 * static_cast<std::size_t>(units));
         appendUTF16(scalars_, utf8);
     }
-    return intern(start, Kind::String);
+    return internTail(start, Kind::String);
 }
 
 NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::data(std::span<const std::uint8_t> bytes) {
     const std::size_t start = scalars_.size();
     appendMarker(scalars_, markerData, bytes.size());
     scalars_.insert(scalars_.end(), bytes.begin(), bytes.end());
-    return intern(start, Kind::Scalar);
+    return internTail(start, Kind::Scalar);
 }
 
 NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::uid(std::uint64_t value) {
     if (value > std::numeric_limits<std::uint32_t>::max())
         misuse("UID " + std::to_string(value) + " is above 4,294,967,295");
-    const std::size_t start = scalars_.size();
     const unsigned width = widthFor(value);
-    scalars_.push_back(static_cast<std::uint8_t>(markerUID | (width - 1)));
-    appendBig(scalars_, value, width);
-    return intern(start, Kind::Scalar);
+    std::uint8_t encoded[5] = {static_cast<std::uint8_t>(markerUID | (width - 1))};
+    putBig(encoded + 1, value, width);
+    return intern(encoded, 1 + width, Kind::Scalar);
 }
 
 void NSBinaryPropertyListWriter::checkReference(Reference reference) const {
@@ -294,7 +313,7 @@ NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::array(std::spa
         checkReference(item);
     const std::size_t start = references_.size();
     references_.insert(references_.end(), items.begin(), items.end());
-    return add({start, static_cast<std::uint32_t>(items.size()), 0, Kind::Array});
+    return add({start, static_cast<std::uint32_t>(items.size()), Kind::Array});
 }
 
 NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::dictionary(std::span<const Reference> keys,
@@ -325,7 +344,7 @@ NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::dictionary(std
     const std::size_t start = references_.size();
     references_.insert(references_.end(), keys.begin(), keys.end());
     references_.insert(references_.end(), values.begin(), values.end());
-    return add({start, static_cast<std::uint32_t>(keys.size()), 0, Kind::Dictionary});
+    return add({start, static_cast<std::uint32_t>(keys.size()), Kind::Dictionary});
 }
 
 void NSBinaryPropertyListWriter::replaceDictionaryValue(Reference dictionary, std::size_t position, Reference scalar) {

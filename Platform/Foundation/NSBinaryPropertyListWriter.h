@@ -53,12 +53,15 @@ private:
     struct Object {
         std::uint64_t start;  // in scalars_ (its encoded bytes) or references_ (keys then values)
         std::uint32_t length; // encoded bytes of a scalar, entries of a container
-        std::uint32_t hash;   // of a scalar's encoded bytes
         Kind kind;
     };
 
-    /// Takes the scalar encoded at the end of scalars_ from `start` on, or drops it for an equal one.
-    Reference intern(std::size_t start, Kind kind);
+    /// Stores an encoded scalar, or answers the equal one stored before.
+    Reference intern(const std::uint8_t* encoded, std::size_t length, Kind kind);
+    /// The same for the scalar encoded at the end of scalars_ from `start` on, dropped there if not new.
+    Reference internTail(std::size_t start, Kind kind);
+    std::size_t probe(const std::uint8_t* encoded, std::size_t length, std::uint32_t hash, bool& found) const;
+    Reference store(std::size_t slot, std::uint32_t hash, std::size_t start, std::size_t length, Kind kind);
     Reference add(Object object);
     void checkReference(Reference reference) const;
     void rehash();

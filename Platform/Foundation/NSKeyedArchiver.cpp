@@ -321,5 +321,7 @@ std::vector<uint8_t> NSKeyedArchiver::finishEncoding(bool xml) {
     const Reference values[] = {writer.integer(NSKeyedArchiveFormat::version),
                                 writer.string(NSKeyedArchiveFormat::archiverName), top, writer.array(state.objects)};
     std::vector<uint8_t> binary = writer.bytes(writer.dictionary(keys, values));
-    return xml ? asXML(binary) : binary;
+    if (xml)
+        return asXML(binary);
+    return binary;
 }

@@ -20,50 +20,121 @@ const NSString* stringKey(const NSObject* key) {
 }
 
 // String keys compare (and hash) by value, every other key by identity.
-struct KeyHash {
-    std::size_t operator()(const NSObject* key) const {
-        if (auto string = stringKey(key))
-            return std::hash<std::string>{}(string->value());
-        return std::hash<const NSObject*>{}(key);
-    }
-};
-struct KeyEqual {
-    bool operator()(const NSObject* a, const NSObject* b) const {
-        if (a == b)
-            return true;
-        auto sa = stringKey(a);
-        auto sb = stringKey(b);
-        return sa && sb && sa->value() == sb->value();
-    }
-};
+bool sameKey(const NSObject* a, const NSObject* b) {
+    if (a == b)
+        return true;
+    auto sa = stringKey(a);
+    auto sb = stringKey(b);
+    return sa && sb && sa->value() == sb->value();
+}
 
 // Spreads a hash over all bits: identity hashes are addresses whose low bits are always zero, which would
 // pile keys up in an index masked to a power of two.
-std::size_t spread(std::size_t hash) {
+uint64_t spread(std::size_t hash) {
     uint64_t h = hash;
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdULL;
     h ^= h >> 33;
-    return static_cast<std::size_t>(h);
+    return h;
 }
 
-bool sameKey(const NSObjectPtr& a, const NSObjectPtr& b) { return KeyEqual{}(a.get(), b.get()); }
+uint64_t stringHash(const std::string& key) { return spread(std::hash<std::string_view>{}(key)); }
+
+uint64_t keyHash(const NSObject* key) {
+    if (auto string = stringKey(key))
+        return stringHash(string->value());
+    return spread(std::hash<const NSObject*>{}(key));
+}
+
+// Up to this many entries a search beats hashing the key.
+constexpr std::size_t searchedEntries = 8;
+
+constexpr uint64_t tagOf(uint64_t hash) { return hash >> 32 << 32; }
 } // namespace
 
-NSObjectPtr NSDictionary::objectForKey(const std::string& key) const {
-    for (const Entry& entry : entries_) {
-        auto string = std::dynamic_pointer_cast<NSString>(entry.first);
-        if (string && string->value() == key)
-            return entry.second;
+std::size_t NSDictionary::find(const NSObject* key, uint64_t hash) const {
+    if (index_.empty()) {
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            if (sameKey(entries_[i].first.get(), key))
+                return i;
+        return npos;
     }
-    return nullptr;
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t slot = hash & mask; index_[slot] != 0; slot = (slot + 1) & mask) {
+        const uint64_t held = index_[slot];
+        const std::size_t entry = (held & 0xffffffffu) - 1;
+        if (tagOf(held) == tagOf(hash) && sameKey(entries_[entry].first.get(), key))
+            return entry;
+    }
+    return npos;
+}
+
+std::size_t NSDictionary::find(const std::string& key) const {
+    auto matches = [&](const Entry& entry) {
+        auto string = stringKey(entry.first.get());
+        return string && string->value() == key;
+    };
+    if (index_.empty()) {
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            if (matches(entries_[i]))
+                return i;
+        return npos;
+    }
+    const uint64_t hash = stringHash(key);
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t slot = hash & mask; index_[slot] != 0; slot = (slot + 1) & mask) {
+        const uint64_t held = index_[slot];
+        const std::size_t entry = (held & 0xffffffffu) - 1;
+        if (tagOf(held) == tagOf(hash) && matches(entries_[entry]))
+            return entry;
+    }
+    return npos;
+}
+
+void NSDictionary::addToIndex(std::size_t entry, uint64_t hash) {
+    if (index_.empty() && entries_.size() <= searchedEntries)
+        return;
+    if (index_.empty() || entries_.size() * 2 > index_.size()) {
+        rebuildIndex();
+        return;
+    }
+    const std::size_t mask = index_.size() - 1;
+    std::size_t slot = hash & mask;
+    while (index_[slot] != 0)
+        slot = (slot + 1) & mask;
+    index_[slot] = tagOf(hash) | (entry + 1);
+}
+
+void NSDictionary::rebuildIndex(std::size_t expected) {
+    index_.clear();
+    const std::size_t count = std::max(entries_.size(), expected);
+    if (count <= searchedEntries)
+        return;
+    if (count >= 0xffffffffu)
+        NSException::raise(NSRangeException, "a dictionary holds at most 4,294,967,294 entries");
+    // At most half full: a rebuild for growth doubles the index.
+    std::size_t capacity = 16;
+    while (capacity < count * 2)
+        capacity *= 2;
+    index_.assign(capacity, 0);
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const uint64_t hash = keyHash(entries_[i].first.get());
+        std::size_t slot = hash & mask;
+        while (index_[slot] != 0)
+            slot = (slot + 1) & mask;
+        index_[slot] = tagOf(hash) | (i + 1);
+    }
+}
+
+NSObjectPtr NSDictionary::objectForKey(const std::string& key) const {
+    const std::size_t entry = find(key);
+    return entry == npos ? nullptr : entries_[entry].second;
 }
 
 NSObjectPtr NSDictionary::objectForKey(const NSObjectPtr& key) const {
-    for (const Entry& entry : entries_)
-        if (sameKey(entry.first, key))
-            return entry.second;
-    return nullptr;
+    const std::size_t entry = find(key.get(), index_.empty() ? 0 : keyHash(key.get()));
+    return entry == npos ? nullptr : entries_[entry].second;
 }
 
 void NSDictionary::setObject(NSObjectPtr value, const std::string& key) { setObject(std::move(value), NSString::make(key)); }
@@ -74,16 +145,27 @@ void NSDictionary::setObject(NSObjectPtr value, NSObjectPtr key) {
         removeObjectForKey(key);
         return;
     }
-    for (Entry& entry : entries_)
-        if (sameKey(entry.first, key)) {
-            entry.second = std::move(value);
-            return;
-        }
+    assign(std::move(value), std::move(key));
+}
+
+void NSDictionary::assign(NSObjectPtr value, NSObjectPtr key) {
+    // A small dictionary is searched and needs no hash; a growing one hashes every key when it makes its index.
+    const uint64_t hash = index_.empty() ? 0 : keyHash(key.get());
+    if (const std::size_t entry = find(key.get(), hash); entry != npos) {
+        entries_[entry].second = std::move(value);
+        return;
+    }
     entries_.emplace_back(std::move(key), std::move(value));
+    addToIndex(entries_.size() - 1, hash);
 }
 
 void NSDictionary::removeObjectForKey(const NSObjectPtr& key) {
-    std::erase_if(entries_, [&](const Entry& entry) { return sameKey(entry.first, key); });
+    const std::size_t entry = find(key.get(), index_.empty() ? 0 : keyHash(key.get()));
+    if (entry == npos)
+        return;
+    // The entries after it move up one place, so their numbers in the index change.
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(entry));
+    rebuildIndex();
 }
 
 void NSDictionary::encodeWithCoder(NSCoder& coder) const {
@@ -111,30 +193,10 @@ void NSDictionary::initWithCoder(NSCoder& coder) {
                            className() + " with " + std::to_string(keys.size()) + " keys but " +
                                std::to_string(values.size()) + " values");
     // One hash lookup per key: comparing each key with every earlier one made large archives take minutes.
-    // The index is open-addressed in one array: a node per key cost more than decoding the keys. Each slot
-    // holds the upper half of its key's hash beside the entry number + 1 (0 for a free slot), so a probe
-    // passing another key rarely has to look at that key itself.
+    // A repeated key keeps its first place and takes the last value, as setting the keys in turn does.
     entries_.clear();
     entries_.reserve(keys.size());
-    std::size_t capacity = 16;
-    while (capacity < keys.size() * 2)
-        capacity *= 2;
-    std::vector<uint64_t> index(capacity, 0);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const uint64_t hash = spread(KeyHash{}(keys[i].get()));
-        const uint64_t tag = hash >> 32 << 32;
-        std::size_t slot = hash & (capacity - 1);
-        for (; index[slot] != 0; slot = (slot + 1) & (capacity - 1)) {
-            const uint64_t held = index[slot];
-            if ((held >> 32 << 32) == tag && KeyEqual{}(entries_[(held & 0xffffffffu) - 1].first.get(), keys[i].get()))
-                break;
-        }
-        if (index[slot] == 0) {
-            index[slot] = tag | (entries_.size() + 1);
-            entries_.emplace_back(std::move(keys[i]), std::move(values[i]));
-        } else {
-            // A repeated key: the last value wins, as setObject does.
-            entries_[(index[slot] & 0xffffffffu) - 1].second = std::move(values[i]);
-        }
-    }
+    rebuildIndex(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        assign(std::move(values[i]), std::move(keys[i]));
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "NSObject.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,7 +9,8 @@
 /// Key-value pairs in insertion order. Keys are objects: strings (NSString, compared by value) for most
 /// dictionaries, any object (compared by identity) for map tables such as layer -> channel. Keyed form:
 /// "NS.keys" and "NS.objects", two reference arrays of equal length; "NSMutableDictionary" reads as
-/// NSDictionary.
+/// NSDictionary. Looking up and setting a key take constant time on average; removing one takes time in
+/// proportion to the count, as it keeps the order of the others.
 class NSDictionary : public NSObject {
 public:
     NS_OBJECT_CLASS(NSDictionary, NSObject)
@@ -39,7 +41,20 @@ public:
     void initWithCoder(NSCoder& coder) override;
 
 private:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    /// The entry of a key with this hash, npos when absent.
+    std::size_t find(const NSObject* key, std::uint64_t hash) const;
+    std::size_t find(const std::string& key) const;
+    void assign(NSObjectPtr value, NSObjectPtr key);
+    void addToIndex(std::size_t entry, std::uint64_t hash);
+    /// Sizes the index for `expected` entries or the present ones, whichever are more.
+    void rebuildIndex(std::size_t expected = 0);
+
     std::vector<Entry> entries_;
+    // Open addressing over the entries once there are more than a few: each slot holds the upper half of its
+    // key's hash beside the entry number + 1 (0 for a free slot), so a probe passing another key rarely has to
+    // look at that key itself. Empty while the dictionary is small enough to search.
+    std::vector<std::uint64_t> index_;
 };
 
 /// A dictionary whose keys are objects compared by identity (the layer -> motion channel table). Archived

@@ -1,5 +1,6 @@
 #include "NSKeyedArchiver.h"
 
+#include "NSBinaryPropertyListWriter.h"
 #include "NSData.h"
 #include "NSException.h"
 #include "NSKeyedArchiveFormat.h"
@@ -11,6 +12,8 @@
 #include <unordered_map>
 
 namespace {
+using Reference = NSBinaryPropertyListWriter::Reference;
+
 void raiseFinished() {
     NSException::raise(NSInvalidArchiveOperationException, "the archive was already finished");
 }
@@ -22,30 +25,47 @@ std::string storedKey(const std::string& key) {
     return NSKeyedArchiveFormat::escapedKey(key);
 }
 
-// Stores `node` under `key`, freeing it when the key cannot be stored.
-void setItem(plist_t container, const std::string& key, plist_t node) {
-    std::string stored;
-    try {
-        stored = storedKey(key);
-    } catch (...) {
-        plist_free(node);
-        throw;
-    }
-    plist_dict_set_item(container, stored.c_str(), node);
-}
-
-plist_t storedString(const std::string& text) {
+void checkStorable(const std::string& text) {
     if (!NSKeyedArchiveFormat::isStorableText(text))
         NSException::raise(NSInvalidArchiveOperationException,
                            "a string of " + std::to_string(text.size()) + " bytes is not NUL-free UTF-8");
-    return plist_new_string(text.c_str());
+}
+
+// The binary form as XML, through the property-list library (for people and tools that read archives).
+std::vector<uint8_t> asXML(const std::vector<uint8_t>& binary) {
+    plist_t root = nullptr;
+    plist_from_bin(reinterpret_cast<const char*>(binary.data()), static_cast<uint32_t>(binary.size()), &root);
+    if (!root)
+        NSException::raise(NSInvalidArchiveOperationException, "the property list could not be written");
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(root, &xml, &length);
+    plist_free(root);
+    if (!xml)
+        NSException::raise(NSInvalidArchiveOperationException, "the property list could not be written");
+    std::vector<uint8_t> result(xml, xml + length);
+    plist_to_xml_free(xml);
+    return result;
 }
 } // namespace
 
+// The archive goes straight into the binary writer: every object's keys are collected while its
+// encodeWithCoder runs and become one dictionary when it returns. Objects nest, so the keys of all
+// dictionaries being filled share one stack, the innermost last.
 struct NSKeyedArchiver::State {
-    std::vector<plist_t> objects{plist_new_string("$null")};
-    plist_t top = plist_new_dict();
-    plist_t container = top; // the dictionary the current keys go into
+    NSBinaryPropertyListWriter writer;
+    std::vector<Reference> objects; // the property-list object of each UID; 0 is "$null"
+    struct Entry {
+        Reference key;
+        Reference value;
+        uint32_t conditional; // 1 + its index in `conditionals`, 0 for none
+        uint32_t shadowed;    // what keyPositions held for this key before this entry
+    };
+    std::vector<Entry> entries;
+    std::vector<std::size_t> frames{0}; // where each open dictionary's entries start; the first is "$top"
+    // Per key (by its reference): 1 + the position in `entries` of its latest entry, so a key set twice in one
+    // dictionary is found without searching it. A closing dictionary gives back what it shadowed.
+    std::vector<uint32_t> keyPositions;
     std::unordered_map<const NSObject*, uint64_t> uids;
     std::unordered_map<std::string, uint64_t> stringUIDs;
     std::unordered_map<std::string, uint64_t> classUIDs;
@@ -54,45 +74,92 @@ struct NSKeyedArchiver::State {
     // its address on to a new object and be mistaken for it.
     std::vector<NSObjectPtr> keepAlive;
     struct PendingConditional {
-        plist_t dictionary;
-        std::string key;
-        NSObjectPtr object;
+        NSObjectPtr object;       // null once its entry was overwritten
+        Reference dictionary = 0; // set when the dictionary holding it is made
+        std::size_t position = 0;
+        bool placed = false;
     };
     std::vector<PendingConditional> conditionals;
+    std::vector<Reference> keyScratch, valueScratch;
+    Reference nullString = writer.string("$null");
+    Reference classKey = writer.string("$class");
     bool finished = false;
 
-    ~State() {
-        for (plist_t node : objects)
-            if (node)
-                plist_free(node);
-        if (top)
-            plist_free(top);
-    }
+    State() { objects.push_back(nullString); }
 
     std::string archivedName(const std::string& name) const {
         auto found = classNames.find(name);
         return found == classNames.end() ? name : found->second;
     }
 
+    // Sets `key` of the innermost open dictionary; a key set again keeps its place and takes the new value.
+    void put(Reference key, Reference value, uint32_t conditional = 0) {
+        if (keyPositions.size() <= key)
+            keyPositions.resize(std::size_t(key) + 1, 0);
+        const uint32_t held = keyPositions[key];
+        if (held != 0 && held - 1 >= frames.back()) {
+            Entry& entry = entries[held - 1];
+            if (entry.conditional)
+                conditionals[entry.conditional - 1].object.reset();
+            entry.value = value;
+            entry.conditional = conditional;
+            return;
+        }
+        entries.push_back({key, value, conditional, held});
+        keyPositions[key] = static_cast<uint32_t>(entries.size());
+    }
+
+    void put(const std::string& key, Reference value, uint32_t conditional = 0) {
+        put(writer.string(storedKey(key)), value, conditional);
+    }
+
+    void openDictionary() { frames.push_back(entries.size()); }
+
+    // Drops the innermost dictionary's entries, giving their keys' earlier positions back.
+    void discardDictionary() {
+        const std::size_t start = frames.back();
+        for (std::size_t i = entries.size(); i-- > start;)
+            keyPositions[entries[i].key] = entries[i].shadowed;
+        entries.resize(start);
+        frames.pop_back();
+    }
+
+    // Makes the innermost dictionary from its entries and closes it.
+    Reference closeDictionary() {
+        const std::size_t start = frames.back();
+        keyScratch.clear();
+        valueScratch.clear();
+        for (std::size_t i = start; i < entries.size(); ++i) {
+            keyScratch.push_back(entries[i].key);
+            valueScratch.push_back(entries[i].value);
+        }
+        const Reference dictionary = writer.dictionary(keyScratch, valueScratch);
+        for (std::size_t i = start; i < entries.size(); ++i)
+            if (uint32_t conditional = entries[i].conditional) {
+                PendingConditional& pending = conditionals[conditional - 1];
+                pending.dictionary = dictionary;
+                pending.position = i - start;
+                pending.placed = true;
+            }
+        discardDictionary();
+        return dictionary;
+    }
+
     uint64_t classRecord(const NSObject& object) {
         const std::string name = archivedName(object.className());
         if (auto found = classUIDs.find(name); found != classUIDs.end())
             return found->second;
-        plist_t nameNode = storedString(name);
-        plist_t classes = plist_new_array();
-        try {
-            for (const std::string& each : object.classHierarchy())
-                plist_array_append_item(classes, storedString(archivedName(each)));
-        } catch (...) {
-            plist_free(nameNode);
-            plist_free(classes);
-            throw;
+        checkStorable(name);
+        std::vector<Reference> classes;
+        for (const std::string& each : object.classHierarchy()) {
+            const std::string archived = archivedName(each);
+            checkStorable(archived);
+            classes.push_back(writer.string(archived));
         }
-        plist_t record = plist_new_dict();
-        plist_dict_set_item(record, "$classname", nameNode);
-        plist_dict_set_item(record, "$classes", classes);
+        const Reference keys[] = {writer.string("$classname"), writer.string("$classes")};
+        const Reference values[] = {writer.string(name), writer.array(classes)};
         const uint64_t uid = objects.size();
-        objects.push_back(record);
+        objects.push_back(writer.dictionary(keys, values));
         classUIDs[name] = uid;
         return uid;
     }
@@ -132,7 +199,8 @@ uint64_t NSKeyedArchiver::encodeReferenced(const NSObjectPtr& object) {
             state.uids[object.get()] = found->second;
             return found->second;
         }
-        plist_t node = storedString(string->value());
+        checkStorable(string->value());
+        const Reference node = state.writer.string(string->value());
         const uint64_t uid = state.objects.size();
         state.objects.push_back(node);
         state.uids[object.get()] = uid;
@@ -140,40 +208,36 @@ uint64_t NSKeyedArchiver::encodeReferenced(const NSObjectPtr& object) {
         return uid;
     }
 
+    // The UID is taken before the object's keys are written, so references back to it (cycles) find it. Until
+    // the object is done its slot holds "$null", which is also what is left should its encoding fail.
     const uint64_t uid = state.objects.size();
-    state.objects.push_back(nullptr);
+    state.objects.push_back(state.nullString);
     state.uids[object.get()] = uid;
-    plist_t node = nullptr;
+    Reference node;
     if (auto number = dynamic_cast<const NSNumber*>(object.get())) {
         switch (number->kind()) {
         case NSNumber::Kind::Bool:
-            node = plist_new_bool(number->boolValue());
+            node = state.writer.boolean(number->boolValue());
             break;
         case NSNumber::Kind::Integer:
-            // No signed constructor: the two's complement bits are what a binary plist stores anyway.
-            node = plist_new_uint(static_cast<uint64_t>(number->longLongValue()));
+            node = state.writer.integer(number->longLongValue());
             break;
-        case NSNumber::Kind::Float:
-        case NSNumber::Kind::Double:
-            node = plist_new_real(number->doubleValue());
+        default:
+            node = state.writer.real(number->doubleValue());
             break;
         }
     } else if (auto data = dynamic_cast<const NSData*>(object.get())) {
-        node = plist_new_data(reinterpret_cast<const char*>(data->bytes().data()), data->length());
+        node = state.writer.data(data->bytes());
     } else {
-        plist_t dictionary = plist_new_dict();
-        plist_t outer = state.container;
-        state.container = dictionary;
+        state.openDictionary();
         try {
             object->encodeWithCoder(*this);
+            state.put(state.classKey, state.writer.uid(state.classRecord(*object)));
         } catch (...) {
-            state.container = outer;
-            plist_free(dictionary);
+            state.discardDictionary();
             throw;
         }
-        state.container = outer;
-        plist_dict_set_item(dictionary, "$class", plist_new_uid(state.classRecord(*object)));
-        node = dictionary;
+        node = state.closeDictionary();
     }
     state.objects[uid] = node;
     return uid;
@@ -181,99 +245,83 @@ uint64_t NSKeyedArchiver::encodeReferenced(const NSObjectPtr& object) {
 
 void NSKeyedArchiver::encodeObject(const NSObjectPtr& object, const std::string& key) {
     checkOpen();
-    plist_t container = state_->container;
     const uint64_t uid = encodeReferenced(object);
-    setItem(container, key, plist_new_uid(uid));
+    state_->put(key, state_->writer.uid(uid));
 }
 
 void NSKeyedArchiver::encodeConditionalObject(const NSObjectPtr& object, const std::string& key) {
     checkOpen();
-    const std::string escaped = storedKey(key);
-    uint64_t uid = 0;
+    State& state = *state_;
     if (object) {
-        if (auto found = state_->uids.find(object.get()); found != state_->uids.end())
-            uid = found->second;
-        else // decided in finishEncoding, once it is known whether anything encodes the object
-            state_->conditionals.push_back({state_->container, escaped, object});
+        if (auto found = state.uids.find(object.get()); found != state.uids.end()) {
+            state.put(key, state.writer.uid(found->second));
+            return;
+        }
+        // Decided in finishEncoding, once it is known whether anything encodes the object.
+        const Reference stored = state.writer.string(storedKey(key));
+        state.conditionals.push_back({object});
+        state.put(stored, state.writer.uid(0), static_cast<uint32_t>(state.conditionals.size()));
+        return;
     }
-    plist_dict_set_item(state_->container, escaped.c_str(), plist_new_uid(uid));
+    state.put(key, state.writer.uid(0));
 }
 
 void NSKeyedArchiver::encodeObjectArray(const std::vector<NSObjectPtr>& objects, const std::string& key) {
     checkOpen();
-    plist_t container = state_->container;
-    plist_t array = plist_new_array();
-    try {
-        for (const NSObjectPtr& object : objects) {
-            if (!object)
-                NSException::raise(NSInvalidArchiveOperationException,
-                                   "a collection under '" + key + "' holds a null element");
-            plist_array_append_item(array, plist_new_uid(encodeReferenced(object)));
-        }
-    } catch (...) {
-        plist_free(array);
-        throw;
+    std::vector<Reference> items;
+    items.reserve(objects.size());
+    for (const NSObjectPtr& object : objects) {
+        if (!object)
+            NSException::raise(NSInvalidArchiveOperationException,
+                               "a collection under '" + key + "' holds a null element");
+        items.push_back(state_->writer.uid(encodeReferenced(object)));
     }
-    setItem(container, key, array);
+    state_->put(key, state_->writer.array(items));
 }
 
 void NSKeyedArchiver::encodeBool(bool value, const std::string& key) {
     checkOpen();
-    setItem(state_->container, key, plist_new_bool(value));
+    state_->put(key, state_->writer.boolean(value));
 }
 
 void NSKeyedArchiver::encodeInt32(int32_t value, const std::string& key) { encodeInt64(value, key); }
 
 void NSKeyedArchiver::encodeInt64(int64_t value, const std::string& key) {
     checkOpen();
-    setItem(state_->container, key, plist_new_uint(static_cast<uint64_t>(value)));
+    state_->put(key, state_->writer.integer(value));
 }
 
 void NSKeyedArchiver::encodeFloat(float value, const std::string& key) { encodeDouble(value, key); }
 
 void NSKeyedArchiver::encodeDouble(double value, const std::string& key) {
     checkOpen();
-    setItem(state_->container, key, plist_new_real(value));
+    state_->put(key, state_->writer.real(value));
 }
 
 void NSKeyedArchiver::encodeBytes(const void* bytes, std::size_t length, const std::string& key) {
     checkOpen();
     YK_PARAMETER_ASSERT(bytes != nullptr || length == 0);
-    setItem(state_->container, key, plist_new_data(static_cast<const char*>(bytes), length));
+    state_->put(key, state_->writer.data({static_cast<const uint8_t*>(bytes), length}));
 }
 
 std::vector<uint8_t> NSKeyedArchiver::finishEncoding(bool xml) {
     checkOpen();
-    state_->finished = true;
-    for (const auto& pending : state_->conditionals)
-        if (auto found = state_->uids.find(pending.object.get()); found != state_->uids.end())
-            plist_dict_set_item(pending.dictionary, pending.key.c_str(), plist_new_uid(found->second));
+    State& state = *state_;
+    state.finished = true;
+    const Reference top = state.closeDictionary();
+    for (const auto& pending : state.conditionals)
+        if (pending.object && pending.placed)
+            if (auto found = state.uids.find(pending.object.get()); found != state.uids.end())
+                state.writer.replaceDictionaryValue(pending.dictionary, pending.position,
+                                                    state.writer.uid(found->second));
 
-    plist_t archive = plist_new_dict();
-    plist_dict_set_item(archive, "$version", plist_new_uint(NSKeyedArchiveFormat::version));
-    plist_dict_set_item(archive, "$archiver", plist_new_string(NSKeyedArchiveFormat::archiverName));
-    plist_dict_set_item(archive, "$top", state_->top);
-    state_->top = nullptr;
-    plist_t objects = plist_new_array();
-    for (plist_t& node : state_->objects) {
-        plist_array_append_item(objects, node);
-        node = nullptr;
-    }
-    plist_dict_set_item(archive, "$objects", objects);
-
-    char* bytes = nullptr;
-    uint32_t length = 0;
+    NSBinaryPropertyListWriter& writer = state.writer;
+    const Reference keys[] = {writer.string("$version"), writer.string("$archiver"), writer.string("$top"),
+                              writer.string("$objects")};
+    const Reference values[] = {writer.integer(NSKeyedArchiveFormat::version),
+                                writer.string(NSKeyedArchiveFormat::archiverName), top, writer.array(state.objects)};
+    std::vector<uint8_t> binary = writer.bytes(writer.dictionary(keys, values));
     if (xml)
-        plist_to_xml(archive, &bytes, &length);
-    else
-        plist_to_bin(archive, &bytes, &length);
-    plist_free(archive);
-    if (!bytes)
-        NSException::raise(NSInvalidArchiveOperationException, "the property list could not be written");
-    std::vector<uint8_t> result(bytes, bytes + length);
-    if (xml)
-        plist_to_xml_free(bytes);
-    else
-        plist_to_bin_free(bytes);
-    return result;
+        return asXML(binary);
+    return binary;
 }

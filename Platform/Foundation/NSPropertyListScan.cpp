@@ -76,10 +76,11 @@ private:
         return true;
     }
 
-    // Where object `index` starts; nullopt when that is outside the objects.
+    // Where object `index` starts; nullopt when that is past the objects. The library reads an object at any
+    // offset before the offset table, the header's eight bytes included, so the scan looks there too.
     std::optional<std::size_t> objectOffset(uint64_t index) const {
         const uint64_t offset = bigEndian(static_cast<std::size_t>(offsetTable_ + index * offsetSize_), offsetSize_);
-        if (offset < 8 || offset >= offsetTable_)
+        if (offset >= offsetTable_)
             return std::nullopt;
         return static_cast<std::size_t>(offset);
     }

@@ -1,5 +1,6 @@
 #include "NSPropertyListValue.h"
 
+#include "NSBinaryPropertyListWriter.h"
 #include "NSException.h"
 #include "NSPropertyListScan.h"
 
@@ -62,6 +63,38 @@ struct NodeMaker {
 plist_t makeNode(const NSPropertyListValue& value) {
     return std::visit(NodeMaker{}, value.storage());
 }
+
+struct BinaryMaker {
+    NSBinaryPropertyListWriter& writer;
+    using Reference = NSBinaryPropertyListWriter::Reference;
+
+    Reference operator()(bool value) const { return writer.boolean(value); }
+    Reference operator()(std::int64_t value) const { return writer.integer(value); }
+    Reference operator()(double value) const { return writer.real(value); }
+    Reference operator()(const std::string& value) const { return writer.string(value); }
+    Reference operator()(const NSPropertyListData& value) const { return writer.data(value); }
+    Reference operator()(const NSPropertyListDate& value) const {
+        const auto since1970 = std::chrono::duration_cast<std::chrono::nanoseconds>(value.time_since_epoch()).count();
+        return writer.date(static_cast<double>(since1970 - referenceDateOffset * 1000000000) / 1e9);
+    }
+    Reference operator()(const NSPropertyListArray& value) const {
+        std::vector<Reference> items;
+        items.reserve(value.size());
+        for (const auto& item : value)
+            items.push_back(std::visit(*this, item.storage()));
+        return writer.array(items);
+    }
+    Reference operator()(const NSPropertyListDictionary& value) const {
+        std::vector<Reference> keys, values;
+        keys.reserve(value.size());
+        values.reserve(value.size());
+        for (const auto& [key, item] : value) {
+            keys.push_back(writer.string(key));
+            values.push_back(std::visit(*this, item.storage()));
+        }
+        return writer.dictionary(keys, values);
+    }
+};
 
 NSPropertyListValue readNode(plist_t node, int depth) {
     if (depth > maximumDepth)
@@ -160,6 +193,13 @@ std::string NSPropertyListXMLFromValue(const NSPropertyListValue& value) {
     std::string text(xml, length);
     plist_to_xml_free(xml);
     return text;
+}
+
+std::string NSPropertyListBinaryFromValue(const NSPropertyListValue& value) {
+    NSBinaryPropertyListWriter writer;
+    const auto root = std::visit(BinaryMaker{writer}, value.storage());
+    const std::vector<std::uint8_t> bytes = writer.bytes(root);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 NSPropertyListValue NSPropertyListValueFromData(const std::string& bytes) {

@@ -46,6 +46,9 @@ private:
 /// The value as an XML property list document.
 std::string NSPropertyListXMLFromValue(const NSPropertyListValue& value);
 
+/// The value as a binary property list. Raises NSInvalidArgumentException for text that is not UTF-8.
+std::string NSPropertyListBinaryFromValue(const NSPropertyListValue& value);
+
 /// Reads an XML or binary property list. Raises NSException ("NSPropertyListReadCorruptError") when the bytes
 /// are not a property list, nest too deeply or hold a type a property list value cannot carry.
 NSPropertyListValue NSPropertyListValueFromData(const std::string& bytes);

@@ -83,6 +83,72 @@ std::vector<std::uint8_t> yk_gzipDeflate(std::span<const std::uint8_t> data) {
     return pump.takeOutput();
 }
 
+namespace {
+// Most outputs are inflated into a buffer that doubles as it fills. Past this size (or a quarter of the
+// limit, if that is less) the rest of the stream is only counted, and the whole stream inflated again into a
+// buffer of exactly its size: doubling a buffer near the limit would hold the old one beside a new one of
+// twice its size, about twice the limit in all.
+constexpr std::size_t kDoublingMax = std::size_t(64) << 20;
+constexpr std::size_t kCountingChunk = std::size_t(64) << 10;
+
+// One zlib inflate stream over the whole input (window bits 47: a zlib or a gzip header, whichever the data
+// has).
+class Inflater {
+public:
+    enum class Step { Ended, Full, Damaged };
+
+    explicit Inflater(std::span<const std::uint8_t> input) : input_(input) { ready_ = inflateInit2(&stream_, 47) == Z_OK; }
+    ~Inflater() {
+        if (ready_)
+            inflateEnd(&stream_);
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    bool ready() const { return ready_; }
+
+    /// Back to the start of the input.
+    void restart() {
+        inflateReset(&stream_);
+        stream_.avail_in = 0;
+        consumed_ = 0;
+    }
+
+    /// Inflates into out[written, room) until the stream ends or the room is full; `written` grows by what was
+    /// produced. A full room still lets the stream end: its checksum may follow the last byte.
+    Step fill(std::uint8_t* out, std::size_t room, std::size_t& written) {
+        for (;;) {
+            if (stream_.avail_in == 0 && consumed_ < input_.size()) {
+                const std::size_t chunk = std::min(kMaxChunk, input_.size() - consumed_);
+                stream_.next_in = const_cast<Bytef*>(input_.data() + consumed_);
+                stream_.avail_in = static_cast<uInt>(chunk);
+                consumed_ += chunk;
+            }
+            const std::size_t space = std::min(kMaxChunk, room - written);
+            stream_.next_out = out + written;
+            stream_.avail_out = static_cast<uInt>(space);
+            const int status = inflate(&stream_, Z_SYNC_FLUSH);
+            written += space - stream_.avail_out;
+            if (status == Z_STREAM_END)
+                return Step::Ended;
+            if (status != Z_OK && status != Z_BUF_ERROR)
+                return Step::Damaged;
+            if (written == room)
+                return Step::Full;
+            // No progress with room left means the input ran out before the stream ended.
+            if (status == Z_BUF_ERROR && stream_.avail_out != 0)
+                return Step::Damaged;
+        }
+    }
+
+private:
+    std::span<const std::uint8_t> input_;
+    z_stream stream_{};
+    bool ready_ = false;
+    std::size_t consumed_ = 0;
+};
+} // namespace
+
 std::optional<std::vector<std::uint8_t>> yk_gzipInflate(std::span<const std::uint8_t> data, std::size_t outputLimit,
                                                         std::string* error) {
     if (data.empty())
@@ -90,39 +156,68 @@ std::optional<std::vector<std::uint8_t>> yk_gzipInflate(std::span<const std::uin
     // A few kilobytes of stream can claim gigabytes of output: stop at the limit instead of trusting it.
     const std::size_t limit =
         outputLimit ? outputLimit : static_cast<std::size_t>(std::min<std::uint64_t>(YKDecodedSizeLimit(), SIZE_MAX));
-    z_stream stream{};
-    // Window bits 47: a zlib or a gzip header, whichever the data has.
-    if (inflateInit2(&stream, 47) != Z_OK) {
+    auto refuse = [&](const std::string& reason) -> std::optional<std::vector<std::uint8_t>> {
         if (error)
-            *error = "zlib cannot be set up";
+            *error = reason;
         return std::nullopt;
-    }
-    // The buffer doubles as it fills (copying it a constant step at a time would cost quadratic time), but never
-    // grows past the limit plus one byte, the byte that tells a stream longer than the limit.
-    const std::size_t initial = std::min(limit + 1, std::max<std::size_t>(data.size() * 2, 4096));
-    StreamPump pump(stream, data, initial, [limit](std::size_t size) { return std::min(limit + 1, size * 2); });
-    int status = Z_OK;
-    while (status != Z_STREAM_END) {
-        pump.prepare();
-        status = inflate(&stream, Z_SYNC_FLUSH);
-        pump.collect();
-        if (pump.produced() > limit) {
-            inflateEnd(&stream);
-            const std::string reason = "the compressed data inflates to more than " + std::to_string(limit) + " bytes";
-            YKLogWarning("{}", reason);
-            if (error)
-                *error = reason;
-            return std::nullopt;
+    };
+    auto tooLong = [&] {
+        const std::string reason = "the compressed data inflates to more than " + std::to_string(limit) + " bytes";
+        YKLogWarning("{}", reason);
+        return refuse(reason);
+    };
+    const std::string damaged = "the data is not a complete gzip or zlib stream";
+    Inflater inflater(data);
+    if (!inflater.ready())
+        return refuse("zlib cannot be set up");
+
+    // The doubling buffer never grows past its bound; when the bound is the limit plus one byte, that byte tells
+    // a stream longer than the limit.
+    const std::size_t limitPlusOne = limit == SIZE_MAX ? limit : limit + 1;
+    const std::size_t doublingMax =
+        std::min(limitPlusOne, std::max(std::min(limit / 4, kDoublingMax), kCountingChunk));
+    std::vector<std::uint8_t> output(std::min(doublingMax, std::max<std::size_t>(data.size() * 2, 4096)));
+    std::size_t written = 0;
+    for (;;) {
+        const Inflater::Step step = inflater.fill(output.data(), output.size(), written);
+        if (step == Inflater::Step::Damaged)
+            return refuse(damaged);
+        if (step == Inflater::Step::Ended) {
+            if (written > limit)
+                return tooLong();
+            output.resize(written);
+            return output;
         }
-        // No progress with room left means the input ran out before the stream ended.
-        if ((status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) ||
-            (status == Z_BUF_ERROR && stream.avail_out != 0)) {
-            inflateEnd(&stream);
-            if (error)
-                *error = "the data is not a complete gzip or zlib stream";
-            return std::nullopt;
-        }
+        if (output.size() == doublingMax)
+            break;
+        // Reserved first: resize alone may take more room than asked for.
+        const std::size_t grown = std::min(doublingMax, output.size() * 2);
+        output.reserve(grown);
+        output.resize(grown);
     }
-    inflateEnd(&stream);
-    return pump.takeOutput();
+    if (written > limit)
+        return tooLong();
+
+    // Longer than the doubling buffer: count the rest, then inflate the stream again into its exact size.
+    std::vector<std::uint8_t> scratch(kCountingChunk);
+    std::size_t total = written;
+    for (;;) {
+        std::size_t counted = 0;
+        const Inflater::Step step = inflater.fill(scratch.data(), scratch.size(), counted);
+        total += counted;
+        if (total > limit)
+            return tooLong();
+        if (step == Inflater::Step::Damaged)
+            return refuse(damaged);
+        if (step == Inflater::Step::Ended)
+            break;
+    }
+    std::vector<std::uint8_t>().swap(scratch);
+    std::vector<std::uint8_t>().swap(output);
+    output.resize(total);
+    written = 0;
+    inflater.restart();
+    if (inflater.fill(output.data(), output.size(), written) != Inflater::Step::Ended || written != total)
+        return refuse(damaged);
+    return output;
 }

@@ -7,9 +7,23 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELORA_ALLOCATOR_HOOKS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VELORA_ALLOCATOR_HOOKS 1
+#endif
+#ifdef VELORA_ALLOCATOR_HOOKS
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace {
 using Bytes = std::vector<std::uint8_t>;
@@ -52,6 +66,9 @@ TEST(NSDataGzip, roundTripsAndWritesRealGzipStreams) {
         EXPECT_EQ(compressed[0], 0x1F);
         EXPECT_EQ(compressed[1], 0x8B);
         EXPECT_EQ(yk_gzipInflate(compressed), data) << data.size();
+        // With a limit of exactly its size, a stream longer than a quarter of the limit is inflated twice: once
+        // to count it, once into a buffer of its size.
+        EXPECT_EQ(yk_gzipInflate(compressed, data.size()), data) << data.size();
         EXPECT_EQ(gunzipWithTheCommandLine(compressed), data) << data.size();
     }
     EXPECT_EQ(yk_gzipDeflate(Bytes{}), Bytes{});
@@ -113,4 +130,64 @@ TEST(NSDataGzip, aStreamInflatingPastItsLimitGivesNoResultAndSaysWhy) {
     EXPECT_FALSE(yk_gzipInflate(compressed).has_value());
     YKSetDecodedSizeLimit(0);
     EXPECT_EQ(yk_gzipInflate(compressed), zeros);
+}
+
+#ifdef VELORA_ALLOCATOR_HOOKS
+namespace {
+// The most memory held at once while recording, through the sanitizer's allocator hooks (installed once, for the
+// rest of the process; they count only while recording).
+std::atomic<bool> recording{false};
+std::atomic<std::int64_t> heldNow{0}, heldMost{0};
+
+void onAllocation(const volatile void*, std::size_t size) {
+    if (!recording)
+        return;
+    const std::int64_t now = heldNow += static_cast<std::int64_t>(size);
+    std::int64_t most = heldMost;
+    while (now > most && !heldMost.compare_exchange_weak(most, now)) {
+    }
+}
+
+void onRelease(const volatile void* pointer) {
+    if (recording)
+        heldNow -= static_cast<std::int64_t>(__sanitizer_get_allocated_size(const_cast<const void*>(pointer)));
+}
+
+template <class Call> std::int64_t peakHeldDuring(Call&& call) {
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(onAllocation, onRelease) != 0;
+    EXPECT_TRUE(installed);
+    heldNow = 0;
+    heldMost = 0;
+    recording = true;
+    call();
+    recording = false;
+    return heldMost;
+}
+} // namespace
+#endif
+
+TEST(NSDataGzip, inflatingNeverHoldsMuchMoreThanTheLimit) {
+#ifndef VELORA_ALLOCATOR_HOOKS
+    GTEST_SKIP() << "measured through the address sanitizer's allocator hooks";
+#else
+    // A lowered limit stands for the 1 GiB one. Doubling the buffer held the half-size buffer beside the full
+    // one, and asked for twice the half rather than the limit: about 1.5 to 2 times the output.
+    constexpr std::size_t limit = 32 << 20, slack = 1 << 20;
+    struct Case {
+        std::size_t size;
+        bool fits;
+    };
+    for (const Case c : {Case{24 << 20, true}, Case{limit, true}, Case{40 << 20, false}}) {
+        SCOPED_TRACE(c.size);
+        const Bytes compressed = yk_gzipDeflate(Bytes(c.size, 0));
+        std::optional<Bytes> result;
+        const std::int64_t peak = peakHeldDuring([&] { result = yk_gzipInflate(compressed, limit); });
+        EXPECT_EQ(result.has_value(), c.fits);
+        EXPECT_LE(peak, static_cast<std::int64_t>(std::min(c.size, limit) + slack));
+        if (result) {
+            EXPECT_EQ(result->size(), c.size);
+            EXPECT_EQ(std::count(result->begin(), result->end(), 0), static_cast<std::ptrdiff_t>(c.size));
+        }
+    }
+#endif
 }

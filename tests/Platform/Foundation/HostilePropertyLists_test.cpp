@@ -62,6 +62,17 @@ TEST(HostilePropertyLists, AreRefusedWithAReasonByBothReaders) {
     nulUtf16Key.add(BinaryPlist::utf16(std::u16string(u"k\0\u00e9y", 4)));
     nulUtf16Key.add(BinaryPlist::ascii("value"));
 
+    // The library reads objects at offsets inside the eight-byte header too: the key's offset points at the
+    // header's "i", which starts a UTF-16 string of nine units running into the dictionary's references, one of
+    // them zero.
+    BinaryPlist keyInHeader;
+    keyInHeader.add(BinaryPlist::dictionary({1}, {2}));
+    keyInHeader.add(BinaryPlist::ascii("x"));
+    keyInHeader.add(BinaryPlist::ascii("value"));
+    std::string keyInHeaderBytes = keyInHeader.bytes();
+    const std::size_t offsetTable = static_cast<uint8_t>(keyInHeaderBytes[keyInHeaderBytes.size() - 1]);
+    keyInHeaderBytes[offsetTable + 7] = 3; // object 1's four-byte offset
+
     // 40 levels of the same: the library would copy the shared arrays into 2^40 values.
     BinaryPlist expanding;
     for (uint32_t i = 0; i < 40; ++i)
@@ -93,6 +104,7 @@ TEST(HostilePropertyLists, AreRefusedWithAReasonByBothReaders) {
         {"600 levels of shared arrays", diamond.bytes(), "more than 512 levels deep"},
         {"binary key with a NUL", nulKey.bytes(), "key of the property list holds a NUL"},
         {"UTF-16 binary key with a NUL", nulUtf16Key.bytes(), "key of the property list holds a NUL"},
+        {"key inside the header, with a NUL", keyInHeaderBytes, "key of the property list holds a NUL"},
         {"XML key with a NUL", std::string("<plist><dict><key>L\0ist</key><true/></dict></plist>", 49),
          "holds a NUL character"},
         {"XML key with &#0;", "<plist><dict><key>a&#x0;b</key><true/></dict></plist>", "reference to the NUL"},

@@ -13,6 +13,7 @@
 #include "NSValue.h"
 
 #include <gtest/gtest.h>
+#include <plist/plist.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -197,5 +198,129 @@ TEST_F(KeyedArchive, IndependentReadersAcceptWhatWeWrite) {
     EXPECT_EQ(copy->children[1]->parent.lock(), copy);
     std::filesystem::remove(path);
     std::filesystem::remove(xmlPath);
+}
+} // namespace
+
+namespace {
+// Sets keys more than once while objects of its own class, setting the same keys, are written in between.
+class RepeatedKeys : public NSObject {
+public:
+    NS_OBJECT_CLASS(RepeatedKeys, NSObject)
+    std::string name;
+    std::shared_ptr<RepeatedKeys> child;
+    NSObjectPtr conditional, sure, x;
+
+    void encodeWithCoder(NSCoder& coder) const override {
+        coder.encodeString("draft", "name");
+        coder.encodeObject(child, "child"); // its own "name", in its own dictionary
+        coder.encodeString(name, "name");
+        coder.encodeConditionalObject(conditional, "other"); // pending: nothing wrote it yet
+        coder.encodeObject(sure, "other");                   // and overwritten before it is decided
+        coder.encodeObject(sure, "other2");
+        coder.encodeConditionalObject(conditional, "other2"); // the last word, decided at the end
+        coder.encodeObject(x, "x");
+    }
+    void initWithCoder(NSCoder& coder) override {
+        name = coder.decodeString("name");
+        child = coder.decodeObjectOfClass<RepeatedKeys>("child");
+        sure = coder.decodeObject("other");
+        conditional = coder.decodeObject("other2");
+        x = coder.decodeObject("x");
+    }
+};
+
+TEST_F(KeyedArchive, AKeySetAgainKeepsOneEntryWithTheLastValue) {
+    NSClassRegistry::registerClass<RepeatedKeys>("RepeatedKeys");
+    auto root = std::make_shared<RepeatedKeys>();
+    root->name = "root";
+    root->child = std::make_shared<RepeatedKeys>();
+    root->child->name = "child";
+    auto conditional = NSString::make("written later");
+    root->conditional = conditional;
+    root->sure = NSString::make("sure");
+    root->x = conditional; // written unconditionally after both conditional references
+
+    const auto data = NSKeyedArchiver::archivedDataWithRootObject(root);
+    auto copy = NSKeyedUnarchiver::unarchiveObjectOfClassWithData<RepeatedKeys>(data);
+    ASSERT_TRUE(copy && copy->child);
+    EXPECT_EQ(copy->name, "root");
+    EXPECT_EQ(copy->child->name, "child");
+    EXPECT_EQ(std::static_pointer_cast<NSString>(copy->sure)->value(), "sure");
+    ASSERT_TRUE(copy->conditional);
+    EXPECT_EQ(copy->conditional, copy->x);
+
+    // Each key once in the root's dictionary (readers disagree on which of two equal keys wins).
+    plist_t archive = nullptr;
+    plist_from_bin(reinterpret_cast<const char*>(data.data()), static_cast<uint32_t>(data.size()), &archive);
+    ASSERT_TRUE(archive);
+    uint64_t rootUID = 0;
+    plist_get_uid_val(plist_dict_get_item(plist_dict_get_item(archive, "$top"), "root"), &rootUID);
+    plist_t rootObject = plist_array_get_item(plist_dict_get_item(archive, "$objects"), static_cast<uint32_t>(rootUID));
+    EXPECT_EQ(plist_dict_get_size(rootObject), 6u) << "name, child, other, other2, x and $class";
+    plist_free(archive);
+}
+
+TEST_F(KeyedArchive, ArchivesReadTheSameWhenThePropertyListLibraryWroteThem) {
+    auto root = ArchiveTestNode::make("racine ✓");
+    root->large = std::numeric_limits<int64_t>::min();
+    root->small = -7;
+    root->precise = 1e300;
+    root->bytes = {0, 0xff};
+    auto shared = ArchiveTestNode::make("shared");
+    auto a = ArchiveTestNode::make("a"), b = ArchiveTestNode::make("b");
+    root->addChild(a);
+    root->addChild(b);
+    a->partner = shared;
+    b->partner = shared;
+    auto values = NSDictionary::make();
+    values->setObject(NSDate::dateWithTimeIntervalSinceReferenceDate(-1.25), "date");
+    values->setObject(NSNumber::numberWithBool(false), "no");
+    values->setObject(NSNumber::numberWithLongLong(std::numeric_limits<int64_t>::max()), "max");
+    values->setObject(NSArray::make({root, NSData::make({1, 2})}), "array");
+    values->setObject(NSString::make("\xf0\x9f\x98\x80"), "emoji");
+
+    const auto ours = NSKeyedArchiver::archivedDataWithRootObject(values);
+    plist_t tree = nullptr;
+    plist_from_bin(reinterpret_cast<const char*>(ours.data()), static_cast<uint32_t>(ours.size()), &tree);
+    ASSERT_TRUE(tree);
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(tree, &bytes, &length);
+    plist_free(tree);
+    ASSERT_TRUE(bytes);
+    const std::vector<uint8_t> theirs(bytes, bytes + length);
+    plist_to_bin_free(bytes);
+
+    // Both read to the same objects: archived again, they give the same bytes.
+    auto fromOurs = NSKeyedUnarchiver::unarchiveObjectOfClassWithData<NSDictionary>(ours);
+    auto fromTheirs = NSKeyedUnarchiver::unarchiveObjectOfClassWithData<NSDictionary>(theirs);
+    ASSERT_TRUE(fromOurs && fromTheirs);
+    EXPECT_EQ(NSKeyedArchiver::archivedDataWithRootObject(fromOurs), NSKeyedArchiver::archivedDataWithRootObject(fromTheirs));
+    EXPECT_EQ(NSKeyedArchiver::archivedDataWithRootObject(fromOurs), ours);
+    auto copy = std::dynamic_pointer_cast<ArchiveTestNode>(fromTheirs->objectOfClassForKey<NSArray>("array")->objectAtIndex(0));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->name, "racine ✓");
+    EXPECT_EQ(copy->large, std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(copy->children[0]->partner, copy->children[1]->partner);
+    EXPECT_EQ(fromTheirs->objectOfClassForKey<NSDate>("date")->timeIntervalSinceReferenceDate(), -1.25);
+}
+
+TEST_F(KeyedArchive, ArchivesOfManyObjectsRoundTrip) {
+    // Enough objects for four-byte references and offsets.
+    std::vector<NSObjectPtr> items;
+    for (int i = 0; i < 40000; ++i) {
+        auto node = ArchiveTestNode::make("node " + std::to_string(i));
+        node->large = -i;
+        items.push_back(node);
+    }
+    auto copy = roundTrip<NSArray>(NSArray::make(items));
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->count(), items.size());
+    for (std::size_t i : {std::size_t(0), std::size_t(39999)}) {
+        auto node = std::dynamic_pointer_cast<ArchiveTestNode>(copy->objectAtIndex(i));
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node->name, "node " + std::to_string(i));
+        EXPECT_EQ(node->large, -static_cast<int64_t>(i));
+    }
 }
 } // namespace

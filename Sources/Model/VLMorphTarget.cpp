@@ -61,6 +61,11 @@ void VLMorphTarget::didChange() {
         document_->didChange();
 }
 
+void VLMorphTarget::didChangeSelection() {
+    if (document_)
+        document_->didChangeDisplay();
+}
+
 // ---- timing --------------------------------------------------------------------------------------------------
 
 void VLMorphTarget::setDuration(_YKTimeValue duration) {

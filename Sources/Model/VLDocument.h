@@ -484,6 +484,8 @@ private:
     float playDataStartPlayTime_ = 0;
     float playDataLastComputationTime_ = 0;
     double playDataPlayDate_ = 0;
+    /// Counts the playback steps scheduled; a step that is not the last one scheduled ends its chain.
+    uint64_t playbackStep_ = 0;
 
     bool isRecording_ = true;
     int32_t renderWidth_ = 0;

@@ -88,7 +88,8 @@ std::optional<PVCameraCalibrator::Grid> PVCameraCalibrator::detectCornerGridInIm
 void PVCameraCalibrator::addCornerGrid(const Grid& grid) {
     if (grid.size() != size_t(std::max(x_, 0)) * size_t(std::max(y_, 0)))
         NSException::raise("Bad count in corner array");
-    if (grid.empty() || !grid.back())
+    // Every corner, not only the last: the calibration reads them all.
+    if (grid.empty() || std::any_of(grid.begin(), grid.end(), [](const auto& corner) { return !corner; }))
         NSException::raise("Bad type for corner array element");
     YKLogVerbose("adding corners");
     cornerGrids_.push_back(grid);

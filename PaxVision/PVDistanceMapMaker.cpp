@@ -63,8 +63,10 @@ float PVDistanceMapMaker::effectivePixelLength(uint64_t width, uint64_t height) 
 }
 
 int32_t PVDistanceMapMaker::marginForExtent(int32_t width, int32_t height) const {
+    // Without a stop length a distance may reach across the whole extent, and so must every window: a tile solved
+    // on its own pixels knows nothing of an edge beyond it.
     if (!(stopLength_ > 0))
-        return 0;
+        return std::max(width, height);
     return int32_t(std::min(std::ceil(double(stopLength_)), double(std::max(width, height))));
 }
 
@@ -170,15 +172,25 @@ void PVDistanceMapMaker::processTiled(const PVImageAdapter& src, const PVImageAd
     const float v = negate ? -s : s;
     const int32_t m = marginForExtent(W, H);
 
+    // The signed distances of one window of the extent (in row coordinates), in pixels.
+    auto solveWindow = [&](int32_t x, int32_t y, int32_t width, int32_t height) {
+        const CGRect window = CGRectMake(ox + x, oy + y, width, height);
+        const PVImageAdapterRef bytes = src.imageAdapterByCopyingRect(src.flippedRect(window));
+        PVImageAdapterRef floats = PVImageAdapter::imageAdapterWithAllocatedDataForWidth(
+            uint64_t(width), uint64_t(height), 4 * uint64_t(width), 32, 1, kPVImageFormat_32LUMFloat);
+        FMSSignedDistanceMap(static_cast<const uint8_t*>(bytes->imageData()), width, height,
+                             static_cast<float*>(floats->imageData()), s);
+        return floats;
+    };
+    // When every window is the whole extent, the extent is solved once and the tiles are cut from it.
+    PVImageAdapterRef wholeExtent;
+    if (m >= std::max(W, H))
+        wholeExtent = solveWindow(0, 0, W, H);
+
     auto runTile = [&](const Tile& t) {
         YKLogVerbose("processing tile: {} {}", t.column, t.row);
-        const CGRect window = CGRectMake(ox + t.windowX, oy + t.windowY, t.windowWidth, t.windowHeight);
-        const PVImageAdapterRef bytes = src.imageAdapterByCopyingRect(src.flippedRect(window));
-        const PVImageAdapterRef floats = PVImageAdapter::imageAdapterWithAllocatedDataForWidth(
-            uint64_t(t.windowWidth), uint64_t(t.windowHeight), 4 * uint64_t(t.windowWidth), 32, 1,
-            kPVImageFormat_32LUMFloat);
-        FMSSignedDistanceMap(static_cast<const uint8_t*>(bytes->imageData()), t.windowWidth, t.windowHeight,
-                             static_cast<float*>(floats->imageData()), s);
+        const PVImageAdapterRef floats =
+            wholeExtent ? wholeExtent : solveWindow(t.windowX, t.windowY, t.windowWidth, t.windowHeight);
         const CGRect from = CGRectMake(t.x - t.windowX, t.y - t.windowY, t.width, t.height);
         const CGRect to = CGRectMake(ox + t.x, oy + t.y, t.width, t.height);
         if (toFloat) {

@@ -56,8 +56,9 @@ public:
     };
     /// The tiles of a W × H extent with margin m, row by row.
     static std::vector<std::vector<Tile>> tilesForExtent(int32_t width, int32_t height, int32_t margin);
-    /// ceil(stopLength) within 0 … the larger side: a window never shrinks below its tile, and never grows past
-    /// the extent.
+    /// ceil(stopLength) within 1 … the larger side: a window never shrinks below its tile, and never grows past
+    /// the extent. Without a stop length (0 or less) it is the larger side: distances then reach across the whole
+    /// extent, which is solved once.
     int32_t marginForExtent(int32_t width, int32_t height) const;
 
 private:

@@ -6,6 +6,7 @@
 #include "PVImageAdapter.h"
 #include "PVPixelRows.h"
 #include "YKColorSpace.h"
+#include "YKWorkingPixels.h"
 
 #include <climits>
 #include <system_error>
@@ -47,6 +48,27 @@ PVImageAdapterRef PVImageAdapter::imageAdapterWithBitmapContext(const CGBitmapCo
                                 context.bitsPerComponent, components, format);
 }
 
+namespace {
+
+void keepColoursInGenericSpace(NSBitmapImageRep& rep, const CGColorSpaceRef& space) {
+    // A bitmap names its colour space only as calibrated RGB or white, which every reader takes for the generic
+    // spaces (the sRGB curve). Values of any other space (linear light, a profile) are carried into that space,
+    // so that the picture (and a file written from it) shows the colours the adapter holds.
+    if (!space || space->kind() == CGColorSpace::Kind::GenericRGB ||
+        space->kind() == CGColorSpace::Kind::DeviceRGB || space->kind() == CGColorSpace::Kind::GenericGray)
+        return;
+    const bool grey = rep.samplesPerPixel() == 1;
+    const YKPixelLayout layout = YKPixelLayoutForBitmap(rep);
+    cv::Mat working;
+    YKDecodeToWorking(rep.bitmapData(), rep.bytesPerRow(), rep.pixelsWide(), rep.pixelsHigh(), layout, *space,
+                      working);
+    YKEncodeFromWorking(working, layout,
+                        grey ? *YKColorSpace::genericGrayColorSpace() : *YKColorSpace::genericRGBColorSpace(),
+                        rep.bitmapData(), rep.bytesPerRow());
+}
+
+} // namespace
+
 std::shared_ptr<NSBitmapImageRep> PVImageAdapter::createCGImageWithOptions(const PVImageOptions&) const {
     if (format_ == kPVImageFormat_16BR) {
         auto rgba = imageAdapterWithAllocatedDataForWidth(width_, height_, 0, 8, 4, kPVImageFormat_32RGBA);
@@ -81,6 +103,7 @@ std::shared_ptr<NSBitmapImageRep> PVImageAdapter::createCGImageWithOptions(const
                 std::swap(p[4 * x], p[4 * x + 2]);
         }
     }
+    keepColoursInGenericSpace(*rep, colorspace_);
     return rep;
 }
 

@@ -168,11 +168,13 @@ public:
     static PVImageAdapterRef imageAdapterWithBitmapContext(const CGBitmapContext& context);
     /// A new bitmap holding a copy of the pixels: 8LUM grey, 24RGB, 32RGBA / 32BGRA (premultiplied, alpha last,
     /// read in their own channel order) and 32ARGB (alpha first); 16BR is converted to 32RGBA first. The bitmap
-    /// always owns its bytes here, so "sharedData" needs nothing kept alive. Other formats raise
-    /// "Not implemented" "1".
+    /// always owns its bytes here, so "sharedData" needs nothing kept alive. It is in the generic grey or RGB
+    /// space: pixels of an adapter in another colour space (linear light, a profile) are converted into it, so
+    /// they keep their colours. Other formats raise "Not implemented" "1".
     std::shared_ptr<NSBitmapImageRep> createCGImage() const { return createCGImageWithOptions({}); }
     std::shared_ptr<NSBitmapImageRep> createCGImageWithOptions(const PVImageOptions& options) const;
-    /// Writes the pixels as a JPEG file, replacing any file there; whether it was written.
+    /// Writes the pixels as a JPEG file (through createCGImage, so in the generic space with the adapter's
+    /// colours), replacing any file there; whether it was written.
     bool writeJPEGWithFileURL(const std::filesystem::path& path) const;
     /// 0 (no alpha) for 8LUM; other formats raise "1".
     uint32_t bitmapInfo() const;

@@ -190,14 +190,18 @@ std::shared_ptr<NSBitmapImageRep> yk_copyAsBakedFloatImage(const CIImageRef& ima
 std::shared_ptr<NSBitmapImageRep> yk_createCGImage(const CIImageRef& image) {
     const CGRect extent = image ? image->extent() : CGRectZero;
     YK_PARAMETER_ASSERT(!CGRectIsInfinite(extent));
-    return CIContext().createCGImage(
-        *image, CGRectMake(extent.origin.x, extent.origin.y, int(extent.size.width), int(extent.size.height)),
-        CIFormat::ARGB8, YKColorSpaceGenericRGB());
+    const int w = int(extent.size.width), h = int(extent.size.height);
+    // No image, like an empty one, has the zero extent: an empty picture, with nothing to render.
+    if (w <= 0 || h <= 0)
+        return std::make_shared<NSBitmapImageRep>(0, 0, 8, 4, true, false, NSCalibratedRGBColorSpace,
+                                                  NSAlphaFirstBitmapFormat);
+    return CIContext().createCGImage(*image, CGRectMake(extent.origin.x, extent.origin.y, w, h), CIFormat::ARGB8,
+                                     YKColorSpaceGenericRGB());
 }
 
 std::shared_ptr<NSImage> yk_getNSImage(const CIImageRef& image) {
     auto rep = yk_createCGImage(image);
-    auto result = std::make_shared<NSImage>(image->extent().size);
+    auto result = std::make_shared<NSImage>(image ? image->extent().size : CGSize{0, 0});
     result->addRepresentation(std::move(rep));
     return result;
 }

@@ -17,11 +17,13 @@ void NSUndoManager::registerUndoWithTarget(const void* target, Action action) {
     }
     Group group;
     group.entries.push_back({target, std::move(action)});
+    group.token = nextToken_++;
     undoStack_.push_back(std::move(group));
 }
 
 void NSUndoManager::beginUndoGrouping() {
-    ++groupingLevel_;
+    if (groupingLevel_++ == 0)
+        openGroup_.token = nextToken_++;
 }
 
 void NSUndoManager::endUndoGrouping() {
@@ -34,8 +36,11 @@ void NSUndoManager::endUndoGrouping() {
 void NSUndoManager::closeOpenGroup() {
     Group group = std::move(openGroup_);
     openGroup_ = Group{};
-    if (group.entries.empty())
+    if (group.entries.empty()) {
+        if (state_ == State::normal && emptyGroupHandler_)
+            emptyGroupHandler_(group.token);
         return;
+    }
     // What an undo registers is the way back, so it lands on the redo stack; everything else is undoable.
     (state_ == State::undoing ? redoStack_ : undoStack_).push_back(std::move(group));
 }
@@ -67,6 +72,8 @@ void NSUndoManager::runGroup(std::vector<Group>& from, State state) {
     groupingLevel_ = 1;
     openGroup_ = Group{};
     openGroup_.actionName = group.actionName;
+    // The way back (or forward again) is the same step, so the state it leads to keeps its token.
+    openGroup_.token = group.token;
     try {
         for (auto entry = group.entries.rbegin(); entry != group.entries.rend(); ++entry)
             entry->action();
@@ -119,19 +126,34 @@ void NSUndoManager::enableUndoRegistration() {
     --disableCount_;
 }
 
+uint64_t NSUndoManager::changeToken() const {
+    if (groupingLevel_ > 0)
+        return openGroup_.token;
+    return undoStack_.empty() ? emptyHistoryToken_ : undoStack_.back().token;
+}
+
 void NSUndoManager::removeAllActions() {
     undoStack_.clear();
     redoStack_.clear();
     openGroup_.entries.clear();
+    emptyHistoryToken_ = nextToken_++;
 }
 
 void NSUndoManager::removeAllActionsWithTarget(const void* target) {
-    auto dropTarget = [target](Group& group) {
-        std::erase_if(group.entries, [target](const Entry& entry) { return entry.target == target; });
+    bool dropped = false;
+    auto dropTarget = [target, &dropped](Group& group) {
+        dropped |= std::erase_if(group.entries, [target](const Entry& entry) { return entry.target == target; }) > 0;
     };
     for (auto* stack : {&undoStack_, &redoStack_}) {
         std::for_each(stack->begin(), stack->end(), dropTarget);
         std::erase_if(*stack, [](const Group& group) { return group.entries.empty(); });
     }
     dropTarget(openGroup_);
+    if (!dropped)
+        return;
+    // Undo can no longer take back what those actions would have: no state reached from here is one seen before.
+    for (auto* stack : {&undoStack_, &redoStack_})
+        for (Group& group : *stack)
+            group.token = nextToken_++;
+    emptyHistoryToken_ = nextToken_++;
 }

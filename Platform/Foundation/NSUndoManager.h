@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -62,8 +63,20 @@ public:
     /// Forgets every undo and redo step, and the actions of an open group. Open groups stay open and the
     /// registration switch keeps its state, so a caller in the middle of a gesture can still close its group.
     void removeAllActions();
-    /// Drops every action registered with `target`; steps left empty disappear.
+    /// Drops every action registered with `target`; steps left empty disappear. When anything was dropped, no
+    /// earlier `changeToken` is answered again: the history no longer leads back to those states.
     void removeAllActionsWithTarget(const void* target);
+
+    /// Names the state of the model that the history describes, so that a document can tell whether undo and redo
+    /// brought it back to the state it saved. A new step (or an open group) gets a token never used before;
+    /// undoing a step answers the token of the step below it again, and redoing it answers its own token again.
+    /// Clearing the history answers a new token, which no earlier state shares.
+    uint64_t changeToken() const;
+    /// Called with the token an outermost group had while it was open, when it closes without any action (a
+    /// click that changed nothing): `changeToken` is back to what it was before the group opened.
+    void setEmptyGroupHandler(std::function<void(uint64_t droppedToken)> handler) {
+        emptyGroupHandler_ = std::move(handler);
+    }
 
 private:
     struct Entry {
@@ -73,6 +86,7 @@ private:
     struct Group {
         std::vector<Entry> entries;
         std::string actionName;
+        uint64_t token = 0; ///< see changeToken; kept when the step moves between the stacks
     };
     enum class State { normal, undoing, redoing };
 
@@ -85,4 +99,7 @@ private:
     int groupingLevel_ = 0;
     int disableCount_ = 0;
     State state_ = State::normal;
+    uint64_t emptyHistoryToken_ = 0;
+    uint64_t nextToken_ = 1;
+    std::function<void(uint64_t)> emptyGroupHandler_;
 };

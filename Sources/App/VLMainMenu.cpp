@@ -143,14 +143,14 @@ void buildEditMenu(QMenuBar* bar, VLDocumentWindowController& window, VLApplicat
         NSUndoManager* manager = self->document()->undoManager();
         if (manager->canUndo()) {
             manager->undo();
-            self->document()->didChange();
+            self->document()->didChangeDisplay();
         }
     }, QKeySequence::Undo, [self] { return self->document()->undoManager()->canUndo(); });
     QAction* redo = edit.add(VLLocalizedText("menu_redo"), [self] {
         NSUndoManager* manager = self->document()->undoManager();
         if (manager->canRedo()) {
             manager->redo();
-            self->document()->didChange();
+            self->document()->didChangeDisplay();
         }
     }, QKeySequence::Redo, [self] { return self->document()->undoManager()->canRedo(); });
     edit.onShow([self, undo, redo] {

@@ -544,7 +544,7 @@ void VLPanesController::editImage(int row) {
         editorTools_->editImage(row);
     else if (VLMorphTarget* target = selectedTarget(); target && row >= 0 && uint64_t(row) < target->textureCount()) {
         target->setChannelForEditor(row, 1);
-        document_->didChange();
+        document_->didChangeDisplay();
     }
 }
 

@@ -12,6 +12,7 @@
 #include "VLModelStrings.h"
 #include "VLMorphTarget.h"
 #include "VLPlaybackClock.h"
+#include "VLUndoGroup.h"
 #include "YKStandardFolders.h"
 #include "YKTimebase.h"
 
@@ -52,12 +53,18 @@ VLDocument::VLDocument()
     drawingContentObserver_ = NSNotificationCenter::defaultCenter().addObserverForName(
         // A redraw only: new curve colours are a preference, not an edit that closing should ask to save.
         VLDrawingContentDidChange, nullptr, [this](const NSNotification&) { needsDisplay_ = true; });
+    undoManager_->setEmptyGroupHandler([this](uint64_t droppedToken) {
+        // A gesture that changed content without registering a step leaves it changed at the state it returns to.
+        if (changedStates_.count(droppedToken))
+            changedStates_.insert(undoManager_->changeToken());
+    });
     needsDisplay_ = false;
-    changeCount_ = 0;
+    updateChangeCountCleared();
 }
 
 VLDocument::~VLDocument() {
     drawingContentObserver_.reset();
+    undoManager_->setEmptyGroupHandler(nullptr);
     playDataMustStop_ = true;
     // Undo actions hold model objects whose back pointers lead here: drop them while the document still stands.
     undoManager_->removeAllActions();
@@ -126,6 +133,9 @@ void VLDocument::removeObjectFromMorphTargetsAtIndex(uint64_t index) {
 }
 
 void VLDocument::addMorphTarget() {
+    // The new target's set-up (its placeholder picture) and its insertion are one step: what the set-up tells the
+    // document belongs to the step that undoes it.
+    VLUndoGroup step(undoManager_.get());
     insertObjectInMorphTargetsAtIndex(VLMorphTarget::targetWithDocument(this), morphTargets_.size());
 }
 
@@ -285,10 +295,25 @@ void VLDocument::setBackgroundColorValue(const std::shared_ptr<NSColor>& color) 
 // ---- change propagation ----
 
 void VLDocument::didChange() {
+    if (!undoManager_->isUndoing() && !undoManager_->isRedoing())
+        changedStates_.insert(undoManager_->changeToken());
+    didChangeDisplay();
+}
+
+void VLDocument::didChangeDisplay() {
     needsDisplay_ = true;
-    ++changeCount_;
     ++modelGeneration_;
     notificationCenter_->postNotificationName(VLDocumentDidChangeNotification, this);
+}
+
+bool VLDocument::isDocumentEdited() const {
+    const uint64_t token = undoManager_->changeToken();
+    return token != savedChangeToken_ || changedStates_.count(token) != 0;
+}
+
+void VLDocument::updateChangeCountCleared() {
+    savedChangeToken_ = undoManager_->changeToken();
+    changedStates_.clear();
 }
 
 void VLDocument::didChangeTextures() {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -376,9 +377,14 @@ public:
     void removeMissingTextures();
 
     // ---- change propagation ----
-    /// Every model change ends here: the editor panes need redisplay and the document counts as changed (so that
-    /// closing it asks to save, also after the edits that register no undo).
+    /// Every change of stored content ends here: the editor panes need redisplay and the document counts as
+    /// changed (so that closing it asks to save, also after the edits that register no undo). A change made while
+    /// undo or redo runs is the undo manager's to account for: the mark follows its history.
     void didChange();
+    /// What `didChange` does for the views (redisplay, the inspector's refresh, the editor meshes made again)
+    /// without marking the document edited: a selection, the image an editor shows, or the redraw after an undo
+    /// whose steps already told the document what they changed.
+    void didChangeDisplay();
     /// A target is about to change its texture list.
     void willChangeTextures() {}
     /// A target changed its texture list: its timebases may differ, so the editing time is snapped again.
@@ -387,10 +393,11 @@ public:
     void didChangeTT() { didChange(); }
     bool needsDisplay() const { return needsDisplay_; }
     void setNeedsDisplay(bool needsDisplay) { needsDisplay_ = needsDisplay; }
-    /// Whether the document holds changes not saved.
-    bool isDocumentEdited() const { return changeCount_ != 0; }
-    /// Saving clears the count.
-    void updateChangeCountCleared() { changeCount_ = 0; }
+    /// Whether the document holds changes not saved: the undo history stands elsewhere than where it stood at the
+    /// last save, or content changed without an undo step at the state it stands at now.
+    bool isDocumentEdited() const;
+    /// The document as it stands is the saved one (after a save, a read, or at creation).
+    void updateChangeCountCleared();
     /// The model's side of closing the window: playback stops and every movie texture lets its movie go.
     void windowWillClose();
 
@@ -477,6 +484,8 @@ private:
     float playDataStartPlayTime_ = 0;
     float playDataLastComputationTime_ = 0;
     double playDataPlayDate_ = 0;
+    /// Counts the playback steps scheduled; a step that is not the last one scheduled ends its chain.
+    uint64_t playbackStep_ = 0;
 
     bool isRecording_ = true;
     int32_t renderWidth_ = 0;
@@ -512,7 +521,13 @@ private:
     std::shared_ptr<QTMovie> droppedMovie_;
 
     bool needsDisplay_ = false;
-    uint64_t changeCount_ = 0;
+    /// The undo manager's change token when the document was last saved, read or made.
+    uint64_t savedChangeToken_ = 0;
+    /// Change tokens of the states at which content changed outside undo and redo. An edit that registers its
+    /// step first changes content at the step's own token, which undo leaves; an edit that registers nothing (or
+    /// does so with registration off) leaves the state it was made at changed, and returning to it is no return
+    /// to the saved content.
+    std::set<uint64_t> changedStates_;
     /// Counts every model change (didChange), never cleared: tells whether the warp pass's inputs may differ.
     uint64_t modelGeneration_ = 0;
     /// What the editor panes' meshes were last made or prepared for; see prepareEditorMeshesInContext.

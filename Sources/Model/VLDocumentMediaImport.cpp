@@ -105,7 +105,8 @@ VLMediaImport VLDocument::setMovieWithMovie(const std::shared_ptr<QTMovie>& movi
 
 void VLDocument::finishResizeSheet(int tag) {
     if (tag == 0 || !droppedImage_) {
-        didChange();
+        // Cancelled: nothing was added, the sheet only goes away.
+        didChangeDisplay();
         return;
     }
     const int resizeMode = tag == 1 ? 0 : tag == 3 ? 2 : 1;

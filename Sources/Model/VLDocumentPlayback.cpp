@@ -39,9 +39,11 @@ void VLDocument::incrementGlobalTime() {
         time = 0;
     }
     // The timer may outlive the document (a clock shared with others): the step then finds it gone and does
-    // nothing.
-    clock.scheduleOneShot(1.0 / frameRate(), [this, alive = std::weak_ptr<const bool>(lifetime_)] {
-        if (alive.lock())
+    // nothing. Only the step scheduled last may go on: one left pending by a stop that was followed by a start
+    // before it fired would otherwise run a second chain beside the new one.
+    const uint64_t step = ++playbackStep_;
+    clock.scheduleOneShot(1.0 / frameRate(), [this, step, alive = std::weak_ptr<const bool>(lifetime_)] {
+        if (alive.lock() && step == playbackStep_)
             incrementGlobalTime();
     });
     setEditingTime(renderTimebase_->timeNearestToSeconds(time));

@@ -61,6 +61,11 @@ void VLMorphTarget::didChange() {
         document_->didChange();
 }
 
+void VLMorphTarget::didChangeSelection() {
+    if (document_)
+        document_->didChangeDisplay();
+}
+
 // ---- timing --------------------------------------------------------------------------------------------------
 
 void VLMorphTarget::setDuration(_YKTimeValue duration) {
@@ -155,6 +160,7 @@ void VLMorphTarget::insertObjectInTexturesAtIndex(const std::shared_ptr<PMTextur
     stack->setMorphTarget(this);
     stacks_.insert(stacks_.begin() + static_cast<std::ptrdiff_t>(index), stack);
     updateStacksFromTextures();
+    updateTimebaseNamesFromTextures();
     createTransitionsFromTextures();
     // Every transition was rebuilt: the steps on the undo stack no longer match the model.
     if (NSUndoManager* undo = undoManager(); undo && undo->isUndoRegistrationEnabled())
@@ -180,6 +186,7 @@ void VLMorphTarget::removeObjectFromTexturesAtIndex(uint64_t index) {
     for (const auto& curve : curves_)
         curve->removeStackAtIndex(index);
     updateStacksFromTextures();
+    updateTimebaseNamesFromTextures();
     createTransitionsFromTextures();
     // Every transition was rebuilt: the steps on the undo stack no longer match the model.
     if (NSUndoManager* undo = undoManager(); undo && undo->isUndoRegistrationEnabled())
@@ -252,6 +259,7 @@ void VLMorphTarget::moveTextureFrom(int64_t from, int64_t to) {
     stacks_.erase(stacks_.begin() + from);
     stacks_.insert(stacks_.begin() + destination, stack);
     updateStacksFromTextures();
+    updateTimebaseNamesFromTextures();
     didChange();
 }
 

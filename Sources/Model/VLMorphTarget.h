@@ -80,6 +80,8 @@ public:
     /// Forwarded to the document (redisplay, the document counts as changed).
     void didChange() override;
     void invalidate() { didChange(); }
+    /// The curve or point selection changed: the views follow, but the document's content did not change.
+    void didChangeSelection();
 
     // ---- timing ----
     _YKTimeValue duration() const { return duration_; }

@@ -30,12 +30,14 @@ void VLMorphTarget::addCurve(const std::shared_ptr<VLCurve>& curve, uint64_t ind
         NSException::raise(NSInvalidArgumentException, "VLMorphTarget: no curve to add");
     if (index > curves_.size())
         NSException::raise(NSRangeException, "VLMorphTarget: curve index beyond the curve count");
+    // The step is registered before the curve takes its place, so that every change notice of this edit comes
+    // after it and belongs to it (the document's edited mark goes back with its undo).
+    if (NSUndoManager* undo = undoManager())
+        undo->registerUndoWithTarget(this, [self = VLRetained(this), index] { self->removeCurveAtIndex(index); });
     curve->setMorphTarget(this);
     curve->setLayer(defaultLayer_);
     curves_.insert(curves_.begin() + static_cast<std::ptrdiff_t>(index), curve);
     selectCurveAtIndex(static_cast<int64_t>(index));
-    if (NSUndoManager* undo = undoManager())
-        undo->registerUndoWithTarget(this, [self = VLRetained(this), index] { self->removeCurveAtIndex(index); });
     didChange();
 }
 
@@ -144,7 +146,7 @@ void VLMorphTarget::stopManipulatingCurves() {
 void VLMorphTarget::resetCurveSelection() {
     selectedCurveIndices_.clear();
     pi_ = -1;
-    didChange();
+    didChangeSelection();
 }
 
 void VLMorphTarget::selectCurveWithIndex(uint64_t index) {
@@ -152,7 +154,7 @@ void VLMorphTarget::selectCurveWithIndex(uint64_t index) {
         return;
     selectedCurveIndices_.insert(index);
     pi_ = -1;
-    didChange();
+    didChangeSelection();
 }
 
 void VLMorphTarget::deselectCurveWithIndex(uint64_t index) {
@@ -160,7 +162,7 @@ void VLMorphTarget::deselectCurveWithIndex(uint64_t index) {
         return;
     selectedCurveIndices_.erase(index);
     pi_ = -1;
-    didChange();
+    didChangeSelection();
 }
 
 void VLMorphTarget::selectCurvesWithIndexes(const std::set<uint64_t>& indices, bool append) {
@@ -168,7 +170,7 @@ void VLMorphTarget::selectCurvesWithIndexes(const std::set<uint64_t>& indices, b
         selectedCurveIndices_.clear();
     selectedCurveIndices_.insert(indices.begin(), indices.end());
     pi_ = -1;
-    didChange();
+    didChangeSelection();
 }
 
 void VLMorphTarget::selectAllCurves() {
@@ -192,7 +194,7 @@ void VLMorphTarget::selectCurveAtIndex(int64_t index) {
     if (index >= 0)
         selectedCurveIndices_.insert(static_cast<uint64_t>(index));
     pi_ = -1;
-    didChange();
+    didChangeSelection();
     if (document_)
         document_->notificationCenter().postNotificationName(VLCurveSelectionDidChangeNotification, this);
 }
@@ -204,7 +206,7 @@ void VLMorphTarget::selectPointAtIndex(int64_t index) {
     if (selected.size() != 1 || index < -1 || index >= static_cast<int64_t>(selected.front()->pointCount()))
         return;
     pi_ = static_cast<int32_t>(index);
-    didChange();
+    didChangeSelection();
 }
 
 void VLMorphTarget::removePointAtIndex(int64_t index) {

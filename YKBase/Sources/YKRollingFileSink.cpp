@@ -6,6 +6,11 @@
 #include <ctime>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fmt/format.h>
 
 namespace fs = std::filesystem;
@@ -42,6 +47,31 @@ std::optional<TimePoint> creationTime(const std::string& fileName, const std::st
     const std::time_t seconds = timegm(&utc);
     return std::chrono::system_clock::from_time_t(seconds) + std::chrono::milliseconds(millis);
 }
+
+// Opens a log file for appending: every write lands at the end of the file as it stands then, whoever else
+// appends to it. `create` makes a new file and refuses one that exists.
+int openForAppending(const fs::path& path, bool create) {
+    const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT | O_EXCL : 0);
+    int fd;
+    do
+        fd = ::open(path.c_str(), flags, 0644);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// One write of the whole line where the system allows it, so that no other writer's line can come in between.
+bool writeWhole(int fd, const char* data, std::size_t length) {
+    while (length > 0) {
+        const ssize_t written = ::write(fd, data, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
 } // namespace
 
 YKRollingFileSink::YKRollingFileSink(fs::path folder, std::string baseName, YKRollingFileLimits limits, Clock clock)
@@ -50,8 +80,13 @@ YKRollingFileSink::YKRollingFileSink(fs::path folder, std::string baseName, YKRo
 }
 
 YKRollingFileSink::~YKRollingFileSink() {
-    if (file_)
-        std::fclose(file_);
+    closeFile();
+}
+
+void YKRollingFileSink::closeFile() {
+    if (file_ >= 0)
+        ::close(file_);
+    file_ = -1;
 }
 
 fs::path YKRollingFileSink::currentFile() {
@@ -77,26 +112,52 @@ void YKRollingFileSink::sink_it_(const spdlog::details::log_msg& message) {
     spdlog::memory_buf_t formatted;
     formatter_->format(message, formatted);
     const std::uint64_t length = formatted.size();
-    if (!file_) {
-        openCurrentOrNewest(length);
-    } else {
+    // The file is locked from the look at its size to the end of the line, so that another writer cannot fill
+    // it in between. A file another writer pruned, or one full or old, is left for the newest (or a new) one.
+    // When other writers keep filling the files this one turns to, the last turn starts a file of its own.
+    constexpr int lastTurn = 3;
+    bool locked = false;
+    for (int turn = 0; turn <= lastTurn && !locked; ++turn) {
+        if (file_ < 0) {
+            if (turn == lastTurn)
+                roll();
+            else
+                openCurrentOrNewest(length);
+        }
+        if (file_ < 0)
+            return;
+        locked = ::flock(file_, LOCK_EX) == 0;
+        struct stat status {};
+        if (::fstat(file_, &status) != 0 || status.st_nlink == 0) {
+            closeFile(); // closing drops the lock
+            locked = false;
+            continue;
+        }
+        size_ = static_cast<std::uint64_t>(status.st_size);
         const bool full = size_ > 0 && size_ + length > limits_.maximumFileSize;
         const bool old = clock_() - created_ >= limits_.rollingFrequency;
-        if (full || old)
-            roll();
+        if ((full || old) && turn < lastTurn) {
+            closeFile();
+            locked = false;
+        } else if (!locked) {
+            break; // a file system without locks: write all the same
+        }
     }
-    if (!file_)
+    if (file_ < 0)
         return;
-    if (std::fwrite(formatted.data(), 1, formatted.size(), file_) != formatted.size() || std::fflush(file_) != 0) {
-        reportFailure("cannot write " + path_.string());
+    const bool written = writeWhole(file_, formatted.data(), formatted.size());
+    const int error = errno;
+    if (locked)
+        ::flock(file_, LOCK_UN);
+    if (!written) {
+        reportFailure("cannot write " + path_.string() + ": " + std::strerror(error));
         return;
     }
     size_ += length;
 }
 
 void YKRollingFileSink::flush_() {
-    if (file_)
-        std::fflush(file_);
+    // Every line went to the system in its own write: nothing is held here.
 }
 
 void YKRollingFileSink::openCurrentOrNewest(std::size_t nextWrite) {
@@ -107,10 +168,12 @@ void YKRollingFileSink::openCurrentOrNewest(std::size_t nextWrite) {
         const fs::path& newest = files.back();
         const auto created = creationTime(newest.filename().string(), baseName_);
         const std::uint64_t size = fs::file_size(newest, error);
+        // Another writer names its new file a few milliseconds ahead when files roll close together; a name far
+        // ahead means a clock that went back, and that file is left alone.
         const auto age = clock_() - *created;
-        if (!error && size + nextWrite <= limits_.maximumFileSize && age >= TimePoint::duration::zero() &&
+        if (!error && size + nextWrite <= limits_.maximumFileSize && age > -std::chrono::seconds(60) &&
             age < limits_.rollingFrequency) {
-            if ((file_ = std::fopen(newest.c_str(), "ab"))) {
+            if ((file_ = openForAppending(newest, false)) >= 0) {
                 path_ = newest;
                 size_ = size;
                 created_ = *created;
@@ -122,26 +185,24 @@ void YKRollingFileSink::openCurrentOrNewest(std::size_t nextWrite) {
 }
 
 void YKRollingFileSink::roll() {
-    if (file_) {
-        std::fclose(file_);
-        file_ = nullptr;
-    }
+    closeFile();
     // Names carry the creation time to the millisecond and must sort in order of creation, so the oldest
     // file is the one pruned: a new file is always named later than the newest one, even when files roll
     // within one millisecond or the clock went back.
-    std::error_code error;
     created_ = std::chrono::time_point_cast<std::chrono::milliseconds>(clock_());
     if (const auto files = logFiles(); !files.empty()) {
         if (auto newest = creationTime(files.back().filename().string(), baseName_))
             created_ = std::max(created_, *newest + std::chrono::milliseconds(1));
     }
+    // Another writer may create the same name at the same moment: the file is made only when it does not exist,
+    // so nobody's lines are truncated away, and the next millisecond is tried.
     fs::path candidate = folder_ / (baseName_ + " " + stamp(created_) + extension);
-    while (fs::exists(candidate, error)) {
+    for (int attempt = 0; (file_ = openForAppending(candidate, true)) < 0 && errno == EEXIST && attempt < 1000;
+         ++attempt) {
         created_ += std::chrono::milliseconds(1);
         candidate = folder_ / (baseName_ + " " + stamp(created_) + extension);
     }
-    file_ = std::fopen(candidate.c_str(), "wb");
-    if (!file_) {
+    if (file_ < 0) {
         reportFailure("cannot create " + candidate.string() + ": " + std::strerror(errno));
         return;
     }

@@ -20,6 +20,11 @@ struct YKRollingFileLimits {
 /// current one would exceed the size limit or has grown too old, and deleting the oldest files beyond the
 /// count limit. At start the newest file is continued when it is within both limits. Write errors are
 /// reported once on standard error and otherwise ignored: logging must never stop the program.
+///
+/// Several programs may log into the same folder at once (the window and the command-line renderer): every file
+/// is opened for appending and each line goes out in one write, so lines of different writers follow each other
+/// whole. The size limit counts what every writer put into the file, a writer that has to roll continues a
+/// newer file another writer already started, and one whose file another writer pruned moves on to the newest.
 class YKRollingFileSink final : public spdlog::sinks::base_sink<std::mutex> {
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
@@ -42,13 +47,14 @@ private:
     void openCurrentOrNewest(std::size_t nextWrite);
     void roll();
     void prune();
+    void closeFile();
     void reportFailure(const std::string& what);
 
     std::filesystem::path folder_;
     std::string baseName_;
     YKRollingFileLimits limits_;
     Clock clock_;
-    std::FILE* file_ = nullptr;
+    int file_ = -1; ///< descriptor opened for appending; -1 when none
     std::filesystem::path path_;
     std::uint64_t size_ = 0;
     std::chrono::system_clock::time_point created_;

@@ -107,6 +107,37 @@ TEST(VLMainMenu, UndoAndRedoAreTitledFromTheDocumentsUndoManager) {
     EXPECT_EQ(document.countOfMorphTargets(), 2u);
 }
 
+TEST(VLMainMenu, UndoingBackToTheSavedStateLeavesNothingToSave) {
+    ShellFixture shell;
+    VLDocumentWindowController* controller = shell.documents.newDocument();
+    VLDocument& document = *controller->document();
+    VLMorphTarget& target = *document.selectedMorphTarget();
+    QMenu* edit = menuNamed(*controller, "menu_edit");
+
+    target.addCurve();
+    target.selectCurveAtIndex(-1);
+    EXPECT_TRUE(document.isDocumentEdited());
+    QAction* undoItem = itemNamed(edit, VLLocalizedText("menu_undo"));
+    closeMenu(edit);
+    undoItem->trigger();
+    target.selectAllCurves(); // a selection after the undo is no edit either
+    QTest::qWait(400);        // the edited marks follow the model on a short timer
+    EXPECT_FALSE(document.isDocumentEdited());
+    EXPECT_FALSE(controller->window()->isWindowModified());
+
+    QAction* redoItem = itemNamed(edit, VLLocalizedText("menu_redo"));
+    closeMenu(edit);
+    redoItem->trigger();
+    QTest::qWait(400);
+    EXPECT_TRUE(controller->window()->isWindowModified());
+    undoItem = itemNamed(edit, VLLocalizedText("menu_undo"));
+    closeMenu(edit);
+    undoItem->trigger();
+
+    EXPECT_TRUE(shell.documents.closeDocument(controller));
+    EXPECT_TRUE(shell.prompts.saveChangesAsked.empty()) << "closing asks about nothing";
+}
+
 TEST(VLMainMenu, RemovingTargetsFollowsTheDocumentsRule) {
     ShellFixture shell;
     VLDocumentWindowController* controller = shell.documents.newDocument();

@@ -4,10 +4,14 @@
 #include "NSException.h"
 #include "NSNotificationCenter.h"
 #include "PMMorpher.h"
+#include "PMTexture.h"
+#include "VLCurve.h"
 #include "VLFrameRates.h"
 #include "VLImageFilter.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -214,6 +218,156 @@ TEST(DocumentCore, BackgroundIsStoredCalibratedAndUndoable) {
     document.setUsesBackgroundColor(false); // unchanged: no undo step
     EXPECT_FALSE(document.undoManager()->canUndo());
     EXPECT_THROW(document.setBackgroundColor(nullptr), NSException);
+}
+
+/// A document with two circles on its one picture, saved as it stands: nothing to undo, nothing edited.
+struct SavedCircles : ModelFixture {
+    SavedCircles() {
+        target->addCircleWithFrame(NSMakeRect(0.1, 0.1, 0.3, 0.3));
+        target->addCircleWithFrame(NSMakeRect(0.5, 0.5, 0.3, 0.3));
+        undo()->removeAllActions();
+        document.updateChangeCountCleared();
+    }
+    /// One mouse gesture in an editor: a group from press to release.
+    void gesture(const std::function<void()>& body) {
+        undo()->beginUndoGrouping();
+        body();
+        undo()->endUndoGrouping();
+    }
+    /// Drags the first point of the first curve on the picture's stack, as the editor pane does.
+    void drag(float x) {
+        gesture([&] {
+            target->selectCurveAtIndex(0);
+            target->startManipulatingCurves();
+            const float coords[2] = {x, 0.2f};
+            target->curves()[0]->pointAtIndex(0)->setCoords(coords, 0);
+            target->stopManipulatingCurves();
+        });
+    }
+    float firstX() const {
+        float coords[2];
+        target->curves()[0]->pointAtIndex(0)->getCoords(coords, 0);
+        return coords[0];
+    }
+};
+
+TEST(DocumentEditedMark, SelectionsAreNoEdits) {
+    SavedCircles f;
+    const std::vector<std::pair<const char*, std::function<void()>>> selections{
+        {"one curve", [&] { f.target->selectCurveAtIndex(1); }},
+        {"added curve", [&] { f.target->selectCurveWithIndex(0); }},
+        {"removed curve", [&] { f.target->deselectCurveWithIndex(0); }},
+        {"all curves", [&] { f.target->selectAllCurves(); }},
+        {"indexes", [&] { f.target->selectCurvesWithIndexes({0}, false); }},
+        {"a point", [&] { f.target->selectPointAtIndex(2); }},
+        {"none", [&] { f.target->resetCurveSelection(); }},
+        {"a click in an editor", [&] { f.gesture([&] { f.target->selectCurveAtIndex(0); }); }},
+        {"another target", [&] { f.document.selectMorphTargetAtIndex(-1); }},
+    };
+    for (const auto& [what, select] : selections) {
+        f.document.setNeedsDisplay(false);
+        select();
+        EXPECT_FALSE(f.document.isDocumentEdited()) << what;
+        EXPECT_FALSE(f.undo()->canUndo()) << what;
+    }
+    f.document.selectMorphTargetAtIndex(0);
+    f.target->selectCurveAtIndex(0);
+    EXPECT_TRUE(f.document.needsDisplay()) << "a selection is still drawn";
+}
+
+TEST(DocumentEditedMark, FollowsUndoAndRedoBackToTheSavedState) {
+    SavedCircles f;
+    const float saved = f.firstX();
+    f.drag(0.9f);
+    EXPECT_TRUE(f.document.isDocumentEdited());
+    f.undo()->undo();
+    EXPECT_EQ(f.firstX(), saved);
+    EXPECT_FALSE(f.document.isDocumentEdited());
+    f.undo()->redo();
+    EXPECT_EQ(f.firstX(), 0.9f);
+    EXPECT_TRUE(f.document.isDocumentEdited());
+
+    // An edit outside any gesture group, then the selection the undo leaves behind.
+    f.undo()->undo();
+    f.target->curves()[1]->setIsClosed(false);
+    EXPECT_TRUE(f.document.isDocumentEdited());
+    f.undo()->undo();
+    f.target->selectCurveAtIndex(1);
+    EXPECT_FALSE(f.document.isDocumentEdited());
+
+    // Saved after the drag: undoing it leaves the saved state, redoing comes back to it.
+    f.drag(0.7f);
+    f.document.updateChangeCountCleared();
+    f.undo()->undo();
+    EXPECT_TRUE(f.document.isDocumentEdited());
+    f.undo()->redo();
+    EXPECT_FALSE(f.document.isDocumentEdited());
+    // A new edit after an undo cuts the redo branch: the saved state cannot come back.
+    f.undo()->undo();
+    f.drag(0.6f);
+    f.undo()->undo();
+    EXPECT_TRUE(f.document.isDocumentEdited());
+}
+
+// Every edit a user makes outside a gesture (a menu command, an inspector field) is one step, and undoing it
+// leaves nothing to save.
+TEST(DocumentEditedMark, EachUndoableEditUndoesBackToTheSavedState) {
+    const std::vector<std::pair<const char*, std::function<void(SavedCircles&)>>> edits{
+        {"add a curve", [](SavedCircles& f) { f.target->addCurve(); }},
+        {"add a circle", [](SavedCircles& f) { f.target->addCircleWithFrame(NSMakeRect(0.2, 0.2, 0.1, 0.1)); }},
+        {"remove a curve", [](SavedCircles& f) { f.target->removeCurveAtIndex(0); }},
+        {"close a curve", [](SavedCircles& f) { f.target->curves()[0]->setIsClosed(false); }},
+        {"subdivisions", [](SavedCircles& f) { f.target->curves()[0]->setSubdivisions(9); }},
+        {"remove a point", [](SavedCircles& f) { f.target->curves()[0]->removePointAtIndex(1); }},
+        {"duration", [](SavedCircles& f) { f.target->setDuration(seconds(7)); }},
+        {"stack offset", [](SavedCircles& f) { f.target->stackAtIndex(0)->setTimeOffset(seconds(1)); }},
+        {"warp transition", [](SavedCircles& f) { f.target->addNewWarpTransition(); }},
+        {"add a target", [](SavedCircles& f) { f.document.addMorphTarget(); }},
+        {"background", [](SavedCircles& f) { f.document.setUsesBackgroundColor(true); }},
+        {"render size", [](SavedCircles& f) { f.document.setRenderWidthHeight(64, 48); }},
+    };
+    for (const auto& [what, edit] : edits) {
+        SavedCircles f;
+        edit(f);
+        EXPECT_TRUE(f.document.isDocumentEdited()) << what;
+        ASSERT_TRUE(f.undo()->canUndo()) << what;
+        while (f.undo()->canUndo())
+            f.undo()->undo();
+        EXPECT_FALSE(f.document.isDocumentEdited()) << what;
+        f.undo()->redo();
+        EXPECT_TRUE(f.document.isDocumentEdited()) << what;
+    }
+}
+
+TEST(DocumentEditedMark, EditsThatUndoCannotTakeBackStayMarked) {
+    {
+        SavedCircles f; // a change no step records, then an undone one on top of it
+        f.target->curves()[0]->setColor(NSColor::colorWithCalibratedRed(1, 0, 0, 1));
+        f.drag(0.9f);
+        f.undo()->undo();
+        EXPECT_TRUE(f.document.isDocumentEdited());
+    }
+    {
+        SavedCircles f; // the same inside a gesture that registers nothing
+        f.gesture([&] { f.target->curves()[0]->setIsMatte(true); });
+        EXPECT_FALSE(f.undo()->canUndo());
+        EXPECT_TRUE(f.document.isDocumentEdited());
+    }
+    {
+        SavedCircles f; // adding a picture empties the history
+        f.drag(0.9f);
+        f.undo()->undo();
+        f.target->addTexture(std::make_shared<PMTexture>());
+        EXPECT_FALSE(f.undo()->canUndo());
+        EXPECT_TRUE(f.document.isDocumentEdited());
+    }
+    {
+        SavedCircles f; // a change made with registration off
+        f.undo()->disableUndoRegistration();
+        f.target->removeCurveAtIndex(1);
+        f.undo()->enableUndoRegistration();
+        EXPECT_TRUE(f.document.isDocumentEdited());
+    }
 }
 
 TEST(DocumentCore, CurveColourChangesRedrawEveryDocument) {

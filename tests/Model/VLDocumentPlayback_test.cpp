@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -114,6 +115,51 @@ TEST(DocumentPlayback, AStepFiringAfterTheDocumentIsGoneDoesNothing) {
     ASSERT_TRUE(clock->pending);
     EXPECT_TRUE(clock->advance(1.0)); // runs on a destroyed document unless the step checks
     EXPECT_EQ(clock->scheduled, 1);
+}
+
+/// A clock that keeps every step scheduled, as timers do, so that two chains would show as two pending steps.
+class QueueClock : public VLPlaybackClock {
+public:
+    double now() const override { return time; }
+    void scheduleOneShot(double, std::function<void()> step) override { pending.push_back(std::move(step)); }
+    /// Moves the time on and fires every step pending now; answers how many there were.
+    size_t advance(double seconds) {
+        time += seconds;
+        auto due = std::move(pending);
+        pending.clear();
+        for (auto& step : due)
+            step();
+        return due.size();
+    }
+
+    double time = 100;
+    std::vector<std::function<void()>> pending;
+};
+
+TEST(DocumentPlayback, StoppingAndStartingBeforeThePendingStepKeepsOneChain) {
+    auto clock = std::make_shared<QueueClock>();
+    VLDocument document;
+    document.setPlaybackClock(clock);
+    int timesSet = 0;
+    auto observer = document.notificationCenter().addObserverForName(
+        VLDocumentEditingTimeDidChangeNotification, nullptr, [&](const NSNotification&) { ++timesSet; });
+    document.setPlaying(true);
+    for (int toggles = 0; toggles < 3; ++toggles) {
+        document.setPlaying(false);
+        document.setPlaying(true);
+    }
+    ASSERT_EQ(clock->pending.size(), 4u); // the stale steps are still on the timer...
+    timesSet = 0;
+    clock->advance(0.5);
+    EXPECT_EQ(timesSet, 1) << "...but only the last one scheduled draws a frame";
+    for (int frame = 0; frame < 5; ++frame) {
+        EXPECT_EQ(clock->pending.size(), 1u) << frame;
+        clock->advance(1.0 / 24);
+    }
+    EXPECT_NEAR(document.editingTimeInSeconds(), 0.5 + 5.0 / 24, 1.0 / 48);
+    document.setPlaying(false);
+    clock->advance(1.0);
+    EXPECT_TRUE(clock->pending.empty());
 }
 
 } // namespace

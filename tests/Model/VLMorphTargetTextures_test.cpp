@@ -254,4 +254,31 @@ TEST(TargetTextures, TheCurrentTimebaseIsTheListEntryAtItsIndex) {
     }
 }
 
+TEST(TargetTextures, MovieTimebasesAreNamedAfterTheirPlaceInTheList) {
+    ModelFixture f(0);
+    const auto first = std::make_shared<FakeMovieTexture>(0.5);
+    const auto second = std::make_shared<FakeMovieTexture>(0.25);
+    f.target->addTexture(first);
+    f.target->addTexture(picture());
+    f.target->addTexture(second);
+    auto names = [&] { return std::vector<std::string>{first->timebase()->name(), second->timebase()->name()}; };
+    auto expectNames = [&](uint64_t firstIndex, uint64_t secondIndex, const char* after) {
+        EXPECT_EQ(names(), (std::vector<std::string>{f.target->channelNameAtIndex(firstIndex),
+                                                     f.target->channelNameAtIndex(secondIndex)}))
+            << after;
+        // The stack of each movie carries the same name as its timebase.
+        EXPECT_EQ(first->timebase()->name(), f.target->stackAtIndex(firstIndex)->name()) << after;
+    };
+    expectNames(0, 2, "added");
+    f.target->insertObjectInTexturesAtIndex(picture(), 0);
+    expectNames(1, 3, "a picture inserted before both");
+    f.target->removeObjectFromTexturesAtIndex(2);
+    expectNames(1, 2, "the picture between them removed");
+    f.target->moveTextureFrom(2, 0);
+    expectNames(2, 0, "the second moved to the front");
+    f.undo()->undo();
+    expectNames(1, 2, "the move undone");
+    EXPECT_NE(names()[0], names()[1]);
+}
+
 } // namespace

@@ -90,6 +90,25 @@ TEST(CIImageBaking, BakedImagesAndBitmaps) {
     EXPECT_EQ(nsimage->size(), (CGSize{4, 3}));
 }
 
+TEST(CIImageBaking, NoImageBakesAsTheZeroExtent) {
+    EXPECT_EQ(reasonOf([] { yk_bakedData(nullptr, 2, CIFormat::ARGB8, 8, 32, nullptr, nullptr); }), "w == 0 || h == 0");
+    EXPECT_EQ(reasonOf([] { yk_baked8bitImage(nullptr); }), "w == 0 || h == 0");
+    EXPECT_EQ(reasonOf([] { yk_bakedPlaneData(nullptr, 2, CIFormat::ARGB8, 8, 32, 1, nullptr, nullptr, 0); }),
+              "w == 0 || h == 0");
+    for (const auto& rep : {yk_bakedRGBAImageRep(nullptr), yk_copyAsBakedFloatImage(nullptr), yk_createCGImage(nullptr),
+                            yk_createCGImage(CIImage::emptyImage())}) {
+        ASSERT_TRUE(rep);
+        EXPECT_EQ(rep->pixelsWide(), 0);
+        EXPECT_EQ(rep->pixelsHigh(), 0);
+    }
+    const auto nsimage = yk_getNSImage(nullptr);
+    ASSERT_TRUE(nsimage);
+    EXPECT_EQ(nsimage->size(), (CGSize{0, 0}));
+    double c[4] = {9, 9, 9, 9};
+    yk_getMaximumColorComps(nullptr, c);
+    EXPECT_EQ(c[3], 0);
+}
+
 TEST(CIImageBaking, SamplingColours) {
     cv::Mat m(4, 4, CV_32FC4, cv::Scalar(0, 0, 0, 0));
     m.at<cv::Vec4f>(3, 1) = cv::Vec4f(0.5f, 0.25f, 0, 0.5f); // bottom row, column 1

@@ -200,9 +200,13 @@ TEST(PVCameraCalibrator, SizesGridsAndCalibrationWithoutData) {
         EXPECT_EQ(e.reason(), "");
     }
     EXPECT_THROW(calibrator.addCornerGrid(PVCameraCalibrator::Grid(24, YKVector2::vector(0, 0))), NSException);
-    PVCameraCalibrator::Grid holed(25, YKVector2::vector(0, 0));
-    holed.back() = nullptr;
-    EXPECT_THROW(calibrator.addCornerGrid(holed), NSException);
+    // A missing corner anywhere in the grid is refused, not only at its end; nothing is added.
+    for (size_t hole : {size_t(0), size_t(12), size_t(24)}) {
+        PVCameraCalibrator::Grid holed(*grid);
+        holed[hole] = nullptr;
+        EXPECT_THROW(calibrator.addCornerGrid(holed), NSException) << hole;
+    }
+    ASSERT_EQ(calibrator.allCornerGrids().size(), 1u);
 
     // One grid is too little for OpenCV's solver: no model, the process goes on.
     testing::internal::CaptureStdout();

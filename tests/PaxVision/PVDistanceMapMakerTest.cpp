@@ -134,10 +134,17 @@ TEST(PVDistanceMapMaker, TileLayout) {
     EXPECT_EQ(rows[0][2].windowWidth, 16);
     EXPECT_EQ(rows[1][0].height, 88);
 
-    maker.setStopLength(-3);
-    EXPECT_EQ(maker.marginForExtent(1030, 600), 0); // never negative
-    maker.setStopLength(1e30f);
-    EXPECT_EQ(maker.marginForExtent(1030, 600), 1030);
+    // Without a stop length (0 or less) every window is the whole extent; a huge one is cut at the extent.
+    for (float stop : {-3.0f, 0.0f, 1e30f}) {
+        maker.setStopLength(stop);
+        EXPECT_EQ(maker.marginForExtent(1030, 600), 1030) << stop;
+        const auto whole = PVDistanceMapMaker::tilesForExtent(1030, 600, 1030);
+        EXPECT_EQ(whole[1][2].windowX, 0);
+        EXPECT_EQ(whole[1][2].windowWidth, 1030);
+        EXPECT_EQ(whole[1][2].windowHeight, 600);
+    }
+    maker.setStopLength(0.25f);
+    EXPECT_EQ(maker.marginForExtent(1030, 600), 1);
 }
 
 TEST(PVDistanceMapMaker, TiledIntoEightBitsWithAndWithoutNegation) {
@@ -246,6 +253,34 @@ TEST(PVDistanceMapMaker, TilesAreInvisibleWithinTheStopLength) {
     EXPECT_GT(compared, 100000);
     EXPECT_LT(over, compared / 10000);
     EXPECT_LT(worst, 0.01);
+}
+
+TEST(PVDistanceMapMaker, TilesWithoutAStopLengthAgreeWithTheWholeMarch) {
+    // A grid of lines in the first tile column and a disc at the far right: the tiles of column 1 hold no edge,
+    // and every distance there comes from beyond the tile.
+    const int w = 1100, h = 600;
+    std::vector<uint8_t> mask(size_t(w * h), 255);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool line = x < 470 && (std::abs(x - 100) < 2 || std::abs(x - 300) < 2 || std::abs(x - 460) < 2 ||
+                                          std::abs(y - 100) < 2 || std::abs(y - 300) < 2 || std::abs(y - 450) < 2);
+            const bool disc = std::hypot(x - 1070, y - 300) < 20;
+            if (line || disc)
+                mask[size_t(y * w + x)] = 0;
+        }
+    PVDistanceMapMaker plain;
+    plain.setMethod(2);
+    plain.setPixelLength(1);
+    PVDistanceMapMaker tiled;
+    tiled.setMethod(3);
+    const auto a = run(plain, mask, w, h), b = run(tiled, mask, w, h);
+    double worst = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        worst = std::max(worst, double(std::fabs(a[i] - b[i])));
+    EXPECT_LT(worst, 0.01);
+    // Inside the edgeless tile, level with no line of the grid, its right line is the nearest edge.
+    EXPECT_NEAR(b[size_t(200 * w + 600)], 600 - 461.5, 1.0);
+    EXPECT_TRUE(std::isfinite(b[size_t(10 * w + 700)]));
 }
 
 TEST(PVDistanceMapMaker, EveryMethodOnRandomMasksOfEverySmallSize) {

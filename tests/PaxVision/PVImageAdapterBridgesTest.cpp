@@ -7,9 +7,12 @@
 #include "PVPixImage.h"
 #include "PVTestSupport.h"
 #include "YKColorSpace.h"
+#include "YKPictureFile.h"
+#include "YKWorkingPixels.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <leptonica/allheaders.h>
@@ -207,6 +210,49 @@ TEST(PVImageAdapterBridges, BitmapsInAndOut) {
     EXPECT_GT(std::filesystem::file_size(jpeg), 0u);
     std::filesystem::remove(jpeg);
     EXPECT_FALSE(grey(16, 8)->writeJPEGWithFileURL(jpeg / "missing-folder" / "x.jpg"));
+}
+
+TEST(PVImageAdapterBridges, BitmapsAndJpegFilesKeepTheAdaptersColours) {
+    // Half of full light, stored linearly, reads 188 on the sRGB curve of the generic spaces.
+    const uint8_t half = 128;
+    const auto encoded = uint8_t(std::lround(YKLinearToSRGB(half / 255.0f) * 255));
+    ASSERT_EQ(encoded, 188);
+    struct Case {
+        const char* what;
+        CGColorSpaceRef space;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"linear", YKColorSpace::linearRGBColorSpace(), encoded},
+        {"generic", YKColorSpace::genericRGBColorSpace(), half},
+        {"none", nullptr, half},
+    };
+    for (const auto& c : cases) {
+        auto rgba = PVImageAdapter::imageAdapterWithAllocatedDataForWidth(16, 8, 0, 8, 4, kPVImageFormat_32RGBA);
+        for (uint64_t i = 0; i < rgba->totalBytes(); i += 4) {
+            const uint8_t pixel[4] = {half, half, half, 255};
+            std::memcpy(bytes(rgba) + i, pixel, 4);
+        }
+        rgba->setColorspace(c.space);
+        const auto image = rgba->createCGImage();
+        EXPECT_EQ(image->bitmapData()[0], c.expected) << c.what;
+        EXPECT_EQ(image->bitmapData()[3], 255) << c.what;
+        EXPECT_EQ(*bytes(rgba), half) << c.what << ": the adapter's own pixels stay";
+
+        auto lum = grey(16, 8);
+        std::memset(lum->imageData(), half, lum->totalBytes());
+        lum->setColorspace(c.space == YKColorSpace::genericRGBColorSpace() ? YKColorSpace::genericGrayColorSpace()
+                                                                            : c.space);
+        EXPECT_EQ(lum->createCGImage()->bitmapData()[0], c.expected) << c.what;
+
+        const auto jpeg = std::filesystem::temp_directory_path() / "pv_adapter_colours.jpg";
+        ASSERT_TRUE(rgba->writeJPEGWithFileURL(jpeg)) << c.what;
+        const auto read = YKReadPictureFile(jpeg);
+        std::filesystem::remove(jpeg);
+        ASSERT_TRUE(read) << c.what;
+        const YKPixelLayout layout = YKPixelLayoutForBitmap(*read);
+        EXPECT_NEAR(read->bitmapData()[layout.r], c.expected, 2) << c.what;
+    }
 }
 
 TEST(PVImageAdapterBridges, PixelBuffersInAndOut) {

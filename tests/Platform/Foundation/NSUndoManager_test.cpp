@@ -199,3 +199,68 @@ TEST(NSUndoManager, FailingActionLeavesManagerUsable) {
     undo.undo();
     EXPECT_EQ(counter.value, 0);
 }
+
+TEST(NSUndoManager, ChangeTokensNameTheStatesUndoAndRedoReturnTo) {
+    NSUndoManager undo;
+    Counter counter{undo};
+    const uint64_t empty = undo.changeToken();
+    counter.setValue(1);
+    const uint64_t one = undo.changeToken();
+    undo.beginUndoGrouping();
+    const uint64_t gesture = undo.changeToken(); // an open group already names the state it will leave
+    counter.setValue(2);
+    undo.endUndoGrouping();
+    EXPECT_EQ(undo.changeToken(), gesture);
+    EXPECT_NE(gesture, one);
+    EXPECT_NE(one, empty);
+
+    undo.undo();
+    EXPECT_EQ(undo.changeToken(), one);
+    undo.undo();
+    EXPECT_EQ(undo.changeToken(), empty);
+    undo.redo();
+    EXPECT_EQ(undo.changeToken(), one);
+    undo.redo();
+    EXPECT_EQ(undo.changeToken(), gesture);
+
+    // A new edit after an undo is a state never seen, and so is every state after clearing.
+    undo.undo();
+    counter.setValue(5);
+    EXPECT_NE(undo.changeToken(), gesture);
+    EXPECT_NE(undo.changeToken(), one);
+    undo.removeAllActions();
+    EXPECT_NE(undo.changeToken(), empty);
+}
+
+TEST(NSUndoManager, AnEmptyGroupReturnsToTheStateBeforeItAndSaysSo) {
+    NSUndoManager undo;
+    std::vector<uint64_t> dropped;
+    undo.setEmptyGroupHandler([&](uint64_t token) { dropped.push_back(token); });
+    const uint64_t before = undo.changeToken();
+    undo.beginUndoGrouping();
+    const uint64_t open = undo.changeToken();
+    undo.beginUndoGrouping(); // nested groups share the outermost one's token
+    EXPECT_EQ(undo.changeToken(), open);
+    undo.endUndoGrouping();
+    EXPECT_TRUE(dropped.empty());
+    undo.endUndoGrouping();
+    EXPECT_EQ(undo.changeToken(), before);
+    EXPECT_EQ(dropped, std::vector<uint64_t>{open});
+}
+
+TEST(NSUndoManager, DroppingATargetsActionsLeavesNoStateToReturnTo) {
+    NSUndoManager undo;
+    Counter first{undo}, second{undo};
+    const uint64_t empty = undo.changeToken();
+    second.setValue(1);
+    const uint64_t kept = undo.changeToken();
+    first.setValue(1);
+    undo.removeAllActionsWithTarget(&first);
+    EXPECT_NE(undo.changeToken(), kept); // first's change can no longer be taken back
+    undo.undo();
+    EXPECT_NE(undo.changeToken(), empty);
+    undo.removeAllActionsWithTarget(&first); // nothing of it left: the states stay as they are
+    const uint64_t now = undo.changeToken();
+    undo.removeAllActionsWithTarget(&first);
+    EXPECT_EQ(undo.changeToken(), now);
+}

@@ -139,3 +139,18 @@ void YKPremultiplyRGBA8(cv::Mat& rgba) {
         }
     }
 }
+
+void YKStraightRGBA8Row(const uint8_t* source, int width, bool alphaFirst, bool premultiplied, uint8_t* rgba) {
+    const auto& lut = tables().unpremultiply;
+    const int first = alphaFirst ? 1 : 0, alpha = alphaFirst ? 0 : 3;
+    for (int x = 0; x < width; ++x, source += 4, rgba += 4) {
+        const uint8_t a = source[alpha];
+        const uint8_t r = source[first], g = source[first + 1], b = source[first + 2];
+        if (a == 255 || !premultiplied) {
+            rgba[0] = r, rgba[1] = g, rgba[2] = b, rgba[3] = a;
+        } else {
+            const unsigned base = unsigned(a) << 8;
+            rgba[0] = lut[base + r], rgba[1] = lut[base + g], rgba[2] = lut[base + b], rgba[3] = a;
+        }
+    }
+}

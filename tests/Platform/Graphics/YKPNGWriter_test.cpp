@@ -27,7 +27,8 @@ std::vector<uint8_t> decodeRGBA(const std::vector<uint8_t>& png, int& width, int
 }
 
 // A bitmap of `samples` samples of `bits` bits in `format`, every pixel different: colours up to their alpha when
-// premultiplied, alpha from transparent to opaque, so that the conversion of every case is seen.
+// premultiplied, alpha from transparent to opaque, and every third row opaque (an opaque row is only reordered),
+// so that the conversion of every case is seen.
 std::shared_ptr<NSBitmapImageRep> pattern(int samples, int bits, uint32_t format, bool alpha) {
     constexpr int w = 37, h = 11; // rows not a multiple of any vector width
     auto rep = std::make_shared<NSBitmapImageRep>(w, h, bits, samples, alpha, false,
@@ -36,7 +37,7 @@ std::shared_ptr<NSBitmapImageRep> pattern(int samples, int bits, uint32_t format
     const bool premultiplied = rep->isPremultiplied();
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const unsigned a = alpha ? (x * 7 + y * 29) % 256 : 255;
+            const unsigned a = alpha && y % 3 != 0 ? (x * 7 + y * 29) % 256 : 255;
             unsigned values[4] = {(x * 13u + y) % 256, (y * 23u + x * 3) % 256, (x * y * 5u) % 256, a};
             if (premultiplied)
                 for (int c = 0; c < 3; ++c)

@@ -23,6 +23,7 @@ extern "C" {
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <numeric>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -34,7 +35,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // 90 kHz holds the usual frame periods exactly (1/24, 1/25, 1/30, 1001/30000, whole milliseconds, 1/600).
-constexpr AVRational kCodecTimeBase{1, 90000};
+constexpr int32_t kDefaultTimeScale = 90000;
 // x264 and the mov muxer take sizes up to this; anything larger is a caller's mistake, not a movie.
 constexpr int kMaxSide = 16384;
 
@@ -45,6 +46,17 @@ void setError(std::string* error, const std::string& text) {
 
 int conversionThreads() {
     return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
+// The movie's time scale for frames of `frameDuration`: 90 kHz when a frame lasts a whole number of its ticks, else
+// the frame's own scale (24000/1001 frames a second: 24000, 1001 ticks a frame). In ticks of 90 kHz such frames
+// would alternate 3753 and 3754 ticks, which players and editors read as a rate that varies.
+int32_t timeScaleForFrameDuration(PVMediaTime frameDuration) {
+    if (!PVMediaTimeIsValid(frameDuration) || frameDuration.value <= 0)
+        return kDefaultTimeScale;
+    // The frame lasts value / timescale seconds; reduced, the denominator is the scale it needs.
+    const int64_t scale = frameDuration.timescale / std::gcd(frameDuration.value, int64_t(frameDuration.timescale));
+    return kDefaultTimeScale % scale == 0 ? kDefaultTimeScale : int32_t(scale);
 }
 
 AVPixelFormat sourceFormat(uint32_t pixelFormat) {
@@ -81,6 +93,7 @@ struct PVVideoEncoder::Writer {
     AVStream* stream = nullptr;
     const AVCodec* encoder = nullptr;
     AVPixelFormat encodedFormat = AV_PIX_FMT_NONE;
+    AVRational timeBase{1, kDefaultTimeScale}; // of the frames' times; chosen when the codec opens
     int width = 0, height = 0;             // the frames' size
     int codedWidth = 0, codedHeight = 0;   // rounded up to even sizes for 4:2:0
 
@@ -131,7 +144,8 @@ struct PVVideoEncoder::Writer {
         codec->width = codedWidth;
         codec->height = codedHeight;
         codec->pix_fmt = encodedFormat;
-        codec->time_base = kCodecTimeBase;
+        timeBase = AVRational{1, timeScaleForFrameDuration(frameDurationHint)};
+        codec->time_base = timeBase;
         if (PVMediaTimeIsValid(frameDurationHint) && frameDurationHint.value > 0)
             av_reduce(&codec->framerate.num, &codec->framerate.den, frameDurationHint.timescale,
                       frameDurationHint.value, INT32_MAX);
@@ -160,8 +174,14 @@ struct PVVideoEncoder::Writer {
         stream->time_base = codec->time_base;
         if (codec->framerate.num > 0)
             stream->avg_frame_rate = codec->framerate;
-        if (const int r = avformat_write_header(format, nullptr); r < 0)
-            return fail("Could not write the movie header: " + FFErrorText(r), error);
+        // The movie's header goes before its frames, so that a player can begin before the whole file is there
+        // (the muxer moves it there when the movie ends).
+        AVDictionary* muxerOptions = nullptr;
+        av_dict_set(&muxerOptions, "movflags", "+faststart", 0);
+        const int written = avformat_write_header(format, &muxerOptions);
+        av_dict_free(&muxerOptions);
+        if (written < 0)
+            return fail("Could not write the movie header: " + FFErrorText(written), error);
         packet = av_packet_alloc();
         if (!packet)
             return fail("Could not allocate a packet", error);
@@ -446,15 +466,15 @@ bool PVVideoEncoder::appendImageAtTime(const PVPixelBuffer& image, PVMediaTime t
         setError(error, "Invalid frame time");
         return false;
     }
-    const int64_t pts = av_rescale_q(time.value, AVRational{1, time.timescale}, kCodecTimeBase);
+    if (!w.codec && !w.openCodec(PVMediaTime{}, error))
+        return false;
+    const int64_t pts = av_rescale_q(time.value, AVRational{1, time.timescale}, w.timeBase);
     if (w.lastPts != AV_NOPTS_VALUE && pts <= w.lastPts) {
         setError(error, "Frame time " + std::to_string(PVMediaTimeGetSeconds(time)) +
                             " s is not after the previous frame's");
         return false;
     }
 
-    if (!w.codec && !w.openCodec(PVMediaTime{}, error))
-        return false;
     if (!w.prepareConversion(source, error))
         return false;
     AVFrame* frame = w.writableFrame();
@@ -485,7 +505,7 @@ bool PVVideoEncoder::endEncoding(std::string* error) {
     if (!w.codec && !w.openCodec(PVMediaTime{}, error))
         return false;
     w.endPts = PVMediaTimeIsValid(currentTime_)
-                   ? av_rescale_q(currentTime_.value, AVRational{1, currentTime_.timescale}, kCodecTimeBase)
+                   ? av_rescale_q(currentTime_.value, AVRational{1, currentTime_.timescale}, w.timeBase)
                    : 0;
     if (const int r = avcodec_send_frame(w.codec, nullptr); r < 0)
         return w.fail("The encoder could not be flushed: " + FFErrorText(r), error);

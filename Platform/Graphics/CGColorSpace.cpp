@@ -66,6 +66,20 @@ cmsHPROFILE workingProfile() {
     return p;
 }
 
+// The bytes of profile `p` under the English description given; closes the profile.
+std::vector<uint8_t> describedProfileBytes(cmsHPROFILE p, const char* text) {
+    cmsMLU* description = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(description, "en", "US", text);
+    cmsWriteTag(p, cmsSigProfileDescriptionTag, description);
+    cmsMLUfree(description);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(p, nullptr, &size);
+    std::vector<uint8_t> bytes(size);
+    cmsSaveProfileToMem(p, bytes.data(), &size);
+    cmsCloseProfile(p);
+    return bytes;
+}
+
 } // namespace
 
 float YKSRGBToLinear(float v) {
@@ -194,14 +208,10 @@ std::vector<uint8_t> YKCreateVideoICCProfile(bool hdtv) {
     cmsToneCurve* rgbCurves[3] = {curve, curve, curve};
     cmsHPROFILE p = cmsCreateRGBProfile(&white, hdtv ? &rec709 : &smpteC, rgbCurves);
     cmsFreeToneCurve(curve);
-    cmsMLU* description = cmsMLUalloc(nullptr, 1);
-    cmsMLUsetASCII(description, "en", "US", hdtv ? "HDTV (Rec. 709)" : "SDTV (SMPTE-C)");
-    cmsWriteTag(p, cmsSigProfileDescriptionTag, description);
-    cmsMLUfree(description);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(p, bytes.data(), &size);
-    cmsCloseProfile(p);
+    return describedProfileBytes(p, hdtv ? "HDTV (Rec. 709)" : "SDTV (SMPTE-C)");
+}
+
+const std::vector<uint8_t>& YKSRGBICCProfile() {
+    static const std::vector<uint8_t> bytes = describedProfileBytes(cmsCreate_sRGBProfile(), "sRGB IEC61966-2.1");
     return bytes;
 }

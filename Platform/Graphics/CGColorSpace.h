@@ -59,3 +59,7 @@ float YKLinearToSRGB(float v);
 /// The bytes of an ICC profile for video RGB: the given primaries and D65 white with the Rec. 709 transfer curve
 /// (used for the "HDTV" (Rec. 709 primaries) and "SDTV" (SMPTE-C primaries) profiles).
 std::vector<uint8_t> YKCreateVideoICCProfile(bool hdtv);
+
+/// The bytes of an sRGB ICC profile (IEC 61966-2.1 primaries, D65 white and transfer curve), described as "sRGB
+/// IEC61966-2.1": the tag of pictures whose pixels are sRGB. Made once; every call answers the same bytes.
+const std::vector<uint8_t>& YKSRGBICCProfile();

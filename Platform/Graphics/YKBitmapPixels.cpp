@@ -3,6 +3,8 @@
 #include "NSException.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <opencv2/core.hpp>
 
 namespace {
@@ -138,4 +140,46 @@ void YKPremultiplyRGBA8(cv::Mat& rgba) {
             p[0] = lut[base + p[0]], p[1] = lut[base + p[1]], p[2] = lut[base + p[2]];
         }
     }
+}
+
+namespace {
+
+// One row to straight R G B A. Rendered frames are mostly opaque, and an opaque row needs no division: it is only
+// reordered, a pixel at a time as one 32-bit word (alpha first, R G B A is the word turned by a byte), in loops the
+// compiler vectorises.
+template <bool alphaFirst> void straightRow(const uint8_t* source, int width, bool premultiplied, uint8_t* rgba) {
+    constexpr int first = alphaFirst ? 1 : 0, alpha = alphaFirst ? 0 : 3;
+    static_assert(std::endian::native == std::endian::little);
+    constexpr uint32_t alphaBits = alphaFirst ? 0x000000FFu : 0xFF000000u;
+    uint32_t all = alphaBits;
+    for (int x = 0; premultiplied && x < width; ++x) {
+        uint32_t word;
+        std::memcpy(&word, source + 4 * x, 4);
+        all &= word;
+    }
+    if (!premultiplied || (all & alphaBits) == alphaBits) {
+        for (int x = 0; x < width; ++x) {
+            uint32_t word;
+            std::memcpy(&word, source + 4 * x, 4);
+            if constexpr (alphaFirst)
+                word = word >> 8 | word << 24;
+            std::memcpy(rgba + 4 * x, &word, 4);
+        }
+        return;
+    }
+    const auto& lut = tables().unpremultiply;
+    for (int x = 0; x < width; ++x, source += 4, rgba += 4) {
+        const unsigned base = unsigned(source[alpha]) << 8;
+        rgba[0] = lut[base + source[first]], rgba[1] = lut[base + source[first + 1]];
+        rgba[2] = lut[base + source[first + 2]], rgba[3] = source[alpha];
+    }
+}
+
+} // namespace
+
+void YKStraightRGBA8Row(const uint8_t* source, int width, bool alphaFirst, bool premultiplied, uint8_t* rgba) {
+    if (alphaFirst)
+        straightRow<true>(source, width, premultiplied, rgba);
+    else
+        straightRow<false>(source, width, premultiplied, rgba);
 }

@@ -25,3 +25,8 @@ void YKReorderToARGB(const cv::Mat& rgbOrRGBA, NSBitmapImageRep& dst);
 
 /// Premultiplies colour by alpha in place (c × a / 255, rounded) on CV_8UC4 R G B A.
 void YKPremultiplyRGBA8(cv::Mat& rgba);
+
+/// One row of `width` pixels of 8-bit four-sample colour (A R G B when `alphaFirst`, else R G B A; premultiplied or
+/// not) as straight R G B A into `rgba` (4 × width bytes), unpremultiplied as YKBitmapToRGBA8 does. Opaque pixels
+/// are only reordered, so an opaque row costs little more than a copy.
+void YKStraightRGBA8Row(const uint8_t* source, int width, bool alphaFirst, bool premultiplied, uint8_t* rgba);

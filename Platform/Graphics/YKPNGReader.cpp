@@ -1,5 +1,6 @@
 #include "YKPNGReader.h"
 
+#include "YKPNGFailure.h"
 #include "YKPictureClaims.h"
 
 #include <csetjmp>
@@ -8,22 +9,6 @@
 #include <vector>
 
 namespace {
-
-// Only plain data lives here: libpng leaves a failed call by longjmp, which runs no destructors.
-struct Failure {
-    std::jmp_buf jump;
-    char message[200];
-};
-
-void onError(png_structp png, png_const_charp message) {
-    auto* failure = static_cast<Failure*>(png_get_error_ptr(png));
-    std::snprintf(failure->message, sizeof failure->message, "%s", message ? message : "PNG error");
-    std::longjmp(failure->jump, 1);
-}
-
-void onWarning(png_structp, png_const_charp) {
-    // Warnings describe repairs libpng made on its own; the picture is still read.
-}
 
 // The largest side libpng may accept, as for every bitmap.
 constexpr png_uint_32 kMaxSide = 1u << 17;
@@ -63,7 +48,7 @@ int exifOrientation(const uint8_t* exif, size_t n) {
 }
 
 // Reads the header and sets the transforms to 8-bit samples. Runs libpng; no C++ objects inside.
-bool readHeader(png_structp png, png_infop info, std::FILE* file, Failure& failure, Header& header) {
+bool readHeader(png_structp png, png_infop info, std::FILE* file, YKPNGFailure& failure, Header& header) {
     if (setjmp(failure.jump))
         return false;
     png_init_io(png, file);
@@ -93,7 +78,7 @@ bool readHeader(png_structp png, png_infop info, std::FILE* file, Failure& failu
 }
 
 // Decodes every row into the given row starts. Runs libpng; no C++ objects inside.
-bool readRows(png_structp png, Failure& failure, png_bytepp rows) {
+bool readRows(png_structp png, YKPNGFailure& failure, png_bytepp rows) {
     if (setjmp(failure.jump))
         return false;
     png_read_image(png, rows);
@@ -135,9 +120,9 @@ bool YKIsPNGSignature(const uint8_t* bytes, size_t count) {
 
 YKPNGPicture YKReadPNG(std::FILE* file, uint64_t fileBytes, std::shared_ptr<NSBitmapImageRep> reuse,
                        std::string* error) {
-    Failure failure{};
+    YKPNGFailure failure{};
     ReadStructs read;
-    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, onError, onWarning);
+    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, YKPNGOnError, YKPNGOnWarning);
     if (read.png)
         read.info = png_create_info_struct(read.png);
     if (!read.info) {

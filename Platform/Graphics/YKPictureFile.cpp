@@ -1,5 +1,6 @@
 #include "YKPictureFile.h"
 
+#include "CGColorSpace.h"
 #include "NSException.h"
 #include "YKBitmapPixels.h"
 #include "YKFileReplacement.h"
@@ -322,6 +323,10 @@ bool writeWithImageIO(const NSBitmapImageRep& rep, const fs::path& path, const s
         const int q = std::clamp(int(std::lround(options.quality * 100)), 1, 100);
         spec.attribute("CompressionQuality", q);
         spec.attribute("compression", format + ":" + std::to_string(q));
+    }
+    if (options.sRGB) {
+        const std::vector<uint8_t>& profile = YKSRGBICCProfile();
+        spec.attribute("ICCProfile", OIIO::TypeDesc(OIIO::TypeDesc::UINT8, int(profile.size())), profile.data());
     }
     if (options.dpi > 0) {
         spec.attribute("XResolution", float(options.dpi));

@@ -37,6 +37,9 @@ struct YKPictureWriteOptions {
     double quality = -1;
     /// Resolution written as both horizontal and vertical dots per inch; 0 writes none.
     double dpi = 0;
+    /// Tags the picture as sRGB with an embedded sRGB ICC profile (TIFF, PNG, JPEG and the other formats that can
+    /// hold one); without it the file says nothing of its colours.
+    bool sRGB = false;
 };
 
 /// Writes the bitmap (any layout of NSBitmapImageRep, premultiplied or not; alpha is dropped for formats without

@@ -24,12 +24,22 @@ std::shared_ptr<NSBitmapImageRep> VLRenderMatteAtTime(VLDocument& document, _YKT
 
     GLContextGuard guard(context);
     glViewport(0, 0, width, height);
-    // Picture coordinates from 0 to 1, y growing downwards, as the curves hold them.
+    // Fractions of the frame from 0 to 1, read back so that y grows upwards, as the landmarks hold them.
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, 1, 1, 0, -2, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    VLMorphTarget* target = document.selectedMorphTarget();
+    if (target) {
+        // The curves hold fractions of their picture, and the frame shows the picture where its placement puts it
+        // (stretched, cropped to fill the frame, fitted inside it, or framed by its region of interest): the matte
+        // takes the same place, as the morph's landmarks do. Measured without a context, the placement uploads
+        // nothing; its fractions do not depend on the size they are measured at.
+        const NSRect place = target->normalizedTextureRectForStack(stackIndex, nullptr);
+        glTranslated(place.origin.x, place.origin.y, 0);
+        glScaled(place.size.width, place.size.height, 1);
+    }
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glEnable(GL_BLEND);
@@ -39,7 +49,7 @@ std::shared_ptr<NSBitmapImageRep> VLRenderMatteAtTime(VLDocument& document, _YKT
     glDisable(GL_TEXTURE_RECTANGLE_ARB);
     glDisable(GL_TEXTURE_2D);
 
-    if (VLMorphTarget* target = document.selectedMorphTarget())
+    if (target)
         for (const auto& curve : target->curves())
             curve->renderMatteWithMask(kMatteMask, false, stackIndex, time, context);
 

@@ -5,12 +5,12 @@
 #include "PMMovieTexture.h"
 #include "PVVideoEncoder.h"
 #include "VLDocument.h"
+#include "VLImageSequenceWriter.h"
 #include "VLModelStrings.h"
 #include "VLMorphTarget.h"
 #include "VLRenderFrameSource.h"
 #include "VLRenderOutputNames.h"
 #include "YKDebug.h"
-#include "YKPictureFile.h"
 
 #include <utility>
 
@@ -76,12 +76,22 @@ bool VLMovieExport::prepareRendering(const VLRenderContext& context, std::string
     renderImageIndex_ = 0;
     writtenFiles_.clear();
     encoder_.reset();
+    sequence_.reset();
     const fs::path& output = settings_.outputPath;
     if (output.empty())
         return fail(error, VLLocalizedString("render_no_output_path"));
     // The encoder replaces whatever is at the output path; that must never be a movie the document shows.
     if (settings_.rendersAsQuickTime() && isSourceFileOfDocument(output))
         return fail(error, localizedWith("render_output_is_source_movie", output.string()));
+    if (!settings_.rendersAsQuickTime()) {
+        // Known before any frame is drawn: the pictures are written on other threads, frames after the first.
+        const fs::path folder = output.has_parent_path() ? output.parent_path() : fs::path(".");
+        std::error_code ec;
+        if (!fs::is_directory(folder, ec))
+            return fail(error, localizedWith("render_image_not_written",
+                                             VLImageSequenceFilePath(output, 0, settings_.renderImageFormat).string() +
+                                                 ": no folder " + folder.string()));
+    }
 
     framesPrepared_ = true;
     frames_.prepareFrames(context.width, context.height, settings_.useHardware);
@@ -103,6 +113,8 @@ bool VLMovieExport::prepareRendering(const VLRenderContext& context, std::string
             encoder_.reset();
             return fail(error, localizedWith("render_could_not_start_movie", reason));
         }
+    } else {
+        sequence_ = std::make_unique<VLImageSequenceWriter>(settings_.renderImageFormat);
     }
     return true;
 }
@@ -146,11 +158,10 @@ bool VLMovieExport::renderFrame(VLMorphTarget& target, const VLRenderContext& co
     const fs::path file = VLImageSequenceFilePath(settings_.outputPath, imageIndex, settings_.renderImageFormat);
     if (isSourceFileOfDocument(file))
         return fail(error, localizedWith("render_output_is_source_movie", file.string()));
-    YKPictureWriteOptions options;
-    options.format = settings_.renderImageFormat == 0 ? "tiff" : "png";
-    if (!YKWritePictureFile(*bitmap, file, options, &reason))
-        return fail(error, localizedWith("render_image_not_written", file.string() + ": " + reason));
-    writtenFiles_.push_back(file);
+    // Encoded and written on the sequence's own threads while the next frames are drawn; a picture that cannot be
+    // written is reported by a later frame or at the end.
+    if (!sequence_->write(*bitmap, file, &reason))
+        return fail(error, localizedWith("render_image_not_written", reason));
     return true;
 }
 
@@ -171,6 +182,16 @@ bool VLMovieExport::finishRendering(int32_t, bool keepOutput, std::string* error
     }
     pendingFrame_ = nullptr;
     encoder_.reset(); // unfinished, it leaves no file
+    if (sequence_) {
+        // Every frame drawn is written, after a stop or a failure too: the sequence ends where the drawing did.
+        std::string reason;
+        if (!sequence_->finish(&reason) && finished) {
+            finished = false;
+            message = localizedWith("render_image_not_written", reason);
+        }
+        writtenFiles_ = sequence_->writtenFiles();
+        sequence_.reset();
+    }
     if (framesPrepared_) {
         framesPrepared_ = false;
         frames_.finishFrames();

@@ -10,10 +10,12 @@
 class NSBitmapImageRep;
 class PVVideoEncoder;
 class VLDocument;
+class VLImageSequenceWriter;
 class VLRenderFrameSource;
 
 /// The writing side of an export: each frame drawn by a frame source goes into a QuickTime movie (H.264, or
-/// ProRes 4444 with alpha) or into a numbered PNG or TIFF file.
+/// ProRes 4444 with alpha) or into a numbered PNG or TIFF file, tagged as sRGB, which worker threads encode and
+/// write in order while the next frames are drawn.
 ///
 /// Nothing the user has is lost: the movie is written under a temporary name and takes its name only when it is
 /// finished, so a failed export leaves an earlier file in place; a movie the user stopped is still finished and
@@ -29,7 +31,7 @@ public:
     bool renderFrame(VLMorphTarget& target, const VLRenderContext& context, std::string* error) override;
     bool finishRendering(int32_t framesRendered, bool keepOutput, std::string* error) override;
 
-    /// Files written so far: the movie once finished, or every image of the sequence.
+    /// Files written: the movie once finished, or every image of the sequence once finishing has written them.
     const std::vector<std::filesystem::path>& writtenFiles() const { return writtenFiles_; }
     /// Number of `renderFrame` calls since preparing; numbers the images of a sequence.
     int32_t renderImageIndex() const { return renderImageIndex_; }
@@ -43,6 +45,7 @@ private:
     const VLRenderSettings settings_;
     VLRenderFrameSource& frames_;
     std::unique_ptr<PVVideoEncoder> encoder_;
+    std::unique_ptr<VLImageSequenceWriter> sequence_;
     int32_t renderImageIndex_ = 0;
     bool framesPrepared_ = false;
     /// A movie frame is appended during the next frame's step (or at the end), while OpenGL draws that next

@@ -4,8 +4,7 @@
 //
 // The job's frame source stands in for the renderer's read-back: it copies a ready frame into the one bitmap it
 // reuses, as the read-back fills its buffer, so what is measured is the job, the hand-over and the encoder.
-#include "BezierCurves.h"
-#include "ExportPictures.h"
+#include "ExportDocument.h"
 #include "NSBitmapImageRep.h"
 #include "NSDictionary.h"
 #include "NSNumber.h"
@@ -38,7 +37,7 @@ namespace {
 // LP_NUM_THREADS=8 measures the program's own render sheet, which leaves the rasteriser every core).
 const unsigned rasteriserThreads = VLLimitRasteriserThreadsForExport();
 
-constexpr int kWidth = 1920, kHeight = 1080, kFrames = 120;
+constexpr int kWidth = kExportWidth, kHeight = kExportHeight, kFrames = 120;
 
 // Eight premultiplied alpha-first frames of a moving gradient with a translucent band, handed out in turn.
 const std::vector<std::shared_ptr<NSBitmapImageRep>>& frames() {
@@ -63,10 +62,6 @@ const std::vector<std::shared_ptr<NSBitmapImageRep>>& frames() {
     return all;
 }
 
-std::filesystem::path moviePath(const char* name) {
-    return std::filesystem::temp_directory_path() / ("velora-bench-" + std::to_string(getpid()) + "-" + name);
-}
-
 class ReadyFrames : public VLRenderFrameSource {
 public:
     NSSize renderSize(bool) override { return {kWidth, kHeight}; }
@@ -88,28 +83,10 @@ private:
     int next_ = 0;
 };
 
-// Exports the document's frames (`frameCount` of them) through the render job, the worker handing every step to
-// this thread, as the render sheet runs it.
-void exportThroughJob(benchmark::State& state, VLDocument& document, const VLRenderSettings& settings,
-                      VLRenderFrameSource& source, int frameCount) {
-    VLMainThreadQueue mainThread;
-    for (auto _ : state) {
-        VLMovieExport output(document, settings, source);
-        VLMovieRenderJob job(document, settings, output, mainThread);
-        VLRenderJobResult result;
-        job.start([&](const VLRenderJobResult& r) { result = r; });
-        mainThread.runUntil([&] { return job.isFinished(); });
-        if (result.status != VLRenderJobResult::finished || result.framesRendered != frameCount)
-            state.SkipWithError(("export failed: " + result.message).c_str());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * frameCount);
-    std::filesystem::remove(settings.outputPath);
-}
-
 // The peer: the encoder fed `frameCount` of the frames in turn, straight, on the calling thread.
 void encodeAlone(benchmark::State& state, int codec, const std::vector<std::shared_ptr<NSBitmapImageRep>>& frames,
                  int frameCount) {
-    const auto path = moviePath("encoder.mov");
+    const auto path = benchOutputPath("encoder.mov");
     auto options = NSDictionary::make();
     options->setObject(NSNumber::numberWithInt(codec), "codec");
     for (auto _ : state) {
@@ -130,7 +107,7 @@ void encodeAlone(benchmark::State& state, int codec, const std::vector<std::shar
 void readyFramesThroughJob(benchmark::State& state, int64_t outputFormat) {
     VLDocument document; // one target of 5 s at 24 frames a second: 120 frames
     VLRenderSettings settings;
-    settings.outputPath = moviePath("job.mov");
+    settings.outputPath = benchOutputPath("job.mov");
     settings.renderOutputFormat = outputFormat;
     ReadyFrames source;
     exportThroughJob(state, document, settings, source, kFrames);
@@ -140,42 +117,13 @@ void readyFramesEncoderAlone(benchmark::State& state, int codec) {
     encodeAlone(state, codec, frames(), kFrames);
 }
 
-// A document morphing between two 1920 x 1080 pictures, rendered for real: the job's frames come from the document
-// renderer (OpenGL draw and read-back on the main thread while the codec's threads work on the frames before).
-// The peer is the encoder alone on the very frames the renderer draws, drawn beforehand. The argument is the number
-// of frames, from one second on: 24 (one second) shows the start-up and the end of the codec's frame threads, 120
-// (the document's five seconds) a whole export.
-struct RenderedDocument {
-    explicit RenderedDocument(int frameCount, int bezierCurves = 0, int width = kWidth, int height = kHeight)
-        : width(width), height(height) {
-        VLMorphTarget* target = document.selectedMorphTarget();
-        for (int i = 0; i < 2; ++i)
-            target->addTexture(std::make_shared<PMTexture>(exportPicture(width, height, i)));
-        document.setRenderSize(NSSize{double(width), double(height)});
-        target->addSquareWithFrame(NSMakeRect(0.3, 0.3, 0.4, 0.4));
-        addBezierCurves(*target, bezierCurves);
-        settings.hasPartialRendering = true;
-        settings.renderFrom = 1;
-        settings.renderTo = 1 + double(frameCount) / 24;
-        if (settings.renderTo > YKTimeValueGetSeconds(document.totalDuration())) {
-            // Frames past the end of the document are not drawn: start earlier instead.
-            settings.renderTo = YKTimeValueGetSeconds(document.totalDuration());
-            settings.renderFrom = settings.renderTo - double(frameCount) / 24;
-        }
-    }
-    /// The document time of frame `i` of the export.
-    _YKTimeValue timeOfFrame(int i) const {
-        return YKTimeValueMake(24000, (int64_t(std::lround(settings.renderFrom * 24)) + i) * 1000);
-    }
-    int width, height;
-    VLDocument document;
-    VLRenderSettings settings;
-};
-
+// The document rendered for real through the job, beside the encoder alone on the very frames the renderer draws,
+// drawn beforehand. The argument is the number of frames, from one second on: 24 (one second) shows the start-up
+// and the end of the codec's frame threads, 120 (the document's five seconds) a whole export.
 void renderedThroughJob(benchmark::State& state, int64_t outputFormat) {
     const int frameCount = int(state.range(0));
     RenderedDocument fixture(frameCount);
-    fixture.settings.outputPath = moviePath("rendered-job.mov");
+    fixture.settings.outputPath = benchOutputPath("rendered-job.mov");
     fixture.settings.renderOutputFormat = outputFormat;
     VLDocumentFrameSource source(fixture.document);
     exportThroughJob(state, fixture.document, fixture.settings, source, frameCount);

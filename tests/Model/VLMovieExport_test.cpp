@@ -6,15 +6,18 @@
 #include "NSException.h"
 #include "PMMovieTexture.h"
 #include "PVVideoEncoder.h"
+#include "PictureTags.h"
 #include "QTMovie.h"
 #include "TestFolder.h"
 #include "VLMainThreadQueue.h"
 #include "VLMovieExport.h"
 #include "VLRenderFrameSource.h"
+#include "VLRenderOutputNames.h"
 #include "YKPictureFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 
@@ -189,6 +192,8 @@ TEST_F(MovieExportTest, APartialRangeWritesNumberedImagesFromZero) {
     EXPECT_EQ(image->pixelsWide(), 64);
     EXPECT_EQ(image->pixelsHigh(), 48);
     EXPECT_EQ(image->rowAt(10)[0], 200);
+    const auto chunks = PNGChunks(FileBytes(written.back()));
+    EXPECT_TRUE(std::any_of(chunks.begin(), chunks.end(), [](const auto& c) { return c.first == "sRGB"; }));
 
     // TIFF, with an output name that has no extension.
     settings.renderImageFormat = 0;
@@ -197,6 +202,53 @@ TEST_F(MovieExportTest, APartialRangeWritesNumberedImagesFromZero) {
     ASSERT_EQ(exportWith(settings).status, VLRenderJobResult::finished);
     EXPECT_EQ(written, (std::vector<fs::path>{folder / "clip-0000.tiff", folder / "clip-0001.tiff"}));
     EXPECT_TRUE(YKReadPictureFile(written.back()));
+    EXPECT_TRUE(IsSRGBProfile(TIFFICCProfile(written.back())));
+}
+
+// The pictures of a sequence are written on other threads while the next frames are drawn into the same bitmap:
+// each file must hold its own frame, and a stop must leave every frame drawn so far in its file.
+TEST_F(MovieExportTest, EveryPictureOfASequenceHoldsItsOwnFrameAlsoAfterAStop) {
+    frames.redByFrame = true;
+    auto settings = movieSettings(3);
+    settings.renderImageFormat = 1;
+    settings.hasPartialRendering = true;
+    settings.renderFrom = 1.0f;
+    settings.renderTo = 1.25f; // six frames
+    for (const int stopOnFrame : {-1, 4}) {
+        SCOPED_TRACE(stopOnFrame);
+        emptyFolder();
+        frames.times.clear();
+        frames.stopOnFrame = stopOnFrame;
+        const auto result = exportWith(settings);
+        const int expected = stopOnFrame < 0 ? 6 : stopOnFrame;
+        EXPECT_EQ(result.status, stopOnFrame < 0 ? VLRenderJobResult::finished : VLRenderJobResult::stopped);
+        ASSERT_EQ(written.size(), size_t(expected));
+        EXPECT_EQ(filesInFolder().size(), size_t(expected));
+        for (int i = 0; i < expected; ++i) {
+            EXPECT_EQ(written[size_t(i)], VLImageSequenceFilePath(settings.outputPath, i, 1));
+            const auto image = YKReadPictureFile(written[size_t(i)]);
+            ASSERT_TRUE(image) << i;
+            EXPECT_EQ(image->rowAt(3)[0], SolidFrames::redOfFrame(i)) << "frame " << i;
+        }
+    }
+}
+
+// A picture that cannot be written is found on another thread, after later frames were drawn: the export still
+// fails with the file's name, and no picture after it appears.
+TEST_F(MovieExportTest, APictureThatCannotBeWrittenFailsTheSequenceThere) {
+    auto settings = movieSettings(3);
+    settings.renderImageFormat = 1;
+    fs::create_directory(folder / "Morph-0003.png");
+    const auto result = exportWith(settings);
+    EXPECT_EQ(result.status, VLRenderJobResult::failed);
+    EXPECT_NE(result.message.find("Could not write the image"), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find("Morph-0003.png"), std::string::npos) << result.message;
+    EXPECT_GE(frames.times.size(), 4u);
+    EXPECT_LT(frames.times.size(), 120u);
+    EXPECT_EQ(frames.finishes, 1);
+    EXPECT_EQ(filesInFolder(),
+              (std::vector<std::string>{"Morph-0000.png", "Morph-0001.png", "Morph-0002.png", "Morph-0003.png"}));
+    EXPECT_EQ(written.size(), 3u);
 }
 
 TEST_F(MovieExportTest, AStoppedMovieIsFinishedWithTheFramesSoFarAndKept) {
@@ -262,7 +314,7 @@ TEST_F(MovieExportTest, FailuresAreReportedStopTheExportAndKeepTheEarlierFile) {
              s.renderOutputFormat = 3;
              s.outputPath = t.folder / "missing" / "Morph.mov";
          },
-         "Could not write the image", 1},
+         "Could not write the image", 0},
         {"no output path", [](MovieExportTest&, VLRenderSettings& s) { s.outputPath.clear(); }, "output", 0},
     };
     for (const auto& c : cases) {

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <set>
+#include <sstream>
 #include <fstream>
 #include <cstring>
 #include <sys/mman.h>
@@ -120,6 +123,86 @@ TEST_F(PVVideoEncoderTest, FramesFollowEachOtherAtTheRunningTime) {
     for (size_t i = 0; i < 4; ++i)
         EXPECT_NEAR(times[i], expected[i], 1e-4) << i;
     EXPECT_NEAR(std::stod(ProbeMovie(movie).at("duration")), 99 / 600.0, 1e-4);
+}
+
+// Frames of 1001/24000 s in ticks of 1/90000 s alternated 3753 and 3754 ticks: readers saw a rate that varies
+// instead of 24000/1001. Each rate's frames must last the same whole number of ticks.
+TEST_F(PVVideoEncoderTest, EveryFrameRateIsExactInTheMovie) {
+    struct Case {
+        int64_t ticks;
+        int32_t scale;
+        const char *rate, *timeBase;
+    };
+    const Case cases[] = {{1001, 24000, "24000/1001", "1/24000"}, {1001, 30000, "30000/1001", "1/90000"},
+                          {1001, 60000, "60000/1001", "1/60000"}, {1, 24, "24/1", "1/90000"},
+                          {1, 25, "25/1", "1/90000"},             {25, 600, "24/1", "1/90000"}};
+    const Frame frame = solidFrame(32, 16, {255, 40, 80, 120});
+    for (const int codec : {0, 1})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "codec " << codec << ", " << c.ticks << "/" << c.scale);
+            const fs::path movie = folder / "rate.mov";
+            PVVideoEncoder encoder;
+            encoder.prepareForInputFormat(0, 32, 16, movie, codecOption(codec));
+            ASSERT_TRUE(encoder.beginEncoding(nullptr));
+            for (int i = 0; i < 7; ++i)
+                ASSERT_TRUE(encoder.appendImage(frame.buffer, PVMediaTimeMake(c.ticks, c.scale), nullptr));
+            ASSERT_TRUE(encoder.endEncoding(nullptr));
+
+            const std::string stream = CommandOutput(
+                "ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate,avg_frame_rate,time_base,"
+                "duration_ts -of default=noprint_wrappers=1 " + ShellQuoted(movie));
+            const std::string expected = "r_frame_rate=" + std::string(c.rate) + "\navg_frame_rate=" + c.rate +
+                                         "\ntime_base=" + c.timeBase + "\nduration_ts=";
+            EXPECT_EQ(stream.substr(0, expected.size()), expected) << stream;
+            // Every packet lasts the same whole number of ticks, the last one included.
+            const std::string durations = CommandOutput("ffprobe -v error -select_streams v:0 -show_entries "
+                                                        "packet=duration -of csv=p=0 " + ShellQuoted(movie));
+            std::istringstream lines(durations);
+            std::set<std::string> distinct;
+            int packets = 0;
+            for (std::string line; std::getline(lines, line); ++packets)
+                distinct.insert(line);
+            EXPECT_EQ(packets, 7);
+            EXPECT_EQ(distinct.size(), 1u) << durations;
+        }
+}
+
+// The top-level atoms of a QuickTime file, in file order.
+std::vector<std::string> topLevelAtoms(const fs::path& movie) {
+    std::ifstream in(movie, std::ios::binary);
+    std::vector<std::string> atoms;
+    const uint64_t fileSize = fs::file_size(movie);
+    uint64_t at = 0;
+    while (at + 8 <= fileSize) {
+        uint8_t header[16] = {};
+        in.seekg(std::streamoff(at));
+        in.read(reinterpret_cast<char*>(header), 16);
+        uint64_t size = uint64_t(header[0]) << 24 | uint64_t(header[1]) << 16 | uint64_t(header[2]) << 8 | header[3];
+        if (size == 1) // a 64-bit size follows the type
+            for (int i = 8; i < 16; ++i)
+                size = i == 8 ? header[i] : size << 8 | header[i];
+        else if (size == 0) // up to the end of the file
+            size = fileSize - at;
+        atoms.emplace_back(reinterpret_cast<const char*>(header + 4), 4);
+        if (size < 8)
+            break;
+        at += size;
+    }
+    return atoms;
+}
+
+// The movie's header (moov) came after its frames (mdat): a player or browser had to have the whole file first.
+TEST_F(PVVideoEncoderTest, TheMovieHeaderComesBeforeTheFrames) {
+    for (const int codec : {0, 1}) {
+        SCOPED_TRACE(codec);
+        const auto atoms = topLevelAtoms(writeMovie(codecOption(codec), 64, 48, 5));
+        const auto moov = std::find(atoms.begin(), atoms.end(), "moov");
+        const auto mdat = std::find(atoms.begin(), atoms.end(), "mdat");
+        ASSERT_NE(moov, atoms.end());
+        ASSERT_NE(mdat, atoms.end());
+        EXPECT_LT(moov, mdat);
+        EXPECT_EQ(atoms.front(), "ftyp");
+    }
 }
 
 TEST_F(PVVideoEncoderTest, ColoursSurviveInBothInputLayoutsAndProResKeepsAlpha) {

@@ -7,6 +7,7 @@
 
 #include <OpenImageIO/imageio.h>
 #include "CommandOutput.h"
+#include "PictureTags.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,29 @@ TEST(YKPictureFile, WrittenFilesReadBackElsewhereWithTheirSizeChannelsAndCompres
             EXPECT_EQ(pixels[size_t(15 * n + 2)], 255) << c.file; // straight blue, not premultiplied
             EXPECT_EQ(pixels[size_t(15 * n + 3)], 128) << c.file;
         }
+    }
+}
+
+// Pictures whose pixels are sRGB say so: without a tag a reader is left to guess the colours.
+TEST(YKPictureFile, TheSRGBOptionEmbedsAnSRGBProfile) {
+    const auto rep = sample();
+    for (const bool tagged : {true, false}) {
+        SCOPED_TRACE(tagged);
+        YKPictureWriteOptions options;
+        options.sRGB = tagged;
+        const fs::path tiff = scratch(tagged ? "tagged.tiff" : "untagged.tiff");
+        ASSERT_TRUE(YKWritePictureFile(*rep, tiff, options));
+        const auto profile = TIFFICCProfile(tiff);
+        EXPECT_EQ(!profile.empty(), tagged);
+        if (tagged)
+            EXPECT_TRUE(IsSRGBProfile(profile));
+
+        const fs::path png = scratch(tagged ? "tagged.png" : "untagged.png");
+        ASSERT_TRUE(YKWritePictureFile(*rep, png, options));
+        bool iccp = false;
+        for (const auto& [type, data] : PNGChunks(FileBytes(png)))
+            iccp = iccp || type == "iCCP";
+        EXPECT_EQ(iccp, tagged);
     }
 }
 

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -160,18 +161,48 @@ struct Save {
     VLDocumentArchiveContents contents;
     std::vector<TextureNames> previousNames;
     std::vector<CopiedMovie> copiedMovies;
+    /// The resource of each movie file written so far: images showing the same movie share one copy.
+    std::map<std::string, std::shared_ptr<YKResource>> movieResources;
+
+    /// Whether an image shows the movie at `moviePath` by the user's choice, not because the opened package named
+    /// it outside itself.
+    bool userChose(const std::string& moviePath) const {
+        for (const auto& target : document.morphTargets())
+            for (const auto& texture : target->textures())
+                if (auto movie = std::dynamic_pointer_cast<PMMovieTexture>(texture);
+                    movie && !document.isMovieNamedOutsidePackage(*movie) &&
+                    (movie->absoluteMoviePath().empty() ? movie->resourceKey() : movie->absoluteMoviePath()) ==
+                        moviePath)
+                    return true;
+        return false;
+    }
 
     void writeMovie(const std::shared_ptr<PMMovieTexture>& texture, uint64_t n) {
         std::string moviePath = texture->absoluteMoviePath();
         if (moviePath.empty())
             moviePath = texture->resourceKey();
         const std::string relative = moviePath.empty() ? std::string() : yk_relativePathFrom(moviePath, package.string());
+        texture->setResourceKey(moviePath);
+        texture->setFilename(relative);
+        if (auto written = movieResources.find(moviePath); written != movieResources.end()) {
+            if (written->second->storageType() == YKResource::YKResourceStorageInternal)
+                copiedMovies.push_back({written->second, texture});
+            return;
+        }
         auto resource = YKResource::resource();
         resource->setSourceFilename(moviePath);
+        movieResources.emplace(moviePath, resource);
         // A movie copied in by an earlier save lies in the package this save replaces: referenced there, it would
-        // go with the old package. It is carried into the new one whatever the setting.
+        // go with the old package. It is carried into the new one whatever the setting. A movie from anywhere
+        // else is copied in only when the user chose it; one the opened package named stays where it is, so that
+        // a document received from someone never carries the user's own files away with it.
         const bool inOldPackage = !moviePath.empty() && VLDocumentPackage::resolvesInside(package, moviePath);
-        if (document.copyMoviesIntoDocument() || inOldPackage) {
+        const bool chosenByUser = userChose(moviePath);
+        if (document.copyMoviesIntoDocument() && !inOldPackage && !chosenByUser)
+            YKLogWarning("The movie {} stays where it is: the document named it, and only movies the user chose are "
+                         "copied in",
+                         moviePath);
+        if (inOldPackage || (document.copyMoviesIntoDocument() && chosenByUser)) {
             std::string extension = fs::path(moviePath).extension().string();
             if (!extension.empty())
                 extension.erase(0, 1); // the dot
@@ -193,8 +224,6 @@ struct Save {
             resource->updateExternalReferences();
         }
         contents.resources.emplace_back(moviePath, resource);
-        texture->setResourceKey(moviePath);
-        texture->setFilename(relative);
     }
 
     void writePicture(const std::shared_ptr<PMTexture>& texture, uint64_t n) {
@@ -251,7 +280,12 @@ struct Save {
         if (!document.filter().writeToFile(staging / VLDocumentPackage::filterFileName))
             fail("The document could not be saved: the filter settings cannot be written.");
         const fs::path composition = document.filter().composition();
-        if (isFile(composition)) {
+        // The package's own composition is copied only when it is a file of the package: a link in it that leads
+        // elsewhere would copy any file of the user's into the document.
+        if (isFile(composition) && VLDocumentPackage::namesInside(package, composition) &&
+            !VLDocumentPackage::resolvesInside(package, composition)) {
+            YKLogWarning("The composition {} leads out of the document and is left out", composition.string());
+        } else if (isFile(composition)) {
             // Copied byte for byte: a composition of another program's format is kept as it came.
             step(options, "composition");
             std::error_code error;
@@ -353,7 +387,7 @@ bool VLWriteDocumentPackage(VLDocument& document, const fs::path& path, const VL
             *error = "The document could not be saved: it has no name.";
         return false;
     }
-    Save save{document, package, {}, options, {}, {}, {}};
+    Save save{document, package, {}, options, {}, {}, {}, {}};
     try {
         StagingFolder staging(package);
         save.staging = staging.path();

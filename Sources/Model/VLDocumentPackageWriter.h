@@ -25,8 +25,11 @@ struct VLDocumentPackageWriteOptions {
 /// Each picture texture is written as "Image<n>.tiff", n counting every texture of every target from 1. Movies
 /// are copied in as "Movie<n>.<ext>" when the document copies movies, else referenced where they are, by a path
 /// relative to `package` (the final place, never the temporary folder); a movie that lies inside the package
-/// being replaced is copied in either way, since it goes with the old package. A composition file the filter names is
-/// copied byte for byte, whatever its format. The textures are given their new resource keys and file names;
-/// a failed save gives them back their old ones.
+/// being replaced is copied in either way, since it goes with the old package. Nothing the opened package named or
+/// linked outside itself is copied in: a movie from outside is copied only when the user chose it (see
+/// `VLDocument::isMovieNamedOutsidePackage`), and images showing the same movie share one copy. A composition file
+/// the filter names is copied byte for byte, whatever its format, unless it is the package's own and links out
+/// of it. The textures are given their new resource keys and file names; a failed save gives them back their
+/// old ones.
 bool VLWriteDocumentPackage(VLDocument& document, const std::filesystem::path& package,
                             const VLDocumentPackageWriteOptions& options = {}, std::string* error = nullptr);

@@ -15,6 +15,7 @@
 #include "VLMorphTarget.h"
 #include "YKCompositionRenderer.h"
 #include "YKDebug.h"
+#include "YKFileReplacement.h"
 #include "YKPictureFile.h"
 #include "YKResource.h"
 
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -80,6 +82,47 @@ void makeFolder(const fs::path& path) {
     std::error_code error;
     if (!fs::create_directory(path, error) && !fs::is_directory(path, error))
         fail("The document could not be saved: the folder " + path.filename().string() + " cannot be created.");
+}
+
+/// The new package gets the permissions of the one it replaces (and its group, where the user may give it),
+/// so that a save never changes who may read the document; a new package gets what any new folder of the
+/// user's gets. The staging folder was made private by mkdtemp.
+void takePermissions(const fs::path& staging, const fs::path& package) {
+    struct stat old {};
+    mode_t mode = 0777 & ~YKFileCreationMask();
+    if (::stat(package.c_str(), &old) == 0 && S_ISDIR(old.st_mode)) {
+        // Before the mode: a change of group may clear the set-group-ID bit.
+        if (::chown(staging.c_str(), static_cast<uid_t>(-1), old.st_gid) != 0)
+            YKLogWarning("The saved document keeps the user's group, not the group of the one it replaces ({})",
+                         std::strerror(errno));
+        mode = old.st_mode & 07777;
+    }
+    if (::chmod(staging.c_str(), mode) != 0)
+        fail("The document could not be saved: its permissions cannot be set (" + std::string(std::strerror(errno)) +
+             ").");
+}
+
+/// Flushes every file and folder of the new package, the deepest first, so that the swap publishes contents the
+/// disk holds: after a crash just after the swap the package must be whole, the copied files included.
+void syncTree(const VLDocumentPackageWriteOptions& options, const fs::path& root, const fs::path& folder) {
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const fs::file_status status = entry->symlink_status(error);
+        if (error)
+            break;
+        const std::string name = entry->path().lexically_relative(root).string();
+        if (status.type() == fs::file_type::directory) {
+            syncTree(options, root, entry->path());
+        } else if (status.type() == fs::file_type::regular) {
+            step(options, "flush " + name);
+            syncPath(entry->path(), false);
+        }
+    }
+    if (error)
+        fail("The document could not be saved: its files cannot be listed (" + error.message() + ").");
+    step(options,
+         folder == root ? std::string("flush package") : "flush " + folder.lexically_relative(root).string() + "/");
+    syncPath(folder, true);
 }
 
 /// The folder the new package is written into: beside the final one, so the swap stays on one file system.
@@ -396,12 +439,19 @@ bool VLWriteDocumentPackage(VLDocument& document, const fs::path& path, const VL
         save.writeFilter();
         save.writePkgInfo();
         save.writePreviews();
-        syncPath(staging.path(), true);
+        takePermissions(staging.path(), package);
+        syncTree(options, staging.path(), staging.path());
         step(options, "swap");
         swapIntoPlace(staging.path(), package);
-        if (package.has_parent_path())
-            syncPath(package.parent_path(), true);
+        // The new package is in place from here on: nothing after this fails the save.
         save.adoptFinalPlace();
+        try {
+            step(options, "flush folder");
+            syncPath(package.parent_path(), true);
+        } catch (const NSException& e) {
+            YKLogWarning("The saved document {} is in place, but its folder could not be flushed: {}", package.string(),
+                         e.reason());
+        }
     } catch (const NSException& e) {
         save.restoreNames();
         if (error)

@@ -8,8 +8,11 @@ class VLDocument;
 /// How a save runs; the defaults are what the program uses.
 struct VLDocumentPackageWriteOptions {
     /// Asked before each step of the save with the step's name ("picture Image1.tiff", "movie Movie2.mov",
-    /// "version", "data.archive", "filter", "composition", "PkgInfo", "preview", "thumbnail", "swap"); answering
-    /// false makes that step fail as a full disk would. Tests use it to interrupt a save at every step.
+    /// "version", "data.archive", "filter", "composition", "PkgInfo", "preview", "thumbnail", then "flush <name>"
+    /// for every file and folder of the new package, "swap", and "flush folder" for the folder holding it);
+    /// answering false makes that step fail as a full disk would. Tests use it to interrupt a save at every step.
+    /// Once the new package is swapped into place the save has succeeded: a failure to flush its folder then is
+    /// logged, not reported.
     std::function<bool(const std::string& step)> allowStep;
     /// Whether to render the preview pictures (they need an OpenGL context; a save without them is complete).
     bool writesPreviews = true;
@@ -17,10 +20,11 @@ struct VLDocumentPackageWriteOptions {
 
 /// Saves the document as a package of the current version at `package`.
 ///
-/// The new package is written into a fresh folder beside `package` and swapped into place only once every file
-/// is written, so an interrupted or failed save leaves the last good document as it was; files of the old
-/// package that the new one does not hold (pictures of removed textures, old previews) go with it. Every write
-/// failure fails the save: false, with the reason in `error`, and nothing at `package` changed.
+/// The new package is written into a fresh folder beside `package`, flushed to the disk, and swapped into place
+/// only once every file is written, so an interrupted or failed save leaves the last good document as it was;
+/// files of the old package that the new one does not hold (pictures of removed textures, old previews) go with
+/// it. Every write failure fails the save: false, with the reason in `error`, and nothing at `package` changed.
+/// The new package keeps the permissions of the one it replaces; a new one gets those of any new folder.
 ///
 /// Each picture texture is written as "Image<n>.tiff", n counting every texture of every target from 1. Movies
 /// are copied in as "Movie<n>.<ext>" when the document copies movies, else referenced where they are, by a path

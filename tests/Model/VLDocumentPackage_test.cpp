@@ -323,6 +323,8 @@ TEST_F(PackageTest, AnInterruptedSaveLeavesThePreviousDocumentAsItWas) {
     }
     ASSERT_GE(steps.size(), 8u);
     for (const std::string& failing : steps) {
+        if (failing == "flush folder")
+            continue; // after the swap: the new package is in place, and the save has succeeded
         VLDocumentPackageWriteOptions options;
         options.writesPreviews = false;
         options.allowStep = [&](const std::string& step) { return step != failing; };

@@ -84,6 +84,34 @@ void makeFolder(const fs::path& path) {
         fail("The document could not be saved: the folder " + path.filename().string() + " cannot be created.");
 }
 
+/// What the user reads when the folder that must take the new package cannot be written.
+std::string unwritableFolderReason(const fs::path& folder, int reason) {
+    return "The document could not be saved: the folder \"" + folder.string() + "\" cannot be written (" +
+           std::strerror(reason) + "). Use Save As to save it in another folder.";
+}
+
+/// The package a path names, absolute ("A.morph/" is "A.morph"); empty for a path without a name.
+fs::path absolutePackagePath(const fs::path& path) {
+    std::error_code error;
+    fs::path package = path.empty() ? path : fs::absolute(path, error).lexically_normal();
+    if (!package.empty() && package.filename().empty())
+        package = package.parent_path();
+    if (package.empty() || package.filename().empty() || package == package.root_path())
+        return {};
+    return package;
+}
+
+/// Where a save of `package` goes: a symbolic link to a package is followed to the package it leads to, which
+/// is replaced in its own folder (replacing the link would turn it into a copy and leave its target stale).
+/// Empty for a link that leads nowhere.
+fs::path savePlace(const fs::path& package) {
+    std::error_code error;
+    if (!fs::is_symlink(package, error))
+        return package;
+    const fs::path target = fs::canonical(package, error);
+    return error ? fs::path() : target;
+}
+
 /// The new package gets the permissions of the one it replaces (and its group, where the user may give it),
 /// so that a save never changes who may read the document; a new package gets what any new folder of the
 /// user's gets. The staging folder was made private by mkdtemp.
@@ -131,9 +159,13 @@ public:
     explicit StagingFolder(const fs::path& package) {
         const fs::path parent = package.has_parent_path() ? package.parent_path() : fs::path(".");
         std::string pattern = (parent / ("." + package.filename().string() + ".saving-XXXXXX")).string();
-        if (!::mkdtemp(pattern.data()))
+        if (!::mkdtemp(pattern.data())) {
+            const int reason = errno;
+            if (reason == EACCES || reason == EPERM || reason == EROFS)
+                fail(unwritableFolderReason(parent, reason));
             fail("The document could not be saved: no folder can be made beside it (" +
-                 std::string(std::strerror(errno)) + ").");
+                 std::string(std::strerror(reason)) + ").");
+        }
         path_ = pattern;
     }
     ~StagingFolder() {
@@ -421,17 +453,19 @@ struct Save {
 bool VLWriteDocumentPackage(VLDocument& document, const fs::path& path, const VLDocumentPackageWriteOptions& options,
                             std::string* error) {
     // Absolute, so that the movies' relative paths start from the package wherever the program runs from.
-    std::error_code absoluteError;
-    fs::path package = path.empty() ? path : fs::absolute(path, absoluteError).lexically_normal();
-    if (!package.empty() && package.filename().empty())
-        package = package.parent_path(); // "A.morph/"
-    if (package.empty() || package.filename().empty() || package == package.root_path()) {
+    fs::path package = absolutePackagePath(path);
+    if (package.empty()) {
         if (error)
             *error = "The document could not be saved: it has no name.";
         return false;
     }
     Save save{document, package, {}, options, {}, {}, {}, {}};
     try {
+        const fs::path place = savePlace(package);
+        if (place.empty())
+            fail("The document could not be saved: \"" + package.filename().string() +
+                 "\" is a link to a place that does not exist.");
+        package = save.package = place;
         StagingFolder staging(package);
         save.staging = staging.path();
         save.writeTextures();
@@ -461,4 +495,22 @@ bool VLWriteDocumentPackage(VLDocument& document, const fs::path& path, const VL
     }
     document.updateChangeCountCleared();
     return true;
+}
+
+bool VLDocumentPackageCanBeSavedInPlace(const fs::path& path, fs::path* unwritableFolder) {
+    const fs::path package = savePlace(absolutePackagePath(path));
+    if (package.empty())
+        return true; // the save itself says what is wrong with the path
+    const fs::path folder = package.parent_path();
+    std::error_code error;
+    fs::path unwritable;
+    if (::access(folder.c_str(), W_OK) != 0)
+        unwritable = folder;
+    else if (fs::exists(package, error) && ::access(package.c_str(), W_OK) != 0)
+        unwritable = package;
+    if (unwritable.empty())
+        return true;
+    if (unwritableFolder)
+        *unwritableFolder = unwritable;
+    return false;
 }

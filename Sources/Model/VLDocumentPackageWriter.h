@@ -24,7 +24,8 @@ struct VLDocumentPackageWriteOptions {
 /// only once every file is written, so an interrupted or failed save leaves the last good document as it was;
 /// files of the old package that the new one does not hold (pictures of removed textures, old previews) go with
 /// it. Every write failure fails the save: false, with the reason in `error`, and nothing at `package` changed.
-/// The new package keeps the permissions of the one it replaces; a new one gets those of any new folder.
+/// The new package keeps the permissions of the one it replaces; a new one gets those of any new folder. A
+/// symbolic link to a package saves the package it leads to.
 ///
 /// Each picture texture is written as "Image<n>.tiff", n counting every texture of every target from 1. Movies
 /// are copied in as "Movie<n>.<ext>" when the document copies movies, else referenced where they are, by a path
@@ -37,3 +38,10 @@ struct VLDocumentPackageWriteOptions {
 /// old ones.
 bool VLWriteDocumentPackage(VLDocument& document, const std::filesystem::path& package,
                             const VLDocumentPackageWriteOptions& options = {}, std::string* error = nullptr);
+
+/// Whether a save can replace the document at `package` where it is: the new package is made beside the old one,
+/// so the folder holding it (for a link, the folder of the package it leads to) must be writable, and so must the
+/// package. When it cannot, `unwritableFolder` names the folder that cannot be written, so that the user can be
+/// told, and offered Save As, before the save starts.
+bool VLDocumentPackageCanBeSavedInPlace(const std::filesystem::path& package,
+                                        std::filesystem::path* unwritableFolder = nullptr);

@@ -1,7 +1,8 @@
-// How a save puts the new package in place: with the permissions of the one it replaces, and only once every
-// byte is on the disk.
+// Where and how a save puts the new package: with the permissions of the one it replaces, through a symbolic
+// link to the package, never into a folder the user may not write, and only once every byte is on the disk.
 #include "SolidBitmap.h"
 #include "TestFolder.h"
+#include "UnwritableFolder.h"
 
 #include "NSUndoManager.h"
 #include "VLDocument.h"
@@ -120,6 +121,56 @@ TEST_F(SavePlaceTest, ASaveKeepsThePackagesGroupWhereTheUserMayGiveIt) {
     ASSERT_EQ(::stat(package.c_str(), &info), 0);
     EXPECT_EQ(info.st_gid, other);
     EXPECT_EQ(info.st_mode & 07777, 02770u);
+}
+
+TEST_F(SavePlaceTest, APackageOpenedThroughALinkIsSavedWhereTheLinkLeads) {
+    fs::create_directories(folder.path() / "Documents");
+    fs::create_directories(folder.path() / "Desktop");
+    const fs::path real = folder.path() / "Documents" / "Real.morph";
+    const fs::path link = folder.path() / "Desktop" / "Link.morph";
+    ASSERT_TRUE(save(*makeDocument(16), real));
+    fs::create_directory_symlink(real, link);
+
+    VLDocument document;
+    std::string error;
+    ASSERT_TRUE(VLReadDocumentPackage(document, link, nullptr, &error)) << error;
+    EXPECT_TRUE(VLDocumentPackageCanBeSavedInPlace(link));
+    document.setRenderSizeIgnoringProportion(20, 12);
+    ASSERT_TRUE(save(document, link, &error)) << error;
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link stays a link";
+    EXPECT_EQ(savedWidth(real), 20);
+    EXPECT_EQ(fileNames(folder.path() / "Desktop"), std::set<std::string>{"Link.morph"});
+    EXPECT_EQ(fileNames(folder.path() / "Documents"), std::set<std::string>{"Real.morph"});
+
+    // A link that leads nowhere is refused with a reason, and stays as it was.
+    fs::remove_all(real);
+    EXPECT_FALSE(save(document, link, &error));
+    EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_symlink(link));
+}
+
+TEST_F(SavePlaceTest, AFolderThatCannotBeWrittenIsNamedBeforeAnythingIsWritten) {
+    const fs::path locked = folder.path() / "Shared";
+    fs::create_directories(locked);
+    const fs::path package = locked / "Team.morph";
+    ASSERT_TRUE(save(*makeDocument(16), package));
+    auto document = makeDocument(20);
+    {
+        UnwritableFolder unwritable(locked);
+        if (!unwritable.holds())
+            GTEST_SKIP() << "this file system cannot keep the superuser out of a folder";
+        // The package itself may be written; its folder may not.
+        fs::path named;
+        EXPECT_FALSE(VLDocumentPackageCanBeSavedInPlace(package, &named));
+        EXPECT_EQ(named, locked);
+        std::string error;
+        EXPECT_FALSE(save(*document, package, &error));
+        EXPECT_NE(error.find(locked.string()), std::string::npos) << error;
+        EXPECT_NE(error.find("Save As"), std::string::npos) << error;
+    }
+    EXPECT_EQ(savedWidth(package), 16);
+    EXPECT_EQ(fileNames(locked), std::set<std::string>{"Team.morph"});
+    EXPECT_TRUE(VLDocumentPackageCanBeSavedInPlace(package));
 }
 
 TEST_F(SavePlaceTest, EveryFileIsFlushedBeforeTheSwapAndAFailureAfterItIsNoFailedSave) {

@@ -238,6 +238,8 @@ struct Save {
     std::vector<CopiedMovie> copiedMovies;
     /// The resource of each movie file written so far: images showing the same movie share one copy.
     std::map<std::string, std::shared_ptr<YKResource>> movieResources;
+    /// The package as the save was asked for it: a link to the final place, perhaps.
+    fs::path named;
 
     /// Whether an image shows the movie at `moviePath` by the user's choice, not because the opened package named
     /// it outside itself.
@@ -357,8 +359,9 @@ struct Save {
         const fs::path composition = document.filter().composition();
         // The package's own composition is copied only when it is a file of the package: a link in it that leads
         // elsewhere would copy any file of the user's into the document.
-        if (isFile(composition) && VLDocumentPackage::namesInside(package, composition) &&
-            !VLDocumentPackage::resolvesInside(package, composition)) {
+        const bool packages = VLDocumentPackage::namesInside(package, composition) ||
+                              VLDocumentPackage::namesInside(named, composition);
+        if (isFile(composition) && packages && !VLDocumentPackage::resolvesInside(package, composition)) {
             YKLogWarning("The composition {} leads out of the document and is left out", composition.string());
         } else if (isFile(composition)) {
             // Copied byte for byte: a composition of another program's format is kept as it came.
@@ -459,7 +462,7 @@ bool VLWriteDocumentPackage(VLDocument& document, const fs::path& path, const VL
             *error = "The document could not be saved: it has no name.";
         return false;
     }
-    Save save{document, package, {}, options, {}, {}, {}, {}};
+    Save save{document, package, {}, options, {}, {}, {}, {}, package};
     try {
         const fs::path place = savePlace(package);
         if (place.empty())

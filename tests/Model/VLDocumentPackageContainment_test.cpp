@@ -145,12 +145,17 @@ TEST_F(ContainmentTest, ALinkedCompositionIsNeitherTakenNorCopiedIn) {
         EXPECT_FALSE(packageHolds(package, secret)) << target;
     }
 
-    // Even a document whose filter still names the link (it was made before the link was) leaves it out.
+    // Even a document whose filter still names the link (it was made after the document was opened) leaves it
+    // out, whether it is saved under the package's name or through a link to the package.
+    const fs::path linkToPackage = folder.path() / "Link.morph";
+    fs::create_directory_symlink(package, linkToPackage);
     auto reopened = open();
-    linkEntry("Composition.qtz", outside / "Effect.qtz");
-    reopened->filter().setCompositionDontNotify((package / "Composition.qtz").string());
-    save(*reopened, package);
-    EXPECT_FALSE(packageHolds(package, secret));
+    for (const fs::path& named : {package, linkToPackage}) {
+        linkEntry("Composition.qtz", outside / "Effect.qtz");
+        reopened->filter().setCompositionDontNotify((named / "Composition.qtz").string());
+        save(*reopened, named);
+        EXPECT_FALSE(packageHolds(package, secret)) << named;
+    }
 
     // A composition the user chose is theirs to copy in, wherever it lies.
     reopened->filter().setQuartzComposition((outside / "Effect.qtz").string());

@@ -30,22 +30,6 @@ bool syncFile(const fs::path& path, std::string* error) {
     return synced;
 }
 
-// The process's file-creation mask, read without changing it (umask() can only be read by setting it, which
-// would race with other threads creating files).
-mode_t currentUmask() {
-    if (FILE* status = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        unsigned mask = 0;
-        bool found = false;
-        while (!found && std::fgets(line, sizeof line, status))
-            found = std::sscanf(line, "Umask: %o", &mask) == 1;
-        std::fclose(status);
-        if (found)
-            return static_cast<mode_t>(mask & 0777);
-    }
-    return 022;
-}
-
 bool writeAll(int descriptor, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
@@ -60,6 +44,21 @@ bool writeAll(int descriptor, std::string_view bytes) {
 }
 } // namespace
 
+mode_t YKFileCreationMask() {
+    // umask() can only be read by setting it, which would race with other threads creating files.
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return static_cast<mode_t>(mask & 0777);
+    }
+    return 022;
+}
+
 fs::path YKTemporaryFileBeside(const fs::path& target) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
@@ -68,7 +67,7 @@ fs::path YKTemporaryFileBeside(const fs::path& target) {
         return {};
     // mkostemp creates the file private to its owner; a picture or movie the user saves must get the mode any
     // new file of theirs gets, since the temporary is renamed into place as it is.
-    ::fchmod(descriptor, 0666 & ~currentUmask());
+    ::fchmod(descriptor, 0666 & ~YKFileCreationMask());
     ::close(descriptor);
     return pattern;
 }

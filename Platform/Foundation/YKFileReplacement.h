@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 /// Writes a file so that, whatever happens, the target holds either its old content or the complete new one:
 /// the new content goes to a temporary file in the target's folder (same file system, so the rename is atomic),
@@ -21,3 +22,7 @@ bool YKReplaceFileWithBytes(const std::filesystem::path& target, std::string_vie
 /// A new, empty file with a unique name beside `target` (".<name>.XXXXXX" in the same folder); an empty path
 /// when the folder cannot be written.
 std::filesystem::path YKTemporaryFileBeside(const std::filesystem::path& target);
+
+/// The process's file-creation mask (umask), read without changing it: a new file gets 0666 and a new folder 0777
+/// without these bits.
+mode_t YKFileCreationMask();

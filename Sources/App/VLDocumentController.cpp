@@ -19,7 +19,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -37,16 +36,6 @@ bool samePlace(const fs::path& a, const fs::path& b) {
     std::error_code error;
     const bool same = fs::equivalent(a, b, error);
     return error ? a.lexically_normal() == b.lexically_normal() : same;
-}
-
-/// Whether a save can replace the package in place: the writer puts the new package beside the old one, so the
-/// folder holding it must be writable, and the package itself when it exists.
-bool canSaveInPlace(const fs::path& package) {
-    std::error_code error;
-    const fs::path folder = package.parent_path().empty() ? fs::path(".") : package.parent_path();
-    if (access(folder.c_str(), W_OK) != 0)
-        return false;
-    return !fs::exists(package, error) || access(package.c_str(), W_OK) == 0;
 }
 
 } // namespace
@@ -255,8 +244,16 @@ bool VLDocumentController::saveDocument(VLDocumentWindowController* controller) 
     const Entry* entry = entryFor(controller);
     if (!entry)
         return false;
-    if (!entry->path || entry->isExample || !canSaveInPlace(*entry->path))
+    if (!entry->path || entry->isExample)
         return saveDocumentAs(controller);
+    // Said before the save starts, while the work is safe in the window: the user then chooses another place.
+    fs::path unwritable;
+    if (!VLDocumentPackageCanBeSavedInPlace(*entry->path, &unwritable)) {
+        prompts_.inform(
+            controller->window(), VLLocalizedText("save_in_place_impossible_title", displayName(controller)),
+            VLLocalizedText("save_in_place_impossible_message", QString::fromStdString(unwritable.string())));
+        return saveDocumentAs(controller);
+    }
     return writeDocument(controller, *entry->path);
 }
 

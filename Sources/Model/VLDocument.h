@@ -375,6 +375,12 @@ public:
     /// Removes every missing movie texture from every target that holds it, registering no undo, and empties the
     /// list. A target left without any image gets its placeholder back.
     void removeMissingTextures();
+    /// Movie textures whose movie the opened package named outside itself, as opposed to the movies it holds
+    /// and the movies the user chose since (added, or found again when missing). A save copies a movie into the
+    /// package from outside only when the user chose it: a document received from someone must never carry the
+    /// user's own files away with it.
+    void noteMovieNamedOutsidePackage(const std::shared_ptr<PMTexture>& texture);
+    bool isMovieNamedOutsidePackage(const PMTexture& texture) const;
 
     // ---- change propagation ----
     /// Every change of stored content ends here: the editor panes need redisplay and the document counts as
@@ -473,6 +479,7 @@ private:
     std::string outputPath_;
     std::string actualFilename_;
     std::vector<std::shared_ptr<PMTexture>> missingTextures_;
+    std::vector<std::weak_ptr<PMTexture>> moviesNamedOutsidePackage_;
 
     _YKTimeValue editingTime_ = YKTimeValueZero;
     _YKTimeValue timeSelectionStart_ = YKTimeValueZero;

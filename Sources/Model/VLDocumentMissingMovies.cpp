@@ -30,8 +30,21 @@ bool VLDocument::relocateMissingTexture(const std::shared_ptr<PMTexture>& textur
         return false;
     }
     missing.erase(entry);
+    // The user chose this file: from now on a save may copy it in.
+    std::erase_if(moviesNamedOutsidePackage_,
+                  [&](const std::weak_ptr<PMTexture>& named) { return named.expired() || named.lock() == texture; });
     didChange();
     return true;
+}
+
+void VLDocument::noteMovieNamedOutsidePackage(const std::shared_ptr<PMTexture>& texture) {
+    if (texture && !isMovieNamedOutsidePackage(*texture))
+        moviesNamedOutsidePackage_.push_back(texture);
+}
+
+bool VLDocument::isMovieNamedOutsidePackage(const PMTexture& texture) const {
+    return std::any_of(moviesNamedOutsidePackage_.begin(), moviesNamedOutsidePackage_.end(),
+                       [&](const std::weak_ptr<PMTexture>& named) { return named.lock().get() == &texture; });
 }
 
 void VLDocument::removeMissingTextures() {

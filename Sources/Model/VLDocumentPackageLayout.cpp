@@ -47,6 +47,36 @@ bool resolvesInside(const fs::path& package, const fs::path& path) {
     return std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end()).first == root.end();
 }
 
+namespace {
+bool within(const fs::path& root, const fs::path& path) {
+    return std::mismatch(root.begin(), root.end(), path.begin(), path.end()).first == root.end();
+}
+
+/// The path absolute, with "." and ".." worked out and no trailing separator; no link followed.
+fs::path lexicalAbsolute(const fs::path& path) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error).lexically_normal();
+    if (!absolute.filename().empty() || absolute == absolute.root_path())
+        return absolute;
+    return absolute.parent_path();
+}
+} // namespace
+
+bool namesInside(const fs::path& package, const fs::path& path) {
+    if (path.empty())
+        return false;
+    const fs::path named = lexicalAbsolute(path);
+    if (within(lexicalAbsolute(package), named))
+        return true;
+    std::error_code error;
+    const fs::path real = fs::canonical(package, error);
+    return !error && within(real, named);
+}
+
+bool leadsOut(const fs::path& package, const fs::path& path) {
+    return namesInside(package, path) && !resolvesInside(package, path);
+}
+
 std::vector<uint8_t> versionData(int32_t version) {
     return NSArchiver::archivedDataWithRootObject(NSNumber::numberWithInt(version));
 }

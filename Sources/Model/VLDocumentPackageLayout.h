@@ -46,6 +46,14 @@ std::optional<std::filesystem::path> memberPath(const std::filesystem::path& pac
 /// anyone can hand us, and a link in it may point anywhere.
 bool resolvesInside(const std::filesystem::path& package, const std::filesystem::path& path);
 
+/// Whether `path`, taken as it is written (no link followed), names the package or something in it, by the path
+/// the package was opened with or by its real one. Such a path must also `resolvesInside` before it is read or
+/// copied: only paths that name places outside the package (a movie the user keeps elsewhere) may lead out.
+bool namesInside(const std::filesystem::path& package, const std::filesystem::path& path);
+
+/// Whether `path` names something in the package that, following links, lies outside it.
+bool leadsOut(const std::filesystem::path& package, const std::filesystem::path& path);
+
 /// The bytes of the version file for `version`.
 std::vector<uint8_t> versionData(int32_t version);
 /// The version a version file holds. Raises VLDocumentPackageException with a reason the user can read when

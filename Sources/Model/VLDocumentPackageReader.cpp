@@ -39,6 +39,13 @@ struct PackageRead {
     std::vector<std::shared_ptr<NSBitmapImageRep>> legacyPictures;
     VLDocumentPackageReadReport report;
     const VLDocumentPackageReadProgress* progress = nullptr;
+    /// The filter settings and the composition to take; empty when the package has none, or when they lead out
+    /// of it.
+    fs::path filter;
+    fs::path composition;
+    /// Movie textures whose movie lies outside the package (or could not be found): never copied in by a save
+    /// unless the user chooses them again.
+    std::vector<std::shared_ptr<PMTexture>> moviesNamedOutside;
 };
 
 /// The picture file of a texture: always inside the package.
@@ -71,20 +78,31 @@ fs::path picturePathForTexture(const fs::path& package, int32_t version, const P
 /// The movie file of a movie texture; it may lie outside the package, where the user keeps it.
 fs::path moviePathForTexture(const fs::path& package, int32_t version, const PMTexture& texture,
                              const VLDocumentArchiveContents& contents, PackageRead& read) {
-    if (version < 5)
-        return texture.filename().empty() ? fs::path() : (package / texture.filename()).lexically_normal();
-    auto resource = contents.resourceForKey(texture.resourceKey());
-    if (!resource) {
-        ++read.report.missingResourceCount;
-        YKLogWarning("Resource file could not be found: {}", texture.resourceKey());
+    fs::path path;
+    if (version < 5) {
+        path = texture.filename().empty() ? fs::path() : (package / texture.filename()).lexically_normal();
+    } else {
+        auto resource = contents.resourceForKey(texture.resourceKey());
+        if (!resource) {
+            ++read.report.missingResourceCount;
+            YKLogWarning("Resource file could not be found: {}", texture.resourceKey());
+            return {};
+        }
+        resource->setDocumentPath(package);
+        if (!resource->reanchorSource()) {
+            ++read.report.missingResourceCount;
+            YKLogWarning("Resource file could not be found: {}", texture.resourceKey());
+        }
+        path = resource->absoluteFilename();
+    }
+    // A movie the package holds is read from the package; a link there does not lead the reader out of it.
+    if (VLDocumentPackage::leadsOut(package, path)) {
+        YKLogError("Movie name leads out of the document: {}", path.string());
+        if (version >= 5)
+            ++read.report.missingResourceCount;
         return {};
     }
-    resource->setDocumentPath(package);
-    if (!resource->reanchorSource()) {
-        ++read.report.missingResourceCount;
-        YKLogWarning("Resource file could not be found: {}", texture.resourceKey());
-    }
-    return resource->absoluteFilename();
+    return path;
 }
 
 void attachMovie(PMMovieTexture& texture, const std::shared_ptr<PMTexture>& shared, const fs::path& path,
@@ -117,8 +135,10 @@ void loadTexturePictures(const fs::path& package, PackageRead& read) {
             if (read.progress && *read.progress)
                 (*read.progress)(fs::path(texture->filename()).filename().string());
             if (auto* movieTexture = dynamic_cast<PMMovieTexture*>(texture.get())) {
-                attachMovie(*movieTexture, texture,
-                            moviePathForTexture(package, read.version, *texture, read.contents, read), read);
+                const fs::path path = moviePathForTexture(package, read.version, *texture, read.contents, read);
+                if (path.empty() || !VLDocumentPackage::resolvesInside(package, path))
+                    read.moviesNamedOutside.push_back(texture);
+                attachMovie(*movieTexture, texture, path, read);
                 continue;
             }
             const fs::path path = picturePathForTexture(package, read.version, *texture, read.contents, read);
@@ -150,6 +170,11 @@ void loadLegacyPictures(const fs::path& package, PackageRead& read) {
         const fs::path path = package / names[i];
         if (!isFile(path))
             continue;
+        if (VLDocumentPackage::leadsOut(package, path)) {
+            YKLogError("Picture name leads out of the document: {}", names[i]);
+            read.report.replacedPictures.push_back(names[i]);
+            continue;
+        }
         std::string error;
         auto picture = VLDocumentPackageLoadPicture(path, &error);
         if (!picture) {
@@ -161,6 +186,24 @@ void loadLegacyPictures(const fs::path& package, PackageRead& read) {
     }
 }
 
+/// The image effect's settings and composition, when they are files of the package.
+void findFilterFiles(const fs::path& package, PackageRead& read) {
+    const fs::path filter = package / VLDocumentPackage::filterFileName;
+    if (VLDocumentPackage::leadsOut(package, filter))
+        read.report.skipped.push_back("The image effect settings link to a file outside the document and were "
+                                      "left out.");
+    else
+        read.filter = filter;
+    const fs::path composition = package / VLDocumentPackage::compositionFileName;
+    if (!isFile(composition))
+        return;
+    if (VLDocumentPackage::leadsOut(package, composition))
+        read.report.skipped.push_back("The image effect's composition links to a file outside the document and was "
+                                      "left out.");
+    else
+        read.composition = composition;
+}
+
 PackageRead readPackage(const fs::path& package, const VLDocumentPackageReadProgress& progress) {
     std::error_code error;
     if (!fs::is_directory(package, error))
@@ -169,6 +212,12 @@ PackageRead readPackage(const fs::path& package, const VLDocumentPackageReadProg
     if (!isFile(archive))
         NSException::raise(VLDocumentPackageException,
                            "\"" + package.filename().string() + "\" is not a document: it has no data archive.");
+    // Everything the package holds is read from the package: a link in it may lead anywhere.
+    for (const char* name : {VLDocumentPackage::dataArchiveName, VLDocumentPackage::versionFileName})
+        if (VLDocumentPackage::leadsOut(package, package / name))
+            NSException::raise(VLDocumentPackageException, "\"" + package.filename().string() +
+                                                               "\" cannot be opened: its \"" + name +
+                                                               "\" links to a file outside the document.");
     PackageRead read;
     read.progress = &progress;
     read.version = VLDocumentPackage::readVersion(package);
@@ -180,6 +229,8 @@ PackageRead readPackage(const fs::path& package, const VLDocumentPackageReadProg
         loadLegacyPictures(package, read);
     else
         loadTexturePictures(package, read);
+    if (read.version >= 3)
+        findFilterFiles(package, read);
     return read;
 }
 
@@ -218,12 +269,14 @@ void applyKeyed(VLDocument& document, PackageRead& read) {
     }
     if (contents.backgroundColor)
         document.setBackgroundColor(contents.backgroundColor);
+    for (const auto& texture : read.moviesNamedOutside)
+        document.noteMovieNamedOutsidePackage(texture);
     document.missingTextures() = read.report.missingMovies;
     if (!read.report.missingMovies.empty())
         YKLogWarning("There are missing movies");
 }
 
-void apply(VLDocument& document, const fs::path& package, PackageRead& read) {
+void apply(VLDocument& document, PackageRead& read) {
     VLUndoRegistrationPause pause(document.undoManager());
     const int32_t v = read.version;
     if (v == 1)
@@ -232,10 +285,10 @@ void apply(VLDocument& document, const fs::path& package, PackageRead& read) {
         applyKeyed(document, read);
 
     if (v >= 3) {
-        document.filter().readFromFile(package / VLDocumentPackage::filterFileName);
-        const fs::path composition = package / VLDocumentPackage::compositionFileName;
-        if (isFile(composition))
-            document.filter().setCompositionDontNotify(composition.string());
+        if (!read.filter.empty())
+            document.filter().readFromFile(read.filter);
+        if (!read.composition.empty())
+            document.filter().setCompositionDontNotify(read.composition.string());
     }
     if (v >= 4 && read.contents.morpher)
         document.setMorpher(read.contents.morpher);
@@ -278,7 +331,7 @@ bool VLReadDocumentPackage(VLDocument& document, const fs::path& package, VLDocu
         return false;
     }
     try {
-        apply(document, package, read);
+        apply(document, read);
     } catch (const NSException& e) {
         // Everything was checked while reading; a model that still refuses what it was given is reported, not
         // thrown at the document machinery.

@@ -15,6 +15,7 @@
 #include "VLMorphTarget.h"
 #include "YKCompositionRenderer.h"
 #include "YKDebug.h"
+#include "YKFileReplacement.h"
 #include "YKPictureFile.h"
 #include "YKResource.h"
 
@@ -23,6 +24,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -81,15 +84,88 @@ void makeFolder(const fs::path& path) {
         fail("The document could not be saved: the folder " + path.filename().string() + " cannot be created.");
 }
 
+/// What the user reads when the folder that must take the new package cannot be written.
+std::string unwritableFolderReason(const fs::path& folder, int reason) {
+    return "The document could not be saved: the folder \"" + folder.string() + "\" cannot be written (" +
+           std::strerror(reason) + "). Use Save As to save it in another folder.";
+}
+
+/// The package a path names, absolute ("A.morph/" is "A.morph"); empty for a path without a name.
+fs::path absolutePackagePath(const fs::path& path) {
+    std::error_code error;
+    fs::path package = path.empty() ? path : fs::absolute(path, error).lexically_normal();
+    if (!package.empty() && package.filename().empty())
+        package = package.parent_path();
+    if (package.empty() || package.filename().empty() || package == package.root_path())
+        return {};
+    return package;
+}
+
+/// Where a save of `package` goes: a symbolic link to a package is followed to the package it leads to, which
+/// is replaced in its own folder (replacing the link would turn it into a copy and leave its target stale).
+/// Empty for a link that leads nowhere.
+fs::path savePlace(const fs::path& package) {
+    std::error_code error;
+    if (!fs::is_symlink(package, error))
+        return package;
+    const fs::path target = fs::canonical(package, error);
+    return error ? fs::path() : target;
+}
+
+/// The new package gets the permissions of the one it replaces (and its group, where the user may give it),
+/// so that a save never changes who may read the document; a new package gets what any new folder of the
+/// user's gets. The staging folder was made private by mkdtemp.
+void takePermissions(const fs::path& staging, const fs::path& package) {
+    struct stat old {};
+    mode_t mode = 0777 & ~YKFileCreationMask();
+    if (::stat(package.c_str(), &old) == 0 && S_ISDIR(old.st_mode)) {
+        // Before the mode: a change of group may clear the set-group-ID bit.
+        if (::chown(staging.c_str(), static_cast<uid_t>(-1), old.st_gid) != 0)
+            YKLogWarning("The saved document keeps the user's group, not the group of the one it replaces ({})",
+                         std::strerror(errno));
+        mode = old.st_mode & 07777;
+    }
+    if (::chmod(staging.c_str(), mode) != 0)
+        fail("The document could not be saved: its permissions cannot be set (" + std::string(std::strerror(errno)) +
+             ").");
+}
+
+/// Flushes every file and folder of the new package, the deepest first, so that the swap publishes contents the
+/// disk holds: after a crash just after the swap the package must be whole, the copied files included.
+void syncTree(const VLDocumentPackageWriteOptions& options, const fs::path& root, const fs::path& folder) {
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const fs::file_status status = entry->symlink_status(error);
+        if (error)
+            break;
+        const std::string name = entry->path().lexically_relative(root).string();
+        if (status.type() == fs::file_type::directory) {
+            syncTree(options, root, entry->path());
+        } else if (status.type() == fs::file_type::regular) {
+            step(options, "flush " + name);
+            syncPath(entry->path(), false);
+        }
+    }
+    if (error)
+        fail("The document could not be saved: its files cannot be listed (" + error.message() + ").");
+    step(options,
+         folder == root ? std::string("flush package") : "flush " + folder.lexically_relative(root).string() + "/");
+    syncPath(folder, true);
+}
+
 /// The folder the new package is written into: beside the final one, so the swap stays on one file system.
 class StagingFolder {
 public:
     explicit StagingFolder(const fs::path& package) {
         const fs::path parent = package.has_parent_path() ? package.parent_path() : fs::path(".");
         std::string pattern = (parent / ("." + package.filename().string() + ".saving-XXXXXX")).string();
-        if (!::mkdtemp(pattern.data()))
+        if (!::mkdtemp(pattern.data())) {
+            const int reason = errno;
+            if (reason == EACCES || reason == EPERM || reason == EROFS)
+                fail(unwritableFolderReason(parent, reason));
             fail("The document could not be saved: no folder can be made beside it (" +
-                 std::string(std::strerror(errno)) + ").");
+                 std::string(std::strerror(reason)) + ").");
+        }
         path_ = pattern;
     }
     ~StagingFolder() {
@@ -160,18 +236,50 @@ struct Save {
     VLDocumentArchiveContents contents;
     std::vector<TextureNames> previousNames;
     std::vector<CopiedMovie> copiedMovies;
+    /// The resource of each movie file written so far: images showing the same movie share one copy.
+    std::map<std::string, std::shared_ptr<YKResource>> movieResources;
+    /// The package as the save was asked for it: a link to the final place, perhaps.
+    fs::path named;
+
+    /// Whether an image shows the movie at `moviePath` by the user's choice, not because the opened package named
+    /// it outside itself.
+    bool userChose(const std::string& moviePath) const {
+        for (const auto& target : document.morphTargets())
+            for (const auto& texture : target->textures())
+                if (auto movie = std::dynamic_pointer_cast<PMMovieTexture>(texture);
+                    movie && !document.isMovieNamedOutsidePackage(*movie) &&
+                    (movie->absoluteMoviePath().empty() ? movie->resourceKey() : movie->absoluteMoviePath()) ==
+                        moviePath)
+                    return true;
+        return false;
+    }
 
     void writeMovie(const std::shared_ptr<PMMovieTexture>& texture, uint64_t n) {
         std::string moviePath = texture->absoluteMoviePath();
         if (moviePath.empty())
             moviePath = texture->resourceKey();
         const std::string relative = moviePath.empty() ? std::string() : yk_relativePathFrom(moviePath, package.string());
+        texture->setResourceKey(moviePath);
+        texture->setFilename(relative);
+        if (auto written = movieResources.find(moviePath); written != movieResources.end()) {
+            if (written->second->storageType() == YKResource::YKResourceStorageInternal)
+                copiedMovies.push_back({written->second, texture});
+            return;
+        }
         auto resource = YKResource::resource();
         resource->setSourceFilename(moviePath);
+        movieResources.emplace(moviePath, resource);
         // A movie copied in by an earlier save lies in the package this save replaces: referenced there, it would
-        // go with the old package. It is carried into the new one whatever the setting.
+        // go with the old package. It is carried into the new one whatever the setting. A movie from anywhere
+        // else is copied in only when the user chose it; one the opened package named stays where it is, so that
+        // a document received from someone never carries the user's own files away with it.
         const bool inOldPackage = !moviePath.empty() && VLDocumentPackage::resolvesInside(package, moviePath);
-        if (document.copyMoviesIntoDocument() || inOldPackage) {
+        const bool chosenByUser = userChose(moviePath);
+        if (document.copyMoviesIntoDocument() && !inOldPackage && !chosenByUser)
+            YKLogWarning("The movie {} stays where it is: the document named it, and only movies the user chose are "
+                         "copied in",
+                         moviePath);
+        if (inOldPackage || (document.copyMoviesIntoDocument() && chosenByUser)) {
             std::string extension = fs::path(moviePath).extension().string();
             if (!extension.empty())
                 extension.erase(0, 1); // the dot
@@ -193,8 +301,6 @@ struct Save {
             resource->updateExternalReferences();
         }
         contents.resources.emplace_back(moviePath, resource);
-        texture->setResourceKey(moviePath);
-        texture->setFilename(relative);
     }
 
     void writePicture(const std::shared_ptr<PMTexture>& texture, uint64_t n) {
@@ -251,7 +357,13 @@ struct Save {
         if (!document.filter().writeToFile(staging / VLDocumentPackage::filterFileName))
             fail("The document could not be saved: the filter settings cannot be written.");
         const fs::path composition = document.filter().composition();
-        if (isFile(composition)) {
+        // The package's own composition is copied only when it is a file of the package: a link in it that leads
+        // elsewhere would copy any file of the user's into the document.
+        const bool packages = VLDocumentPackage::namesInside(package, composition) ||
+                              VLDocumentPackage::namesInside(named, composition);
+        if (isFile(composition) && packages && !VLDocumentPackage::resolvesInside(package, composition)) {
+            YKLogWarning("The composition {} leads out of the document and is left out", composition.string());
+        } else if (isFile(composition)) {
             // Copied byte for byte: a composition of another program's format is kept as it came.
             step(options, "composition");
             std::error_code error;
@@ -344,17 +456,19 @@ struct Save {
 bool VLWriteDocumentPackage(VLDocument& document, const fs::path& path, const VLDocumentPackageWriteOptions& options,
                             std::string* error) {
     // Absolute, so that the movies' relative paths start from the package wherever the program runs from.
-    std::error_code absoluteError;
-    fs::path package = path.empty() ? path : fs::absolute(path, absoluteError).lexically_normal();
-    if (!package.empty() && package.filename().empty())
-        package = package.parent_path(); // "A.morph/"
-    if (package.empty() || package.filename().empty() || package == package.root_path()) {
+    fs::path package = absolutePackagePath(path);
+    if (package.empty()) {
         if (error)
             *error = "The document could not be saved: it has no name.";
         return false;
     }
-    Save save{document, package, {}, options, {}, {}, {}};
+    Save save{document, package, {}, options, {}, {}, {}, {}, package};
     try {
+        const fs::path place = savePlace(package);
+        if (place.empty())
+            fail("The document could not be saved: \"" + package.filename().string() +
+                 "\" is a link to a place that does not exist.");
+        package = save.package = place;
         StagingFolder staging(package);
         save.staging = staging.path();
         save.writeTextures();
@@ -362,12 +476,19 @@ bool VLWriteDocumentPackage(VLDocument& document, const fs::path& path, const VL
         save.writeFilter();
         save.writePkgInfo();
         save.writePreviews();
-        syncPath(staging.path(), true);
+        takePermissions(staging.path(), package);
+        syncTree(options, staging.path(), staging.path());
         step(options, "swap");
         swapIntoPlace(staging.path(), package);
-        if (package.has_parent_path())
-            syncPath(package.parent_path(), true);
+        // The new package is in place from here on: nothing after this fails the save.
         save.adoptFinalPlace();
+        try {
+            step(options, "flush folder");
+            syncPath(package.parent_path(), true);
+        } catch (const NSException& e) {
+            YKLogWarning("The saved document {} is in place, but its folder could not be flushed: {}", package.string(),
+                         e.reason());
+        }
     } catch (const NSException& e) {
         save.restoreNames();
         if (error)
@@ -377,4 +498,22 @@ bool VLWriteDocumentPackage(VLDocument& document, const fs::path& path, const VL
     }
     document.updateChangeCountCleared();
     return true;
+}
+
+bool VLDocumentPackageCanBeSavedInPlace(const fs::path& path, fs::path* unwritableFolder) {
+    const fs::path package = savePlace(absolutePackagePath(path));
+    if (package.empty())
+        return true; // the save itself says what is wrong with the path
+    const fs::path folder = package.parent_path();
+    std::error_code error;
+    fs::path unwritable;
+    if (::access(folder.c_str(), W_OK) != 0)
+        unwritable = folder;
+    else if (fs::exists(package, error) && ::access(package.c_str(), W_OK) != 0)
+        unwritable = package;
+    if (unwritable.empty())
+        return true;
+    if (unwritableFolder)
+        *unwritableFolder = unwritable;
+    return false;
 }

@@ -8,8 +8,11 @@ class VLDocument;
 /// How a save runs; the defaults are what the program uses.
 struct VLDocumentPackageWriteOptions {
     /// Asked before each step of the save with the step's name ("picture Image1.tiff", "movie Movie2.mov",
-    /// "version", "data.archive", "filter", "composition", "PkgInfo", "preview", "thumbnail", "swap"); answering
-    /// false makes that step fail as a full disk would. Tests use it to interrupt a save at every step.
+    /// "version", "data.archive", "filter", "composition", "PkgInfo", "preview", "thumbnail", then "flush <name>"
+    /// for every file and folder of the new package, "swap", and "flush folder" for the folder holding it);
+    /// answering false makes that step fail as a full disk would. Tests use it to interrupt a save at every step.
+    /// Once the new package is swapped into place the save has succeeded: a failure to flush its folder then is
+    /// logged, not reported.
     std::function<bool(const std::string& step)> allowStep;
     /// Whether to render the preview pictures (they need an OpenGL context; a save without them is complete).
     bool writesPreviews = true;
@@ -17,16 +20,28 @@ struct VLDocumentPackageWriteOptions {
 
 /// Saves the document as a package of the current version at `package`.
 ///
-/// The new package is written into a fresh folder beside `package` and swapped into place only once every file
-/// is written, so an interrupted or failed save leaves the last good document as it was; files of the old
-/// package that the new one does not hold (pictures of removed textures, old previews) go with it. Every write
-/// failure fails the save: false, with the reason in `error`, and nothing at `package` changed.
+/// The new package is written into a fresh folder beside `package`, flushed to the disk, and swapped into place
+/// only once every file is written, so an interrupted or failed save leaves the last good document as it was;
+/// files of the old package that the new one does not hold (pictures of removed textures, old previews) go with
+/// it. Every write failure fails the save: false, with the reason in `error`, and nothing at `package` changed.
+/// The new package keeps the permissions of the one it replaces; a new one gets those of any new folder. A
+/// symbolic link to a package saves the package it leads to.
 ///
 /// Each picture texture is written as "Image<n>.tiff", n counting every texture of every target from 1. Movies
 /// are copied in as "Movie<n>.<ext>" when the document copies movies, else referenced where they are, by a path
 /// relative to `package` (the final place, never the temporary folder); a movie that lies inside the package
-/// being replaced is copied in either way, since it goes with the old package. A composition file the filter names is
-/// copied byte for byte, whatever its format. The textures are given their new resource keys and file names;
-/// a failed save gives them back their old ones.
+/// being replaced is copied in either way, since it goes with the old package. Nothing the opened package named or
+/// linked outside itself is copied in: a movie from outside is copied only when the user chose it (see
+/// `VLDocument::isMovieNamedOutsidePackage`), and images showing the same movie share one copy. A composition file
+/// the filter names is copied byte for byte, whatever its format, unless it is the package's own and links out
+/// of it. The textures are given their new resource keys and file names; a failed save gives them back their
+/// old ones.
 bool VLWriteDocumentPackage(VLDocument& document, const std::filesystem::path& package,
                             const VLDocumentPackageWriteOptions& options = {}, std::string* error = nullptr);
+
+/// Whether a save can replace the document at `package` where it is: the new package is made beside the old one,
+/// so the folder holding it (for a link, the folder of the package it leads to) must be writable, and so must the
+/// package. When it cannot, `unwritableFolder` names the folder that cannot be written, so that the user can be
+/// told, and offered Save As, before the save starts.
+bool VLDocumentPackageCanBeSavedInPlace(const std::filesystem::path& package,
+                                        std::filesystem::path* unwritableFolder = nullptr);

@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 #include "TestFolder.h"
+#include "UnwritableFolder.h"
 #include "VLDocument.h"
 #include "VLDocumentPackageWriter.h"
 #include "VLDocumentWindowController.h"
@@ -147,6 +148,51 @@ TEST(VLDocumentController, SaveAnsweredButCancelledOrFailedKeepsTheWindowOpen) {
     EXPECT_FALSE(shell.prompts.errors[0].second.isEmpty());
     EXPECT_TRUE(controller->document()->isDocumentEdited());
     EXPECT_EQ(shell.documents.documents().size(), 1u);
+}
+
+TEST(VLDocumentController, ADocumentInAFolderThatCannotBeWrittenSaysSoBeforeItAsksForAnotherPlace) {
+    ShellFixture shell;
+    TestFolder folder("shell-locked");
+    const fs::path locked = folder.path() / "Shared";
+    writePackage(locked / "Team.velora", 1);
+    VLDocumentWindowController* controller = shell.documents.openDocumentAtPath(locked / "Team.velora");
+    ASSERT_NE(controller, nullptr);
+    controller->document()->addMorphTarget();
+    UnwritableFolder unwritable(locked);
+    if (!unwritable.holds())
+        GTEST_SKIP() << "this file system cannot keep the superuser out of a folder";
+
+    shell.prompts.saveAnswer = VLSaveDestination{folder.path() / "Mine", false};
+    ASSERT_TRUE(shell.documents.saveDocument(controller));
+    ASSERT_EQ(shell.prompts.informations.size(), 1u);
+    EXPECT_TRUE(shell.prompts.informations[0].first.contains("Team"));
+    EXPECT_TRUE(shell.prompts.informations[0].second.contains(QString::fromStdString(locked.string())))
+        << shell.prompts.informations[0].second.toStdString();
+    EXPECT_EQ(shell.prompts.saveAsked, 1);
+    EXPECT_TRUE(shell.prompts.errors.empty());
+    EXPECT_EQ(shell.documents.fileURL(controller), folder.path() / "Mine.velora");
+    EXPECT_FALSE(controller->document()->isDocumentEdited());
+}
+
+TEST(VLDocumentController, ADocumentOpenedThroughALinkIsSavedInPlace) {
+    ShellFixture shell;
+    TestFolder folder("shell-link");
+    const fs::path real = folder.path() / "Documents" / "Real.velora";
+    writePackage(real, 1);
+    const fs::path link = folder.path() / "Link.velora";
+    fs::create_directory_symlink(real, link);
+    VLDocumentWindowController* controller = shell.documents.openDocumentAtPath(link);
+    ASSERT_NE(controller, nullptr);
+    controller->document()->addMorphTarget();
+    ASSERT_TRUE(shell.documents.saveDocument(controller));
+    EXPECT_EQ(shell.prompts.saveAsked, 0);
+    EXPECT_TRUE(shell.prompts.errors.empty());
+    EXPECT_TRUE(shell.prompts.informations.empty());
+    EXPECT_TRUE(fs::is_symlink(link));
+    ASSERT_TRUE(shell.documents.closeDocument(controller));
+    VLDocumentWindowController* reopened = shell.documents.openDocumentAtPath(real);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->document()->countOfMorphTargets(), 2u);
 }
 
 TEST(VLDocumentController, UnreadableDocumentIsReportedWithTheReadersReason) {

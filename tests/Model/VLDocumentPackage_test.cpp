@@ -3,6 +3,7 @@
 #include "CommandOutput.h"
 #include "LegacyDocumentArchive.h"
 #include "MovieProbe.h"
+#include "PackageArchiveEdit.h"
 #include "TestFolder.h"
 
 #include "NSBitmapImageRep.h"
@@ -152,10 +153,7 @@ struct PackageTest : ::testing::Test {
 
     /// Rewrites the package's data archive (read as version 5) through `edit`, and its version file.
     void rewriteArchive(int32_t version, const std::function<void(VLDocumentArchiveContents&)>& edit) {
-        auto contents = VLDecodeDocumentArchive(fileBytes(package / "data.archive"), 5);
-        edit(contents);
-        writeFile(package / "data.archive", VLEncodeDocumentArchive(contents));
-        writeFile(package / "version", VLDocumentPackage::versionData(version));
+        rewritePackageArchive(package, version, edit);
     }
 };
 
@@ -325,6 +323,8 @@ TEST_F(PackageTest, AnInterruptedSaveLeavesThePreviousDocumentAsItWas) {
     }
     ASSERT_GE(steps.size(), 8u);
     for (const std::string& failing : steps) {
+        if (failing == "flush folder")
+            continue; // after the swap: the new package is in place, and the save has succeeded
         VLDocumentPackageWriteOptions options;
         options.writesPreviews = false;
         options.allowStep = [&](const std::string& step) { return step != failing; };

@@ -13,6 +13,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -399,7 +400,13 @@ std::shared_ptr<NSBitmapImageRep> decodeInSession(Session& s, const uint8_t* dat
         setError(error, "not a JPEG file");
         return nullptr;
     }
-    if (!decode(s, data, size, maxSize)) {
+    bool decoded = false;
+    try {
+        decoded = decode(s, data, size, maxSize);
+    } catch (const std::bad_alloc&) {
+        s.failure = "not enough memory to decode the picture";
+    }
+    if (!decoded) {
         setError(error, "damaged JPEG file: " + s.failure);
         return nullptr;
     }
@@ -413,7 +420,8 @@ std::shared_ptr<NSBitmapImageRep> decodeInSession(Session& s, const uint8_t* dat
 // The file's bytes mapped for `decode`, which answers the picture.
 template <class Decode>
 std::shared_ptr<NSBitmapImageRep> withMappedFile(const fs::path& path, std::string* error, Decode&& decode) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a pipe under a picture's name must not keep us waiting for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat info {};
     if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
         if (fd >= 0)
@@ -471,11 +479,13 @@ std::shared_ptr<NSBitmapImageRep> YKReadJpegFileFitted(const fs::path& path, con
 }
 
 bool YKIsJpegFile(const fs::path& path) {
-    uint8_t head[3] = {};
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    // Only a plain file, opened without blocking: a pipe must not keep us waiting for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return false;
-    const size_t n = std::fread(head, 1, sizeof head, file);
-    std::fclose(file);
-    return YKIsJpegData(head, n);
+    uint8_t head[3] = {};
+    struct stat info {};
+    const ssize_t n = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? ::read(fd, head, sizeof head) : 0;
+    ::close(fd);
+    return n > 0 && YKIsJpegData(head, size_t(n));
 }

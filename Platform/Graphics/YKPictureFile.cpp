@@ -13,6 +13,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <tiffio.h>
 
 namespace fs = std::filesystem;
@@ -204,6 +205,8 @@ std::shared_ptr<NSBitmapImageRep> readPath(const fs::path& path, std::shared_ptr
         return rep;
     } catch (const NSException& e) {
         setError(error, e.what());
+    } catch (const std::bad_alloc&) {
+        setError(error, "not enough memory to decode the picture");
     } catch (const std::exception& e) {
         setError(error, e.what());
     }

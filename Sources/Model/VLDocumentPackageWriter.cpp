@@ -160,6 +160,8 @@ struct Save {
     VLDocumentArchiveContents contents;
     std::vector<TextureNames> previousNames;
     std::vector<CopiedMovie> copiedMovies;
+    /// Kept picture files copied in, with their names in the new package.
+    std::vector<std::pair<VLKeptPictureFile*, std::string>> keptPictures;
 
     void writeMovie(const std::shared_ptr<PMMovieTexture>& texture, uint64_t n) {
         std::string moviePath = texture->absoluteMoviePath();
@@ -197,15 +199,40 @@ struct Save {
         texture->setFilename(relative);
     }
 
+    /// A picture file that could not be read when the document was opened goes into the new package as it was,
+    /// instead of the placeholder its texture shows: the user's picture is not lost by saving. Only a file that
+    /// still lies inside the package it came from is copied; else the placeholder is written after all.
+    bool copyKeptPicture(const PMTexture& texture, const std::string& name) {
+        VLKeptPictureFile* kept = document.keptPictureFileFor(texture);
+        if (!kept)
+            return false;
+        if (!isFile(kept->file) || !VLDocumentPackage::resolvesInside(kept->package, kept->file)) {
+            YKLogWarning("The unreadable picture {} is gone; the placeholder is saved in its place",
+                         kept->file.string());
+            return false;
+        }
+        step(options, "picture " + name);
+        std::error_code error;
+        if (!fs::copy_file(kept->file, staging / name, error))
+            fail("The document could not be saved: the picture " + name + " cannot be copied (" + error.message() +
+                 ").");
+        syncPath(staging / name, false);
+        keptPictures.push_back({kept, name});
+        return true;
+    }
+
     void writePicture(const std::shared_ptr<PMTexture>& texture, uint64_t n) {
         const std::string name = VLDocumentPackage::pictureFileName(n);
-        if (texture->imageRep()) {
-            step(options, "picture " + name);
-            std::string error;
-            if (!VLDocumentPackageWritePicture(*texture->imageRep(), staging / name, &error))
-                fail("The document could not be saved: the picture " + name + " cannot be written (" + error + ").");
-        } else {
-            YKLogWarning("A texture without a picture is saved without its file {}", name);
+        if (!copyKeptPicture(*texture, name)) {
+            if (texture->imageRep()) {
+                step(options, "picture " + name);
+                std::string error;
+                if (!VLDocumentPackageWritePicture(*texture->imageRep(), staging / name, &error))
+                    fail("The document could not be saved: the picture " + name + " cannot be written (" + error +
+                         ").");
+            } else {
+                YKLogWarning("A texture without a picture is saved without its file {}", name);
+            }
         }
         auto resource = YKResource::resource();
         resource->setStorageType(YKResource::YKResourceStorageInternal);
@@ -331,6 +358,10 @@ struct Save {
     }
 
     void adoptFinalPlace() {
+        for (const auto& [kept, name] : keptPictures) {
+            kept->package = package;
+            kept->file = package / name;
+        }
         for (const auto& copied : copiedMovies) {
             copied.resource->setDocumentPath(package);
             if (isFile(copied.resource->absoluteInternalFilename()))
@@ -353,7 +384,7 @@ bool VLWriteDocumentPackage(VLDocument& document, const fs::path& path, const VL
             *error = "The document could not be saved: it has no name.";
         return false;
     }
-    Save save{document, package, {}, options, {}, {}, {}};
+    Save save{document, package, {}, options, {}, {}, {}, {}};
     try {
         StagingFolder staging(package);
         save.staging = staging.path();

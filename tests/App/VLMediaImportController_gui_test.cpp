@@ -8,6 +8,7 @@
 #include "VLDocument.h"
 #include "VLMediaDrop.h"
 #include "VLMediaImportController.h"
+#include "VLModelStrings.h"
 #include "VLMissingMoviesWindow.h"
 #include "VLMorphTarget.h"
 #include "VLResizeSheet.h"
@@ -282,11 +283,16 @@ TEST(VLMissingMoviesWindow, CancelRemovesTheMissingMoviesWithoutAnUndoStep) {
     EXPECT_EQ(VLMissingMoviesWindow::showIfNeeded(*std::make_unique<VLDocument>(), nullptr), nullptr);
 
     DocumentWithMissingMovie f;
+    // A folder took the movie's place.
+    fs::remove(f.movieFile);
+    fs::create_directory(f.movieFile);
     QPointer<VLMissingMoviesWindow> window = VLMissingMoviesWindow::showIfNeeded(f.document, &f.window);
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowModality(), Qt::WindowModal);
     ASSERT_EQ(window->list()->count(), 1);
+    // The entry says why the movie is missing.
+    EXPECT_EQ(window->list()->item(0)->toolTip().toStdString(), VLLocalizedString("media_file_is_folder", "clip.mov"));
 
     QTest::mouseClick(window->cancelButton(), Qt::LeftButton);
     QCoreApplication::processEvents();

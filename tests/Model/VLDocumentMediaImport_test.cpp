@@ -7,12 +7,14 @@
 #include "QTMovie.h"
 #include "TestFolder.h"
 #include "VLDocument.h"
+#include "VLModelStrings.h"
 #include "VLMorphTarget.h"
 #include "YKPictureFile.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -196,4 +198,30 @@ TEST_F(VLDocumentMediaImportTest, FilesThatAreNeitherPictureNorMovieAreLoggedAnd
     EXPECT_FALSE(target->hasRealTexture());
     EXPECT_EQ(document.renderSize(), size);
     EXPECT_FALSE(document.srcImageSet());
+}
+
+TEST_F(VLDocumentMediaImportTest, WhatIsNoFileIsRefusedForWhatItIsWithoutBeingRead) {
+    // A pipe under a picture's or a movie's name would keep a reader waiting for a writer that never comes.
+    const fs::path dir = folder.path() / "clip.mov", pipe = folder.path() / "pipe.mov",
+                   picturePipe = folder.path() / "pipe.jpg", zero = folder.path() / "zero.png";
+    fs::create_directories(dir);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(picturePipe.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", zero);
+    const struct {
+        fs::path path;
+        const char* key;
+    } cases[] = {
+        {dir, "media_file_is_folder"},
+        {pipe, "media_file_is_device"},
+        {picturePipe, "media_file_is_device"},
+        {zero, "media_file_is_device"},
+        {folder.path() / "gone.mov", "media_file_missing"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(document.importMediaFile(c.path, &error), VLMediaImport::failed) << c.path;
+        EXPECT_EQ(error, VLLocalizedString(c.key, c.path.filename().string()));
+    }
+    EXPECT_FALSE(target->hasRealTexture());
 }

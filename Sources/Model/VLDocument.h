@@ -349,8 +349,10 @@ public:
     // ---- media import (VLDocumentMediaImport.cpp) ----
     /// Opens a picture or movie file the user chose and hands it to `setImageWithImage` or `setMovieWithMovie`.
     /// A file that is neither is logged ("Could not open file: <path>"), changes nothing and answers `failed`
-    /// with the reason in *error; so does a file there is not enough memory to read.
-    VLMediaImport importMediaFile(const std::filesystem::path& path, std::string* error = nullptr);
+    /// with the reason in *error; so does a file there is not enough memory to read. A damaged picture that its
+    /// decoder could fill in (a JPEG cut short) is taken, and *warning says what is wrong with it, for the user.
+    VLMediaImport importMediaFile(const std::filesystem::path& path, std::string* error = nullptr,
+                                  std::string* warning = nullptr);
     /// A picture (any bitmap; made alpha-first, its longer side at most 4096 pixels) for the selected target. Once
     /// a first medium fixed the render size, a picture of another size waits in the document and the answer is
     /// `needsPictureSizeDecision`: the user's choice comes back through `finishResizeSheet`. An empty bitmap

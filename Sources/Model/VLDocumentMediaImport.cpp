@@ -72,7 +72,7 @@ std::shared_ptr<PMTexture> movieTexture(const std::shared_ptr<QTMovie>& movie, s
 
 } // namespace
 
-VLMediaImport VLDocument::importMediaFile(const std::filesystem::path& path, std::string* error) {
+VLMediaImport VLDocument::importMediaFile(const std::filesystem::path& path, std::string* error, std::string* warning) {
     // Only a plain file is read: a pipe or a device under a picture's name would keep a reader waiting forever.
     std::string reason = VLMediaFileProblem(path);
     if (!reason.empty()) {
@@ -85,8 +85,16 @@ VLMediaImport VLDocument::importMediaFile(const std::filesystem::path& path, std
         // Movie containers by their extension, anything else first as a picture; a picture reader that refuses
         // the file leaves the movie reader a chance (an animation saved under another name).
         if (!hasMovieExtension(path)) {
-            if (auto picture = YKImageTool::repFromPictureFile(path, VLImportMaxPictureSide, &reason))
-                return setImageWithImage(picture);
+            std::string patched;
+            if (auto picture = YKImageTool::repFromPictureFile(path, VLImportMaxPictureSide, &reason, &patched)) {
+                const VLMediaImport result = setImageWithImage(picture);
+                if (!patched.empty()) {
+                    YKLogWarning("{}: {}", path.string(), patched);
+                    if (warning)
+                        *warning = patched;
+                }
+                return result;
+            }
         }
         if (auto movie = QTMovie::movieWithFile(path, &reason))
             return setMovieWithMovie(movie);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -198,6 +199,29 @@ TEST_F(VLDocumentMediaImportTest, FilesThatAreNeitherPictureNorMovieAreLoggedAnd
     EXPECT_FALSE(target->hasRealTexture());
     EXPECT_EQ(document.renderSize(), size);
     EXPECT_FALSE(document.srcImageSet());
+}
+
+TEST_F(VLDocumentMediaImportTest, ADamagedJpegIsTakenWithAWarningNamingWhatIsWrong) {
+    const fs::path sound = picture("sound.jpg", 64, 48);
+    std::string bytes;
+    {
+        std::ifstream in(sound, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const fs::path cut = folder.path() / "cut.jpg";
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 2 / 3);
+
+    std::string error, warning;
+    ASSERT_EQ(document.importMediaFile(sound, &error, &warning), VLMediaImport::added) << error;
+    EXPECT_TRUE(warning.empty()) << warning;
+    auto log = CapturedLog::fresh();
+    ASSERT_EQ(document.importMediaFile(cut, &error, &warning), VLMediaImport::added) << error;
+    EXPECT_NE(warning.find("damaged JPEG file"), std::string::npos) << warning;
+    EXPECT_EQ(target->textureCount(), 2u);
+    const auto lines = log->takeLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(cut.string()) != std::string::npos && line.find("damaged") != std::string::npos;
+    }));
 }
 
 TEST_F(VLDocumentMediaImportTest, WhatIsNoFileIsRefusedForWhatItIsWithoutBeingRead) {

@@ -1,13 +1,19 @@
 // A whole document package read into a fresh document: the data archive's decoding and then everything the
 // model does with what it decoded (targets, stacks, textures, timebases, the filter). The first byte picks the
 // version the package claims, the rest is the data archive; the package is a scratch folder of this process.
+// It holds three pictures and a damaged one (Image1.tiff to Image4.tiff), so that archives naming them reach the
+// pictures' decoding, its sharing between textures, the document's memory limit and the unreadable pictures.
+#include "NSBitmapImageRep.h"
 #include "VLDocument.h"
 #include "VLDocumentPackageLayout.h"
+#include "VLDocumentPackagePictures.h"
 #include "VLDocumentPackageReader.h"
 #include "VLModelArchivedClasses.h"
+#include "YKDecodedSizeLimit.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +27,15 @@ namespace {
 // The scratch package of this process, removed when it ends.
 struct ScratchPackage {
     fs::path path = fs::temp_directory_path() / ("velora-document-package-fuzz-" + std::to_string(getpid()) + ".morph");
-    ScratchPackage() { fs::create_directories(path); }
+    ScratchPackage() {
+        fs::create_directories(path);
+        for (int n = 1; n <= 3; ++n) {
+            auto picture = NSBitmapImageRep::alphaFirstBitmap(64, 64);
+            std::fill(picture->bitmapData(), picture->bitmapData() + picture->byteCount(), uint8_t(60 * n));
+            VLDocumentPackageWritePicture(*picture, path / VLDocumentPackage::pictureFileName(uint64_t(n)));
+        }
+        std::ofstream(path / VLDocumentPackage::pictureFileName(4), std::ios::binary) << "II*\0 a damaged picture";
+    }
     ~ScratchPackage() {
         std::error_code ignored;
         fs::remove_all(path, ignored);
@@ -42,6 +56,8 @@ void writeFile(const fs::path& path, const uint8_t* bytes, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     VLModelRegisterArchivedClasses();
+    // Room for two of the pictures of 16 KiB each, not three: the third is refused for the document's limit.
+    YKSetDecodedTotalSizeLimit(40 << 10);
     return 0;
 }
 

@@ -31,12 +31,11 @@ NSBitmapImageRep::NSBitmapImageRep(int pixelsWide, int pixelsHigh, int bitsPerSa
         NSException::raise(NSInvalidArgumentException, "bytes per row too small for the width");
     // A reader handing us a bogus size must not make us allocate gigabytes: the shared decoded-size ceiling
     // holds for every bitmap, whoever asks for it.
-    const uint64_t bytes = YKDecodedByteCount(int64_t(bytesPerRow_), pixelsHigh, 1);
-    if (bytes > YKDecodedSizeLimit())
-        NSException::raise(YKDecodedSizeLimitException,
-                           "bitmap of " + std::to_string(pixelsWide) + " x " + std::to_string(pixelsHigh) +
-                               " pixels needs " + std::to_string(bytes) + " bytes, more than the limit of " +
-                               std::to_string(YKDecodedSizeLimit()));
+    // Within the budget of a reader of several pictures too, while one counts on this thread.
+    std::string reason;
+    if (!YKDecodedBytesFit(YKDecodedByteCount(int64_t(bytesPerRow_), pixelsHigh, 1), &reason))
+        NSException::raise(YKDecodedSizeLimitException, "bitmap of " + std::to_string(pixelsWide) + " x " +
+                                                            std::to_string(pixelsHigh) + " pixels " + reason);
     data_.resize(bytesPerRow_ * size_t(pixelsHigh));
 }
 

@@ -27,7 +27,8 @@ class NSBitmapImageRep {
 public:
     /// Allocates a zero-filled bitmap. bytesPerRow 0 means packed rows; bitsPerPixel 0 means
     /// samplesPerPixel × bitsPerSample. Sizes that do not add up, planar layouts and absurd sizes raise
-    /// NSInvalidArgumentException; more bytes than YKDecodedSizeLimit() raise YKDecodedSizeLimitException.
+    /// NSInvalidArgumentException; more bytes than YKDecodedSizeLimit(), or than the budget counting on this
+    /// thread has left (YKDecodedSizeBudget), raise YKDecodedSizeLimitException.
     NSBitmapImageRep(int pixelsWide, int pixelsHigh, int bitsPerSample, int samplesPerPixel, bool hasAlpha,
                      bool isPlanar, std::string colorSpaceName, uint32_t bitmapFormat, size_t bytesPerRow = 0,
                      int bitsPerPixel = 0);

@@ -13,12 +13,15 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 namespace fs = std::filesystem;
 
@@ -38,6 +41,7 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    char patched[JMSG_LENGTH_MAX]; // the first warning that means pixels were made up; empty when none
 };
 
 void failJump(j_common_ptr cinfo) {
@@ -46,8 +50,32 @@ void failJump(j_common_ptr cinfo) {
     std::longjmp(manager->jump, 1);
 }
 
-// Damaged data gives warnings; the decoder goes on (filling what is missing), as picture viewers do.
-void ignoreMessage(j_common_ptr, int) {
+// Whether a warning means the decoder had to make up pixels: the data ended early or could not be decoded, and
+// what is missing is filled in. Other warnings (stray bytes between markers, unknown versions) lose nothing.
+bool meansPatchedPixels(j_common_ptr cinfo, int code) {
+    switch (code) {
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+        return true;
+    case JWRN_JPEG_EOF:
+        // A sequential file that lost only its end marker has every pixel (data cut shorter also hits a marker
+        // inside a scan); a progressive one may have lost whole scans.
+        return cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->progressive_mode;
+    default:
+        return false;
+    }
+}
+
+// Damaged data gives warnings; the decoder goes on (filling what is missing), as picture viewers do, and the
+// first warning that says so is kept for the caller to pass on.
+void noteMessage(j_common_ptr cinfo, int level) {
+    auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (level < 0 && manager->patched[0] == 0 && meansPatchedPixels(cinfo, manager->pub.msg_code))
+        manager->pub.format_message(cinfo, manager->patched);
 }
 
 void limitScans(j_common_ptr cinfo) {
@@ -281,7 +309,8 @@ bool decode(Session& s, const uint8_t* data, size_t size, unsigned maxSize) {
     jpeg_decompress_struct& cinfo = s.cinfo;
     cinfo.err = jpeg_std_error(&s.errors.pub);
     s.errors.pub.error_exit = failJump;
-    s.errors.pub.emit_message = ignoreMessage;
+    s.errors.pub.emit_message = noteMessage;
+    s.errors.patched[0] = 0;
     if (setjmp(s.errors.jump)) {
         s.failure = s.errors.message;
         return false;
@@ -394,15 +423,25 @@ bool YKIsJpegData(const uint8_t* data, size_t size) {
 
 namespace {
 std::shared_ptr<NSBitmapImageRep> decodeInSession(Session& s, const uint8_t* data, size_t size, unsigned maxSize,
-                                                  std::string* error, CGSize* fullSize) {
+                                                  std::string* error, CGSize* fullSize,
+                                                  std::string* warning = nullptr) {
     if (!data || !YKIsJpegData(data, size)) {
         setError(error, "not a JPEG file");
         return nullptr;
     }
-    if (!decode(s, data, size, maxSize)) {
+    bool decoded = false;
+    try {
+        decoded = decode(s, data, size, maxSize);
+    } catch (const std::bad_alloc&) {
+        s.failure = "not enough memory to decode the picture";
+    }
+    if (!decoded) {
         setError(error, "damaged JPEG file: " + s.failure);
         return nullptr;
     }
+    if (s.errors.patched[0] != 0)
+        setError(warning, "damaged JPEG file: " + std::string(s.errors.patched) +
+                              "; what could not be read is filled in with grey");
     if (fullSize) {
         const bool swapAxes = s.orientation >= 5;
         *fullSize = {double(swapAxes ? s.fullHeight : s.fullWidth), double(swapAxes ? s.fullWidth : s.fullHeight)};
@@ -413,7 +452,8 @@ std::shared_ptr<NSBitmapImageRep> decodeInSession(Session& s, const uint8_t* dat
 // The file's bytes mapped for `decode`, which answers the picture.
 template <class Decode>
 std::shared_ptr<NSBitmapImageRep> withMappedFile(const fs::path& path, std::string* error, Decode&& decode) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a pipe under a picture's name must not keep us waiting for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat info {};
     if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
         if (fd >= 0)
@@ -456,26 +496,28 @@ std::shared_ptr<NSBitmapImageRep> YKReadJpegFile(const fs::path& path, unsigned 
 }
 
 std::shared_ptr<NSBitmapImageRep> YKDecodeJpegFitted(const uint8_t* data, size_t size, const YKJpegFit& fit,
-                                                     std::string* error) {
+                                                     std::string* error, std::string* warning) {
     YK_PARAMETER_ASSERT(fit != nullptr);
     Session s;
     s.fit = fit;
-    return decodeInSession(s, data, size, 0, error, nullptr);
+    return decodeInSession(s, data, size, 0, error, nullptr, warning);
 }
 
-std::shared_ptr<NSBitmapImageRep> YKReadJpegFileFitted(const fs::path& path, const YKJpegFit& fit,
-                                                       std::string* error) {
+std::shared_ptr<NSBitmapImageRep> YKReadJpegFileFitted(const fs::path& path, const YKJpegFit& fit, std::string* error,
+                                                       std::string* warning) {
     return withMappedFile(path, error, [&](const uint8_t* data, size_t size) {
-        return YKDecodeJpegFitted(data, size, fit, error);
+        return YKDecodeJpegFitted(data, size, fit, error, warning);
     });
 }
 
 bool YKIsJpegFile(const fs::path& path) {
-    uint8_t head[3] = {};
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    // Only a plain file, opened without blocking: a pipe must not keep us waiting for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return false;
-    const size_t n = std::fread(head, 1, sizeof head, file);
-    std::fclose(file);
-    return YKIsJpegData(head, n);
+    uint8_t head[3] = {};
+    struct stat info {};
+    const ssize_t n = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? ::read(fd, head, sizeof head) : 0;
+    ::close(fd);
+    return n > 0 && YKIsJpegData(head, size_t(n));
 }

@@ -41,13 +41,15 @@ using YKJpegFit = std::function<CGSize(CGSize uprightFullSize)>;
 /// A JPEG decoded to the size `fit` answers for its upright full size, as a bilinear resize of the whole picture
 /// gives it: the decoder's DCT scaling to the smallest size still covering it, then a resize of the rows as they
 /// are decoded, so the picture at the decoder's size is never held whole. nullptr, with the reason in *error, as
-/// YKDecodeJpeg, and for a wanted size that is empty or larger than the picture.
+/// YKDecodeJpeg, and for a wanted size that is empty or larger than the picture. A picture the decoder had to
+/// patch (data cut short or damaged, filled in with grey) is returned with a sentence saying so in *warning;
+/// *warning is left alone for a sound file.
 std::shared_ptr<NSBitmapImageRep> YKDecodeJpegFitted(const uint8_t* data, size_t size, const YKJpegFit& fit,
-                                                     std::string* error = nullptr);
+                                                     std::string* error = nullptr, std::string* warning = nullptr);
 
 /// The same for a file.
 std::shared_ptr<NSBitmapImageRep> YKReadJpegFileFitted(const std::filesystem::path& path, const YKJpegFit& fit,
-                                                       std::string* error = nullptr);
+                                                       std::string* error = nullptr, std::string* warning = nullptr);
 
 /// Whether the file begins like a JPEG file.
 bool YKIsJpegFile(const std::filesystem::path& path);

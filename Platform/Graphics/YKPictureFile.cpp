@@ -14,6 +14,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <tiffio.h>
 
 namespace fs = std::filesystem;
@@ -102,7 +103,8 @@ bool plausible(const OIIO::ImageInput& in, const ReadLayout& layout, uintmax_t f
 }
 
 std::shared_ptr<NSBitmapImageRep> readOpened(OIIO::ImageInput& in, uintmax_t fileBytes,
-                                             std::shared_ptr<NSBitmapImageRep> reuse, std::string* error) {
+                                             std::shared_ptr<NSBitmapImageRep> reuse, std::string* error,
+                                             std::string* warning) {
     const OIIO::ImageSpec& spec = in.spec();
     if (spec.width <= 0 || spec.height <= 0 || spec.nchannels <= 0 || spec.depth > 1) {
         setError(error, "not a two-dimensional picture");
@@ -128,6 +130,9 @@ std::shared_ptr<NSBitmapImageRep> readOpened(OIIO::ImageInput& in, uintmax_t fil
         setError(error, in.geterror());
         return nullptr;
     }
+    // The JPEG reader fills in what a damaged or cut file lacks and says so only in its messages.
+    if (const std::string message = in.geterror(); !message.empty() && std::string(in.format_name()) == "jpeg")
+        setError(warning, "damaged JPEG file: " + message + "; what could not be read is filled in with grey");
     if (layout.bitsPerSample == 32 && sourceChannels < 4) {
         // Float pictures are always handed out as RGBA: spread grey, add an opaque alpha.
         for (int y = 0; y < rep->pixelsHigh(); ++y) {
@@ -180,7 +185,7 @@ bool openEXRHeadersFit(const fs::path& path, uintmax_t fileBytes, std::string* e
 }
 
 std::shared_ptr<NSBitmapImageRep> readPath(const fs::path& path, std::shared_ptr<NSBitmapImageRep> reuse,
-                                           std::string* error) {
+                                           std::string* error, std::string* warning = nullptr) {
     std::error_code ec;
     const uintmax_t fileBytes = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
     if (ec || !fs::is_regular_file(path, ec)) {
@@ -200,11 +205,13 @@ std::shared_ptr<NSBitmapImageRep> readPath(const fs::path& path, std::shared_ptr
             setError(error, OIIO::geterror());
             return nullptr;
         }
-        auto rep = readOpened(*in, fileBytes, std::move(reuse), error);
+        auto rep = readOpened(*in, fileBytes, std::move(reuse), error, warning);
         in->close();
         return rep;
     } catch (const NSException& e) {
         setError(error, e.what());
+    } catch (const std::bad_alloc&) {
+        setError(error, "not enough memory to decode the picture");
     } catch (const std::exception& e) {
         setError(error, e.what());
     }
@@ -357,7 +364,7 @@ std::shared_ptr<NSBitmapImageRep> YKReadPictureFile(const fs::path& path, std::s
 }
 
 std::shared_ptr<NSBitmapImageRep> YKReadPictureData(const std::vector<uint8_t>& data, std::string_view typeHint,
-                                                    std::string* error) {
+                                                    std::string* error, std::string* warning) {
     if (data.empty()) {
         setError(error, "no data");
         return nullptr;
@@ -377,7 +384,7 @@ std::shared_ptr<NSBitmapImageRep> YKReadPictureData(const std::vector<uint8_t>& 
         std::ofstream f(named, std::ios::binary);
         f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
     }
-    rep = readPath(named, nullptr, error);
+    rep = readPath(named, nullptr, error, warning);
     fs::remove(named, ec);
     fs::remove(tmp, ec);
     return rep;

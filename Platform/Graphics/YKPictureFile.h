@@ -22,9 +22,11 @@ std::shared_ptr<NSBitmapImageRep> YKReadPictureFile(const std::filesystem::path&
 std::shared_ptr<NSBitmapImageRep> YKReadPictureFile(const std::filesystem::path& path,
                                                     std::shared_ptr<NSBitmapImageRep> reuse, std::string* error);
 
-/// The first picture held in memory. typeHint is a file extension ("jpg", "png", ...) or empty to guess.
+/// The first picture held in memory. typeHint is a file extension ("jpg", "png", ...) or empty to guess. A JPEG
+/// whose data is damaged or cut short is returned as its decoder filled it in, with a sentence saying so in
+/// *warning.
 std::shared_ptr<NSBitmapImageRep> YKReadPictureData(const std::vector<uint8_t>& data, std::string_view typeHint = {},
-                                                    std::string* error = nullptr);
+                                                    std::string* error = nullptr, std::string* warning = nullptr);
 
 /// How a picture is written.
 struct YKPictureWriteOptions {

@@ -11,9 +11,11 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -29,6 +31,25 @@ constexpr size_t kMaxFrames = size_t(120) * 60 * 60 * 24;
 constexpr size_t kConversionSlack = 256;
 // Forward decoding beats a seek for up to this many frames ahead.
 constexpr size_t kMaxFramesDecodedForward = 48;
+
+// The most pixels a decoder may give a frame of a stream that declares width x height: the declared size with
+// room for the codecs' block alignment, and never more than the decoded-size ceiling allows our own picture of
+// the frame. A frame header that claims more (24848 x 8192 in a track of 24848 x 16) then fails before its
+// buffer is allocated, instead of after seconds spent decoding gigabytes of nothing.
+int64_t framePixelCeiling(int width, int height) {
+    uint64_t pixels = YKDecodedSizeLimit() / 4;
+    if (width > 0 && height > 0)
+        pixels = std::min(pixels, uint64_t(FFALIGN(width, 64) + 64) * uint64_t(FFALIGN(height, 64) + 64));
+    return int64_t(std::min<uint64_t>(pixels, INT_MAX));
+}
+
+// Frame threads hold a frame each: only as many as the decoded-size ceiling has room for frames of the widest
+// formats (16 bits, four planes); 0 lets the decoder choose when that is plenty.
+int decoderThreads(int width, int height) {
+    const uint64_t frameBytes = YKDecodedByteCount(width, height, 8);
+    const uint64_t room = frameBytes > 0 ? YKDecodedSizeLimit() / frameBytes : 0;
+    return room >= 16 ? 0 : int(std::max<uint64_t>(room, 1));
+}
 
 void setError(std::string* error, const std::string& text) {
     if (error)
@@ -155,9 +176,23 @@ std::shared_ptr<QTMovie> QTMovie::movieWithFile(const fs::path& path, std::strin
         setError(error, std::string(QTMovieOpenFailureText) + ": " + path.string() + " (" + reason + ")");
         return nullptr;
     };
+    // Only a plain file is opened: a pipe or a device would be read until it ends, which it may never do.
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
+    switch (fs::status(path, ec).type()) {
+    case fs::file_type::regular:
+        break;
+    case fs::file_type::not_found:
         return failed("no such file");
+    case fs::file_type::directory:
+        return failed("a folder, not a movie file");
+    case fs::file_type::fifo:
+    case fs::file_type::socket:
+    case fs::file_type::character:
+    case fs::file_type::block:
+        return failed("a pipe, socket or device, not a movie file");
+    default:
+        return failed(ec ? ec.message() : "not a plain file");
+    }
 
     std::shared_ptr<QTMovie> movie(new QTMovie());
     movie->fileName_ = path;
@@ -173,7 +208,18 @@ std::shared_ptr<QTMovie> QTMovie::movieWithFile(const fs::path& path, std::strin
     av_dict_free(&options);
     if (r < 0) // avformat_open_input frees the context on failure
         return failed(FFErrorText(r));
-    if ((r = avformat_find_stream_info(d.format, nullptr)) < 0)
+    // Finding the stream parameters decodes a frame or two of every stream: a decoder there may not make frames
+    // larger than its stream declares (nor than the ceiling), and works on one thread.
+    std::vector<AVDictionary*> streamOptions(d.format->nb_streams, nullptr);
+    for (unsigned i = 0; i < d.format->nb_streams; ++i) {
+        const AVCodecParameters* declared = d.format->streams[i]->codecpar;
+        av_dict_set_int(&streamOptions[i], "max_pixels", framePixelCeiling(declared->width, declared->height), 0);
+        av_dict_set(&streamOptions[i], "threads", "1", 0);
+    }
+    r = avformat_find_stream_info(d.format, streamOptions.empty() ? nullptr : streamOptions.data());
+    for (AVDictionary*& options : streamOptions)
+        av_dict_free(&options);
+    if (r < 0)
         return failed(FFErrorText(r));
     d.streamIndex = av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (d.streamIndex < 0)
@@ -198,7 +244,8 @@ std::shared_ptr<QTMovie> QTMovie::movieWithFile(const fs::path& path, std::strin
         return failed("out of memory");
     if ((r = avcodec_parameters_to_context(d.codec, par)) < 0)
         return failed(FFErrorText(r));
-    d.codec->thread_count = 0;
+    d.codec->max_pixels = framePixelCeiling(par->width, par->height);
+    d.codec->thread_count = decoderThreads(par->width, par->height);
     d.codec->pkt_timebase = base;
     if ((r = avcodec_open2(d.codec, decoder, nullptr)) < 0)
         return failed(FFErrorText(r));

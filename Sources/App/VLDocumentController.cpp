@@ -198,6 +198,14 @@ VLDocumentWindowController* VLDocumentController::openDocumentAtPath(const fs::p
             lines << QString::fromStdString(sentence);
         prompts_.inform(controller->window(), VLLocalizedText("open_skipped_title"), lines.join(QStringLiteral("\n")));
     }
+    if (!report.unreadablePictures.empty()) {
+        QStringList lines{VLLocalizedText("open_unreadable_pictures_message"), QString()};
+        for (const auto& picture : report.unreadablePictures)
+            lines << QString::fromStdString(picture.fileName) + QStringLiteral(": ") +
+                         QString::fromStdString(picture.reason);
+        prompts_.inform(controller->window(), VLLocalizedText("open_unreadable_pictures_title"),
+                        lines.join(QStringLiteral("\n")));
+    }
     return controller;
 }
 

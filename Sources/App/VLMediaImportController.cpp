@@ -74,8 +74,8 @@ bool VLMediaImportController::acceptDrop(const QMimeData& data) {
         // a second sheet. Picture bytes cannot wait in the file queue, so the drop is refused and goes back.
         if (resizeSheet_ || movieSizeAlert_)
             return false;
-        std::string reason;
-        auto picture = YKReadPictureData(bytes, typeHint, &reason);
+        std::string reason, warning;
+        auto picture = YKReadPictureData(bytes, typeHint, &reason, &warning);
         if (!picture) {
             YKLogError("{}: {}", "Could not read the dropped picture", reason);
             reportDropFailure(QString::fromStdString(reason));
@@ -87,6 +87,11 @@ bool VLMediaImportController::acceptDrop(const QMimeData& data) {
         } catch (const NSException& failure) {
             reportDropFailure(QString::fromStdString(failure.reason()));
             return false;
+        }
+        if (!warning.empty()) {
+            YKLogWarning("The dropped picture: {}", warning);
+            showAlert(text("import_damaged_title"), text("import_drop_damaged_message"),
+                      QString::fromStdString(warning));
         }
         return true;
     }
@@ -121,13 +126,17 @@ void VLMediaImportController::takeNextFile() {
         const std::filesystem::path file = pendingFiles_.front();
         pendingFiles_.pop_front();
         progress.step(QString::fromStdString(file.filename().string()));
-        std::string reason;
+        std::string reason, warning;
         VLMediaImport result = VLMediaImport::failed;
         try {
-            result = document_->importMediaFile(file, &reason);
+            result = document_->importMediaFile(file, &reason, &warning);
         } catch (const NSException& failure) {
             reason = failure.reason().empty() ? failure.name() : failure.reason();
         }
+        if (!warning.empty())
+            warnings_.push_back(
+                VLLocalizedText("import_damaged_message", QString::fromStdString(file.filename().string())) + "\n" +
+                QString::fromStdString(warning));
         if (result == VLMediaImport::failed) {
             failures_.push_back(
                 VLLocalizedText("import_failed_message", QString::fromStdString(file.filename().string())) + "\n" +
@@ -138,13 +147,21 @@ void VLMediaImportController::takeNextFile() {
         if (handle(result))
             return; // the sheet's answer takes the next file
     }
-    if (failures_.empty())
+    if (failures_.empty() && warnings_.empty())
         return;
     QStringList lines;
     for (const QString& line : failures_)
         lines << line;
+    for (const QString& line : warnings_)
+        lines << line;
+    const bool failed = !failures_.empty();
     failures_.clear();
-    reportFailure(lines.join("\n\n"), QString());
+    warnings_.clear();
+    // Damaged pictures that were taken are worth a word, but they are not failures.
+    if (failed)
+        reportFailure(lines.join("\n\n"), QString());
+    else
+        showAlert(text("import_damaged_title"), lines.join("\n\n"), QString());
 }
 
 bool VLMediaImportController::handle(VLMediaImport result) {
@@ -192,7 +209,11 @@ void VLMediaImportController::showMovieSizeAlert() {
 
 void VLMediaImportController::reportFailure(const QString& message, const QString& detail) {
     emit importFailed(message);
-    auto* alert = new QMessageBox(QMessageBox::Warning, text("import_failed_title"), message, QMessageBox::Ok, window_);
+    showAlert(text("import_failed_title"), message, detail);
+}
+
+void VLMediaImportController::showAlert(const QString& title, const QString& message, const QString& detail) {
+    auto* alert = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, window_);
     if (!detail.isEmpty())
         alert->setInformativeText(detail);
     alert->setAttribute(Qt::WA_DeleteOnClose);

@@ -79,6 +79,8 @@ private:
     void showResizeSheet();
     void showMovieSizeAlert();
     void reportFailure(const QString& message, const QString& detail);
+    /// The alert on the window for failures and for damaged pictures that were taken all the same.
+    void showAlert(const QString& title, const QString& message, const QString& detail);
     void chooseAndImport(const QString& title, const QString& filter);
 
     VLDocument* document_;
@@ -90,5 +92,6 @@ private:
     QPointer<QMessageBox> movieSizeAlert_;
     QPointer<QMessageBox> failureAlert_;
     std::vector<QString> failures_;
+    std::vector<QString> warnings_; // damaged pictures taken all the same
     uint64_t takenCount_ = 0; // files added or waiting for a sheet, ever
 };

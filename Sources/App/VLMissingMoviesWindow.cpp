@@ -1,9 +1,10 @@
 #include "VLMissingMoviesWindow.h"
 
-#include "PMTexture.h"
+#include "PMMovieTexture.h"
 #include "QTMovie+YKMovieExtensions.h"
 #include "VLDocument.h"
 #include "VLInterfaceText.h"
+#include "VLMediaFileProblem.h"
 #include "VLModelStrings.h"
 #include "YKInterfaceExtensions.h"
 
@@ -68,8 +69,14 @@ VLMissingMoviesWindow* VLMissingMoviesWindow::showIfNeeded(VLDocument& document,
 
 void VLMissingMoviesWindow::reload() {
     list_->clear();
-    for (const auto& texture : document_.missingTextures())
+    for (const auto& texture : document_.missingTextures()) {
         list_->addItem(QString::fromStdString(texture ? texture->filename() : std::string()));
+        // Why it is missing: gone, or something in its place that is no movie (a folder, a pipe, a device).
+        const auto* movie = dynamic_cast<const PMMovieTexture*>(texture.get());
+        if (movie)
+            list_->item(list_->count() - 1)
+                ->setToolTip(QString::fromStdString(VLMovieOpenFailureReason(movie->absoluteMoviePath(), {})));
+    }
     if (list_->count() > 0)
         list_->setCurrentRow(0);
     choose_->setEnabled(list_->count() > 0);

@@ -36,6 +36,17 @@ enum class VLMediaImport {
     failed,                   ///< nothing changed
 };
 
+/// A picture file the package held but that could not be read when the document was opened. Its texture shows
+/// `shown` (the placeholder) instead; as long as it does, a save copies the file as it is rather than writing
+/// the placeholder over the user's picture. Replacing the image ends that.
+struct VLKeptPictureFile {
+    std::weak_ptr<PMTexture> texture;
+    std::shared_ptr<NSBitmapImageRep> shown;
+    /// The package holding the file, and the file; a save copies it only while it still lies inside.
+    std::filesystem::path package;
+    std::filesystem::path file;
+};
+
 /// The answer of an index query that found nothing.
 inline constexpr uint64_t VLNotFound = UINT64_MAX;
 
@@ -339,8 +350,10 @@ public:
     // ---- media import (VLDocumentMediaImport.cpp) ----
     /// Opens a picture or movie file the user chose and hands it to `setImageWithImage` or `setMovieWithMovie`.
     /// A file that is neither is logged ("Could not open file: <path>"), changes nothing and answers `failed`
-    /// with the reason in *error.
-    VLMediaImport importMediaFile(const std::filesystem::path& path, std::string* error = nullptr);
+    /// with the reason in *error; so does a file there is not enough memory to read. A damaged picture that its
+    /// decoder could fill in (a JPEG cut short) is taken, and *warning says what is wrong with it, for the user.
+    VLMediaImport importMediaFile(const std::filesystem::path& path, std::string* error = nullptr,
+                                  std::string* warning = nullptr);
     /// A picture (any bitmap; made alpha-first, its longer side at most 4096 pixels) for the selected target. Once
     /// a first medium fixed the render size, a picture of another size waits in the document and the answer is
     /// `needsPictureSizeDecision`: the user's choice comes back through `finishResizeSheet`. An empty bitmap
@@ -412,6 +425,10 @@ public:
     void setOutputPath(const std::string& path) { outputPath_ = path; }
     /// Movie textures whose movie could not be opened when the package was read.
     std::vector<std::shared_ptr<PMTexture>>& missingTextures() { return missingTextures_; }
+    /// Picture files that could not be read when the package was read, kept by every save until replaced.
+    std::vector<VLKeptPictureFile>& keptPictureFiles() { return keptPictureFiles_; }
+    /// The kept file that `texture` still stands for; nullptr when it has none or shows another picture now.
+    VLKeptPictureFile* keptPictureFileFor(const PMTexture& texture);
     const std::string& actualFilename() const { return actualFilename_; }
     void setActualFilename(const std::string& filename) { actualFilename_ = filename; }
     int64_t selectedToolIndex() const { return selectedToolIndex_; }
@@ -480,6 +497,7 @@ private:
     std::string actualFilename_;
     std::vector<std::shared_ptr<PMTexture>> missingTextures_;
     std::vector<std::weak_ptr<PMTexture>> moviesNamedOutsidePackage_;
+    std::vector<VLKeptPictureFile> keptPictureFiles_;
 
     _YKTimeValue editingTime_ = YKTimeValueZero;
     _YKTimeValue timeSelectionStart_ = YKTimeValueZero;

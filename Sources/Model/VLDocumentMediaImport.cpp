@@ -6,6 +6,7 @@
 #include "PMMovieTexture.h"
 #include "QTMovie+YKMovieExtensions.h"
 #include "QTMovie.h"
+#include "VLMediaFileProblem.h"
 #include "VLModelStrings.h"
 #include "VLMorphTarget.h"
 #include "VLUndoGroup.h"
@@ -13,6 +14,7 @@
 #include "YKImageTool.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -44,10 +46,20 @@ std::shared_ptr<PMTexture> pictureTexture(const std::shared_ptr<NSBitmapImageRep
     return texture;
 }
 
+std::string notEnoughMemoryFor(const std::filesystem::path& path) {
+    return "There is not enough memory to open " + path.filename().string() + ".";
+}
+
 /// The texture of a movie; nullptr, logged, when its first frame cannot be decoded.
 std::shared_ptr<PMTexture> movieTexture(const std::shared_ptr<QTMovie>& movie, std::string* error) {
     try {
         return std::make_shared<PMMovieTexture>(movie);
+    } catch (const std::bad_alloc&) {
+        const std::string reason = notEnoughMemoryFor(movie->fileName());
+        YKLogError("{}", reason);
+        if (error)
+            *error = reason;
+        return nullptr;
     } catch (const NSException& failure) {
         const std::string reason = std::string(QTMovieOpenFailureText) + ": " + movie->fileName().string() + " (" +
                                    failure.reason() + ")";
@@ -60,16 +72,36 @@ std::shared_ptr<PMTexture> movieTexture(const std::shared_ptr<QTMovie>& movie, s
 
 } // namespace
 
-VLMediaImport VLDocument::importMediaFile(const std::filesystem::path& path, std::string* error) {
-    std::string reason;
-    // Movie containers by their extension, anything else first as a picture; a picture reader that refuses the
-    // file leaves the movie reader a chance (an animation saved under another name).
-    if (!hasMovieExtension(path)) {
-        if (auto picture = YKImageTool::repFromPictureFile(path, VLImportMaxPictureSide, &reason))
-            return setImageWithImage(picture);
+VLMediaImport VLDocument::importMediaFile(const std::filesystem::path& path, std::string* error, std::string* warning) {
+    // Only a plain file is read: a pipe or a device under a picture's name would keep a reader waiting forever.
+    std::string reason = VLMediaFileProblem(path);
+    if (!reason.empty()) {
+        YKLogError("{}: {}: {}", QTMovieOpenFailureText, path.string(), reason);
+        if (error)
+            *error = reason;
+        return VLMediaImport::failed;
     }
-    if (auto movie = QTMovie::movieWithFile(path, &reason))
-        return setMovieWithMovie(movie);
+    try {
+        // Movie containers by their extension, anything else first as a picture; a picture reader that refuses
+        // the file leaves the movie reader a chance (an animation saved under another name).
+        if (!hasMovieExtension(path)) {
+            std::string patched;
+            if (auto picture = YKImageTool::repFromPictureFile(path, VLImportMaxPictureSide, &reason, &patched)) {
+                const VLMediaImport result = setImageWithImage(picture);
+                if (!patched.empty()) {
+                    YKLogWarning("{}: {}", path.string(), patched);
+                    if (warning)
+                        *warning = patched;
+                }
+                return result;
+            }
+        }
+        if (auto movie = QTMovie::movieWithFile(path, &reason))
+            return setMovieWithMovie(movie);
+        reason = VLMovieOpenFailureReason(path, reason);
+    } catch (const std::bad_alloc&) {
+        reason = notEnoughMemoryFor(path);
+    }
     YKLogError("{}: {}", QTMovieOpenFailureText, path.string());
     if (error)
         *error = reason.empty() ? std::string(QTMovieOpenFailureText) + ": " + path.string() : reason;
@@ -79,7 +111,12 @@ VLMediaImport VLDocument::importMediaFile(const std::filesystem::path& path, std
 VLMediaImport VLDocument::setImageWithImage(const std::shared_ptr<NSBitmapImageRep>& picture) {
     if (!picture || picture->pixelsWide() < 1 || picture->pixelsHigh() < 1)
         NSException::raise("Unrecognized file type");
-    const auto bitmap = importedBitmap(picture);
+    std::shared_ptr<NSBitmapImageRep> bitmap;
+    try {
+        bitmap = importedBitmap(picture);
+    } catch (const std::bad_alloc&) {
+        NSException::raise(NSInvalidArgumentException, "There is not enough memory for the picture.");
+    }
     if (mediaSizeNeedsDecision(NSSize{double(bitmap->pixelsWide()), double(bitmap->pixelsHigh())})) {
         droppedImage_ = bitmap;
         return VLMediaImport::needsPictureSizeDecision;

@@ -1,9 +1,12 @@
-// Movies that could not be opened when the document was read: found again by the user, or taken out.
+// Movies that could not be opened when the document was read: found again by the user, or taken out; and the
+// picture files that could not be read, which the document keeps until their images are replaced.
 #include "VLDocument.h"
 
+#include "NSBitmapImageRep.h"
 #include "NSException.h"
 #include "PMMovieTexture.h"
 #include "QTMovie.h"
+#include "VLMediaFileProblem.h"
 #include "VLMorphTarget.h"
 #include "VLUndoRegistrationPause.h"
 
@@ -19,9 +22,13 @@ bool VLDocument::relocateMissingTexture(const std::shared_ptr<PMTexture>& textur
             *error = "not a missing movie";
         return false;
     }
-    auto movie = QTMovie::movieWithFile(path, error);
-    if (!movie)
+    std::string reason;
+    auto movie = QTMovie::movieWithFile(path, &reason);
+    if (!movie) {
+        if (error)
+            *error = VLMovieOpenFailureReason(path, reason);
         return false;
+    }
     try {
         movieTexture->setQTMovie(movie);
     } catch (const NSException& failure) {
@@ -65,4 +72,13 @@ void VLDocument::removeMissingTextures() {
     }
     missing.clear();
     didChange();
+}
+
+VLKeptPictureFile* VLDocument::keptPictureFileFor(const PMTexture& texture) {
+    for (auto& kept : keptPictureFiles_) {
+        const auto keeper = kept.texture.lock();
+        if (keeper.get() == &texture && keeper->imageRep() == kept.shown)
+            return &kept;
+    }
+    return nullptr;
 }

@@ -6,6 +6,8 @@
 #include "NSUnarchiver.h"
 
 #include <algorithm>
+#include <cmath>
+#include <sstream>
 #include <cstdio>
 #include <fstream>
 
@@ -92,17 +94,28 @@ int32_t versionFromData(const std::vector<uint8_t>& bytes) {
     auto number = std::dynamic_pointer_cast<NSNumber>(root);
     if (!number)
         NSException::raise(VLDocumentPackageException, "The document's version file holds no version number.");
-    // Compare the full value: a huge number must not wrap round into the accepted range.
-    const int64_t version = number->isReal() ? static_cast<int64_t>(number->doubleValue()) : number->longLongValue();
-    if (number->isReal() && number->doubleValue() != static_cast<double>(version))
-        NSException::raise(VLDocumentPackageException, "The document's version is not a whole number.");
+    // Compare the full value: a huge number must not wrap round into the accepted range. A real number is checked
+    // before it becomes an integer: a NaN or a value beyond every integer has no integer to become.
+    int64_t version = 0;
+    std::string shown;
+    if (number->isReal()) {
+        const double real = number->doubleValue();
+        if (!std::isfinite(real) || real != std::trunc(real))
+            NSException::raise(VLDocumentPackageException, "The document's version is not a whole number.");
+        version = static_cast<int64_t>(std::clamp(real, double(oldestVersion - 1), double(currentVersion + 1)));
+        std::ostringstream text;
+        text << real;
+        shown = text.str();
+    } else {
+        version = number->longLongValue();
+        shown = std::to_string(version);
+    }
     if (version < oldestVersion)
-        NSException::raise(VLDocumentPackageException,
-                           "The document's version " + std::to_string(version) + " is not a valid version.");
+        NSException::raise(VLDocumentPackageException, "The document's version " + shown + " is not a valid version.");
     if (version > currentVersion)
-        NSException::raise(VLDocumentPackageException, "The document was saved by a newer version of the program "
-                                                       "(document version " +
-                                                           std::to_string(version) + ").");
+        NSException::raise(VLDocumentPackageException,
+                           "The document was saved by a newer version of the program (document version " + shown +
+                               ").");
     return static_cast<int32_t>(version);
 }
 

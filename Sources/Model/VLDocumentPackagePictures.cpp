@@ -11,6 +11,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <new>
 #include <unistd.h>
 #include <vector>
 
@@ -135,16 +136,33 @@ bool readOwnTiff(const std::filesystem::path& path, std::shared_ptr<NSBitmapImag
 } // namespace
 
 std::shared_ptr<NSBitmapImageRep> VLDocumentPackageLoadPicture(const std::filesystem::path& path, std::string* error) {
-    std::shared_ptr<NSBitmapImageRep> picture;
-    if (readOwnTiff(path, picture, error))
-        return picture;
-    picture = YKReadPictureFile(path, error);
-    if (!picture)
+    // Only a plain file is opened: a pipe in a package would keep the reader waiting for a writer.
+    std::error_code notFile;
+    if (!std::filesystem::is_regular_file(path, notFile)) {
+        if (error)
+            *error = "not a picture file";
         return nullptr;
-    auto converted = VLImageTool::repFromRep(picture);
-    if (!converted && error)
-        *error = "the picture cannot be converted";
-    return converted;
+    }
+    // Whatever a damaged file or a full memory makes a decoder throw comes back as the picture's error.
+    try {
+        std::shared_ptr<NSBitmapImageRep> picture;
+        if (readOwnTiff(path, picture, error))
+            return picture;
+        picture = YKReadPictureFile(path, error);
+        if (!picture)
+            return nullptr;
+        auto converted = VLImageTool::repFromRep(picture);
+        if (!converted && error)
+            *error = "the picture cannot be converted";
+        return converted;
+    } catch (const std::bad_alloc&) {
+        if (error)
+            *error = "there is not enough memory to decode the picture";
+    } catch (const NSException& e) {
+        if (error)
+            *error = e.reason().empty() ? e.name() : e.reason();
+    }
+    return nullptr;
 }
 
 bool VLDocumentPackageWritePicture(const NSBitmapImageRep& picture, const std::filesystem::path& path,

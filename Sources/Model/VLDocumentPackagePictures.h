@@ -8,7 +8,8 @@ class NSBitmapImageRep;
 /// The picture files of a document package.
 
 /// A picture file as a texture holds it (alpha first, 8 bits a sample, rows of a multiple of 16 bytes);
-/// nullptr, with the reason in *error, when the file cannot be read as a picture.
+/// nullptr, with the reason in *error, when the file cannot be read as a picture: also when it is not a plain
+/// file, or decoding it would take more memory than there is or than the decoded-size limits allow.
 std::shared_ptr<NSBitmapImageRep> VLDocumentPackageLoadPicture(const std::filesystem::path& path,
                                                                std::string* error = nullptr);
 

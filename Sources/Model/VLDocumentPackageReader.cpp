@@ -13,14 +13,20 @@
 #include "VLDocumentPackageLayout.h"
 #include "VLDocumentPackagePictures.h"
 #include "VLImageFilter.h"
+#include "VLMediaFileProblem.h"
 #include "VLMorphTarget.h"
 #include "VLStack.h"
 #include "VLUndoRegistrationPause.h"
 #include "YKDebug.h"
+#include "YKDecodedSizeLimit.h"
 #include "YKResource.h"
 #include "YKTimebase.h"
 
 #include <algorithm>
+#include <map>
+#include <new>
+#include <optional>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -30,6 +36,32 @@ bool isFile(const fs::path& path) {
     std::error_code error;
     return !path.empty() && fs::is_regular_file(path, error);
 }
+
+/// The same file, however the package names it (several resources, links inside the package).
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identityOf(const fs::path& path) {
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
+/// A picture file as the read decoded it, once for every texture that names it.
+struct DecodedPicture {
+    std::shared_ptr<NSBitmapImageRep> picture;
+    std::string error;
+};
+
+/// A movie file as the read opened it, once for every texture that shows it.
+struct OpenedMovie {
+    std::shared_ptr<QTMovie> movie;
+    std::string error;
+};
 
 /// Everything read from the package before the document is touched.
 struct PackageRead {
@@ -46,7 +78,39 @@ struct PackageRead {
     /// Movie textures whose movie lies outside the package (or could not be found): never copied in by a save
     /// unless the user chooses them again.
     std::vector<std::shared_ptr<PMTexture>> moviesNamedOutside;
+    /// What every picture and movie frame kept may take together.
+    YKDecodedSizeBudget budget{YKDecodedTotalSizeLimit(), "for all pictures of a document"};
+    std::map<FileIdentity, DecodedPicture> pictures;
+    std::map<FileIdentity, OpenedMovie> movies;
+    std::shared_ptr<NSBitmapImageRep> placeholder;
+    std::vector<VLKeptPictureFile> keptPictures;
 };
+
+uint64_t bytesOf(const NSBitmapImageRep& picture) {
+    return uint64_t(picture.bytesPerRow()) * uint64_t(std::max(picture.pixelsHigh(), 0));
+}
+
+/// The picture file decoded within the document's budget, or the reason it cannot be.
+DecodedPicture decodePicture(const fs::path& path, PackageRead& read) {
+    DecodedPicture decoded;
+    {
+        YKDecodedSizeBudget::Scope scope(read.budget);
+        decoded.picture = VLDocumentPackageLoadPicture(path, &decoded.error);
+    }
+    if (decoded.picture && !read.budget.charge(bytesOf(*decoded.picture), &decoded.error))
+        decoded.picture.reset();
+    return decoded;
+}
+
+DecodedPicture decodePictureOnce(const fs::path& path, PackageRead& read) {
+    const auto identity = identityOf(path);
+    if (!identity)
+        return decodePicture(path, read);
+    auto found = read.pictures.find(*identity);
+    if (found == read.pictures.end())
+        found = read.pictures.emplace(*identity, decodePicture(path, read)).first;
+    return found->second;
+}
 
 /// The picture file of a texture: always inside the package.
 fs::path picturePathForTexture(const fs::path& package, int32_t version, const PMTexture& texture,
@@ -105,16 +169,47 @@ fs::path moviePathForTexture(const fs::path& package, int32_t version, const PMT
     return path;
 }
 
+/// The movie file opened within the document's budget (its frame size counts against it), once per file.
+OpenedMovie openMovieOnce(const fs::path& path, PackageRead& read) {
+    const auto identity = identityOf(path);
+    if (identity) {
+        const auto found = read.movies.find(*identity);
+        if (found != read.movies.end())
+            return found->second;
+    }
+    OpenedMovie opened;
+    try {
+        YKDecodedSizeBudget::Scope scope(read.budget);
+        opened.movie = QTMovie::movieWithFile(path, &opened.error);
+    } catch (const std::bad_alloc&) {
+        opened.movie.reset();
+        opened.error = std::string(QTMovieOpenFailureText) + ": " + path.string() + " (not enough memory)";
+    }
+    if (!opened.movie)
+        opened.error = VLMovieOpenFailureReason(path, opened.error);
+    if (identity)
+        read.movies.emplace(*identity, opened);
+    return opened;
+}
+
 void attachMovie(PMMovieTexture& texture, const std::shared_ptr<PMTexture>& shared, const fs::path& path,
                  PackageRead& read) {
-    std::string error;
-    std::shared_ptr<QTMovie> movie = path.empty() ? nullptr : QTMovie::movieWithFile(path, &error);
-    if (movie) {
+    const OpenedMovie opened = path.empty() ? OpenedMovie{} : openMovieOnce(path, read);
+    std::string error = opened.error;
+    if (opened.movie) {
         try {
-            texture.setQTMovie(movie);
-            return;
+            {
+                YKDecodedSizeBudget::Scope scope(read.budget);
+                texture.setQTMovie(opened.movie);
+            }
+            if (read.budget.charge(texture.imageRep() ? bytesOf(*texture.imageRep()) : 0, &error))
+                return;
+            texture.unloadMovie();
+            texture.setImageRep(read.placeholder);
         } catch (const NSException& e) {
             error = e.what();
+        } catch (const std::bad_alloc&) {
+            error = std::string(QTMovieOpenFailureText) + ": " + path.string() + " (not enough memory)";
         }
     }
     if (!error.empty())
@@ -125,8 +220,10 @@ void attachMovie(PMMovieTexture& texture, const std::shared_ptr<PMTexture>& shar
     // Until the movie is found again it is drawn as the placeholder, as a missing picture is: a texture without
     // a picture cannot be drawn at all, and a render of the document would fail on it.
     if (!texture.imageRep())
-        texture.setImageRep(VLDocumentPackagePlaceholderPicture());
+        texture.setImageRep(read.placeholder);
     read.report.missingMovies.push_back(shared);
+    read.report.missingMovieReasons.push_back(
+        error.empty() ? VLMovieOpenFailureReason(texture.absoluteMoviePath(), error) : error);
 }
 
 void loadTexturePictures(const fs::path& package, PackageRead& read) {
@@ -146,14 +243,23 @@ void loadTexturePictures(const fs::path& package, PackageRead& read) {
             if (path.empty()) {
                 YKLogWarning("Texture filename could not be retrieved");
             } else {
-                std::string error;
-                picture = VLDocumentPackageLoadPicture(path, &error);
-                if (!picture)
-                    YKLogError("Could not read image ({}), reverting to default image. {}", path.string(), error);
+                const DecodedPicture decoded = decodePictureOnce(path, read);
+                picture = decoded.picture;
+                if (!picture) {
+                    YKLogError("Could not read image ({}), reverting to default image. {}", path.string(),
+                               decoded.error);
+                    // A file that is there but cannot be read is the user's picture all the same: it is named
+                    // to the user, and kept as it is by the next save.
+                    if (isFile(path)) {
+                        read.report.unreadablePictures.push_back({texture->filename(), decoded.error});
+                        if (read.placeholder)
+                            read.keptPictures.push_back({texture, read.placeholder, package, path});
+                    }
+                }
             }
             if (!picture) {
                 read.report.replacedPictures.push_back(texture->filename());
-                picture = VLDocumentPackagePlaceholderPicture();
+                picture = read.placeholder;
             }
             if (!picture) {
                 YKLogError("Critical error: no image / no placeholder.");
@@ -175,14 +281,14 @@ void loadLegacyPictures(const fs::path& package, PackageRead& read) {
             read.report.replacedPictures.push_back(names[i]);
             continue;
         }
-        std::string error;
-        auto picture = VLDocumentPackageLoadPicture(path, &error);
-        if (!picture) {
-            YKLogError("Could not read image ({}), {}", path.string(), error);
+        const DecodedPicture decoded = decodePictureOnce(path, read);
+        if (!decoded.picture) {
+            YKLogError("Could not read image ({}), {}", path.string(), decoded.error);
             read.report.replacedPictures.push_back(names[i]);
+            read.report.unreadablePictures.push_back({names[i], decoded.error});
             continue;
         }
-        read.legacyPictures.push_back(std::move(picture));
+        read.legacyPictures.push_back(decoded.picture);
     }
 }
 
@@ -204,7 +310,7 @@ void findFilterFiles(const fs::path& package, PackageRead& read) {
         read.composition = composition;
 }
 
-PackageRead readPackage(const fs::path& package, const VLDocumentPackageReadProgress& progress) {
+void readPackage(const fs::path& package, const VLDocumentPackageReadProgress& progress, PackageRead& read) {
     std::error_code error;
     if (!fs::is_directory(package, error))
         NSException::raise(VLDocumentPackageException, "\"" + package.filename().string() + "\" is not a document.");
@@ -218,20 +324,22 @@ PackageRead readPackage(const fs::path& package, const VLDocumentPackageReadProg
             NSException::raise(VLDocumentPackageException, "\"" + package.filename().string() +
                                                                "\" cannot be opened: its \"" + name +
                                                                "\" links to a file outside the document.");
-    PackageRead read;
     read.progress = &progress;
+    // Made before any budget counts: it is shared by every document, not one of this document's pictures.
+    read.placeholder = VLDocumentPackagePlaceholderPicture();
     read.version = VLDocumentPackage::readVersion(package);
     read.report.version = read.version;
     read.contents = VLDecodeDocumentArchive(
         VLDocumentPackage::readWholeFile(archive, VLDocumentPackage::maximumDataArchiveSize), read.version);
     read.report.skipped = read.contents.skipped;
+    // Kept files are found again through the package's absolute path wherever the program runs from later.
+    const fs::path absolute = fs::absolute(package, error);
     if (read.version == 1)
-        loadLegacyPictures(package, read);
+        loadLegacyPictures(error ? package : absolute, read);
     else
-        loadTexturePictures(package, read);
+        loadTexturePictures(error ? package : absolute, read);
     if (read.version >= 3)
-        findFilterFiles(package, read);
-    return read;
+        findFilterFiles(error ? package : absolute, read);
 }
 
 void applyLegacy(VLDocument& document, PackageRead& read) {
@@ -272,6 +380,7 @@ void applyKeyed(VLDocument& document, PackageRead& read) {
     for (const auto& texture : read.moviesNamedOutside)
         document.noteMovieNamedOutsidePackage(texture);
     document.missingTextures() = read.report.missingMovies;
+    document.keptPictureFiles() = read.keptPictures;
     if (!read.report.missingMovies.empty())
         YKLogWarning("There are missing movies");
 }
@@ -317,17 +426,25 @@ void apply(VLDocument& document, PackageRead& read) {
         target->finishedReadingDocument();
 }
 
+constexpr const char* notEnoughMemory = "There is not enough memory to open the document.";
+
 } // namespace
 
 bool VLReadDocumentPackage(VLDocument& document, const fs::path& package, VLDocumentPackageReadReport* report,
                            std::string* error, const VLDocumentPackageReadProgress& progress) {
     PackageRead read;
     try {
-        read = readPackage(package, progress);
+        readPackage(package, progress, read);
     } catch (const NSException& e) {
         if (error)
             *error = e.name() == VLDocumentPackageException ? e.reason() : std::string(e.what());
         YKLogError("The document {} cannot be opened: {}", package.string(), e.what());
+        return false;
+    } catch (const std::bad_alloc&) {
+        // Nothing of the document changed yet: the other open documents and their unsaved work go on.
+        if (error)
+            *error = notEnoughMemory;
+        YKLogError("The document {} cannot be opened: {}", package.string(), notEnoughMemory);
         return false;
     }
     try {
@@ -338,6 +455,12 @@ bool VLReadDocumentPackage(VLDocument& document, const fs::path& package, VLDocu
         if (error)
             *error = e.what();
         YKLogError("The document {} cannot be opened: {}", package.string(), e.what());
+        document.undoManager()->removeAllActions();
+        return false;
+    } catch (const std::bad_alloc&) {
+        if (error)
+            *error = notEnoughMemory;
+        YKLogError("The document {} cannot be opened: {}", package.string(), notEnoughMemory);
         document.undoManager()->removeAllActions();
         return false;
     }

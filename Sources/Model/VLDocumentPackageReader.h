@@ -18,8 +18,18 @@ struct VLDocumentPackageReadReport {
     int32_t missingResourceCount = 0;
     /// Pictures that could not be found or read, by their file name: the placeholder took their place.
     std::vector<std::string> replacedPictures;
+    /// The pictures among them that the package holds but that could not be read (damaged, of a kind no reader
+    /// takes, or beyond the memory a document's pictures may take), each with the reason. The user is told
+    /// which; their files stay in the package through later saves until the image is replaced.
+    struct UnreadablePicture {
+        std::string fileName;
+        std::string reason;
+    };
+    std::vector<UnreadablePicture> unreadablePictures;
     /// Movie textures whose movie could not be opened; they stay in the model, showing their last picture.
     std::vector<std::shared_ptr<PMTexture>> missingMovies;
+    /// Why each of them could not be opened, in the same order (a text for the user).
+    std::vector<std::string> missingMovieReasons;
     /// What an old document held that this program cannot read and left out, one sentence each.
     std::vector<std::string> skipped;
 
@@ -40,6 +50,10 @@ inline constexpr const char* VLMissingResourcesWarningMessage =
 /// reason in `error`, and the document stays as it was. Missing or unreadable pictures never fail the read (the
 /// placeholder takes their place); nor do movies that cannot be opened (they are listed). Picture file names
 /// from the archive never lead out of the package; a movie the user keeps elsewhere may.
+///
+/// The decoded pictures and movie frames together may take at most YKDecodedTotalSizeLimit() bytes: a picture
+/// beyond it is replaced as an unreadable one, its reason naming the limit. Pictures or movies the package names
+/// more than once are decoded once. Running out of memory is answered like any other failure.
 ///
 /// The read registers no undo and leaves the document unchanged in the eyes of the save machinery.
 ///

@@ -240,6 +240,8 @@ struct Save {
     std::map<std::string, std::shared_ptr<YKResource>> movieResources;
     /// The package as the save was asked for it: a link to the final place, perhaps.
     fs::path named;
+    /// Kept picture files copied in, with their names in the new package.
+    std::vector<std::pair<VLKeptPictureFile*, std::string>> keptPictures;
 
     /// Whether an image shows the movie at `moviePath` by the user's choice, not because the opened package named
     /// it outside itself.
@@ -303,15 +305,40 @@ struct Save {
         contents.resources.emplace_back(moviePath, resource);
     }
 
+    /// A picture file that could not be read when the document was opened goes into the new package as it was,
+    /// instead of the placeholder its texture shows: the user's picture is not lost by saving. Only a file that
+    /// still lies inside the package it came from is copied; else the placeholder is written after all.
+    bool copyKeptPicture(const PMTexture& texture, const std::string& name) {
+        VLKeptPictureFile* kept = document.keptPictureFileFor(texture);
+        if (!kept)
+            return false;
+        if (!isFile(kept->file) || !VLDocumentPackage::resolvesInside(kept->package, kept->file)) {
+            YKLogWarning("The unreadable picture {} is gone; the placeholder is saved in its place",
+                         kept->file.string());
+            return false;
+        }
+        step(options, "picture " + name);
+        std::error_code error;
+        if (!fs::copy_file(kept->file, staging / name, error))
+            fail("The document could not be saved: the picture " + name + " cannot be copied (" + error.message() +
+                 ").");
+        syncPath(staging / name, false);
+        keptPictures.push_back({kept, name});
+        return true;
+    }
+
     void writePicture(const std::shared_ptr<PMTexture>& texture, uint64_t n) {
         const std::string name = VLDocumentPackage::pictureFileName(n);
-        if (texture->imageRep()) {
-            step(options, "picture " + name);
-            std::string error;
-            if (!VLDocumentPackageWritePicture(*texture->imageRep(), staging / name, &error))
-                fail("The document could not be saved: the picture " + name + " cannot be written (" + error + ").");
-        } else {
-            YKLogWarning("A texture without a picture is saved without its file {}", name);
+        if (!copyKeptPicture(*texture, name)) {
+            if (texture->imageRep()) {
+                step(options, "picture " + name);
+                std::string error;
+                if (!VLDocumentPackageWritePicture(*texture->imageRep(), staging / name, &error))
+                    fail("The document could not be saved: the picture " + name + " cannot be written (" + error +
+                         ").");
+            } else {
+                YKLogWarning("A texture without a picture is saved without its file {}", name);
+            }
         }
         auto resource = YKResource::resource();
         resource->setStorageType(YKResource::YKResourceStorageInternal);
@@ -443,6 +470,10 @@ struct Save {
     }
 
     void adoptFinalPlace() {
+        for (const auto& [kept, name] : keptPictures) {
+            kept->package = package;
+            kept->file = package / name;
+        }
         for (const auto& copied : copiedMovies) {
             copied.resource->setDocumentPath(package);
             if (isFile(copied.resource->absoluteInternalFilename()))

@@ -20,12 +20,7 @@ namespace {
 
 // The localized text for `key` with "%@" replaced by `argument`.
 std::string localizedWith(const char* key, const std::string& argument) {
-    std::string text = VLLocalizedString(key);
-    if (const auto at = text.find("%@"); at != std::string::npos)
-        text.replace(at, 2, argument);
-    else
-        text += " " + argument;
-    return text;
+    return VLLocalizedString(key, argument);
 }
 
 bool fail(std::string* error, std::string message) {

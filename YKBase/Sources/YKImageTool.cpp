@@ -61,7 +61,7 @@ std::shared_ptr<NSBitmapImageRep> YKImageTool::repFromRep(const std::shared_ptr<
 }
 
 std::shared_ptr<NSBitmapImageRep> YKImageTool::repFromPictureFile(const std::filesystem::path& path, unsigned maxSize,
-                                                                  std::string* error) {
+                                                                  std::string* error, std::string* warning) {
     if (!YKIsJpegFile(path)) {
         const auto rep = YKReadPictureFile(path, error);
         return rep ? repFromRep(rep, maxSize) : nullptr;
@@ -70,7 +70,7 @@ std::shared_ptr<NSBitmapImageRep> YKImageTool::repFromPictureFile(const std::fil
     // decoder's scaling leaves a factor between 1/2 and 1, where bilinear weights (each output pixel from the two
     // nearest on each axis) come close to area averaging at a fraction of its cost.
     return YKReadJpegFileFitted(
-        path, [maxSize](CGSize full) { return sizeForMaxSize(full.width, full.height, maxSize); }, error);
+        path, [maxSize](CGSize full) { return sizeForMaxSize(full.width, full.height, maxSize); }, error, warning);
 }
 
 std::shared_ptr<NSImage> YKImageTool::imageFromImage(const NSImage& image, CGSize dstSize, int operation) {

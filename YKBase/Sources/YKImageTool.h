@@ -33,9 +33,12 @@ public:
 
     /// A picture file as the importer takes it: the bitmap of repFromImage(image, maxSize) for the file's image,
     /// read without the full-size detour for JPEG files (decoded straight into this layout, with the decoder's
-    /// own scaling towards maxSize). nullptr, with the reason in *error, when the file cannot be read.
+    /// own scaling towards maxSize). nullptr, with the reason in *error, when the file cannot be read. A picture
+    /// whose file is damaged but that its decoder could fill in is returned, with a sentence saying so in
+    /// *warning.
     static std::shared_ptr<NSBitmapImageRep> repFromPictureFile(const std::filesystem::path& path, unsigned maxSize,
-                                                                std::string* error = nullptr);
+                                                                std::string* error = nullptr,
+                                                                std::string* warning = nullptr);
 
     /// The bitmap wrapped in an image of its pixel size, then the image conversions above.
     static std::shared_ptr<NSBitmapImageRep> repFromRep(const std::shared_ptr<NSBitmapImageRep>& rep);

@@ -4,6 +4,7 @@
 #include "VLDocument.h"
 #include "VLDocumentPackageWriter.h"
 #include "VLDocumentWindowController.h"
+#include "VLInterfaceText.h"
 #include "VLMorphTarget.h"
 
 #include <QMainWindow>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -218,6 +220,25 @@ TEST(VLDocumentController, UnreadableDocumentIsReportedWithTheReadersReason) {
     EXPECT_TRUE(shell.documents.documents().empty());
     EXPECT_TRUE(shell.documents.recentDocuments().empty() ||
                 shell.documents.recentDocuments().front().filename() != "Broken.velora");
+}
+
+TEST(VLDocumentController, PicturesThatCouldNotBeReadAreNamedWhenTheDocumentOpens) {
+    ShellFixture shell;
+    TestFolder folder("shell-unreadable-picture");
+    const fs::path package = folder.path() / "Damaged.velora";
+    writePackage(package, 2);
+    std::ofstream(package / "Image2.tiff", std::ios::trunc) << "not a picture";
+
+    VLDocumentWindowController* controller = shell.documents.openDocumentAtPath(package);
+    ASSERT_NE(controller, nullptr);
+    EXPECT_TRUE(shell.prompts.errors.empty());
+    const auto told =
+        std::find_if(shell.prompts.informations.begin(), shell.prompts.informations.end(), [](const auto& information) {
+            return information.first == VLLocalizedText("open_unreadable_pictures_title");
+        });
+    ASSERT_NE(told, shell.prompts.informations.end());
+    EXPECT_TRUE(told->second.contains("Image2.tiff: ")) << told->second.toStdString();
+    EXPECT_FALSE(told->second.contains("Image1.tiff")) << "the picture that was read is not named";
 }
 
 TEST(VLDocumentController, ExampleAsksForAPlaceWhenSavedAndKeepsItAfterwards) {

@@ -8,6 +8,7 @@
 #include "VLDocument.h"
 #include "VLMediaDrop.h"
 #include "VLMediaImportController.h"
+#include "VLModelStrings.h"
 #include "VLMissingMoviesWindow.h"
 #include "VLMorphTarget.h"
 #include "VLResizeSheet.h"
@@ -219,6 +220,51 @@ TEST(VLMediaImportController, AFileThatCannotBeOpenedIsReportedOnTheWindowAndCha
     EXPECT_FALSE(f.target->hasRealTexture());
 }
 
+TEST(VLMediaImportController, ADamagedPictureThatWasTakenIsNamedInAWarningNotAFailure) {
+    ImportWindow f;
+    // A picture with detail everywhere, so that most of its file is coded pixels: cut short, it lacks pixels.
+    const fs::path sound = f.folder.path() / "sound.jpg";
+    {
+        auto rep = NSBitmapImageRep::alphaFirstBitmap(64, 48);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                uint8_t* p = rep->rowAt(y) + 4 * x;
+                p[0] = 255, p[1] = uint8_t(x * 37 ^ y * 11), p[2] = uint8_t(x * y), p[3] = uint8_t(x * 5 + y * 3);
+            }
+        std::string error;
+        ASSERT_TRUE(YKWritePictureFile(*rep, sound, {}, &error)) << error;
+    }
+    std::string bytes;
+    {
+        std::ifstream in(sound, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const fs::path cut = f.folder.path() / "cut.jpg";
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 2 / 3);
+    QSignalSpy failures(&f.import, &VLMediaImportController::importFailed);
+
+    f.import.importFiles({sound});
+    EXPECT_EQ(f.import.failureAlert(), nullptr) << "a sound picture is taken without a word";
+    f.import.importFiles({cut});
+    EXPECT_EQ(f.target->textureCount(), 2u) << "the damaged picture is taken";
+    QMessageBox* alert = f.import.failureAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowTitle(), QString::fromStdString(VLLocalizedString("import_damaged_title")));
+    EXPECT_TRUE(alert->text().contains("cut.jpg")) << alert->text().toStdString();
+    EXPECT_EQ(failures.count(), 0);
+
+    // Dropped as bytes, the same: taken, and the user told.
+    alert->accept();
+    QMimeData cutBytes;
+    cutBytes.setData("image/jpeg", QByteArray::fromStdString(bytes.substr(0, bytes.size() * 2 / 3)));
+    EXPECT_TRUE(f.import.acceptDrop(cutBytes));
+    EXPECT_EQ(f.target->textureCount(), 3u);
+    ASSERT_NE(f.import.failureAlert(), nullptr);
+    EXPECT_EQ(f.import.failureAlert()->windowTitle(),
+              QString::fromStdString(VLLocalizedString("import_damaged_title")));
+    EXPECT_EQ(failures.count(), 0);
+}
+
 TEST(VLMediaImportController, AddAndReplaceTakeTheOneChosenFile) {
     ImportWindow f;
     std::vector<fs::path> chosen;
@@ -282,11 +328,16 @@ TEST(VLMissingMoviesWindow, CancelRemovesTheMissingMoviesWithoutAnUndoStep) {
     EXPECT_EQ(VLMissingMoviesWindow::showIfNeeded(*std::make_unique<VLDocument>(), nullptr), nullptr);
 
     DocumentWithMissingMovie f;
+    // A folder took the movie's place.
+    fs::remove(f.movieFile);
+    fs::create_directory(f.movieFile);
     QPointer<VLMissingMoviesWindow> window = VLMissingMoviesWindow::showIfNeeded(f.document, &f.window);
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowModality(), Qt::WindowModal);
     ASSERT_EQ(window->list()->count(), 1);
+    // The entry says why the movie is missing.
+    EXPECT_EQ(window->list()->item(0)->toolTip().toStdString(), VLLocalizedString("media_file_is_folder", "clip.mov"));
 
     QTest::mouseClick(window->cancelButton(), Qt::LeftButton);
     QCoreApplication::processEvents();

@@ -7,12 +7,15 @@
 #include "QTMovie.h"
 #include "TestFolder.h"
 #include "VLDocument.h"
+#include "VLModelStrings.h"
 #include "VLMorphTarget.h"
 #include "YKPictureFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -196,4 +199,53 @@ TEST_F(VLDocumentMediaImportTest, FilesThatAreNeitherPictureNorMovieAreLoggedAnd
     EXPECT_FALSE(target->hasRealTexture());
     EXPECT_EQ(document.renderSize(), size);
     EXPECT_FALSE(document.srcImageSet());
+}
+
+TEST_F(VLDocumentMediaImportTest, ADamagedJpegIsTakenWithAWarningNamingWhatIsWrong) {
+    const fs::path sound = picture("sound.jpg", 64, 48);
+    std::string bytes;
+    {
+        std::ifstream in(sound, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const fs::path cut = folder.path() / "cut.jpg";
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 2 / 3);
+
+    std::string error, warning;
+    ASSERT_EQ(document.importMediaFile(sound, &error, &warning), VLMediaImport::added) << error;
+    EXPECT_TRUE(warning.empty()) << warning;
+    auto log = CapturedLog::fresh();
+    ASSERT_EQ(document.importMediaFile(cut, &error, &warning), VLMediaImport::added) << error;
+    EXPECT_NE(warning.find("damaged JPEG file"), std::string::npos) << warning;
+    EXPECT_EQ(target->textureCount(), 2u);
+    const auto lines = log->takeLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(cut.string()) != std::string::npos && line.find("damaged") != std::string::npos;
+    }));
+}
+
+TEST_F(VLDocumentMediaImportTest, WhatIsNoFileIsRefusedForWhatItIsWithoutBeingRead) {
+    // A pipe under a picture's or a movie's name would keep a reader waiting for a writer that never comes.
+    const fs::path dir = folder.path() / "clip.mov", pipe = folder.path() / "pipe.mov",
+                   picturePipe = folder.path() / "pipe.jpg", zero = folder.path() / "zero.png";
+    fs::create_directories(dir);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(picturePipe.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", zero);
+    const struct {
+        fs::path path;
+        const char* key;
+    } cases[] = {
+        {dir, "media_file_is_folder"},
+        {pipe, "media_file_is_device"},
+        {picturePipe, "media_file_is_device"},
+        {zero, "media_file_is_device"},
+        {folder.path() / "gone.mov", "media_file_missing"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(document.importMediaFile(c.path, &error), VLMediaImport::failed) << c.path;
+        EXPECT_EQ(error, VLLocalizedString(c.key, c.path.filename().string()));
+    }
+    EXPECT_FALSE(target->hasRealTexture());
 }

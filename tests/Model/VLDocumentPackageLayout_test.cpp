@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <unistd.h>
 
@@ -70,8 +71,12 @@ TEST(VLDocumentPackageLayout, NamesFromAnArchiveNeverLeaveThePackage) {
 }
 
 TEST(VLDocumentPackageLayout, VersionFileRoundTripsEveryVersionWeRead) {
-    for (int32_t version = pkg::oldestVersion; version <= pkg::currentVersion; ++version)
+    for (int32_t version = pkg::oldestVersion; version <= pkg::currentVersion; ++version) {
         EXPECT_EQ(pkg::versionFromData(pkg::versionData(version)), version);
+        // A whole version another writer stored as a real number is the same version.
+        EXPECT_EQ(pkg::versionFromData(NSArchiver::archivedDataWithRootObject(NSNumber::numberWithDouble(version))),
+                  version);
+    }
 }
 
 TEST(VLDocumentPackageLayout, VersionFilesOutsideTheRangeOrUnreadableAreRefusedWithAReason) {
@@ -86,6 +91,12 @@ TEST(VLDocumentPackageLayout, VersionFilesOutsideTheRangeOrUnreadableAreRefusedW
         {"a negative version", archived(NSNumber::numberWithInt(-3)), "not a valid version"},
         {"the largest version", archived(NSNumber::numberWithInt(INT32_MAX)), "newer version"},
         {"a fraction", archived(NSNumber::numberWithDouble(4.5)), "not a whole number"},
+        {"not a number", archived(NSNumber::numberWithDouble(std::nan(""))), "not a whole number"},
+        {"infinity", archived(NSNumber::numberWithDouble(INFINITY)), "not a whole number"},
+        {"a real beyond every integer", archived(NSNumber::numberWithDouble(1e300)), "newer version"},
+        {"a real below every integer", archived(NSNumber::numberWithDouble(-1e300)), "not a valid version"},
+        {"a real just past the integers", archived(NSNumber::numberWithDouble(9223372036854775808.0)), "newer version"},
+        {"a real version six", archived(NSNumber::numberWithFloat(6)), "version 6)"},
         {"a string", archived(NSString::make("5")), "no version number"},
         {"nothing", {}, "cannot be read"},
         {"garbage", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, "cannot be read"},

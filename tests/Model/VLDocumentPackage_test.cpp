@@ -2,6 +2,7 @@
 // good document, and the reader of every version, with the files it cannot find or must not follow.
 #include "CommandOutput.h"
 #include "LegacyDocumentArchive.h"
+#include "ModelFuzzSeeds.h"
 #include "MovieProbe.h"
 #include "PackageArchiveEdit.h"
 #include "TestFolder.h"
@@ -23,10 +24,12 @@
 #include "VLImageFilter.h"
 #include "VLLayer.h"
 #include "VLMorphTarget.h"
+#include "VLModelStrings.h"
 #include "VLMorphTransition.h"
 #include "VLPoint.h"
 #include "VLStack.h"
 #include "YKKeyFramedChannel.h"
+#include "YKDecodedSizeLimit.h"
 #include "YKResource.h"
 #include "YKTimebase.h"
 
@@ -35,6 +38,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -494,6 +498,231 @@ TEST_F(PackageTest, ArchivedNamesAreCheckedBeforeAnyFileIsOpened) {
     auto older = open(package, &report);
     EXPECT_TRUE(std::dynamic_pointer_cast<PMMovieTexture>(older->morphTargets()[0]->textures()[1])->movie());
     EXPECT_TRUE(report.missingMovies.empty());
+}
+
+TEST_F(PackageTest, ADamagedPictureIsNamedAndItsFileSurvivesEverySaveUntilItsImageIsReplaced) {
+    auto document = makeDocument();
+    save(*document, package);
+    const std::string text("II*\0 not a picture", 18);
+    const std::vector<uint8_t> damaged(text.begin(), text.end());
+    writeFile(package / "Image3.tiff", damaged);
+
+    VLDocumentPackageReadReport report;
+    auto reopened = open(package, &report);
+    ASSERT_EQ(report.unreadablePictures.size(), 1u);
+    EXPECT_EQ(report.unreadablePictures[0].fileName, "Image3.tiff");
+    EXPECT_FALSE(report.unreadablePictures[0].reason.empty());
+    EXPECT_FALSE(report.showsMissingResourcesWarning()) << "it is there, only unreadable";
+    VLMorphTarget& first = *reopened->morphTargets()[0];
+    EXPECT_EQ(first.textures()[2]->imageRep(), VLDocumentPackagePlaceholderPicture());
+
+    // Saved in place, as another document, and after the pictures before it moved: the user's file goes along
+    // byte for byte under the name its texture now has.
+    save(*reopened, package);
+    EXPECT_EQ(fileBytes(package / "Image3.tiff"), damaged);
+    const fs::path other = folder.path() / "Documents" / "B.morph";
+    save(*reopened, other);
+    EXPECT_EQ(fileBytes(other / "Image3.tiff"), damaged);
+    reopened->undoManager()->disableUndoRegistration();
+    first.removeObjectFromTexturesAtIndex(0);
+    reopened->undoManager()->enableUndoRegistration();
+    save(*reopened, package);
+    EXPECT_EQ(fileBytes(package / "Image2.tiff"), damaged);
+    VLDocumentPackageReadReport again;
+    open(package, &again);
+    ASSERT_EQ(again.unreadablePictures.size(), 1u);
+    EXPECT_EQ(again.unreadablePictures[0].fileName, "Image2.tiff");
+
+    // Once the image is replaced, the new picture is saved in its place.
+    first.replaceTextureAtIndex(1, std::make_shared<PMTexture>(flatPicture(32, 24, 55)));
+    save(*reopened, package);
+    EXPECT_NE(fileBytes(package / "Image2.tiff"), damaged);
+    auto replaced = open(package, &again);
+    EXPECT_TRUE(again.unreadablePictures.empty());
+    EXPECT_EQ(redOf(*replaced->morphTargets()[0]->textures()[1]), 55);
+}
+
+TEST_F(PackageTest, PicturesTogetherStayWithinTheDocumentsLimitAndAFileNamedTwiceIsDecodedOnce) {
+    struct LimitGuard {
+        ~LimitGuard() {
+            YKSetDecodedSizeLimit(0);
+            YKSetDecodedTotalSizeLimit(0);
+        }
+    } guard;
+    // Eight pictures of 400 x 400, 625 KiB each once decoded.
+    auto document = std::make_unique<VLDocument>();
+    document->undoManager()->disableUndoRegistration();
+    VLMorphTarget* target = document->morphTargets().front().get();
+    while (target->textureCount() > 0)
+        target->removeLastTexture();
+    for (uint8_t i = 0; i < 8; ++i)
+        target->addTexture(std::make_shared<PMTexture>(flatPicture(400, 400, uint8_t(10 + i))));
+    document->setRenderSizeIgnoringProportion(400, 400);
+    document->undoManager()->enableUndoRegistration();
+    save(*document, package);
+    const auto saved = fileBytes(package / "data.archive");
+
+    // One picture may take 1 MiB, all of a document's together 2 MiB: room for three.
+    YKSetDecodedSizeLimit(uint64_t(1) << 20);
+    YKSetDecodedTotalSizeLimit(uint64_t(2) << 20);
+
+    // Eight images of one file: one decode, shared, within the limit.
+    rewriteArchive(5, [](VLDocumentArchiveContents& c) {
+        for (int n = 2; n <= 8; ++n)
+            c.resourceForKey(VLDocumentPackage::pictureFileName(uint64_t(n)))->setInternalFilename("Image1.tiff");
+    });
+    VLDocumentPackageReadReport report;
+    auto shared = open(package, &report);
+    const auto& textures = shared->morphTargets()[0]->textures();
+    ASSERT_EQ(textures.size(), 8u);
+    for (const auto& texture : textures) {
+        EXPECT_EQ(texture->imageRep(), textures[0]->imageRep());
+        EXPECT_EQ(redOf(*texture), 10);
+    }
+    EXPECT_TRUE(report.unreadablePictures.empty());
+
+    // Eight files of their own: three are read, the others are refused with the limit named, and the document
+    // still opens.
+    writeFile(package / "data.archive", saved);
+    auto bounded = open(package, &report);
+    ASSERT_EQ(report.unreadablePictures.size(), 5u);
+    for (const auto& picture : report.unreadablePictures)
+        EXPECT_NE(picture.reason.find("limit of 2.0 MiB for all pictures of a document"), std::string::npos)
+            << picture.reason;
+    const auto placeholder = VLDocumentPackagePlaceholderPicture();
+    for (size_t i = 0; i < 8; ++i) {
+        const auto& texture = *bounded->morphTargets()[0]->textures()[i];
+        if (i < 3)
+            EXPECT_EQ(redOf(texture), 10 + i) << i;
+        else
+            EXPECT_EQ(texture.imageRep(), placeholder) << i;
+    }
+    // What could not be decoded is still the user's: a save keeps the files.
+    const auto sixth = fileBytes(package / "Image6.tiff");
+    save(*bounded, package);
+    EXPECT_EQ(fileBytes(package / "Image6.tiff"), sixth);
+}
+
+TEST_F(PackageTest, MoviesThatAreNotMovieFilesAreNamedAndAMovieShownTwiceIsOpenedOnce) {
+    auto document = makeDocument();
+    document->undoManager()->disableUndoRegistration();
+    document->morphTargets()[1]->addTexture(std::make_shared<PMMovieTexture>(QTMovie::movieWithFile(moviePath)));
+    document->undoManager()->enableUndoRegistration();
+    save(*document, package);
+
+    auto reopened = open(package);
+    const auto first = std::dynamic_pointer_cast<PMMovieTexture>(reopened->morphTargets()[0]->textures()[1]);
+    const auto second = std::dynamic_pointer_cast<PMMovieTexture>(reopened->morphTargets()[1]->textures()[1]);
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(first->movie());
+    EXPECT_EQ(first->movie(), second->movie()) << "one movie file, opened once";
+    EXPECT_EQ(redOf(*first), redOf(*second));
+
+    // The movie's place taken by things that are not movie files: each is named for what it is.
+    const auto text = [](const char* key) { return VLLocalizedString(key, "a.mov"); };
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string says;
+    } cases[] = {
+        {"nothing", [] {}, text("media_file_missing")},
+        {"a folder", [this] { fs::create_directory(moviePath); }, text("media_file_is_folder")},
+        {"a pipe", [this] { ASSERT_EQ(::mkfifo(moviePath.c_str(), 0600), 0); }, text("media_file_is_device")},
+        {"a device", [this] { fs::create_symlink("/dev/zero", moviePath); }, text("media_file_is_device")},
+    };
+    const fs::path kept = folder.path() / "kept.mov";
+    fs::rename(moviePath, kept);
+    for (const auto& c : cases) {
+        c.make();
+        VLDocumentPackageReadReport report;
+        auto missing = open(package, &report);
+        ASSERT_EQ(report.missingMovies.size(), 2u) << c.what;
+        ASSERT_EQ(report.missingMovieReasons.size(), 2u) << c.what;
+        EXPECT_EQ(report.missingMovieReasons[0], c.says) << c.what;
+        EXPECT_EQ(report.missingMovieReasons[1], c.says) << c.what;
+        fs::remove(moviePath);
+    }
+}
+
+TEST_F(PackageTest, TheWholePackageFuzzSeedsReachThePicturesOfTheScratchPackage) {
+    // The fuzz target's package: three pictures of 64 x 64 and a damaged one, room for two pictures.
+    struct LimitGuard {
+        ~LimitGuard() { YKSetDecodedTotalSizeLimit(0); }
+    } guard;
+    YKSetDecodedTotalSizeLimit(40 << 10);
+    fs::create_directories(package);
+    for (int n = 1; n <= 3; ++n)
+        ASSERT_TRUE(VLDocumentPackageWritePicture(*flatPicture(64, 64, uint8_t(60 * n)),
+                                                  package / VLDocumentPackage::pictureFileName(uint64_t(n))));
+    std::ofstream(package / "Image4.tiff", std::ios::binary) << "II*\0 a damaged picture";
+
+    const auto seeds = [] {
+        // One target showing Image1 twice (under two keys), Image2, Image3, the damaged Image4, and a movie that
+        // is a device.
+        VLDocumentArchiveContents contents;
+        contents.hasMorphTargets = true;
+        contents.renderWidth = contents.renderHeight = 64;
+        VLDocument document;
+        document.undoManager()->disableUndoRegistration();
+        VLMorphTarget& target = *document.morphTargets().front();
+        while (target.textureCount() > 0)
+            target.removeLastTexture();
+        const std::pair<const char*, const char*> pictures[] = {{"Image1.tiff", "Image1.tiff"},
+                                                                {"Shared", "Image1.tiff"},
+                                                                {"Image2.tiff", "Image2.tiff"},
+                                                                {"Image3.tiff", "Image3.tiff"},
+                                                                {"Image4.tiff", "Image4.tiff"}};
+        for (const auto& [key, file] : pictures) {
+            auto texture = std::make_shared<PMTexture>();
+            texture->setFilename(file);
+            texture->setResourceKey(key);
+            target.addTexture(texture);
+            auto resource = YKResource::resource();
+            resource->setStorageType(YKResource::YKResourceStorageInternal);
+            resource->setInternalFilename(file);
+            contents.resources.emplace_back(key, resource);
+        }
+        auto movie = std::make_shared<PMMovieTexture>();
+        movie->setFilename("zero.mov");
+        movie->setResourceKey("/dev/zero");
+        target.addTexture(movie);
+        auto device = YKResource::resource();
+        device->setStorageType(YKResource::YKResourceStorageExternal);
+        device->setSourceFilename("/dev/zero");
+        device->updateExternalReferences();
+        contents.resources.emplace_back("/dev/zero", device);
+        contents.morphTargets = document.morphTargets();
+        std::vector<uint8_t> bytes = VLEncodeDocumentArchive(contents);
+        bytes.insert(bytes.begin(), 4); // version 5
+        return ModelFuzzSeedList{{"pictures-v5.archive", bytes}};
+    };
+    bool sawPictureSeed = false;
+    forEachFuzzSeed("document_package", seeds, [&](const fs::path& path, const std::vector<uint8_t>& seed) {
+        ASSERT_FALSE(seed.empty()) << path;
+        const int32_t version = 1 + seed[0] % VLDocumentPackage::currentVersion;
+        writeFile(package / "version", VLDocumentPackage::versionData(version));
+        writeFile(package / "data.archive", std::vector<uint8_t>(seed.begin() + 1, seed.end()));
+        VLDocument document;
+        VLDocumentPackageReadReport report;
+        std::string error;
+        const bool read = VLReadDocumentPackage(document, package, &report, &error);
+        if (path.filename() != "pictures-v5.archive")
+            return;
+        sawPictureSeed = true;
+        ASSERT_TRUE(read) << error;
+        const auto& textures = document.morphTargets()[0]->textures();
+        ASSERT_EQ(textures.size(), 6u);
+        EXPECT_EQ(textures[0]->imageRep(), textures[1]->imageRep()) << "one file, one decode";
+        EXPECT_EQ(redOf(*textures[2]), 120);
+        // Image3 is refused for the limit, Image4 for its damage; both are named.
+        ASSERT_EQ(report.unreadablePictures.size(), 2u);
+        EXPECT_EQ(report.unreadablePictures[0].fileName, "Image3.tiff");
+        EXPECT_NE(report.unreadablePictures[0].reason.find("for all pictures of a document"), std::string::npos);
+        EXPECT_EQ(report.unreadablePictures[1].fileName, "Image4.tiff");
+        ASSERT_EQ(report.missingMovieReasons.size(), 1u);
+        EXPECT_NE(report.missingMovieReasons[0].find("zero"), std::string::npos) << report.missingMovieReasons[0];
+    });
+    EXPECT_TRUE(sawPictureSeed);
 }
 
 TEST_F(PackageTest, OlderVersionsKeepOrTakeTheMorpherAndReadTheFilter) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 // Restores the process-wide ceiling whatever a test sets.
@@ -62,4 +64,48 @@ TEST(YKDecodedSizeLimit, TheProgramSetsItAndBitmapsObeyIt) {
     } catch (const NSException& e) {
         EXPECT_EQ(e.name(), YKDecodedSizeLimitException);
     }
+}
+
+TEST(YKDecodedSizeLimit, ABudgetBoundsWhatItsThreadDecodesWhileAScopeLives) {
+    LimitGuard guard;
+    YKSetDecodedSizeLimit(uint64_t(64) << 20);
+    YKDecodedSizeBudget budget(uint64_t(3) << 20, "for this test");
+    EXPECT_TRUE(budget.charge(uint64_t(2) << 20));
+    EXPECT_EQ(budget.remaining(), uint64_t(1) << 20);
+    std::string error;
+    EXPECT_FALSE(budget.charge((uint64_t(1) << 20) + 1, &error));
+    EXPECT_EQ(budget.used(), uint64_t(2) << 20) << "a refused charge counts nothing";
+
+    // Without a scope the budget bounds nothing; with one, every size check of this thread.
+    EXPECT_TRUE(YKDecodedSizeFits(1024, 1024, 4));
+    {
+        YKDecodedSizeBudget::Scope scope(budget);
+        EXPECT_TRUE(YKDecodedSizeFits(512, 512, 4));
+        EXPECT_FALSE(YKDecodedSizeFits(1024, 1024, 4, &error));
+        EXPECT_EQ(error, "picture of 1024 x 1024 pixels needs 4.0 MiB, more than the 1.0 MiB left of the limit of "
+                         "3.0 MiB for this test");
+        EXPECT_THROW(NSBitmapImageRep::alphaFirstBitmap(1024, 1024), NSException);
+        {
+            // The innermost budget counts.
+            YKDecodedSizeBudget larger(uint64_t(8) << 20);
+            YKDecodedSizeBudget::Scope inner(larger);
+            EXPECT_TRUE(YKDecodedSizeFits(1024, 1024, 4));
+        }
+        EXPECT_FALSE(YKDecodedSizeFits(1024, 1024, 4));
+        // The ceiling of a single picture still comes first.
+        EXPECT_FALSE(YKDecodedSizeFits(8192, 8192, 4, &error));
+        EXPECT_NE(error.find("more than the limit of 64 MiB"), std::string::npos) << error;
+    }
+    EXPECT_TRUE(YKDecodedSizeFits(1024, 1024, 4));
+
+    // Another thread is not bounded by this thread's scope.
+    YKDecodedSizeBudget::Scope scope(budget);
+    bool otherThreadFits = false;
+    std::thread([&] { otherThreadFits = YKDecodedSizeFits(1024, 1024, 4); }).join();
+    EXPECT_TRUE(otherThreadFits);
+
+    YKSetDecodedTotalSizeLimit(uint64_t(5) << 20);
+    EXPECT_EQ(YKDecodedSizeBudget().limit(), uint64_t(5) << 20);
+    YKSetDecodedTotalSizeLimit(0);
+    EXPECT_EQ(YKDecodedTotalSizeLimit(), YKDefaultDecodedTotalSizeLimit);
 }

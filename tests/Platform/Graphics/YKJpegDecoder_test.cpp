@@ -213,6 +213,43 @@ TEST(YKJpegDecoder, BadDataIsRefusedWithAReasonAndShortDataDecodesAsFarAsItGoes)
     EXPECT_EQ(rep->pixelsWide(), 64);
 }
 
+TEST(YKJpegDecoder, APictureTheDecoderHadToPatchComesWithAWarning) {
+    const auto good = jpegBytes(*detailedPicture(64, 48));
+    // Stray bytes between two markers lose no pixel: no warning.
+    std::vector<uint8_t> stray = good;
+    for (size_t i = 2; i + 1 < stray.size(); ++i)
+        if (stray[i] == 0xFF && stray[i + 1] == 0xDA) {
+            stray.insert(stray.begin() + long(i), {0x12, 0x34});
+            break;
+        }
+    // All ones in the middle of the coded data (0xFF stuffed with 0x00): no Huffman code is that long.
+    std::vector<uint8_t> garbled = good;
+    for (size_t i = garbled.size() / 2; i < garbled.size() / 2 + 40; i += 2)
+        garbled[i] = 0xFF, garbled[i + 1] = 0x00;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool patched;
+    } cases[] = {
+        {"a sound file", good, false},
+        {"stray bytes", stray, false},
+        {"cut in half", std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 2)), true},
+        {"cut before its end marker", std::vector<uint8_t>(good.begin(), good.end() - 2), false},
+        {"damaged in the middle", garbled, true},
+    };
+    const auto fit = [](CGSize full) { return CGSize{full.width / 2, full.height / 2}; };
+    for (const auto& c : cases) {
+        std::string error, warning;
+        const auto rep = YKDecodeJpegFitted(c.bytes.data(), c.bytes.size(), fit, &error, &warning);
+        ASSERT_TRUE(rep) << c.what << ": " << error;
+        EXPECT_EQ(rep->pixelsWide(), 32) << c.what;
+        EXPECT_EQ(!warning.empty(), c.patched) << c.what << ": " << warning;
+        if (c.patched) {
+            EXPECT_NE(warning.find("damaged JPEG file"), std::string::npos) << warning;
+        }
+    }
+}
+
 TEST(YKJpegDecoder, FilesAreRecognisedReadAndReused) {
     const fs::path dir = fs::temp_directory_path() / ("velora-jpeg-" + std::to_string(getpid()));
     fs::create_directories(dir);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -147,6 +149,67 @@ TEST_F(QTMovieTest, FilesThatAreNotMoviesAreRefusedWithTheTextCallersLog) {
         EXPECT_FALSE(QTMovie::canInitWithFile(path));
     }
     EXPECT_TRUE(QTMovie::canInitWithFile(folder / "h264.mov"));
+}
+
+TEST_F(QTMovieTest, WhatIsNotAPlainFileIsNamedAndNeverRead) {
+    // A pipe nobody writes to and a device without end would keep a reader waiting or reading forever.
+    const fs::path pipe = folder / "pipe.mov", zero = folder / "zero.mov", dir = folder / "folder.mov";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", zero);
+    fs::create_directories(dir);
+    const struct {
+        fs::path path;
+        const char* says;
+    } cases[] = {
+        {folder / "missing.mov", "(no such file)"},
+        {dir, "(a folder, not a movie file)"},
+        {pipe, "(a pipe, socket or device, not a movie file)"},
+        {zero, "(a pipe, socket or device, not a movie file)"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(QTMovie::movieWithFile(c.path, &error), nullptr) << c.path;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+}
+
+TEST_F(QTMovieTest, AFrameClaimingMoreThanItsTrackDeclaresIsRefusedBeforeItIsDecoded) {
+    // A ProRes track of 4096 x 16 whose frame headers claim 4096 x 8192: decoded as claimed, each frame took
+    // 256 MB and seconds of work on nothing. The frames must stay within what the track declares.
+    make("prores.mov", "-f lavfi -i color=c=red:s=4096x16:d=0.2:r=10 -c:v prores_ks -profile:v 4444 "
+                       "-pix_fmt yuva444p10le");
+    std::vector<char> bytes;
+    {
+        std::ifstream in(folder / "prores.mov", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    int patched = 0;
+    for (size_t at = 0; at + 16 < bytes.size(); ++at) {
+        // Each frame: 'icpf', header size, version, creator, then width and height, big-endian.
+        if (std::string_view(bytes.data() + at, 4) != "icpf")
+            continue;
+        ASSERT_EQ(uint8_t(bytes[at + 14]) << 8 | uint8_t(bytes[at + 15]), 16);
+        bytes[at + 14] = char(8192 >> 8), bytes[at + 15] = char(8192 & 0xff);
+        ++patched;
+    }
+    ASSERT_GT(patched, 0);
+    std::ofstream(folder / "claims.mov", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+
+    std::string error;
+    const auto movie = QTMovie::movieWithFile(folder / "claims.mov", &error);
+    if (movie) {
+        EXPECT_EQ(movie->naturalSize(), (CGSize{4096, 16}));
+        const auto poster = movie->posterImage(&error);
+        if (poster) {
+            EXPECT_EQ(poster->pixelsWide(), 4096);
+            EXPECT_EQ(poster->pixelsHigh(), 16);
+        }
+    }
+    // The intact movie of that size decodes as before.
+    const auto intact = open("prores.mov");
+    ASSERT_TRUE(intact);
+    EXPECT_EQ(intact->naturalSize(), (CGSize{4096, 16}));
+    EXPECT_TRUE(intact->posterImage());
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "VLDocumentPackageLayout.h"
 #include "VLDocumentPackagePictures.h"
 #include "VLImageFilter.h"
+#include "VLModelStrings.h"
 #include "VLMorphTarget.h"
 #include "VLStack.h"
 #include "VLUndoRegistrationPause.h"
@@ -161,6 +162,11 @@ void loadLegacyPictures(const fs::path& package, PackageRead& read) {
     }
 }
 
+[[noreturn]] void raiseDamaged(const fs::path& package) {
+    NSException::raise(VLDocumentPackageException,
+                       VLLocalizedStringWith("open_document_damaged", package.filename().string()));
+}
+
 PackageRead readPackage(const fs::path& package, const VLDocumentPackageReadProgress& progress) {
     std::error_code error;
     if (!fs::is_directory(package, error))
@@ -173,8 +179,14 @@ PackageRead readPackage(const fs::path& package, const VLDocumentPackageReadProg
     read.progress = &progress;
     read.version = VLDocumentPackage::readVersion(package);
     read.report.version = read.version;
-    read.contents = VLDecodeDocumentArchive(
-        VLDocumentPackage::readWholeFile(archive, VLDocumentPackage::maximumDataArchiveSize), read.version);
+    const auto bytes = VLDocumentPackage::readWholeFile(archive, VLDocumentPackage::maximumDataArchiveSize);
+    try {
+        read.contents = VLDecodeDocumentArchive(bytes, read.version);
+    } catch (const NSException& e) {
+        // What exactly broke is for the log; the user hears which document cannot be read.
+        YKLogError("The data archive of {} is damaged: {}", package.string(), e.what());
+        raiseDamaged(package);
+    }
     read.report.skipped = read.contents.skipped;
     if (read.version == 1)
         loadLegacyPictures(package, read);
@@ -272,8 +284,12 @@ bool VLReadDocumentPackage(VLDocument& document, const fs::path& package, VLDocu
     try {
         read = readPackage(package, progress);
     } catch (const NSException& e) {
+        // The package's own reasons are sentences for the user; any other exception is a damage we did not
+        // foresee, and its name means nothing to the user.
         if (error)
-            *error = e.name() == VLDocumentPackageException ? e.reason() : std::string(e.what());
+            *error = e.name() == VLDocumentPackageException
+                         ? e.reason()
+                         : VLLocalizedStringWith("open_document_damaged", package.filename().string());
         YKLogError("The document {} cannot be opened: {}", package.string(), e.what());
         return false;
     }
@@ -283,7 +299,7 @@ bool VLReadDocumentPackage(VLDocument& document, const fs::path& package, VLDocu
         // Everything was checked while reading; a model that still refuses what it was given is reported, not
         // thrown at the document machinery.
         if (error)
-            *error = e.what();
+            *error = VLLocalizedStringWith("open_document_damaged", package.filename().string());
         YKLogError("The document {} cannot be opened: {}", package.string(), e.what());
         document.undoManager()->removeAllActions();
         return false;

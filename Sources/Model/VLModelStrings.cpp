@@ -6,3 +6,10 @@
 std::string VLLocalizedString(const std::string& key) {
     return yk_localizedStringFrom(key, NSBundle::mainBundle(), "translate", "en");
 }
+
+std::string VLLocalizedStringWith(const std::string& key, const std::string& argument) {
+    std::string text = VLLocalizedString(key);
+    for (size_t at = text.find("%@"); at != std::string::npos; at = text.find("%@", at + argument.size()))
+        text.replace(at, 2, argument);
+    return text;
+}

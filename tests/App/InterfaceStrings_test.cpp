@@ -99,8 +99,9 @@ TEST(InterfaceStrings, EveryKeyTheCodeLooksUpIsInItsTable) {
     const std::regex literalInKeyForm(R"re("([a-z][a-z0-9]*(?:_[a-z0-9]+)+)")re");
     const std::set<std::string> resources = resourceNames();
     // Identifiers that look like keys but name no text: the face cascade (copied into the resources at build
-    // time) and a Qt platform integration.
+    // time), a Qt platform integration, and the names Qt gives its own widgets ("qt_...").
     const std::set<std::string> notTexts = {"haarcascade_frontalface_default", "xcb_egl"};
+    auto isText = [&](const std::string& literal) { return !notTexts.count(literal) && !literal.starts_with("qt_"); };
     size_t checked = 0;
     for (const Use& use : usesIn(program, lookup)) {
         ++checked;
@@ -108,15 +109,19 @@ TEST(InterfaceStrings, EveryKeyTheCodeLooksUpIsInItsTable) {
             missing.push_back(use.where + " " + use.key);
     }
     for (const Use& use : usesIn(program, literalInKeyForm))
-        if (!mainTable.count(use.key) && !resources.count(use.key) && !notTexts.count(use.key))
+        if (!mainTable.count(use.key) && !resources.count(use.key) && isText(use.key))
             missing.push_back(use.where + " " + use.key);
     // The base library's interface texts come from its own table.
-    const std::regex baseLookup(R"re(\bYKChannelsLocalizedString\(\s*"([^"\\]+)")re");
-    for (const Use& use : usesIn({root / "channels", root / "YKBase"}, baseLookup)) {
+    const std::vector<fs::path> baseLibrary = {root / "channels", root / "YKBase/Interface"};
+    const std::regex baseLookup(R"re(\b(?:YKChannelsLocalizedString|text)\(\s*"([^"\\]+)")re");
+    for (const Use& use : usesIn(baseLibrary, baseLookup)) {
         ++checked;
         if (!baseTable.count(use.key))
             missing.push_back(use.where + " " + use.key);
     }
+    for (const Use& use : usesIn(baseLibrary, literalInKeyForm))
+        if (!baseTable.count(use.key))
+            missing.push_back(use.where + " " + use.key);
     EXPECT_GT(checked, 150u) << "the scan finds the lookups";
     std::ostringstream list;
     for (const auto& line : missing)

@@ -97,6 +97,8 @@ VLDocumentWindowController* VLDocumentController::addDocument(std::shared_ptr<VL
         entry.untitledNumber = nextUntitledNumber_++;
     VLDocumentWindowController* controller = entry.controller.get();
     entries_.push_back(std::move(entry));
+    // Removing an image, changing the frame rate and the render sheet ask as every other question is asked.
+    controller->setPrompts(&prompts_);
     VLInstallRenderCommands(*controller);
     VLInstallEditorCommands(*controller);
     // The window's Add Image, Add Movie and Replace Image ask for their file as every other question is asked.

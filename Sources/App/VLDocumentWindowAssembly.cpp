@@ -12,6 +12,7 @@
 #include "VLOpenGLEditorView.h"
 #include "VLPanesController.h"
 #include "YKBackgroundView.h"
+#include "YKFocusedWheelControls.h"
 #include "YKImageBackground.h"
 #include "YKSplitView.h"
 #include "YKStackedView.h"
@@ -113,6 +114,8 @@ void VLDocumentWindowController::prepareDocumentWindow() {
     editorSplitView_->setSizes({1, 1, 1}); // shares until the dividers are placed
     assignEditorChannels();
     preparePanes(panesController_->inspectorPanes(), VLPanesController::inspectorLabels());
+    // Scrolling the inspector must not change the field that passes under the pointer.
+    YKScrollWheelOverUnfocusedControls(inspectorScroller_);
     // The dividers are placed once the window has its geometry: when it is first shown (layOutDividers).
 }
 

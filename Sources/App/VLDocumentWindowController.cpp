@@ -6,6 +6,8 @@
 #include "VLEditorTools.h"
 #include "VLEditorToolsController.h"
 #include "VLPanesController.h"
+#include "VLPlaybackController.h"
+#include "VLUserPrompts.h"
 #include "YKSplitView.h"
 #include "YKStackedView.h"
 
@@ -66,6 +68,17 @@ VLDocumentWindowController::~VLDocumentWindowController() {
 
 QMainWindow* VLDocumentWindowController::window() const {
     return window_;
+}
+
+void VLDocumentWindowController::setPrompts(VLUserPrompts* prompts) {
+    prompts_ = prompts;
+    panesController_->setPrompts(prompts);
+    if (playback_)
+        playback_->setPrompts(prompts);
+}
+
+VLUserPrompts& VLDocumentWindowController::prompts() const {
+    return prompts_ ? *prompts_ : VLDefaultUserPrompts();
 }
 
 // ---- actions ----

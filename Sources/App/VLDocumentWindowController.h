@@ -25,6 +25,7 @@ class VLPanesController;
 class VLPlaybackController;
 class VLStackCollectionView;
 class VLTimeline;
+class VLUserPrompts;
 class YKBackgroundView;
 class YKSplitView;
 class YKStackedView;
@@ -53,6 +54,11 @@ public:
     /// "toggleTimeline:", "selectTool:0"...). The parts of the window register theirs; the menu looks them up
     /// each time it opens, so a registration made later still reaches it.
     std::map<std::string, VLWindowAction> windowActions;
+
+    /// Where the window's questions go (removing an image, changing the frame rate, the render sheet's); the
+    /// process's Qt prompts until set. Not owned: it outlives the window.
+    void setPrompts(VLUserPrompts* prompts);
+    VLUserPrompts& prompts() const;
 
     // ---- what the window holds (for the inspector, timeline and editor panes) ----
     /// Editing area above the timeline; main area beside the inspector; the three editor panes side by side.
@@ -142,6 +148,8 @@ private:
     VLBlendMotionController* blendMotionController();
     /// The drawing tools as a tool bar of the window, following the document's tool.
     void installToolBar();
+    /// Names the editor panes, the timeline, the inspector's sections and the tools for screen readers.
+    void nameViewsForAccessibility();
 
     std::shared_ptr<VLDocument> document_;
     Window* window_ = nullptr;
@@ -163,6 +171,7 @@ private:
     QScrollArea* inspectorScroller_ = nullptr;
     YKStackedView* inspectorStackView_ = nullptr;
     std::vector<VLEditorPaneContainer*> editorContainers_;
+    VLUserPrompts* prompts_ = nullptr;
     bool dividersLaidOut_ = false;
     bool missingMoviesPending_ = false;
     bool closed_ = false;

@@ -60,6 +60,7 @@ void VLDocumentWindowController::windowControllerDidLoadNib() {
     bindTargetsSelection();
     runMissingMoviesWindow();
     installToolBar();
+    nameViewsForAccessibility();
     editorTools_->setSelectedToolIndex(InitialToolIndex);
     toolsController_->syncToolSelection();
     editorTools_->refreshChannelPopUps();

@@ -2,6 +2,7 @@
 
 #include "PMTexture.h"
 #include "VLEditorDrop.h"
+#include "VLInterfaceText.h"
 #include "VLMediaDrop.h"
 #include "VLMediaImportController.h"
 #include "VLMorphTarget.h"
@@ -66,7 +67,7 @@ QVariant VLTextureListModel::data(const QModelIndex& index, int role) const {
 QVariant VLTextureListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QVariant();
-    return section == 0 ? tr("Channel") : tr("Picture");
+    return section == 0 ? VLLocalizedText("image_table_channel") : VLLocalizedText("image_table_picture");
 }
 
 // ---- VLImageTableView ----

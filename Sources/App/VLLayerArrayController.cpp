@@ -3,6 +3,7 @@
 #include "NSUndoManager.h"
 #include "VLCurve.h"
 #include "VLLayer.h"
+#include "VLModelStrings.h"
 #include "VLMorphTarget.h"
 #include "VLUndoGroup.h"
 
@@ -80,7 +81,7 @@ void VLLayerArrayController::add() {
     if (!target_)
         return;
     VLUndoGroup group(target_->undoManager());
-    group.setActionName(tr("Add Layer").toStdString());
+    group.setActionName(VLLocalizedString("undo_add_layer"));
     insertLayer(target_, VLLayer::layer(), target_->layers().size(), {});
     reload();
     selection_.select(index(rowCount() - 1), QItemSelectionModel::ClearAndSelect);
@@ -95,7 +96,7 @@ void VLLayerArrayController::remove() {
         if (index.row() > 0 && size_t(index.row()) < all.size())
             chosen.push_back(all[size_t(index.row())]);
     VLUndoGroup group(target_->undoManager());
-    group.setActionName(tr("Remove Layer").toStdString());
+    group.setActionName(VLLocalizedString("undo_remove_layer"));
     for (const auto& layer : chosen)
         removeLayer(target_, layer);
     selection_.clear();
@@ -135,7 +136,7 @@ bool VLLayerArrayController::setData(const QModelIndex& index, const QVariant& v
         }
     };
     VLUndoGroup group(target_->undoManager());
-    group.setActionName(tr("Rename Layer").toStdString());
+    group.setActionName(VLLocalizedString("undo_rename_layer"));
     Rename::apply(target_, layer, newName, oldName);
     emit dataChanged(index, index);
     return true;

@@ -10,6 +10,7 @@
 #include "VLInterfaceText.h"
 #include "VLUndoGroup.h"
 #include "YKAboutPanelController.h"
+#include "YKWindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -261,6 +262,8 @@ QMenuBar* VLInstallMainMenu(VLDocumentWindowController& window, VLDocumentContro
 
 void VLConnectApplicationShell(VLApplicationController& application, VLDocumentController& documents) {
     application.setDocumentController(&documents);
+    // However large a window was made, it opens where the user can reach all of it.
+    YKKeepWindowsInsideScreens(&documents);
     QObject::connect(&documents, &VLDocumentController::documentOpened, &documents,
                      [&application, &documents](VLDocumentWindowController* controller) {
                          VLInstallMainMenu(*controller, documents, application);

@@ -14,5 +14,5 @@ QMenuBar* VLInstallMainMenu(VLDocumentWindowController& window, VLDocumentContro
                             VLApplicationController& application);
 
 /// Wires the application controller and the document controller together as the program runs them: every new
-/// document window gets its menu bar, and closing the last one quits.
+/// document window gets its menu bar, closing the last one quits, and every window is shown inside its screen.
 void VLConnectApplicationShell(VLApplicationController& application, VLDocumentController& documents);

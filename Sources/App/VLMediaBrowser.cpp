@@ -5,16 +5,15 @@
 
 #include <QComboBox>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QListView>
 #include <QVBoxLayout>
 
 std::vector<std::filesystem::path> VLMediaBrowser::defaultSources() {
     std::vector<std::filesystem::path> sources;
-    for (const auto& [kind, fallback] : {std::pair{"PICTURES", "Pictures"}, std::pair{"VIDEOS", "Videos"}}) {
-        std::error_code error;
-        if (auto folder = YKXDGUserDirectory(kind, fallback); folder && std::filesystem::is_directory(*folder, error))
+    for (const auto& [kind, fallback] : {std::pair{"PICTURES", "Pictures"}, std::pair{"VIDEOS", "Videos"}})
+        if (auto folder = YKXDGUserDirectory(kind, fallback))
             sources.push_back(*folder);
-    }
     return sources;
 }
 
@@ -44,16 +43,40 @@ VLMediaBrowser::VLMediaBrowser(std::vector<std::filesystem::path> sources, QWidg
             list_->setRootIndex(index);
     });
     layout->addWidget(list_);
+    missingNote_ = new QLabel(this);
+    missingNote_->setWordWrap(true);
+    missingNote_->setAlignment(Qt::AlignCenter);
+    missingNote_->hide();
+    layout->addWidget(missingNote_, 1);
     connect(sourceMenu_, &QComboBox::currentIndexChanged, this, &VLMediaBrowser::showSource);
-    if (!sources_.empty())
-        showSource(0);
+    showSource(0);
+}
+
+void VLMediaBrowser::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    showSource(sourceMenu_->currentIndex() < 0 ? 0 : sourceMenu_->currentIndex());
 }
 
 void VLMediaBrowser::showSource(int index) {
+    if (sources_.empty()) {
+        list_->hide();
+        missingNote_->setText(VLLocalizedText("media_browser_no_folders"));
+        missingNote_->show();
+        return;
+    }
     if (index < 0 || size_t(index) >= sources_.size())
         return;
     if (sourceMenu_->currentIndex() != index)
         sourceMenu_->setCurrentIndex(index);
     const QString folder = QString::fromStdString(sources_[size_t(index)].string());
+    std::error_code error;
+    // A model rooted at a folder that is not there lists the root of the file system.
+    const bool exists = std::filesystem::is_directory(sources_[size_t(index)], error);
+    list_->setVisible(exists);
+    missingNote_->setVisible(!exists);
+    if (!exists) {
+        missingNote_->setText(VLLocalizedText("media_browser_missing_folder", folder));
+        return;
+    }
     list_->setRootIndex(model_->setRootPath(folder));
 }

@@ -1,13 +1,16 @@
 #include "VLPanesController.h"
 
 #include "NSUndoManager.h"
+#include "PMTexture.h"
 #include "VLCurve.h"
+#include "VLDialogFolders.h"
 #include "VLDocument.h"
 #include "VLEditorTools.h"
 #include "VLFrameRates.h"
 #include "VLImageFilter.h"
 #include "VLImageTableView.h"
 #include "VLInspectorBlendViews.h"
+#include "VLInterfaceText.h"
 #include "VLLayer.h"
 #include "VLLayerArrayController.h"
 #include "VLMediaImportController.h"
@@ -16,6 +19,7 @@
 #include "VLMorphTargetsController.h"
 #include "VLRoiController.h"
 #include "VLUndoGroup.h"
+#include "VLUserPrompts.h"
 #include "YKBinding.h"
 #include "YKChannelView.h"
 #include "YKDebug.h"
@@ -36,6 +40,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <filesystem>
 
 namespace {
 
@@ -78,10 +84,13 @@ std::pair<QPushButton*, QPushButton*> addListWithButtons(QWidget* pane, QVBoxLay
 }
 
 std::optional<std::string> chooseCompositionWithDialog(QWidget* window) {
-    const QString file =
-        QFileDialog::getOpenFileName(window, text("inspector_choose_effect"), QString(), "Compositions (*.qtz)");
+    const QString file = QFileDialog::getOpenFileName(
+        window, text("inspector_choose_effect"),
+        QString::fromStdString(VLDialogStartFolder(VLDialogFolderKind::documents).string()),
+        text("inspector_composition_files"));
     if (file.isEmpty())
         return std::nullopt;
+    VLNoteDialogChoice(VLDialogFolderKind::documents, file.toStdString());
     return file.toStdString();
 }
 
@@ -319,7 +328,22 @@ void VLPanesController::removeSelectedImage() {
     if (!canRemoveSelectedImage())
         return;
     VLMorphTarget* target = selectedTarget();
-    target->removeObjectFromTexturesAtIndex(*imageTV_->selectedTextureIndex());
+    const uint64_t row = *imageTV_->selectedTextureIndex();
+    // Every transition of the target is rebuilt, so no earlier step can be undone afterwards: the user decides.
+    // Named by its file when it has one, else as the image table and the channel pop-ups name it.
+    const auto& texture = target->textures()[size_t(row)];
+    const QString name = QString::fromStdString(texture && !texture->filename().empty()
+                                                    ? std::filesystem::path(texture->filename()).filename().string()
+                                                    : target->channelNameAtIndex(row));
+    QWidget* window = window_ ? window_.data() : imageTV_->window();
+    VLUserPrompts& prompts = prompts_ ? *prompts_ : VLDefaultUserPrompts();
+    if (!prompts.confirm(window, VLLocalizedText("remove_image_title"), VLLocalizedText("remove_image_message", name)))
+        return;
+    // The question ran an event loop: the image may have gone meanwhile.
+    target = selectedTarget();
+    if (!target || row >= target->textureCount() || target->textureCount() < 2)
+        return;
+    target->removeObjectFromTexturesAtIndex(row);
     target->restorePlaceholderIfEmpty();
 }
 
@@ -410,8 +434,12 @@ QWidget* VLPanesController::makeCurvePane() {
              VLCurve* curve = selectedCurve();
              const auto layers = target ? target->layers() : std::vector<std::shared_ptr<VLLayer>>{};
              const int index = value.toInt();
-             if (curve && index >= 0 && size_t(index) < layers.size())
-                 curve->setLayer(layers[size_t(index)]);
+             if (!curve || index < 0 || size_t(index) >= layers.size() || curve->layer() == layers[size_t(index)])
+                 return;
+             // The curve does not record a change of layer for undo: the choice here is one step of its own.
+             editSelectedCurve(
+                 "undo_curve_layer", [layer = layers[size_t(index)]](VLCurve& edited) { edited.setLayer(layer); },
+                 [old = curve->layer()](VLCurve& edited) { edited.setLayer(old); });
          });
     bind(pane, "enabled", [this] { return QVariant(selectedCurve() != nullptr); });
     return pane;

@@ -29,6 +29,7 @@ class VLMorphTargetsController;
 class VLRoiController;
 class VLCurve;
 class VLMorphTarget;
+class VLUserPrompts;
 class YKBinding;
 
 /// The inspector on the right of a document window: four panes (channels with the targets list and the image
@@ -78,6 +79,9 @@ public:
     /// through them. Not owned; set nullptr before they go.
     void setEditorTools(VLEditorTools* tools) { editorTools_ = tools; }
 
+    /// Where the panes ask their questions (removing an image); the process's Qt prompts until set. Not owned.
+    void setPrompts(VLUserPrompts* prompts) { prompts_ = prompts; }
+
     /// Lets the user pick an image-effect composition file for the document's image effect.
     void browseQuartz();
     /// Puts the panes' commands among the window's: "addImage:", "addMovie:", "replaceImage:" (the image selected
@@ -104,7 +108,8 @@ public:
     void roiSheetShow();
     /// The sheet, made on first use (nullptr without a document).
     VLRoiController* roiController();
-    /// Removes the image selected in the table, when the target keeps another one.
+    /// Removes the image selected in the table, when the target keeps another one, once the user agreed: the
+    /// removal cannot be undone and forgets the document's undo history.
     void removeSelectedImage();
     bool canRemoveSelectedImage();
     /// Replaces the image selected in the table by a file the user picks; with none selected the file is added.
@@ -154,6 +159,7 @@ private:
     VLLayerArrayController* layerArrayController_ = nullptr;
     VLMediaImportController* mediaImportController_ = nullptr;
     VLEditorTools* editorTools_ = nullptr;
+    VLUserPrompts* prompts_ = nullptr;
     QPointer<QWidget> window_;
     QPointer<VLRoiController> roiController_;
     std::vector<std::unique_ptr<YKBinding>> bindings_;

@@ -5,12 +5,11 @@
 #include "VLFrameRates.h"
 #include "VLInterfaceText.h"
 #include "VLPlaybackTimerClock.h"
+#include "VLUserPrompts.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QKeySequence>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QWidget>
 
 VLPlaybackController::VLPlaybackController(VLDocument& document, std::function<double()> now, QObject* parent)
@@ -82,12 +81,9 @@ void VLPlaybackController::changeRate(int index) {
         return;
     const int previous = int(document_->indexOfSelectedFrameRate());
     QWidget* window = ratePopUp_ ? ratePopUp_->window() : nullptr;
-    QMessageBox alert(QMessageBox::Warning, VLLocalizedText("alert_rate_change_title"), VLLocalizedText("alert_rate_change_msg"),
-                      QMessageBox::Ok | QMessageBox::Cancel, window);
-    alert.setObjectName("rateChangeAlert");
-    alert.button(QMessageBox::Ok)->setText(VLLocalizedText("OK"));
-    alert.button(QMessageBox::Cancel)->setText(VLLocalizedText("Cancel"));
-    if (alert.exec() != QMessageBox::Ok) {
+    VLUserPrompts& prompts = prompts_ ? *prompts_ : VLDefaultUserPrompts();
+    if (!prompts.confirm(window, VLLocalizedText("alert_rate_change_title"), VLLocalizedText("alert_rate_change_msg")) ||
+        !document_) {
         selectRateInPopUp(previous);
         return;
     }

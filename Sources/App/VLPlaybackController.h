@@ -9,6 +9,7 @@ class QComboBox;
 class QWidget;
 class VLDocument;
 class VLPlaybackTimerClock;
+class VLUserPrompts;
 
 /// The transport of one document window: play and stop (Space), the beginning and end (Home, End), the previous
 /// and next frame (Left, Right) and keyframe (Ctrl+Left, Ctrl+Right), and the frame-rate pop-up with its
@@ -39,6 +40,8 @@ public:
     /// Asks for confirmation (a rate change empties the undo history), runs the custom-rate panel for
     /// "Custom...", and changes the rate; a refusal puts the pop-up back on the rate in force.
     void changeRate(int index);
+    /// Where the confirmation is asked; the process's Qt prompts until set. Not owned.
+    void setPrompts(VLUserPrompts* prompts) { prompts_ = prompts; }
 
     VLPlaybackTimerClock& clock() const { return *clock_; }
     VLDocument* document() const { return document_; }
@@ -52,6 +55,7 @@ private:
     VLDocument* document_;
     std::shared_ptr<VLPlaybackTimerClock> clock_;
     QComboBox* ratePopUp_ = nullptr;
+    VLUserPrompts* prompts_ = nullptr;
     QAction* play_ = nullptr;
     QAction* beginning_ = nullptr;
     QAction* end_ = nullptr;

@@ -25,6 +25,7 @@ VLRenderSheet& renderSheetOf(VLDocumentWindowController& controller) {
         return *sheet;
     auto* sheet = new VLRenderSheet(*controller.document(), window);
     sheet->editorPanes = [window] { return liveViewsOf(window); };
+    sheet->setPrompts(&controller.prompts());
     return *sheet;
 }
 

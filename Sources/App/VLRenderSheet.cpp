@@ -7,6 +7,7 @@
 #include "VLInterfaceText.h"
 #include "VLMainThreadQueue.h"
 #include "VLMovieExport.h"
+#include "VLUserPrompts.h"
 #include "YKBitmapQImage.h"
 
 #include <QCheckBox>
@@ -14,7 +15,6 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +24,8 @@
 #include <QSpinBox>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace fs = std::filesystem;
 
@@ -66,6 +68,30 @@ fs::path VLRenderSheetOutputPath(const VLRenderSettings& settings) {
     return movie.replace_extension(".mov");
 }
 
+fs::path VLRenderSheetExistingOutput(const VLRenderSettings& settings) {
+    const fs::path output = VLRenderSheetOutputPath(settings);
+    if (output.empty())
+        return {};
+    std::error_code error;
+    if (settings.rendersAsQuickTime())
+        return fs::exists(output, error) ? output : fs::path();
+    // The images are "<name>-0000.png" and on; any number of that name and format would be written over.
+    const fs::path first = VLImageSequenceFilePath(output, 0, settings.renderImageFormat);
+    const std::string stem = first.stem().string();
+    const std::string prefix = stem.substr(0, stem.size() - 4);
+    const fs::path folder = first.parent_path().empty() ? fs::path(".") : first.parent_path();
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const fs::path& file = it->path();
+        const std::string name = file.stem().string();
+        if (file.extension() != first.extension() || name.size() <= prefix.size() + 3 || !name.starts_with(prefix))
+            continue;
+        const std::string number = name.substr(prefix.size());
+        if (std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return file;
+    }
+    return {};
+}
+
 /// The export's steps as the sheet runs them: the panes go out of sight for the export, each frame updates the
 /// count text and the preview.
 class VLRenderSheet::Steps : public VLRenderSteps {
@@ -105,17 +131,6 @@ private:
 VLRenderSheet::VLRenderSheet(VLDocument& document, QWidget* parent) : QDialog(parent), document_(document) {
     setWindowTitle(VLLocalizedText("render_sheet_title"));
     setWindowModality(Qt::WindowModal);
-    chooseOutputPath = [](QWidget* parent, bool movie) {
-        QFileDialog dialog(parent, VLLocalizedText("render_choose_output"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        if (movie) {
-            dialog.setNameFilter(VLLocalizedText("render_movie_files"));
-            dialog.setDefaultSuffix("mov");
-        }
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        return dialog.selectedFiles().constFirst();
-    };
     openOutput = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     buildControls();
     showDocumentSettings();
@@ -134,8 +149,14 @@ VLRenderSheet::~VLRenderSheet() {
 
 void VLRenderSheet::buildControls() {
     auto* form = new QFormLayout;
+    // The output is chosen with Browse: the path shows as text to read and copy, not as a field to type in.
     pathField_ = new QLineEdit(this);
     pathField_->setReadOnly(true);
+    pathField_->setFrame(false);
+    pathField_->setFocusPolicy(Qt::ClickFocus);
+    QPalette plain = pathField_->palette();
+    plain.setColor(QPalette::Base, Qt::transparent);
+    pathField_->setPalette(plain);
     pathField_->setMinimumWidth(320);
     browseButton_ = new QPushButton(VLLocalizedText("render_browse"), this);
     auto* pathRow = new QHBoxLayout;
@@ -149,8 +170,8 @@ void VLRenderSheet::buildControls() {
     outputFormat_->addItem(VLLocalizedText("render_format_sequence"), qint64(VLRenderOutputFormatImageSequence));
     form->addRow(VLLocalizedText("render_format"), outputFormat_);
     imageFormat_ = new QComboBox(this);
-    imageFormat_->addItem("TIFF", 0);
-    imageFormat_->addItem("PNG", 1);
+    imageFormat_->addItem(VLLocalizedText("still_format_tiff"), 0);
+    imageFormat_->addItem(VLLocalizedText("still_format_png"), 1);
     form->addRow(VLLocalizedText("render_image_format"), imageFormat_);
 
     partial_ = new QCheckBox(VLLocalizedText("render_partial"), this);
@@ -243,6 +264,8 @@ void VLRenderSheet::buildControls() {
 void VLRenderSheet::showDocumentSettings() {
     showingSettings_ = true;
     pathField_->setText(pathText(actualOutputPath()));
+    pathField_->setToolTip(pathField_->text());
+    pathField_->setCursorPosition(0);
     const int64_t format = document_.renderOutputFormat();
     const int formatIndex = outputFormat_->findData(qint64(format == 1 ? 0 : format));
     outputFormat_->setCurrentIndex(formatIndex < 0 ? 0 : formatIndex);
@@ -282,13 +305,42 @@ fs::path VLRenderSheet::actualOutputPath() const {
     return settings.actualOutputPath();
 }
 
+VLUserPrompts& VLRenderSheet::prompts() const {
+    return prompts_ ? *prompts_ : VLDefaultUserPrompts();
+}
+
+bool VLRenderSheet::agreesToReplace(const fs::path& existing) {
+    return prompts().confirm(this, VLLocalizedText("render_replace_title"),
+                             VLLocalizedText("render_replace_message", pathText(existing)));
+}
+
 void VLRenderSheet::browse() {
-    if (job_ || !chooseOutputPath)
+    if (job_)
         return;
-    const QString path = chooseOutputPath(this, document_.renderOutputFormat() != VLRenderOutputFormatImageSequence);
-    if (path.isEmpty())
-        return;
-    document_.setOutputPath(path.toStdString());
+    VLRenderSettings settings = VLRenderSettingsOfDocument(document_);
+    const fs::path current = VLRenderSheetOutputPath(settings);
+    fs::path chosen;
+    if (settings.rendersAsQuickTime()) {
+        const auto file = prompts().chooseFileToWrite(this, VLLocalizedText("render_choose_output"),
+                                                      VLLocalizedText("render_movie_files"), current);
+        if (!file || file->filename().empty())
+            return;
+        chosen = *file;
+    } else {
+        // An image sequence goes into a folder of the user's, its images named as the output is.
+        const auto folder = prompts().chooseFolder(this, VLLocalizedText("render_choose_folder"), current.parent_path());
+        if (!folder)
+            return;
+        chosen = *folder / (current.filename().empty() ? fs::path("Morph.mov") : current.filename());
+    }
+    settings.outputPath = chosen;
+    if (const fs::path existing = VLRenderSheetExistingOutput(settings); !existing.empty()) {
+        if (!agreesToReplace(existing))
+            return;
+        settings.outputPath = VLRenderSheetOutputPath(settings);
+        agreedReplacement_ = settings.actualOutputPath();
+    }
+    document_.setOutputPath(chosen.string());
     refreshRenderSheet();
 }
 
@@ -301,6 +353,14 @@ bool VLRenderSheet::render() {
         showAlert(VLLocalizedText("render_no_output_path"));
         return false;
     }
+    // What an earlier export wrote (or any file of the user's) is replaced only with the user's consent, given
+    // here or when the output was chosen.
+    const fs::path existing = VLRenderSheetExistingOutput(settings);
+    if (!existing.empty() && settings.actualOutputPath() != agreedReplacement_ && !agreesToReplace(existing))
+        return false;
+    agreedReplacement_.clear();
+    if (job_)
+        return false; // the question ran an event loop
 
     queue_ = std::make_unique<VLMainThreadQueue>();
     // Steps queued by the worker run from this thread's event loop.
@@ -338,8 +398,17 @@ void VLRenderSheet::jobFinished(const VLRenderJobResult& result) {
     spinner_->setVisible(false);
     const bool movie = export_ && VLRenderSettingsOfDocument(document_).rendersAsQuickTime();
     const std::vector<fs::path> written = export_ ? export_->writtenFiles() : std::vector<fs::path>{};
-    // The job may not be destroyed from its own callback: the sheet lets it go once the callback has returned.
-    QMetaObject::invokeMethod(this, [this] {
+    const bool succeeded =
+        result.status != VLRenderJobResult::refused && result.status != VLRenderJobResult::failed;
+    const bool finished = result.status == VLRenderJobResult::finished;
+    // Where the output went, once the job is over: the movie, or the folder holding the images.
+    QString whereItWent;
+    if (succeeded && !written.empty())
+        whereItWent = movie ? VLLocalizedText("render_done_movie", pathText(written.back()))
+                            : VLLocalizedText("render_done_images", pathText(written.front().parent_path()));
+    // The job may not be destroyed from its own callback: the sheet lets it go once the callback has returned,
+    // and only then runs the question that tells the user where the output is (it runs an event loop).
+    QMetaObject::invokeMethod(this, [this, finished, whereItWent] {
         job_.reset();
         steps_.reset();
         export_.reset();
@@ -347,17 +416,20 @@ void VLRenderSheet::jobFinished(const VLRenderJobResult& result) {
         queue_.reset();
         restorePanes();
         updateEnabledControls();
+        if (finished)
+            accept();
         emit renderFinished();
+        if (!whereItWent.isEmpty())
+            prompts().inform(finished ? parentWidget() : this,
+                             VLLocalizedText(finished ? "render_done_title" : "render_stopped_title"), whereItWent);
     }, Qt::QueuedConnection);
 
-    if (result.status == VLRenderJobResult::refused || result.status == VLRenderJobResult::failed) {
+    if (!succeeded) {
         showAlert(QString::fromStdString(result.message));
         return;
     }
     if (movie && !written.empty() && openOutput)
         openOutput(QUrl::fromLocalFile(pathText(written.back())));
-    if (result.status == VLRenderJobResult::finished)
-        accept();
 }
 
 void VLRenderSheet::showAlert(const QString& message) {

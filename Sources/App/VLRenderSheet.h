@@ -24,6 +24,7 @@ class VLDocument;
 class VLMainThreadQueue;
 class VLMovieExport;
 class VLRenderFrameSource;
+class VLUserPrompts;
 
 /// The render sheet: a window-modal dialog over the document window where the user picks the output and its
 /// options (each control writes its document field at once) and runs the export. The job runs on a worker thread
@@ -38,11 +39,11 @@ public:
 
     /// The widgets hidden during an export (the editor panes); asked when the export starts.
     std::function<std::vector<QWidget*>()> editorPanes;
-    /// Asks the user for the output file; an empty answer keeps the path. `movie`: the file is a movie (".mov").
-    /// By default the desktop's save dialog.
-    std::function<QString(QWidget* parent, bool movie)> chooseOutputPath;
     /// Opens a finished movie; by default with the desktop's application for it.
     std::function<void(const QUrl&)> openOutput;
+    /// Where the sheet asks for the output, asks before replacing files and says where the output went; the
+    /// process's Qt prompts until set. Not owned.
+    void setPrompts(VLUserPrompts* prompts) { prompts_ = prompts; }
 
     /// Empties the count text and shows the indicator as stopped.
     void refreshRenderSheet();
@@ -50,8 +51,12 @@ public:
     /// ("Morph-xxxx.png").
     std::filesystem::path actualOutputPath() const;
 
+    /// Asks for the output: a movie file in a save dialog, or the folder an image sequence goes into. Choosing
+    /// a movie or a folder that already holds the output asks before it is replaced; a refusal keeps the old
+    /// output.
     void browse();
-    /// Starts the export; false when one is running already.
+    /// Starts the export; false when one is running already, or when the output is there already and the user
+    /// did not agree to replace it (an output chosen with Browse and agreed to there is not asked about again).
     bool render();
     /// The export ends after the frame in progress; the sheet stays open.
     void stop();
@@ -99,6 +104,9 @@ private:
     void showDocumentSettings();
     void updateEnabledControls();
     void jobFinished(const VLRenderJobResult& result);
+    VLUserPrompts& prompts() const;
+    /// Asks whether `existing`, a file the export of `settings` would overwrite, may be replaced.
+    bool agreesToReplace(const std::filesystem::path& existing);
     void showAlert(const QString& message);
     void hidePanes();
     void restorePanes();
@@ -124,6 +132,10 @@ private:
     QPushButton* stopButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QPointer<QMessageBox> alert_;
+    VLUserPrompts* prompts_ = nullptr;
+    /// The output (as `actualOutputPath` shows it) that the user agreed to replace with Browse, until an export
+    /// starts.
+    std::filesystem::path agreedReplacement_;
     bool showingSettings_ = false;
     bool destroying_ = false;
 
@@ -140,3 +152,6 @@ private:
 /// The path an export of `settings` writes to: for a movie the output path with the extension ".mov" (the sheet
 /// shows it so), for an image sequence the output path as it stands (the images are named after it).
 std::filesystem::path VLRenderSheetOutputPath(const VLRenderSettings& settings);
+/// A file that an export of `settings` would overwrite: the movie, or for an image sequence a numbered image of
+/// its name and format in its folder. Empty when there is none.
+std::filesystem::path VLRenderSheetExistingOutput(const VLRenderSettings& settings);

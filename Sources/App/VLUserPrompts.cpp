@@ -1,5 +1,6 @@
 #include "VLUserPrompts.h"
 
+#include "VLDialogFolders.h"
 #include "VLInterfaceText.h"
 
 #include <QCheckBox>
@@ -13,6 +14,8 @@
 namespace {
 
 std::filesystem::path toPath(const QString& path) { return std::filesystem::path(path.toStdString()); }
+
+QString folderText(VLDialogFolderKind kind) { return QString::fromStdString(VLDialogStartFolder(kind).string()); }
 
 void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& message) {
     QMessageBox box(icon, title, message, QMessageBox::Ok, parent);
@@ -49,6 +52,7 @@ protected:
 std::optional<std::filesystem::path> VLQtUserPrompts::chooseDocumentToOpen(QWidget* parent) {
     PackageOpenDialog dialog(parent, VLLocalizedText("open_document_title"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setDirectory(folderText(VLDialogFolderKind::documents));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({VLLocalizedText("document_file_filter"), VLLocalizedText("all_files_filter")});
     QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog,
@@ -57,6 +61,8 @@ std::optional<std::filesystem::path> VLQtUserPrompts::chooseDocumentToOpen(QWidg
         return std::nullopt;
     if (!dialog.chosen && !dialog.selectedFiles().isEmpty())
         dialog.chosen = toPath(dialog.selectedFiles().front());
+    if (dialog.chosen)
+        VLNoteDialogChoice(VLDialogFolderKind::documents, *dialog.chosen);
     return dialog.chosen;
 }
 
@@ -68,6 +74,7 @@ std::optional<VLSaveDestination> VLQtUserPrompts::chooseSaveDestination(QWidget*
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("velora"));
     dialog.setNameFilter(VLLocalizedText("document_file_filter"));
+    dialog.setDirectory(folderText(VLDialogFolderKind::documents));
     dialog.selectFile(suggestedName);
     auto* copyMovies = new QCheckBox(VLLocalizedText("save_copy_movies"), &dialog);
     copyMovies->setChecked(copyMoviesIntoDocument);
@@ -75,7 +82,9 @@ std::optional<VLSaveDestination> VLQtUserPrompts::chooseSaveDestination(QWidget*
         grid->addWidget(copyMovies, grid->rowCount(), 0, 1, grid->columnCount());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return VLSaveDestination{toPath(dialog.selectedFiles().front()), copyMovies->isChecked()};
+    const auto chosen = toPath(dialog.selectedFiles().front());
+    VLNoteDialogChoice(VLDialogFolderKind::documents, chosen);
+    return VLSaveDestination{chosen, copyMovies->isChecked()};
 }
 
 std::optional<std::filesystem::path> VLQtUserPrompts::chooseMediaFile(QWidget* parent, const QString& title,
@@ -83,6 +92,32 @@ std::optional<std::filesystem::path> VLQtUserPrompts::chooseMediaFile(QWidget* p
     QFileDialog dialog(parent, title);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({nameFilter, VLLocalizedText("all_files_filter")});
+    dialog.setDirectory(folderText(VLDialogFolderKind::media));
+    dialog.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const auto chosen = toPath(dialog.selectedFiles().front());
+    VLNoteDialogChoice(VLDialogFolderKind::media, chosen);
+    return chosen;
+}
+
+std::optional<std::filesystem::path> VLQtUserPrompts::chooseFileToWrite(QWidget* parent, const QString& title,
+                                                                        const QString& nameFilter,
+                                                                        const std::filesystem::path& suggested) {
+    QFileDialog dialog(parent, title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The caller asks before replacing, in the program's words.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!nameFilter.isEmpty())
+        dialog.setNameFilters({nameFilter, VLLocalizedText("all_files_filter")});
+    std::error_code error;
+    const std::filesystem::path folder = suggested.parent_path();
+    dialog.setDirectory(!folder.empty() && std::filesystem::is_directory(folder, error)
+                            ? QString::fromStdString(folder.string())
+                            : folderText(VLDialogFolderKind::media));
+    if (!suggested.filename().empty())
+        dialog.selectFile(QString::fromStdString(suggested.filename().string()));
     dialog.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
@@ -91,7 +126,11 @@ std::optional<std::filesystem::path> VLQtUserPrompts::chooseMediaFile(QWidget* p
 
 std::optional<std::filesystem::path> VLQtUserPrompts::chooseFolder(QWidget* parent, const QString& title,
                                                                    const std::filesystem::path& start) {
-    const QString folder = QFileDialog::getExistingDirectory(parent, title, QString::fromStdString(start.string()));
+    std::error_code error;
+    const QString startFolder = !start.empty() && std::filesystem::is_directory(start, error)
+                                    ? QString::fromStdString(start.string())
+                                    : folderText(VLDialogFolderKind::media);
+    const QString folder = QFileDialog::getExistingDirectory(parent, title, startFolder);
     if (folder.isEmpty())
         return std::nullopt;
     return toPath(folder);
@@ -129,4 +168,9 @@ void VLQtUserPrompts::reportError(QWidget* parent, const QString& title, const Q
 
 void VLQtUserPrompts::inform(QWidget* parent, const QString& title, const QString& message) {
     showMessage(parent, QMessageBox::Information, title, message);
+}
+
+VLUserPrompts& VLDefaultUserPrompts() {
+    static VLQtUserPrompts prompts;
+    return prompts;
 }

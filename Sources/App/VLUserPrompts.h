@@ -32,6 +32,12 @@ public:
     /// `nameFilter` ("*.png *.jpg ...") matches; nullopt when cancelled.
     virtual std::optional<std::filesystem::path> chooseMediaFile(QWidget* parent, const QString& title,
                                                                  const QString& nameFilter) = 0;
+    /// A file to write, in a save dialog titled `title` that starts at `suggested` (its folder and name) and shows
+    /// the files `nameFilter` matches (every file when empty). It does not ask about replacing a file that is
+    /// there: the caller asks, with its own words. nullopt when cancelled.
+    virtual std::optional<std::filesystem::path> chooseFileToWrite(QWidget* parent, const QString& title,
+                                                                   const QString& nameFilter,
+                                                                   const std::filesystem::path& suggested) = 0;
     /// One existing folder, starting in `start`; nullopt when cancelled.
     virtual std::optional<std::filesystem::path> chooseFolder(QWidget* parent, const QString& title,
                                                               const std::filesystem::path& start) = 0;
@@ -53,6 +59,9 @@ public:
                                                            bool copyMoviesIntoDocument) override;
     std::optional<std::filesystem::path> chooseMediaFile(QWidget* parent, const QString& title,
                                                          const QString& nameFilter) override;
+    std::optional<std::filesystem::path> chooseFileToWrite(QWidget* parent, const QString& title,
+                                                           const QString& nameFilter,
+                                                           const std::filesystem::path& suggested) override;
     std::optional<std::filesystem::path> chooseFolder(QWidget* parent, const QString& title,
                                                       const std::filesystem::path& start) override;
     VLSaveChangesAnswer askSaveChanges(QWidget* parent, const QString& documentName) override;
@@ -60,3 +69,7 @@ public:
     void reportError(QWidget* parent, const QString& title, const QString& message) override;
     void inform(QWidget* parent, const QString& title, const QString& message) override;
 };
+
+/// The prompts of the running program for parts of a window that were given none: one VLQtUserPrompts for the
+/// whole process.
+VLUserPrompts& VLDefaultUserPrompts();

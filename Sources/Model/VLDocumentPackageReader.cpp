@@ -14,6 +14,7 @@
 #include "VLDocumentPackagePictures.h"
 #include "VLImageFilter.h"
 #include "VLMediaFileProblem.h"
+#include "VLModelStrings.h"
 #include "VLMorphTarget.h"
 #include "VLStack.h"
 #include "VLUndoRegistrationPause.h"
@@ -310,6 +311,11 @@ void findFilterFiles(const fs::path& package, PackageRead& read) {
         read.composition = composition;
 }
 
+[[noreturn]] void raiseDamaged(const fs::path& package) {
+    NSException::raise(VLDocumentPackageException,
+                       VLLocalizedString("open_document_damaged", package.filename().string()));
+}
+
 void readPackage(const fs::path& package, const VLDocumentPackageReadProgress& progress, PackageRead& read) {
     std::error_code error;
     if (!fs::is_directory(package, error))
@@ -329,8 +335,14 @@ void readPackage(const fs::path& package, const VLDocumentPackageReadProgress& p
     read.placeholder = VLDocumentPackagePlaceholderPicture();
     read.version = VLDocumentPackage::readVersion(package);
     read.report.version = read.version;
-    read.contents = VLDecodeDocumentArchive(
-        VLDocumentPackage::readWholeFile(archive, VLDocumentPackage::maximumDataArchiveSize), read.version);
+    const auto bytes = VLDocumentPackage::readWholeFile(archive, VLDocumentPackage::maximumDataArchiveSize);
+    try {
+        read.contents = VLDecodeDocumentArchive(bytes, read.version);
+    } catch (const NSException& e) {
+        // What exactly broke is for the log; the user hears which document cannot be read.
+        YKLogError("The data archive of {} is damaged: {}", package.string(), e.what());
+        raiseDamaged(package);
+    }
     read.report.skipped = read.contents.skipped;
     // Kept files are found again through the package's absolute path wherever the program runs from later.
     const fs::path absolute = fs::absolute(package, error);
@@ -436,8 +448,12 @@ bool VLReadDocumentPackage(VLDocument& document, const fs::path& package, VLDocu
     try {
         readPackage(package, progress, read);
     } catch (const NSException& e) {
+        // The package's own reasons are sentences for the user; any other exception is a damage we did not
+        // foresee, and its name means nothing to the user.
         if (error)
-            *error = e.name() == VLDocumentPackageException ? e.reason() : std::string(e.what());
+            *error = e.name() == VLDocumentPackageException
+                         ? e.reason()
+                         : VLLocalizedString("open_document_damaged", package.filename().string());
         YKLogError("The document {} cannot be opened: {}", package.string(), e.what());
         return false;
     } catch (const std::bad_alloc&) {
@@ -453,7 +469,7 @@ bool VLReadDocumentPackage(VLDocument& document, const fs::path& package, VLDocu
         // Everything was checked while reading; a model that still refuses what it was given is reported, not
         // thrown at the document machinery.
         if (error)
-            *error = e.what();
+            *error = VLLocalizedString("open_document_damaged", package.filename().string());
         YKLogError("The document {} cannot be opened: {}", package.string(), e.what());
         document.undoManager()->removeAllActions();
         return false;

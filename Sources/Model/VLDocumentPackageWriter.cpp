@@ -12,6 +12,7 @@
 #include "VLDocumentPackagePictures.h"
 #include "VLImageFilter.h"
 #include "VLImageTool.h"
+#include "VLModelStrings.h"
 #include "VLMorphTarget.h"
 #include "YKCompositionRenderer.h"
 #include "YKDebug.h"
@@ -523,7 +524,9 @@ bool VLWriteDocumentPackage(VLDocument& document, const fs::path& path, const VL
     } catch (const NSException& e) {
         save.restoreNames();
         if (error)
-            *error = e.name() == VLDocumentPackageException ? e.reason() : std::string(e.what());
+            *error = e.name() == VLDocumentPackageException
+                         ? e.reason()
+                         : VLLocalizedString("save_document_not_written", package.filename().string());
         YKLogError("Saving {} failed: {}", package.string(), e.what());
         return false;
     }

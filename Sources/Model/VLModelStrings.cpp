@@ -9,9 +9,9 @@ std::string VLLocalizedString(const std::string& key) {
 
 std::string VLLocalizedString(const std::string& key, const std::string& argument) {
     std::string text = VLLocalizedString(key);
-    if (const auto at = text.find("%@"); at != std::string::npos)
+    if (text.find("%@") == std::string::npos)
+        return text + " " + argument;
+    for (size_t at = text.find("%@"); at != std::string::npos; at = text.find("%@", at + argument.size()))
         text.replace(at, 2, argument);
-    else
-        text += " " + argument;
     return text;
 }

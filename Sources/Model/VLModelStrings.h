@@ -4,6 +4,6 @@
 /// The text for `key` in the program's string table "translate" (English as the fallback; the key itself when
 /// no table has it).
 std::string VLLocalizedString(const std::string& key);
-/// The same text with its "%@" placeholder replaced by `argument` (appended after a space when the text has
+/// The same text with each "%@" placeholder filled with `argument` (appended after a space when the text has
 /// none).
 std::string VLLocalizedString(const std::string& key, const std::string& argument);

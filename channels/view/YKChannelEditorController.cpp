@@ -3,6 +3,7 @@
 #include "YKAlgebricChannel.h"
 #include "YKChannelEditUndo.h"
 #include "YKChannelUndoGroup.h"
+#include "YKChannelsLocalization.h"
 #include "YKConstantChannel.h"
 #include "YKDebug.h"
 
@@ -22,6 +23,11 @@
 namespace {
 
 /// The interpolation modes in the order of the pop-up.
+/// A text of the base library's string table, for a widget or an undo step's name.
+QString text(const char* key) {
+    return QString::fromStdString(YKChannelsLocalizedString(key));
+}
+
 int32_t interpolationForItem(int item) {
     return item == 1 ? YKKeyFrameModeLinear : item == 2 ? YKKeyFrameModeStep : YKKeyFrameModeHermite;
 }
@@ -244,7 +250,7 @@ void YKChannelEditorController::changeChannelType(int item) {
     default:
         return;
     }
-    if (sameKind || !replaceChannelBeingEdited(replacement, tr("Channel Type")))
+    if (sameKind || !replaceChannelBeingEdited(replacement, text("undo_channel_type")))
         channelChanged(); // the pop-up shows the kind the channel still has
 }
 
@@ -252,8 +258,8 @@ void YKChannelEditorController::changeInterpolation(int item) {
     const auto channel = std::dynamic_pointer_cast<YKKeyFramedChannel>(channelBeingEdited_);
     if (!channel)
         return;
-    changeSetting(channel, tr("Interpolation"), interpolationForItem(item), &YKKeyFramedChannel::keyFrameChannelMode,
-                  &YKKeyFramedChannel::setKeyFrameChannelMode);
+    changeSetting(channel, text("undo_channel_interpolation"), interpolationForItem(item),
+                  &YKKeyFramedChannel::keyFrameChannelMode, &YKKeyFramedChannel::setKeyFrameChannelMode);
     updateKeyframedView();
     redrawChannelView();
 }
@@ -262,8 +268,8 @@ void YKChannelEditorController::changeRepeat(int item) {
     const auto channel = std::dynamic_pointer_cast<YKKeyFramedChannel>(channelBeingEdited_);
     if (!channel)
         return;
-    changeSetting(channel, tr("Repeat"), item > 2 || item < 0 ? 0 : item, &YKKeyFramedChannel::repeatMode,
-                  &YKKeyFramedChannel::setRepeatMode);
+    changeSetting(channel, text("undo_channel_repeat"), item > 2 || item < 0 ? 0 : item,
+                  &YKKeyFramedChannel::repeatMode, &YKKeyFramedChannel::setRepeatMode);
     updateKeyframedView();
     redrawChannelView();
 }
@@ -274,10 +280,10 @@ void YKChannelEditorController::changeHermiteParam(int tag, float value) {
         return;
     const YKKeyFramedChannel::Keys keys = channelView_->selectedKeys();
     YKChannelUndoGroup step(*channel);
-    static const char* const names[] = {QT_TR_NOOP("Tension"), QT_TR_NOOP("Continuity"), QT_TR_NOOP("Bias"),
-                                        QT_TR_NOOP("Reset Parameters")};
+    static const char* const names[] = {"undo_channel_tension", "undo_channel_continuity", "undo_channel_bias",
+                                        "undo_channel_reset_parameters"};
     if (tag >= 0 && tag <= 3)
-        step.setActionName(tr(names[tag]).toStdString());
+        step.setActionName(YKChannelsLocalizedString(names[tag]));
     for (const auto& key : keys) {
         std::optional<_TDHermiteParam> record = channel->hermiteValueForKeyframe(*key);
         if (!record)
@@ -330,7 +336,7 @@ void YKChannelEditorController::changeConstantValue() {
     }
     if (value != old) {
         YKChannelUndoGroup step(*channel);
-        step.setActionName(tr("Constant Value").toStdString());
+        step.setActionName(YKChannelsLocalizedString("undo_channel_constant_value"));
         YKSetChannelValueUndoably(channel, value, YKTime());
     }
     redrawChannelView();
@@ -352,7 +358,7 @@ void YKChannelEditorController::changeAlgebricExpression() {
     }
     if (tried.expression() != channel->expression()) {
         YKChannelUndoGroup step(*channel);
-        step.setActionName(tr("Expression").toStdString());
+        step.setActionName(YKChannelsLocalizedString("undo_channel_expression"));
         const YKAlgebricInterpreter before = channel->interpreter(), after = tried.interpreter();
         channel->setInterpreter(after);
         YKRegisterChannelEditUndo(
@@ -376,7 +382,7 @@ void YKChannelEditorController::pasteChannel() {
     if (!channelBeingEdited_ || !copiedChannel_)
         return;
     if (std::shared_ptr<YKChannel> fresh = copiedChannel_->copy())
-        replaceChannelBeingEdited(fresh, tr("Paste Channel"));
+        replaceChannelBeingEdited(fresh, text("undo_channel_paste"));
 }
 
 // ---- outline ----

@@ -24,11 +24,13 @@ public:
     std::optional<VLSaveDestination> saveAnswer;
     std::optional<std::filesystem::path> mediaAnswer;
     std::optional<std::filesystem::path> folderAnswer;
+    std::optional<std::filesystem::path> fileToWriteAnswer;
     VLSaveChangesAnswer saveChangesAnswer = VLSaveChangesAnswer::cancel;
     bool confirmAnswer = true;
 
-    int openAsked = 0, saveAsked = 0, mediaAsked = 0, folderAsked = 0;
+    int openAsked = 0, saveAsked = 0, mediaAsked = 0, folderAsked = 0, fileToWriteAsked = 0;
     QString mediaFilter;                   ///< the name filter of the last media question
+    std::filesystem::path fileToWriteSuggested, folderStart; ///< where the last such question started
     std::vector<QString> saveChangesAsked; ///< the document names
     std::vector<std::pair<QString, QString>> confirmations, errors, informations;
 
@@ -45,8 +47,16 @@ public:
         mediaFilter = nameFilter;
         return mediaAnswer;
     }
-    std::optional<std::filesystem::path> chooseFolder(QWidget*, const QString&, const std::filesystem::path&) override {
+    std::optional<std::filesystem::path> chooseFileToWrite(QWidget*, const QString&, const QString&,
+                                                           const std::filesystem::path& suggested) override {
+        ++fileToWriteAsked;
+        fileToWriteSuggested = suggested;
+        return fileToWriteAnswer;
+    }
+    std::optional<std::filesystem::path> chooseFolder(QWidget*, const QString&,
+                                                      const std::filesystem::path& start) override {
         ++folderAsked;
+        folderStart = start;
         return folderAnswer;
     }
     VLSaveChangesAnswer askSaveChanges(QWidget*, const QString& name) override {

@@ -1,3 +1,4 @@
+#include "MenuTestSupport.h"
 #include "NSUndoManager.h"
 #include "ShellTestSupport.h"
 #include "TestFolder.h"
@@ -21,35 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-
-namespace {
-
-QMenu* menuNamed(VLDocumentWindowController& controller, const char* titleKey) {
-    for (QAction* action : controller.window()->menuBar()->actions())
-        if (action->menu() && action->text() == VLLocalizedText(titleKey))
-            return action->menu();
-    return nullptr;
-}
-
-/// The item of a menu as the user sees it: the menu is opened first, so its states are those shown.
-QAction* itemNamed(QMenu* menu, const QString& text) {
-    emit menu->aboutToShow();
-    for (QAction* action : menu->actions())
-        if (action->text() == text || action->text().startsWith(text + " "))
-            return action;
-    return nullptr;
-}
-
-void closeMenu(QMenu* menu) { emit menu->aboutToHide(); }
-
-/// A binary PPM of one grey: a picture the picture reader takes.
-std::filesystem::path writeGreyPicture(const std::filesystem::path& path, int width, int height) {
-    std::ofstream out(path, std::ios::binary);
-    out << "P6 " << width << " " << height << " 255\n" << std::string(size_t(width) * size_t(height) * 3, char(120));
-    return path;
-}
-
-} // namespace
 
 TEST(VLMainMenu, EveryDocumentWindowGetsTheMenusWithStandardKeys) {
     ShellFixture shell;

@@ -1,6 +1,7 @@
 #include "InspectorFixture.h"
 #include "NSBitmapImageRep.h"
 #include "NSUndoManager.h"
+#include "ShellTestSupport.h"
 #include "TestFolder.h"
 #include "VLImageTableView.h"
 #include "VLMediaImportController.h"
@@ -228,7 +229,10 @@ TEST(VLPanesController, ThePanesCommandsJoinTheWindowsAndReplaceTheSelectedImage
     EXPECT_EQ(target->textures()[1], second);
 
     EXPECT_TRUE(actions["removeTexture:"].isEnabled());
+    FakePrompts prompts; // removing an image asks first
+    f.panes.setPrompts(&prompts);
     actions["removeTexture:"].perform();
+    EXPECT_EQ(prompts.confirmations.size(), 1u);
     EXPECT_EQ(target->textureCount(), 1u);
     EXPECT_EQ(target->textures()[0], second);
 }

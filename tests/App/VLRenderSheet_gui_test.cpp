@@ -2,6 +2,7 @@
 #include "NSUndoManager.h"
 #include "QtTestApplication.h"
 #include "RVSpinningProgressIndicatorLayer.h"
+#include "ShellTestSupport.h"
 #include "TestFolder.h"
 #include "VLDocument.h"
 #include "VLDocumentWindowController.h"
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -42,6 +44,7 @@ struct SheetFixture {
         sheet = new VLRenderSheet(fixture.document, &window);
         sheet->editorPanes = [this] { return std::vector<QWidget*>{pane}; };
         sheet->openOutput = [this](const QUrl& url) { opened.push_back(url); };
+        sheet->setPrompts(&prompts);
         sheet->showOutputCheckBox()->setChecked(true);
         QObject::connect(sheet, &VLRenderSheet::frameRendered, [this](int, int) {
             counts.push_back(sheet->countText()->text());
@@ -78,6 +81,7 @@ struct SheetFixture {
     TestFolder folder;
     export_fixture::MorphDocument fixture;
     QMainWindow window;
+    FakePrompts prompts;
     QWidget* pane = nullptr;
     VLRenderSheet* sheet = nullptr;
     std::vector<QUrl> opened;
@@ -171,26 +175,107 @@ TEST(VLRenderSheet, ThePathShownIsThePathWritten) {
     }
 }
 
-TEST(VLRenderSheet, BrowseAsksForAMovieOrASequenceAndKeepsThePathWhenCancelled) {
+TEST(VLRenderSheet, BrowseAsksForAMovieFileOrTheFolderOfASequence) {
     SheetFixture f;
     VLDocument& document = f.fixture.document;
+    FakePrompts& prompts = f.prompts;
     document.setOutputPath("/old/Morph.mov");
-    std::vector<bool> askedForMovie;
-    QString answer = "/new/place/clip.mov";
-    f.sheet->chooseOutputPath = [&](QWidget* parent, bool movie) {
-        EXPECT_EQ(parent, f.sheet);
-        askedForMovie.push_back(movie);
-        return answer;
-    };
+    // A movie: a save dialog that starts at the output shown.
+    prompts.fileToWriteAnswer = fs::path("/new/place/clip.mov");
     QTest::mouseClick(f.sheet->browseButton(), Qt::LeftButton);
+    EXPECT_EQ(prompts.fileToWriteAsked, 1);
+    EXPECT_EQ(prompts.fileToWriteSuggested, fs::path("/old/Morph.mov"));
     EXPECT_EQ(document.outputPath(), "/new/place/clip.mov");
     EXPECT_EQ(f.sheet->pathField()->text(), "/new/place/clip.mov");
-
-    document.setRenderOutputFormat(3);
-    answer.clear();
+    prompts.fileToWriteAnswer.reset(); // cancelled: the output stays
     QTest::mouseClick(f.sheet->browseButton(), Qt::LeftButton);
     EXPECT_EQ(document.outputPath(), "/new/place/clip.mov");
-    EXPECT_EQ(askedForMovie, (std::vector<bool>{true, false}));
+
+    // An image sequence: the folder it goes into, its images named as the output is.
+    document.setRenderOutputFormat(3);
+    document.setRenderImageFormat(1);
+    prompts.folderAnswer = f.folder.path();
+    QTest::mouseClick(f.sheet->browseButton(), Qt::LeftButton);
+    EXPECT_EQ(prompts.folderAsked, 1);
+    EXPECT_EQ(prompts.folderStart, fs::path("/new/place"));
+    EXPECT_EQ(document.outputPath(), (f.folder.path() / "clip.mov").string());
+    EXPECT_EQ(f.sheet->actualOutputPath(), f.folder.path() / "clip-xxxx.png");
+    EXPECT_TRUE(prompts.confirmations.empty()) << "nothing there to replace";
+    EXPECT_EQ(prompts.fileToWriteAsked, 2);
+}
+
+TEST(VLRenderSheet, TheOutputFieldShowsThePathWithoutInvitingTyping) {
+    SheetFixture f;
+    f.fixture.document.setOutputPath("/movies/Morph.mov");
+    f.sheet->refreshRenderSheet();
+    QLineEdit* field = f.sheet->pathField();
+    EXPECT_TRUE(field->isReadOnly());
+    EXPECT_FALSE(field->hasFrame());
+    EXPECT_EQ(field->toolTip(), "/movies/Morph.mov");
+    QTest::keyClicks(field, "typed");
+    EXPECT_EQ(field->text(), "/movies/Morph.mov");
+}
+
+TEST(VLRenderSheet, AnExistingOutputIsReplacedOnlyWhenTheUserAgrees) {
+    struct Case {
+        const char* name;
+        int64_t format;
+        const char* existing; // in the test's folder
+        const char* output;
+    } cases[] = {
+        {"movie", 0, "Morph.mov", "Morph.mov"},
+        {"movie named without its extension", 2, "clip.mov", "clip"},
+        {"image sequence", 3, "Morph-0117.png", "Morph.mov"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetFixture f;
+        VLDocument& document = f.fixture.document;
+        const fs::path existing = f.folder.path() / c.existing;
+        std::ofstream(existing) << "the user's";
+        document.setRenderOutputFormat(c.format);
+        document.setRenderImageFormat(1);
+        document.setOutputPath((f.folder.path() / c.output).string());
+        f.setRange(0, 1.0 / 24);
+
+        f.prompts.confirmAnswer = false;
+        EXPECT_FALSE(f.sheet->render());
+        EXPECT_FALSE(f.sheet->isRendering());
+        ASSERT_EQ(f.prompts.confirmations.size(), 1u);
+        EXPECT_TRUE(f.prompts.confirmations[0].second.contains(QString::fromStdString(existing.string())));
+        EXPECT_EQ(fs::file_size(existing), 10u) << "left as it was";
+
+        // Agreed to when the output is chosen, it is not asked about again for that export.
+        f.prompts.confirmAnswer = true;
+        if (c.format == 3)
+            f.prompts.folderAnswer = f.folder.path();
+        else
+            f.prompts.fileToWriteAnswer = f.folder.path() / c.output;
+        QTest::mouseClick(f.sheet->browseButton(), Qt::LeftButton);
+        EXPECT_EQ(f.prompts.confirmations.size(), 2u);
+        ASSERT_TRUE(f.renderAndWait());
+        EXPECT_EQ(f.prompts.confirmations.size(), 2u);
+        EXPECT_EQ(f.sheet->lastResult().status, VLRenderJobResult::finished) << f.sheet->lastResult().message;
+
+        // The next export into the same place asks again.
+        f.sheet->open();
+        f.prompts.confirmAnswer = false;
+        EXPECT_FALSE(f.sheet->render());
+        EXPECT_EQ(f.prompts.confirmations.size(), 3u);
+    }
+}
+
+TEST(VLRenderSheet, BrowsingToAnExistingOutputAsksAndARefusalKeepsTheOldOne) {
+    SheetFixture f;
+    VLDocument& document = f.fixture.document;
+    const fs::path taken = f.folder.path() / "taken.mov";
+    std::ofstream(taken) << "x";
+    document.setOutputPath((f.folder.path() / "Morph.mov").string());
+    f.prompts.fileToWriteAnswer = taken;
+    f.prompts.confirmAnswer = false;
+    QTest::mouseClick(f.sheet->browseButton(), Qt::LeftButton);
+    ASSERT_EQ(f.prompts.confirmations.size(), 1u);
+    EXPECT_EQ(document.outputPath(), (f.folder.path() / "Morph.mov").string());
 }
 
 TEST(VLRenderSheet, ExportsAPngSequenceCountingFramesAndShowingThem) {
@@ -218,6 +303,9 @@ TEST(VLRenderSheet, ExportsAPngSequenceCountingFramesAndShowingThem) {
     EXPECT_FALSE(f.sheet->isVisible()) << "a finished export closes the sheet";
     EXPECT_FALSE(document.isRendering());
     EXPECT_TRUE(f.opened.empty()) << "only movies are opened";
+    ASSERT_EQ(f.prompts.informations.size(), 1u) << "the user hears where the images are";
+    EXPECT_EQ(f.prompts.informations[0].second,
+              VLLocalizedText("render_done_images", QString::fromStdString(f.folder.path().string())));
 }
 
 TEST(VLRenderSheet, ExportsAMovieUnderTheShownNameAndOpensIt) {
@@ -237,6 +325,9 @@ TEST(VLRenderSheet, ExportsAMovieUnderTheShownNameAndOpensIt) {
     EXPECT_GT(fs::file_size(movie), 0u);
     ASSERT_EQ(f.opened.size(), 1u);
     EXPECT_EQ(f.opened[0], QUrl::fromLocalFile(QString::fromStdString(movie.string())));
+    ASSERT_EQ(f.prompts.informations.size(), 1u);
+    EXPECT_EQ(f.prompts.informations[0].second,
+              VLLocalizedText("render_done_movie", QString::fromStdString(movie.string())));
 }
 
 TEST(VLRenderSheet, StopEndsAfterTheFrameInProgressAndKeepsTheSheetOpen) {
@@ -262,6 +353,8 @@ TEST(VLRenderSheet, StopEndsAfterTheFrameInProgressAndKeepsTheSheetOpen) {
     EXPECT_TRUE(f.pane->isVisible());
     EXPECT_FALSE(document.isRendering());
     EXPECT_EQ(f.sheet->lastAlert(), nullptr);
+    ASSERT_EQ(f.prompts.informations.size(), 1u) << "the frames rendered so far are somewhere too";
+    EXPECT_EQ(f.prompts.informations[0].first, VLLocalizedText("render_stopped_title"));
 }
 
 TEST(VLRenderSheet, ASheetClosedWithItsWindowEndsTheExportAndGivesThePanesBack) {

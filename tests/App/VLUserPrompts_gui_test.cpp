@@ -1,3 +1,4 @@
+#include "NSUserDefaults.h"
 #include "QtTestApplication.h"
 #include "TestFolder.h"
 #include "VLUserPrompts.h"
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 
@@ -80,4 +82,69 @@ TEST(VLQtUserPrompts, UnsavedChangesButtonsMapToTheirAnswers) {
         });
         EXPECT_EQ(prompts.askSaveChanges(nullptr, "Doc"), answer);
     }
+}
+
+TEST(VLQtUserPrompts, FileDialogsStartInTheLastFolderUsedElseThePicturesOrDocumentsFolder) {
+    QtTestApplication();
+    NSUserDefaults::standardUserDefaults().removeObjectForKey("VLLastMediaFolder");
+    NSUserDefaults::standardUserDefaults().removeObjectForKey("VLLastDocumentFolder");
+    const fs::path home = std::getenv("HOME");
+    fs::create_directories(home / "Pictures");
+    fs::create_directories(home / "Documents");
+    TestFolder folder("prompts-folders");
+    std::ofstream(folder.path() / "apple.png") << "x";
+    VLQtUserPrompts prompts;
+    auto startsIn = [](const fs::path& expected, const fs::path& answer = {}) {
+        whenShown<QFileDialog>([expected, answer](QFileDialog& dialog) {
+            EXPECT_EQ(fs::path(dialog.directory().absolutePath().toStdString()), expected);
+            if (!answer.empty()) {
+                dialog.selectFile(QString::fromStdString(answer.string()));
+                QMetaObject::invokeMethod(&dialog, "accept", Qt::QueuedConnection);
+            } else {
+                QMetaObject::invokeMethod(&dialog, "reject", Qt::QueuedConnection);
+            }
+        });
+    };
+
+    // Never the working folder of the process: Pictures for media, Documents for documents.
+    startsIn(home / "Pictures");
+    EXPECT_FALSE(prompts.chooseMediaFile(nullptr, "Add", "*.png"));
+    startsIn(home / "Documents");
+    EXPECT_FALSE(prompts.chooseDocumentToOpen(nullptr));
+    startsIn(home / "Documents");
+    EXPECT_FALSE(prompts.chooseSaveDestination(nullptr, "Untitled", false));
+
+    // A picture chosen elsewhere makes that folder the start of the next media dialog, not of document ones.
+    startsIn(home / "Pictures", folder.path() / "apple.png");
+    EXPECT_EQ(prompts.chooseMediaFile(nullptr, "Add", "*.png"), folder.path() / "apple.png");
+    startsIn(folder.path());
+    EXPECT_FALSE(prompts.chooseMediaFile(nullptr, "Add", "*.png"));
+    startsIn(home / "Documents");
+    EXPECT_FALSE(prompts.chooseDocumentToOpen(nullptr));
+
+    // A folder that went away is not offered again.
+    const fs::path gone = folder.path() / "gone";
+    fs::create_directories(gone);
+    std::ofstream(gone / "b.png") << "x";
+    startsIn(folder.path(), gone / "b.png");
+    prompts.chooseMediaFile(nullptr, "Add", "*.png");
+    fs::remove_all(gone);
+    startsIn(home / "Pictures");
+    EXPECT_FALSE(prompts.chooseMediaFile(nullptr, "Add", "*.png"));
+}
+
+TEST(VLQtUserPrompts, AFileToWriteStartsAtTheSuggestedPlaceAndLeavesReplacingToTheCaller) {
+    QtTestApplication();
+    TestFolder folder("prompts-write");
+    const fs::path existing = folder.path() / "Morph.mov";
+    std::ofstream(existing) << "x";
+    VLQtUserPrompts prompts;
+    whenShown<QFileDialog>([&](QFileDialog& dialog) {
+        EXPECT_EQ(fs::path(dialog.directory().absolutePath().toStdString()), folder.path());
+        EXPECT_TRUE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+        ASSERT_EQ(dialog.selectedFiles().size(), 1);
+        EXPECT_EQ(fs::path(dialog.selectedFiles()[0].toStdString()), existing);
+        QMetaObject::invokeMethod(&dialog, "accept", Qt::QueuedConnection);
+    });
+    EXPECT_EQ(prompts.chooseFileToWrite(nullptr, "Render", "*.mov", existing), existing);
 }

@@ -13,6 +13,7 @@
 #include "VLCurve.h"
 #include "VLCurveDrawing.h"
 #include "VLLayer.h"
+#include "VLModelStrings.h"
 #include "VLMorphTransition.h"
 #include "YKKeyFramedChannel.h"
 #include "YKTime.h"
@@ -87,7 +88,7 @@ TEST(VLCurve, NewCurveAndItsOwner) {
 TEST(VLCurve, FlagsAreUndoableWithTheirNames) {
     CurveFixture f;
     f.gesture([&] { f.curve->setIsClosed(true); });
-    EXPECT_EQ(f.undo()->undoActionName(), "set_is_closed");
+    EXPECT_EQ(f.undo()->undoActionName(), VLLocalizedString("set_is_closed"));
     f.gesture([&] { f.curve->setSubdivisions(9); });
     f.undo()->undo();
     EXPECT_EQ(f.curve->subdivisions(), 5);

@@ -257,10 +257,12 @@ void NSKeyedArchiver::encodeConditionalObject(const NSObjectPtr& object, const s
             state.put(key, state.writer.uid(found->second));
             return;
         }
-        // Decided in finishEncoding, once it is known whether anything encodes the object.
-        const Reference stored = state.writer.string(storedKey(key));
+        // Decided in finishEncoding, once it is known whether anything encodes the object. Until then it is
+        // stored as no object, in the same order as a null one (value before key): an object that was left out
+        // and the same object read back as null archive to the same bytes.
+        const Reference none = state.writer.uid(0);
         state.conditionals.push_back({object});
-        state.put(stored, state.writer.uid(0), static_cast<uint32_t>(state.conditionals.size()));
+        state.put(key, none, static_cast<uint32_t>(state.conditionals.size()));
         return;
     }
     state.put(key, state.writer.uid(0));

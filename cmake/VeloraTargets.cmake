@@ -92,14 +92,24 @@ endfunction()
 # (and again whenever the executable changed). Listing a sanitized binary takes seconds on a busy machine.
 function(_velora_test_suites exe label)
   set(executable ${CMAKE_BINARY_DIR}/bin/tests/${exe})
+  # Window tests run on a display of their own: on one shared with the tests running beside them, another
+  # process's window takes the keyboard focus away.
+  set(launcher "")
+  if(label STREQUAL "gui")
+    set(launcher ${PROJECT_SOURCE_DIR}/tests/support/run-on-own-display.sh)
+  endif()
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites.cmake)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_include.cmake)
-  file(WRITE ${include_file}
+  # The list is written again when the executable or the way its suites are run changed: the include file is
+  # rewritten only when its text changes, so that its date says so.
+  string(CONCAT content
     "if(EXISTS [==[${executable}]==])\n"
-    "  if(NOT EXISTS [==[${list_file}]==] OR [==[${executable}]==] IS_NEWER_THAN [==[${list_file}]==])\n"
+    "  if(NOT EXISTS [==[${list_file}]==] OR [==[${executable}]==] IS_NEWER_THAN [==[${list_file}]==]\n"
+    "     OR [==[${include_file}]==] IS_NEWER_THAN [==[${list_file}]==])\n"
     "    set(VELORA_TEST_EXECUTABLE [==[${executable}]==])\n"
     "    set(VELORA_TEST_LIST_FILE [==[${list_file}]==])\n"
     "    set(VELORA_TEST_LABEL ${label})\n"
+    "    set(VELORA_TEST_LAUNCHER [==[${launcher}]==])\n"
     "    set(VELORA_TEST_WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])\n"
     "    set(VELORA_TEST_DISCOVERY_TIMEOUT 120)\n"
     "    include([==[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/VeloraTestSuites.cmake]==])\n"
@@ -108,6 +118,13 @@ function(_velora_test_suites exe label)
     "else()\n"
     "  add_test([==[${exe}_NOT_BUILT]==] [==[${exe}_NOT_BUILT]==])\n"
     "endif()\n")
+  set(written "")
+  if(EXISTS ${include_file})
+    file(READ ${include_file} written)
+  endif()
+  if(NOT content STREQUAL written)
+    file(WRITE ${include_file} "${content}")
+  endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 

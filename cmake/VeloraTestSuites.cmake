@@ -4,9 +4,10 @@
 # suite. The list is written again only when the executable is newer than it.
 #
 # Expects: VELORA_TEST_EXECUTABLE, VELORA_TEST_LIST_FILE (the CTest file to write), VELORA_TEST_LABEL,
-# VELORA_TEST_WORKING_DIRECTORY, VELORA_TEST_DISCOVERY_TIMEOUT.
+# VELORA_TEST_WORKING_DIRECTORY, VELORA_TEST_DISCOVERY_TIMEOUT; VELORA_TEST_LAUNCHER (optional) is a program that
+# runs each suite's process.
 
-function(_velora_write_suite_tests executable list_file label working_directory discovery_timeout)
+function(_velora_write_suite_tests executable list_file label working_directory discovery_timeout launcher)
   execute_process(
     COMMAND "${executable}" --gtest_list_tests
     WORKING_DIRECTORY "${working_directory}"
@@ -25,6 +26,10 @@ function(_velora_write_suite_tests executable list_file label working_directory 
   string(REPLACE "[" "<" output "${output}")
   string(REPLACE "]" ">" output "${output}")
   string(REPLACE "\n" ";" lines "${output}")
+  set(command "[==[${executable}]==]")
+  if(launcher)
+    set(command "[==[${launcher}]==] ${command}")
+  endif()
   set(script "")
   foreach(line IN LISTS lines)
     # Suite lines start in the first column and end with "." (typed suites add "  # TypeParam = ...").
@@ -34,7 +39,7 @@ function(_velora_write_suite_tests executable list_file label working_directory 
         continue()
       endif()
       string(APPEND script
-        "add_test([==[${stem}.${suite}]==] [==[${executable}]==] [==[--gtest_filter=${suite}.*]==])\n"
+        "add_test([==[${stem}.${suite}]==] ${command} [==[--gtest_filter=${suite}.*]==])\n"
         "set_tests_properties([==[${stem}.${suite}]==] PROPERTIES LABELS ${label}"
         " WORKING_DIRECTORY [==[${working_directory}]==])\n")
     endif()
@@ -43,4 +48,5 @@ function(_velora_write_suite_tests executable list_file label working_directory 
 endfunction()
 
 _velora_write_suite_tests("${VELORA_TEST_EXECUTABLE}" "${VELORA_TEST_LIST_FILE}" "${VELORA_TEST_LABEL}"
-                          "${VELORA_TEST_WORKING_DIRECTORY}" "${VELORA_TEST_DISCOVERY_TIMEOUT}")
+                          "${VELORA_TEST_WORKING_DIRECTORY}" "${VELORA_TEST_DISCOVERY_TIMEOUT}"
+                          "${VELORA_TEST_LAUNCHER}")

@@ -1,6 +1,7 @@
 #include "NSBinaryPropertyListWriter.h"
 
 #include "NSException.h"
+#include "NSUTF8Decoding.h"
 
 #include <bit>
 #include <cstring>
@@ -83,30 +84,10 @@ std::int64_t utf16Length(std::string_view text) {
     const auto* end = p + text.size();
     std::int64_t units = 0;
     while (p < end) {
-        const std::uint8_t lead = *p;
-        int length;
-        std::uint32_t code, minimum;
-        if (lead < 0x80)
-            length = 1, code = lead, minimum = 0;
-        else if ((lead & 0xe0) == 0xc0)
-            length = 2, code = lead & 0x1f, minimum = 0x80;
-        else if ((lead & 0xf0) == 0xe0)
-            length = 3, code = lead & 0x0f, minimum = 0x800;
-        else if ((lead & 0xf8) == 0xf0)
-            length = 4, code = lead & 0x07, minimum = 0x10000;
-        else
-            return -1;
-        if (end - p < length)
-            return -1;
-        for (int i = 1; i < length; ++i) {
-            if ((p[i] & 0xc0) != 0x80)
-                return -1;
-            code = (code << 6) | (p[i] & 0x3f);
-        }
-        if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+        const std::int32_t code = NSDecodeUTF8CodePoint(p, end);
+        if (code < 0)
             return -1;
         units += code >= 0x10000 ? 2 : 1;
-        p += length;
     }
     return units;
 }

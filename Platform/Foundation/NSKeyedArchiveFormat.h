@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "NSUTF8Decoding.h"
+
 /// Constants and key rules shared by the keyed archiver and unarchiver.
 namespace NSKeyedArchiveFormat {
 inline constexpr const char* archiverName = "NSKeyedArchiver";
@@ -17,35 +19,9 @@ inline std::string escapedKey(const std::string& key) { return !key.empty() && k
 inline bool isStorableText(const std::string& text) {
     const auto* p = reinterpret_cast<const uint8_t*>(text.data());
     const auto* end = p + text.size();
-    while (p < end) {
-        const uint8_t lead = *p;
-        if (lead == 0)
+    while (p < end)
+        if (*p == 0 || NSDecodeUTF8CodePoint(p, end) < 0)
             return false;
-        if (lead < 0x80) {
-            ++p;
-            continue;
-        }
-        int length = 0;
-        uint32_t code = 0, minimum = 0;
-        if ((lead & 0xe0) == 0xc0)
-            length = 2, code = lead & 0x1f, minimum = 0x80;
-        else if ((lead & 0xf0) == 0xe0)
-            length = 3, code = lead & 0x0f, minimum = 0x800;
-        else if ((lead & 0xf8) == 0xf0)
-            length = 4, code = lead & 0x07, minimum = 0x10000;
-        else
-            return false;
-        if (end - p < length)
-            return false;
-        for (int i = 1; i < length; ++i) {
-            if ((p[i] & 0xc0) != 0x80)
-                return false;
-            code = (code << 6) | (p[i] & 0x3f);
-        }
-        if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-            return false;
-        p += length;
-    }
     return true;
 }
 } // namespace NSKeyedArchiveFormat

@@ -3,6 +3,7 @@
 #include "NSException.h"
 #include "NSUTF8Decoding.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -279,7 +280,17 @@ NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::uid(std::uint6
     const unsigned width = widthFor(value);
     std::uint8_t encoded[5] = {static_cast<std::uint8_t>(markerUID | (width - 1))};
     putBig(encoded + 1, value, width);
-    return intern(encoded, 1 + width, Kind::Scalar);
+    if (value >= directUIDLimit)
+        return intern(encoded, 1 + width, Kind::Scalar);
+    if (uidReferences_.size() <= value)
+        uidReferences_.resize(std::max<std::size_t>(value + 1, 2 * uidReferences_.size()), 0);
+    if (const Reference known = uidReferences_[value])
+        return known - 1;
+    const std::size_t start = scalars_.size();
+    scalars_.insert(scalars_.end(), encoded, encoded + 1 + width);
+    const Reference reference = add({start, 1 + width, Kind::Scalar});
+    uidReferences_[value] = reference + 1;
+    return reference;
 }
 
 void NSBinaryPropertyListWriter::checkReference(Reference reference) const {

@@ -72,5 +72,9 @@ private:
     std::vector<std::uint64_t> table_; // open addressing: upper half a hash tag, lower half reference + 1
     std::size_t scalarCount_ = 0;
     std::vector<std::uint32_t> keyStamps_; // per object: the last dictionary that used it as a key
+    // UIDs are numbered densely from 0 in an archive: the reference + 1 of each stored UID by its value, so that
+    // the many references of a large archive are found without probing the table. Larger values go through it.
+    static constexpr std::uint64_t directUIDLimit = std::uint64_t(1) << 22;
+    std::vector<Reference> uidReferences_;
     std::uint32_t dictionaryStamp_ = 0;
 };

@@ -49,6 +49,63 @@ std::vector<uint8_t> asXML(const std::vector<uint8_t>& binary) {
 }
 } // namespace
 
+// The UID of each object archived so far, by its address: open addressing in one array, so that a large archive
+// finds an object in one probe of memory instead of a bucket and a node.
+class ObjectUIDs {
+public:
+    const uint64_t* find(const NSObject* object) const {
+        if (slots_.empty())
+            return nullptr;
+        for (std::size_t slot = slotOf(object);; slot = (slot + 1) & (slots_.size() - 1)) {
+            const Slot& each = slots_[slot];
+            if (each.object == object)
+                return &each.uid;
+            if (!each.object)
+                return nullptr;
+        }
+    }
+
+    void set(const NSObject* object, uint64_t uid) {
+        if ((count_ + 1) * 2 > slots_.size())
+            grow();
+        Slot& slot = place(object);
+        if (!slot.object) {
+            slot.object = object;
+            ++count_;
+        }
+        slot.uid = uid;
+    }
+
+private:
+    struct Slot {
+        const NSObject* object = nullptr;
+        uint64_t uid = 0;
+    };
+
+    std::size_t slotOf(const NSObject* object) const {
+        const uint64_t h = (reinterpret_cast<uintptr_t>(object) >> 4) * 0x9e3779b97f4a7c15ULL;
+        return static_cast<std::size_t>(h >> 32) & (slots_.size() - 1);
+    }
+
+    Slot& place(const NSObject* object) {
+        std::size_t slot = slotOf(object);
+        while (slots_[slot].object && slots_[slot].object != object)
+            slot = (slot + 1) & (slots_.size() - 1);
+        return slots_[slot];
+    }
+
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+        for (const Slot& each : old)
+            if (each.object)
+                place(each.object) = each;
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
 // The archive goes straight into the binary writer: every object's keys are collected while its
 // encodeWithCoder runs and become one dictionary when it returns. Objects nest, so the keys of all
 // dictionaries being filled share one stack, the innermost last.
@@ -66,8 +123,9 @@ struct NSKeyedArchiver::State {
     // Per key (by its reference): 1 + the position in `entries` of its latest entry, so a key set twice in one
     // dictionary is found without searching it. A closing dictionary gives back what it shadowed.
     std::vector<uint32_t> keyPositions;
-    std::unordered_map<const NSObject*, uint64_t> uids;
-    std::unordered_map<std::string, uint64_t> stringUIDs;
+    ObjectUIDs uids;
+    // 1 + the UID of the string whose text the writer stores as each reference; 0 for none.
+    std::vector<uint64_t> stringUIDs;
     std::unordered_map<std::string, uint64_t> classUIDs;
     std::unordered_map<std::string, std::string> classNames;
     // Encoded objects stay alive until the archive is done, so a temporary freed during encoding cannot pass
@@ -189,30 +247,29 @@ uint64_t NSKeyedArchiver::encodeReferenced(const NSObjectPtr& object) {
     State& state = *state_;
     if (!object)
         return 0;
-    if (auto found = state.uids.find(object.get()); found != state.uids.end())
-        return found->second;
-    state.keepAlive.push_back(object);
-
     if (auto string = dynamic_cast<const NSString*>(object.get())) {
-        // Equal strings share one entry, as the platform's constant strings do.
-        if (auto found = state.stringUIDs.find(string->value()); found != state.stringUIDs.end()) {
-            state.uids[object.get()] = found->second;
-            return found->second;
-        }
+        // Equal strings share one entry, as the platform's constant strings do; the writer stores each text once,
+        // so its reference finds the entry. A string needs neither its address kept nor its text copied.
         checkStorable(string->value());
         const Reference node = state.writer.string(string->value());
+        if (node < state.stringUIDs.size() && state.stringUIDs[node])
+            return state.stringUIDs[node] - 1;
         const uint64_t uid = state.objects.size();
         state.objects.push_back(node);
-        state.uids[object.get()] = uid;
-        state.stringUIDs[string->value()] = uid;
+        if (state.stringUIDs.size() <= node)
+            state.stringUIDs.resize(std::max<std::size_t>(std::size_t(node) + 1, 2 * state.stringUIDs.size()), 0);
+        state.stringUIDs[node] = uid + 1;
         return uid;
     }
+    if (const uint64_t* found = state.uids.find(object.get()))
+        return *found;
+    state.keepAlive.push_back(object);
 
     // The UID is taken before the object's keys are written, so references back to it (cycles) find it. Until
     // the object is done its slot holds "$null", which is also what is left should its encoding fail.
     const uint64_t uid = state.objects.size();
     state.objects.push_back(state.nullString);
-    state.uids[object.get()] = uid;
+    state.uids.set(object.get(), uid);
     Reference node;
     if (auto number = dynamic_cast<const NSNumber*>(object.get())) {
         switch (number->kind()) {
@@ -252,9 +309,14 @@ void NSKeyedArchiver::encodeObject(const NSObjectPtr& object, const std::string&
 void NSKeyedArchiver::encodeConditionalObject(const NSObjectPtr& object, const std::string& key) {
     checkOpen();
     State& state = *state_;
+    if (dynamic_cast<const NSString*>(object.get())) {
+        // A string is a value, found by its text and not by its address: it is stored as any equal text is.
+        encodeObject(object, key);
+        return;
+    }
     if (object) {
-        if (auto found = state.uids.find(object.get()); found != state.uids.end()) {
-            state.put(key, state.writer.uid(found->second));
+        if (const uint64_t* found = state.uids.find(object.get())) {
+            state.put(key, state.writer.uid(*found));
             return;
         }
         // Decided in finishEncoding, once it is known whether anything encodes the object. Until then it is
@@ -313,9 +375,8 @@ std::vector<uint8_t> NSKeyedArchiver::finishEncoding(bool xml) {
     const Reference top = state.closeDictionary();
     for (const auto& pending : state.conditionals)
         if (pending.object && pending.placed)
-            if (auto found = state.uids.find(pending.object.get()); found != state.uids.end())
-                state.writer.replaceDictionaryValue(pending.dictionary, pending.position,
-                                                    state.writer.uid(found->second));
+            if (const uint64_t* found = state.uids.find(pending.object.get()))
+                state.writer.replaceDictionaryValue(pending.dictionary, pending.position, state.writer.uid(*found));
 
     NSBinaryPropertyListWriter& writer = state.writer;
     const Reference keys[] = {writer.string("$version"), writer.string("$archiver"), writer.string("$top"),

@@ -1,9 +1,9 @@
 // Large documents' archives, each beside the property-list library's own parse of the same bytes in the same
 // run (the first step of every decode), with the heap settings the application starts with:
-// - opening a texture with 2,000 and 200,000 attachments (name -> number);
-// - writing keyed archives of 2,000 and 200,000 model-like objects (a name, numbers, a flag and a reference to
-//   one shared object each).
-// Goals: the time per attachment and per object about the same at both sizes (linear growth), and writing at
+// - opening a texture with 2,000, 20,000 and 200,000 attachments (name -> number);
+// - writing keyed archives of 2,000, 20,000 and 200,000 model-like objects (a name, numbers, a flag and a
+//   reference to one shared object each).
+// Goals: the time per attachment and per object about the same at every size (linear growth), and writing at
 // most 1.5x the bare parse of what was written.
 #include "NSArray.h"
 #include "NSCoder.h"
@@ -96,12 +96,12 @@ static void BM_OpenTextureAttachments(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_OpenTextureAttachments)->Arg(2000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenTextureAttachments)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 static void BM_PeerParseOfTheTexture(benchmark::State& state) {
     parse(state, textureArchive(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_PeerParseOfTheTexture)->Arg(2000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerParseOfTheTexture)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 static void BM_WriteArchive(benchmark::State& state) {
     const NSObjectPtr& root = records(static_cast<int>(state.range(0)));
@@ -114,9 +114,9 @@ static void BM_WriteArchive(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_WriteArchive)->Arg(2000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteArchive)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 static void BM_PeerParseOfTheArchive(benchmark::State& state) {
     parse(state, NSKeyedArchiver::archivedDataWithRootObject(records(static_cast<int>(state.range(0)))));
 }
-BENCHMARK(BM_PeerParseOfTheArchive)->Arg(2000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerParseOfTheArchive)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);

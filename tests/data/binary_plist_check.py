@@ -30,6 +30,7 @@ def every_kind():
     return {
         "uid": plistlib.UID(7),
         "uid above 65535": plistlib.UID(70000),
+        "uid of a sparse archive": plistlib.UID(5000000),
         "zero": 0,
         "small": 200,
         "two to the 32": 2**32,

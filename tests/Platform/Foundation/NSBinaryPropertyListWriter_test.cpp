@@ -128,6 +128,7 @@ EveryKind everyKind() {
     const std::string nonASCII = "émigré ✓ 𝄞";
     add("uid", w.uid(7), plist_new_uid(7));
     add("uid above 65535", w.uid(70000), plist_new_uid(70000));
+    add("uid of a sparse archive", w.uid(5000000), plist_new_uid(5000000));
     add("zero", w.integer(0), plist_new_uint(0));
     add("small", w.integer(200), plist_new_uint(200));
     add("two to the 32", w.integer(int64_t(1) << 32), plist_new_uint(uint64_t(1) << 32));
@@ -232,6 +233,10 @@ TEST(BinaryPropertyListWriter, EqualScalarsAreStoredOnceAndOnlyEqualOnes) {
     EXPECT_EQ(w.string("key"), w.string("key"));
     EXPECT_EQ(w.string("é"), w.string("é"));
     EXPECT_EQ(w.uid(3), w.uid(3));
+    // Dense UIDs are found by value and sparse ones by their bytes: each is stored once either way.
+    for (uint64_t value : {uint64_t(1) << 22, (uint64_t(1) << 22) - 1, uint64_t(4000000000)})
+        EXPECT_EQ(w.uid(value), w.uid(value)) << value;
+    EXPECT_NE(w.uid(uint64_t(1) << 22), w.uid((uint64_t(1) << 22) - 1));
     EXPECT_EQ(w.integer(-1), w.integer(-1));
     EXPECT_EQ(w.integer(5), w.unsignedInteger(5));
     EXPECT_EQ(w.boolean(true), w.boolean(true));

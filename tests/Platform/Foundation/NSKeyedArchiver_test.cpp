@@ -106,6 +106,26 @@ TEST_F(KeyedArchive, ConditionalObjectsAreKeptOnlyWhenEncodedElsewhere) {
     EXPECT_EQ(copyParent->children[0], copyChild);
 }
 
+TEST_F(KeyedArchive, StringsAreSharedByTextWhereverTheyAreMet) {
+    // Two string objects of one text, one of them also referenced conditionally: one entry, and the conditional
+    // reference is kept because the text is written anyway.
+    auto first = NSString::make("same text");
+    auto second = NSString::make("same text");
+    auto holder = NSArray::make({first, second, NSString::make("other")});
+    NSKeyedArchiver archiver;
+    archiver.encodeObject(holder, "root");
+    archiver.encodeConditionalObject(second, "maybe");
+    NSKeyedUnarchiver reader(archiver.finishEncoding());
+    auto array = std::dynamic_pointer_cast<NSArray>(reader.decodeObject("root"));
+    ASSERT_TRUE(array);
+    ASSERT_EQ(array->count(), 3u);
+    EXPECT_EQ(array->objectAtIndex(0), array->objectAtIndex(1)) << "equal text is one object";
+    auto maybe = std::dynamic_pointer_cast<NSString>(reader.decodeObject("maybe"));
+    ASSERT_TRUE(maybe);
+    EXPECT_EQ(maybe->value(), "same text");
+    EXPECT_EQ(maybe, array->objectAtIndex(0));
+}
+
 TEST_F(KeyedArchive, ValueClassesRoundTrip) {
     auto dictionary = NSDictionary::make();
     dictionary->setObject(NSString::make("text"), "string");

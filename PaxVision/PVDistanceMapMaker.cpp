@@ -182,9 +182,16 @@ void PVDistanceMapMaker::processTiled(const PVImageAdapter& src, const PVImageAd
                              static_cast<float*>(floats->imageData()), s);
         return floats;
     };
-    // When every window is the whole extent, the extent is solved once and the tiles are cut from it.
+    // When every tile's window is the whole extent (no stop length, or one as long as the extent), the extent is
+    // solved once and the tiles are cut from it.
+    const auto rows = tilesForExtent(W, H, m);
+    const bool everyWindowWhole = std::all_of(rows.begin(), rows.end(), [&](const auto& row) {
+        return std::all_of(row.begin(), row.end(), [&](const Tile& t) {
+            return t.windowX == 0 && t.windowY == 0 && t.windowWidth == W && t.windowHeight == H;
+        });
+    });
     PVImageAdapterRef wholeExtent;
-    if (m >= std::max(W, H))
+    if (everyWindowWhole)
         wholeExtent = solveWindow(0, 0, W, H);
 
     auto runTile = [&](const Tile& t) {
@@ -205,7 +212,7 @@ void PVDistanceMapMaker::processTiled(const PVImageAdapter& src, const PVImageAd
     };
 
     // One row of tiles at a time, on at most 8 threads; the row is drained before its first failure is rethrown.
-    for (const auto& row : tilesForExtent(W, H, m)) {
+    for (const auto& row : rows) {
         std::atomic<size_t> next{0};
         std::exception_ptr failure;
         std::mutex failureLock;

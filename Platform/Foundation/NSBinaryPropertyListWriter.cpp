@@ -93,7 +93,7 @@ std::int64_t utf16Length(std::string_view text) {
     return units;
 }
 
-// Appends well-formed UTF-8 text as big-endian UTF-16.
+// Appends well-formed UTF-8 text (checked by utf16Length) as big-endian UTF-16.
 void appendUTF16(std::vector<std::uint8_t>& out, std::string_view text) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto* end = p + text.size();
@@ -102,15 +102,8 @@ void appendUTF16(std::vector<std::uint8_t>& out, std::string_view text) {
         out.push_back(static_cast<std::uint8_t>(u));
     };
     while (p < end) {
-        std::uint32_t code;
-        if (*p < 0x80)
-            code = *p++;
-        else if ((*p & 0xe0) == 0xc0)
-            code = (p[0] & 0x1fu) << 6 | (p[1] & 0x3fu), p += 2;
-        else if ((*p & 0xf0) == 0xe0)
-            code = (p[0] & 0x0fu) << 12 | (p[1] & 0x3fu) << 6 | (p[2] & 0x3fu), p += 3;
-        else
-            code = (p[0] & 0x07u) << 18 | (p[1] & 0x3fu) << 12 | (p[2] & 0x3fu) << 6 | (p[3] & 0x3fu), p += 4;
+        // Checked by utf16Length first: every code point decodes.
+        auto code = static_cast<std::uint32_t>(NSDecodeUTF8CodePoint(p, end));
         if (code >= 0x10000) {
             code -= 0x10000;
             unit(0xd800 | (code >> 10));

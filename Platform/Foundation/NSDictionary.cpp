@@ -52,35 +52,13 @@ constexpr std::size_t searchedEntries = 8;
 constexpr uint64_t tagOf(uint64_t hash) { return hash >> 32 << 32; }
 } // namespace
 
-std::size_t NSDictionary::find(const NSObject* key, uint64_t hash) const {
-    if (index_.empty()) {
-        for (std::size_t i = 0; i < entries_.size(); ++i)
-            if (sameKey(entries_[i].first.get(), key))
-                return i;
-        return npos;
-    }
-    const std::size_t mask = index_.size() - 1;
-    for (std::size_t slot = hash & mask; index_[slot] != 0; slot = (slot + 1) & mask) {
-        const uint64_t held = index_[slot];
-        const std::size_t entry = (held & 0xffffffffu) - 1;
-        if (tagOf(held) == tagOf(hash) && sameKey(entries_[entry].first.get(), key))
-            return entry;
-    }
-    return npos;
-}
-
-std::size_t NSDictionary::find(const std::string& key) const {
-    auto matches = [&](const Entry& entry) {
-        auto string = stringKey(entry.first.get());
-        return string && string->value() == key;
-    };
+template <class Matches> std::size_t NSDictionary::findMatching(uint64_t hash, const Matches& matches) const {
     if (index_.empty()) {
         for (std::size_t i = 0; i < entries_.size(); ++i)
             if (matches(entries_[i]))
                 return i;
         return npos;
     }
-    const uint64_t hash = stringHash(key);
     const std::size_t mask = index_.size() - 1;
     for (std::size_t slot = hash & mask; index_[slot] != 0; slot = (slot + 1) & mask) {
         const uint64_t held = index_[slot];
@@ -89,6 +67,18 @@ std::size_t NSDictionary::find(const std::string& key) const {
             return entry;
     }
     return npos;
+}
+
+std::size_t NSDictionary::find(const NSObject* key, uint64_t hash) const {
+    return findMatching(hash, [&](const Entry& entry) { return sameKey(entry.first.get(), key); });
+}
+
+std::size_t NSDictionary::find(const std::string& key) const {
+    // A small dictionary is searched without hashing the key.
+    return findMatching(index_.empty() ? 0 : stringHash(key), [&](const Entry& entry) {
+        auto string = stringKey(entry.first.get());
+        return string && string->value() == key;
+    });
 }
 
 void NSDictionary::addToIndex(std::size_t entry, uint64_t hash) {

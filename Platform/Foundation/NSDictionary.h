@@ -45,6 +45,8 @@ private:
     /// The entry of a key with this hash, npos when absent.
     std::size_t find(const NSObject* key, std::uint64_t hash) const;
     std::size_t find(const std::string& key) const;
+    /// The entry `matches` accepts: searched while the dictionary is small, else probed from `hash`.
+    template <class Matches> std::size_t findMatching(std::uint64_t hash, const Matches& matches) const;
     void assign(NSObjectPtr value, NSObjectPtr key);
     void addToIndex(std::size_t entry, std::uint64_t hash);
     /// Sizes the index for `expected` entries or the present ones, whichever are more.

@@ -30,19 +30,19 @@ bool syncFile(const fs::path& path, std::string* error) {
     return synced;
 }
 
-bool writeAll(int descriptor, std::string_view bytes) {
+} // namespace
+
+bool YKWriteAll(int descriptor, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
             return false;
-        }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
 }
-} // namespace
 
 mode_t YKFileCreationMask() {
     // umask() can only be read by setting it, which would race with other threads creating files.
@@ -72,11 +72,11 @@ fs::path YKTemporaryFileBeside(const fs::path& target) {
     return pattern;
 }
 
-bool YKReplaceFile(const fs::path& target, const YKFileWriter& write, std::string* error) {
+fs::path YKWriteFileBeside(const fs::path& target, const YKFileWriter& write, std::string* error) {
     const fs::path temporary = YKTemporaryFileBeside(target);
     if (temporary.empty()) {
         setError(error, "cannot create a file in the folder of " + target.string() + ": " + std::strerror(errno));
-        return false;
+        return {};
     }
     std::string reason;
     bool ok = false;
@@ -89,42 +89,51 @@ bool YKReplaceFile(const fs::path& target, const YKFileWriter& write, std::strin
     }
     if (ok)
         ok = syncFile(temporary, &reason);
-    std::error_code code;
-    if (ok) {
-        struct stat existing {};
-        if (::stat(target.c_str(), &existing) == 0)
-            ::chmod(temporary.c_str(), existing.st_mode & 07777);
-        fs::rename(temporary, target, code);
-        if (code) {
-            reason = "cannot replace " + target.string() + ": " + code.message();
-            ok = false;
-        }
-    }
     if (!ok) {
+        std::error_code code;
         fs::remove(temporary, code);
         setError(error, reason);
+        return {};
     }
-    return ok;
+    return temporary;
+}
+
+bool YKMoveFileInto(const fs::path& temporary, const fs::path& target, std::string* error) {
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0)
+        ::chmod(temporary.c_str(), existing.st_mode & 07777);
+    std::error_code code;
+    fs::rename(temporary, target, code);
+    if (!code)
+        return true;
+    setError(error, "cannot replace " + target.string() + ": " + code.message());
+    fs::remove(temporary, code);
+    return false;
+}
+
+bool YKReplaceFile(const fs::path& target, const YKFileWriter& write, std::string* error) {
+    const fs::path temporary = YKWriteFileBeside(target, write, error);
+    return !temporary.empty() && YKMoveFileInto(temporary, target, error);
+}
+
+YKFileWriter YKBytesFileWriter(std::string_view bytes) {
+    return [bytes](const fs::path& temporary, std::string* reason) {
+        const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (descriptor < 0) {
+            setError(reason, "cannot open " + temporary.string() + ": " + std::strerror(errno));
+            return false;
+        }
+        const bool written = YKWriteAll(descriptor, bytes);
+        const int savedErrno = errno;
+        const bool closed = ::close(descriptor) == 0;
+        if (!written || !closed) {
+            setError(reason, "cannot write " + temporary.string() + ": " + std::strerror(written ? errno : savedErrno));
+            return false;
+        }
+        return true;
+    };
 }
 
 bool YKReplaceFileWithBytes(const fs::path& target, std::string_view bytes, std::string* error) {
-    return YKReplaceFile(
-        target,
-        [bytes](const fs::path& temporary, std::string* reason) {
-            const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            if (descriptor < 0) {
-                setError(reason, "cannot open " + temporary.string() + ": " + std::strerror(errno));
-                return false;
-            }
-            const bool written = writeAll(descriptor, bytes);
-            const int savedErrno = errno;
-            const bool closed = ::close(descriptor) == 0;
-            if (!written || !closed) {
-                setError(reason, "cannot write " + temporary.string() + ": " +
-                                     std::strerror(written ? errno : savedErrno));
-                return false;
-            }
-            return true;
-        },
-        error);
+    return YKReplaceFile(target, YKBytesFileWriter(bytes), error);
 }

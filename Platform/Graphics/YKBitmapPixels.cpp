@@ -61,6 +61,14 @@ cv::Mat YKBitmapAsMat(const NSBitmapImageRep& rep) {
 
 void YKBitmapToRGBA8(const NSBitmapImageRep& rep, cv::Mat& rgba, bool premultiplied) {
     const cv::Mat src = YKBitmapAsMat(rep);
+    if (src.type() == CV_8UC4 && rep.hasAlpha() && !premultiplied) {
+        // The layout of rendered frames: row by row, opaque rows without a division.
+        rgba.create(rep.pixelsHigh(), rep.pixelsWide(), CV_8UC4);
+        for (int y = 0; y < rgba.rows; ++y)
+            YKStraightRGBA8Row(rep.rowAt(y), rgba.cols, rep.isAlphaFirst(), rep.isPremultiplied(),
+                               rgba.ptr<uint8_t>(y));
+        return;
+    }
     cv::Mat bytes;
     if (src.depth() == CV_8U)
         bytes = src;

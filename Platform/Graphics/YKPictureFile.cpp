@@ -390,31 +390,37 @@ std::shared_ptr<NSBitmapImageRep> YKReadPictureData(const std::vector<uint8_t>& 
     return rep;
 }
 
+YKFileWriter YKPictureFileWriter(const NSBitmapImageRep& rep, const fs::path& path,
+                                 const YKPictureWriteOptions& options) {
+    std::string format = options.format.empty() ? formatFromExtension(path) : options.format;
+    if (format == "jpg")
+        format = "jpeg";
+    if (format == "tif")
+        format = "tiff";
+    return [&rep, &options, format](const fs::path& temporary, std::string* writeError) {
+        if (rep.pixelsWide() == 0 || rep.pixelsHigh() == 0) {
+            setError(writeError, "empty picture");
+            return false;
+        }
+        try {
+            return format == "tiff" && options.compression == "ccittfax4"
+                       ? writeGroup4Tiff(rep, temporary, options.dpi, writeError)
+                       : writeWithImageIO(rep, temporary, format, options, writeError);
+        } catch (const std::exception& e) {
+            setError(writeError, e.what());
+            return false;
+        }
+    };
+}
+
 bool YKWritePictureFile(const NSBitmapImageRep& rep, const fs::path& path, const YKPictureWriteOptions& options,
                         std::string* error) {
     if (rep.pixelsWide() == 0 || rep.pixelsHigh() == 0) {
         setError(error, "empty picture");
         return false;
     }
-    std::string format = options.format.empty() ? formatFromExtension(path) : options.format;
-    if (format == "jpg")
-        format = "jpeg";
-    if (format == "tif")
-        format = "tiff";
     // Written beside the target and renamed over it once complete: never a partial file under the path.
-    return YKReplaceFile(
-        path,
-        [&](const fs::path& temporary, std::string* writeError) {
-            try {
-                return format == "tiff" && options.compression == "ccittfax4"
-                           ? writeGroup4Tiff(rep, temporary, options.dpi, writeError)
-                           : writeWithImageIO(rep, temporary, format, options, writeError);
-            } catch (const std::exception& e) {
-                setError(writeError, e.what());
-                return false;
-            }
-        },
-        error);
+    return YKReplaceFile(path, YKPictureFileWriter(rep, path, options), error);
 }
 
 std::vector<uint8_t> YKEncodePicture(const NSBitmapImageRep& rep, const YKPictureWriteOptions& options,
@@ -425,7 +431,8 @@ std::vector<uint8_t> YKEncodePicture(const NSBitmapImageRep& rep, const YKPictur
         return {};
     }
     std::vector<uint8_t> bytes;
-    if (YKWritePictureFile(rep, tmp, options, error)) {
+    // The temporary file is the picture's only copy: written in place, not staged and renamed again.
+    if (YKPictureFileWriter(rep, tmp, options)(tmp, error)) {
         std::ifstream f(tmp, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     }

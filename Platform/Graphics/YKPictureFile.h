@@ -1,4 +1,5 @@
 #pragma once
+#include "YKFileReplacement.h"
 #include "NSBitmapImageRep.h"
 
 #include <cstdint>
@@ -49,6 +50,12 @@ struct YKPictureWriteOptions {
 /// under the path.
 bool YKWritePictureFile(const NSBitmapImageRep& rep, const std::filesystem::path& path,
                         const YKPictureWriteOptions& options = {}, std::string* error = nullptr);
+
+/// What YKWritePictureFile writes into its temporary file, for a caller that stages the file itself
+/// (YKWriteFileBeside); `rep` and `options` must outlive it. The format comes from `options` or the extension of
+/// `path`.
+YKFileWriter YKPictureFileWriter(const NSBitmapImageRep& rep, const std::filesystem::path& path,
+                                 const YKPictureWriteOptions& options);
 
 /// The bytes of the file YKWritePictureFile would write; empty on failure. options.format must be set.
 std::vector<uint8_t> YKEncodePicture(const NSBitmapImageRep& rep, const YKPictureWriteOptions& options,

@@ -70,7 +70,6 @@ void VLInstallEditorCommands(VLDocumentWindowController& controller) {
         {"cut:", Command::cut, &VLOpenGLEditorView::cut},
         {"copy:", Command::copy, &VLOpenGLEditorView::copy},
         {"paste:", Command::paste, &VLOpenGLEditorView::paste},
-        {"delete:", Command::deleteCurves, &VLOpenGLEditorView::deleteCurves},
         {"selectAll:", Command::selectAll, &VLOpenGLEditorView::selectAll},
     };
     for (const auto& c : clipboardCommands) {
@@ -87,7 +86,7 @@ void VLInstallEditorCommands(VLDocumentWindowController& controller) {
     }
     // A focused pane takes Delete and Backspace itself. Without one, the keys reach the menu's Delete: over a pane
     // they act there as they would in it, on the selected point first.
-    VLWindowAction& deleteCommand = controller.windowActions["delete:"];
+    VLWindowAction deleteCommand;
     deleteCommand.perform = [owner] {
         if (VLOpenGLEditorView* pane = focusedPane(owner))
             pane->deleteCurves();
@@ -100,6 +99,7 @@ void VLInstallEditorCommands(VLDocumentWindowController& controller) {
             pane = paneUnderPointer(owner);
         return pane && pane->validateMenuItem(Command::deleteCurves);
     };
+    controller.windowActions["delete:"] = deleteCommand;
 
     VLWindowAction hideCurves;
     hideCurves.perform = [owner] {

@@ -7,5 +7,5 @@
 inline QString VLLocalizedText(const char* key) { return QString::fromStdString(VLLocalizedString(key)); }
 /// The same text with its "%@" placeholder filled with `argument` (the table's texts take one argument).
 inline QString VLLocalizedText(const char* key, const QString& argument) {
-    return VLLocalizedText(key).replace(QStringLiteral("%@"), argument);
+    return QString::fromStdString(VLLocalizedString(key, argument.toStdString()));
 }

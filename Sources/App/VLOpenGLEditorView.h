@@ -184,6 +184,8 @@ protected:
     NSPoint viewPointFromWidget(const QPointF& position) const;
 
 private:
+    /// Performs one editor key (a character, or Delete or Tab) on this pane's editor and redraws.
+    void performEditorKey(char32_t character);
     void observeDocument();
     void contextAboutToBeDestroyed();
     void updateScrollers();

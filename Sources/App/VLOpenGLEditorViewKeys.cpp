@@ -68,8 +68,11 @@ void VLOpenGLEditorView::keyPressEvent(QKeyEvent* event) {
         character = VLEditorKeyTab;
     else if (!event->text().isEmpty())
         character = event->text().toUcs4().value(0);
-    if (!character)
-        return;
+    if (character)
+        performEditorKey(character);
+}
+
+void VLOpenGLEditorView::performEditorKey(char32_t character) {
     try {
         VLPerformEditorKey(*document(), editorID(), character);
     } catch (const NSException& e) {
@@ -104,14 +107,8 @@ void VLOpenGLEditorView::deleteCurves() {
 }
 
 void VLOpenGLEditorView::deleteSelection() {
-    if (!document())
-        return;
-    try {
-        VLPerformEditorKey(*document(), editorID(), VLEditorKeyDelete);
-    } catch (const NSException& e) {
-        YKLogError("Editor key failed: {}", e.reason());
-    }
-    setNeedsDisplay();
+    if (document())
+        performEditorKey(VLEditorKeyDelete);
 }
 
 void VLOpenGLEditorView::selectAll() {

@@ -104,7 +104,7 @@ VLMediaImport VLDocument::importMediaFile(const std::filesystem::path& path, std
     }
     YKLogError("{}: {}", QTMovieOpenFailureText, path.string());
     if (error)
-        *error = reason.empty() ? std::string(QTMovieOpenFailureText) + ": " + path.string() : reason;
+        *error = reason;
     return VLMediaImport::failed;
 }
 

@@ -38,17 +38,6 @@ std::optional<fs::path> memberPath(const fs::path& package, const std::string& n
     return package / relative;
 }
 
-bool resolvesInside(const fs::path& package, const fs::path& path) {
-    std::error_code error;
-    const fs::path root = fs::canonical(package, error);
-    if (error)
-        return false;
-    const fs::path resolved = fs::weakly_canonical(path, error);
-    if (error)
-        return false;
-    return std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end()).first == root.end();
-}
-
 namespace {
 bool within(const fs::path& root, const fs::path& path) {
     return std::mismatch(root.begin(), root.end(), path.begin(), path.end()).first == root.end();
@@ -63,6 +52,17 @@ fs::path lexicalAbsolute(const fs::path& path) {
     return absolute.parent_path();
 }
 } // namespace
+
+bool resolvesInside(const fs::path& package, const fs::path& path) {
+    std::error_code error;
+    const fs::path root = fs::canonical(package, error);
+    if (error)
+        return false;
+    const fs::path resolved = fs::weakly_canonical(path, error);
+    if (error)
+        return false;
+    return within(root, resolved);
+}
 
 bool namesInside(const fs::path& package, const fs::path& path) {
     if (path.empty())

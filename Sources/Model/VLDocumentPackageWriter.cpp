@@ -323,8 +323,7 @@ struct Save {
         if (!fs::copy_file(kept->file, staging / name, error))
             fail("The document could not be saved: the picture " + name + " cannot be copied (" + error.message() +
                  ").");
-        syncPath(staging / name, false);
-        keptPictures.push_back({kept, name});
+        keptPictures.push_back({kept, name}); // flushed with the whole package before the swap
         return true;
     }
 
@@ -494,7 +493,7 @@ bool VLWriteDocumentPackage(VLDocument& document, const fs::path& path, const VL
             *error = "The document could not be saved: it has no name.";
         return false;
     }
-    Save save{document, package, {}, options, {}, {}, {}, {}, package};
+    Save save{document, package, {}, options, {}, {}, {}, {}, package, {}};
     try {
         const fs::path place = savePlace(package);
         if (place.empty())

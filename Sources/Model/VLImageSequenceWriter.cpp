@@ -6,9 +6,7 @@
 #include "YKPictureFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -170,21 +168,21 @@ void VLImageSequenceWriter::work() {
 }
 
 bool VLImageSequenceWriter::stage(Frame& frame, std::vector<uint8_t>& encoded, std::string* error) const {
-    frame.staging = YKTemporaryFileBeside(frame.file);
-    if (frame.staging.empty()) {
-        *error = std::string("cannot create a file in its folder: ") + std::strerror(errno);
-        return false;
-    }
     if (renderImageFormat_ == 0) {
         YKPictureWriteOptions options;
         options.format = "tiff";
         options.compression = "lzw";
         options.sRGB = true;
-        return YKWritePictureFile(*frame.pixels, frame.staging, options, error);
+        frame.staging = YKWriteFileBeside(frame.file, YKPictureFileWriter(*frame.pixels, frame.file, options), error);
+    } else {
+        if (!YKEncodePNG(*frame.pixels, YKPNGWriteSettings{}, encoded, error))
+            return false;
+        frame.staging = YKWriteFileBeside(
+            frame.file,
+            YKBytesFileWriter(std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size())),
+            error);
     }
-    return YKEncodePNG(*frame.pixels, YKPNGWriteSettings{}, encoded, error) &&
-           YKReplaceFileWithBytes(
-               frame.staging, std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()), error);
+    return !frame.staging.empty();
 }
 
 void VLImageSequenceWriter::commitReady() {
@@ -197,17 +195,12 @@ void VLImageSequenceWriter::commitReady() {
         staged_.erase(next);
         if (frame->staged && failure_.empty()) {
             // The finished file takes the permissions of the one it replaces, as every saved file does.
-            struct stat existing {};
-            if (::stat(frame->file.c_str(), &existing) == 0)
-                ::chmod(frame->staging.c_str(), existing.st_mode & 07777);
-            std::error_code ec;
-            fs::rename(frame->staging, frame->file, ec);
-            if (ec)
-                failure_ = frame->file.string() + ": cannot take its name: " + ec.message();
-            else {
-                frame->staging.clear();
+            std::string reason;
+            if (YKMoveFileInto(frame->staging, frame->file, &reason))
                 written_.push_back(frame->file);
-            }
+            else
+                failure_ = frame->file.string() + ": " + reason;
+            frame->staging.clear();
         } else if (failure_.empty()) {
             failure_ = frame->error;
         }

@@ -160,7 +160,6 @@ void VLMorphTarget::insertObjectInTexturesAtIndex(const std::shared_ptr<PMTextur
     stack->setMorphTarget(this);
     stacks_.insert(stacks_.begin() + static_cast<std::ptrdiff_t>(index), stack);
     updateStacksFromTextures();
-    updateTimebaseNamesFromTextures();
     createTransitionsFromTextures();
     // Every transition was rebuilt: the steps on the undo stack no longer match the model.
     if (NSUndoManager* undo = undoManager(); undo && undo->isUndoRegistrationEnabled())
@@ -186,7 +185,6 @@ void VLMorphTarget::removeObjectFromTexturesAtIndex(uint64_t index) {
     for (const auto& curve : curves_)
         curve->removeStackAtIndex(index);
     updateStacksFromTextures();
-    updateTimebaseNamesFromTextures();
     createTransitionsFromTextures();
     // Every transition was rebuilt: the steps on the undo stack no longer match the model.
     if (NSUndoManager* undo = undoManager(); undo && undo->isUndoRegistrationEnabled())
@@ -233,6 +231,8 @@ void VLMorphTarget::updateStacksFromTextures() {
         stacks_.back()->setIndex(static_cast<int32_t>(textures_.size()));
         stacks_.back()->setName(VLLocalizedString("channel_warp"));
     }
+    // A movie's timebase is named after its place, as its stack is.
+    updateTimebaseNamesFromTextures();
     for (const auto& point : allPoints())
         if (auto smart = std::dynamic_pointer_cast<VLSmartPoint>(point)) {
             smart->discardStacksBeyond(stacks_.size());
@@ -259,7 +259,6 @@ void VLMorphTarget::moveTextureFrom(int64_t from, int64_t to) {
     stacks_.erase(stacks_.begin() + from);
     stacks_.insert(stacks_.begin() + destination, stack);
     updateStacksFromTextures();
-    updateTimebaseNamesFromTextures();
     didChange();
 }
 

@@ -94,7 +94,6 @@ void VLMorphTarget::replaceTextureAtIndex(uint64_t index, const std::shared_ptr<
     hasRealTexture_ = !(textures_.size() == 1 && texture == placeholderTexture_.lock());
     texture->setChangeDelegate(std::dynamic_pointer_cast<PMTextureChangeDelegate>(weak_from_this().lock()));
     updateStacksFromTextures();
-    updateTimebaseNamesFromTextures();
     didChange();
 }
 
@@ -107,7 +106,6 @@ void VLMorphTarget::reverseTextures() {
     if (stacks_.size() > 1)
         std::reverse(stacks_.begin(), stacks_.end() - 1);
     updateStacksFromTextures();
-    updateTimebaseNamesFromTextures();
     didChange();
 }
 

@@ -18,11 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The localized text for `key` with "%@" replaced by `argument`.
-std::string localizedWith(const char* key, const std::string& argument) {
-    return VLLocalizedString(key, argument);
-}
-
 bool fail(std::string* error, std::string message) {
     YKLogError("{}", message);
     if (error)
@@ -77,13 +72,13 @@ bool VLMovieExport::prepareRendering(const VLRenderContext& context, std::string
         return fail(error, VLLocalizedString("render_no_output_path"));
     // The encoder replaces whatever is at the output path; that must never be a movie the document shows.
     if (settings_.rendersAsQuickTime() && isSourceFileOfDocument(output))
-        return fail(error, localizedWith("render_output_is_source_movie", output.string()));
+        return fail(error, VLLocalizedString("render_output_is_source_movie", output.string()));
     if (!settings_.rendersAsQuickTime()) {
         // Known before any frame is drawn: the pictures are written on other threads, frames after the first.
         const fs::path folder = output.has_parent_path() ? output.parent_path() : fs::path(".");
         std::error_code ec;
         if (!fs::is_directory(folder, ec))
-            return fail(error, localizedWith("render_image_not_written",
+            return fail(error, VLLocalizedString("render_image_not_written",
                                              VLImageSequenceFilePath(output, 0, settings_.renderImageFormat).string() +
                                                  ": no folder " + folder.string()));
     }
@@ -106,7 +101,7 @@ bool VLMovieExport::prepareRendering(const VLRenderContext& context, std::string
         std::string reason;
         if (!encoder_->beginEncoding(&reason)) {
             encoder_.reset();
-            return fail(error, localizedWith("render_could_not_start_movie", reason));
+            return fail(error, VLLocalizedString("render_could_not_start_movie", reason));
         }
     } else {
         sequence_ = std::make_unique<VLImageSequenceWriter>(settings_.renderImageFormat);
@@ -122,7 +117,7 @@ bool VLMovieExport::appendPendingFrame(std::string* message) {
     const PVMediaTime duration = PVMediaTimeMake(pendingDuration_.timeValue, pendingDuration_.timeScale);
     if (encoder_->appendImage(PVPixelBufferWithBitmap(*frame), duration, &reason))
         return true;
-    *message = localizedWith("render_frame_refused", reason);
+    *message = VLLocalizedString("render_frame_refused", reason);
     return false;
 }
 
@@ -139,12 +134,12 @@ bool VLMovieExport::renderFrame(VLMorphTarget& target, const VLRenderContext& co
                                          ? frames_.renderMatte(context.time, settings_.matteStackIndex)
                                          : frames_.renderFrame(target, context.time, imageIndex);
     if (!bitmap)
-        return fail(error, localizedWith("render_frame_not_drawn", std::to_string(context.currentFrame + 1)));
+        return fail(error, VLLocalizedString("render_frame_not_drawn", std::to_string(context.currentFrame + 1)));
 
     if (encoder_) {
         // A frame the encoder cannot take is refused now, on its own step, not when it is appended.
         if (!encoder_->acceptsImage(PVPixelBufferWithBitmap(*bitmap), &reason))
-            return fail(error, localizedWith("render_frame_refused", reason));
+            return fail(error, VLLocalizedString("render_frame_refused", reason));
         pendingFrame_ = bitmap;
         pendingDuration_ = context.frameDuration;
         return true;
@@ -152,11 +147,11 @@ bool VLMovieExport::renderFrame(VLMorphTarget& target, const VLRenderContext& co
 
     const fs::path file = VLImageSequenceFilePath(settings_.outputPath, imageIndex, settings_.renderImageFormat);
     if (isSourceFileOfDocument(file))
-        return fail(error, localizedWith("render_output_is_source_movie", file.string()));
+        return fail(error, VLLocalizedString("render_output_is_source_movie", file.string()));
     // Encoded and written on the sequence's own threads while the next frames are drawn; a picture that cannot be
     // written is reported by a later frame or at the end.
     if (!sequence_->write(*bitmap, file, &reason))
-        return fail(error, localizedWith("render_image_not_written", reason));
+        return fail(error, VLLocalizedString("render_image_not_written", reason));
     return true;
 }
 
@@ -172,7 +167,7 @@ bool VLMovieExport::finishRendering(int32_t, bool keepOutput, std::string* error
             writtenFiles_.push_back(settings_.outputPath);
         else {
             finished = false;
-            message = localizedWith("render_could_not_finish_movie", reason);
+            message = VLLocalizedString("render_could_not_finish_movie", reason);
         }
     }
     pendingFrame_ = nullptr;
@@ -182,7 +177,7 @@ bool VLMovieExport::finishRendering(int32_t, bool keepOutput, std::string* error
         std::string reason;
         if (!sequence_->finish(&reason) && finished) {
             finished = false;
-            message = localizedWith("render_image_not_written", reason);
+            message = VLLocalizedString("render_image_not_written", reason);
         }
         writtenFiles_ = sequence_->writtenFiles();
         sequence_.reset();

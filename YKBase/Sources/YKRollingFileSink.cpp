@@ -1,5 +1,7 @@
 #include "YKRollingFileSink.h"
 
+#include "YKFileReplacement.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -59,19 +61,6 @@ int openForAppending(const fs::path& path, bool create) {
     return fd;
 }
 
-// One write of the whole line where the system allows it, so that no other writer's line can come in between.
-bool writeWhole(int fd, const char* data, std::size_t length) {
-    while (length > 0) {
-        const ssize_t written = ::write(fd, data, length);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        length -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 } // namespace
 
 YKRollingFileSink::YKRollingFileSink(fs::path folder, std::string baseName, YKRollingFileLimits limits, Clock clock)
@@ -133,8 +122,8 @@ void YKRollingFileSink::sink_it_(const spdlog::details::log_msg& message) {
             locked = false;
             continue;
         }
-        size_ = static_cast<std::uint64_t>(status.st_size);
-        const bool full = size_ > 0 && size_ + length > limits_.maximumFileSize;
+        const auto size = static_cast<std::uint64_t>(status.st_size);
+        const bool full = size > 0 && size + length > limits_.maximumFileSize;
         const bool old = clock_() - created_ >= limits_.rollingFrequency;
         if ((full || old) && turn < lastTurn) {
             closeFile();
@@ -145,15 +134,13 @@ void YKRollingFileSink::sink_it_(const spdlog::details::log_msg& message) {
     }
     if (file_ < 0)
         return;
-    const bool written = writeWhole(file_, formatted.data(), formatted.size());
+    // One write of the whole line where the system allows it, so that no other writer's line can come in between.
+    const bool written = YKWriteAll(file_, {formatted.data(), formatted.size()});
     const int error = errno;
     if (locked)
         ::flock(file_, LOCK_UN);
-    if (!written) {
+    if (!written)
         reportFailure("cannot write " + path_.string() + ": " + std::strerror(error));
-        return;
-    }
-    size_ += length;
 }
 
 void YKRollingFileSink::flush_() {
@@ -175,7 +162,6 @@ void YKRollingFileSink::openCurrentOrNewest(std::size_t nextWrite) {
             age < limits_.rollingFrequency) {
             if ((file_ = openForAppending(newest, false)) >= 0) {
                 path_ = newest;
-                size_ = size;
                 created_ = *created;
                 return;
             }
@@ -207,7 +193,6 @@ void YKRollingFileSink::roll() {
         return;
     }
     path_ = candidate;
-    size_ = 0;
     prune();
 }
 

@@ -56,7 +56,6 @@ private:
     Clock clock_;
     int file_ = -1; ///< descriptor opened for appending; -1 when none
     std::filesystem::path path_;
-    std::uint64_t size_ = 0;
     std::chrono::system_clock::time_point created_;
     bool failureReported_ = false;
 };

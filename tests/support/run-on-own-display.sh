@@ -14,6 +14,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/velora-display.XXXXXX") || exec "$@"
 mkfifo "$work/display"
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/log" 2>&1 &
 server=$!
+# A runner that stops the test on a timeout stops this script too: the server and the folder go with it.
+trap 'kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
 
 display=""
 read -r -t 30 display <"$work/display" || true
@@ -27,7 +29,4 @@ else
     "$@" || status=$?
 fi
 
-kill "$server" 2>/dev/null
-wait "$server" 2>/dev/null
-rm -rf "$work"
 exit "$status"

@@ -75,7 +75,13 @@ struct BinaryMaker {
     Reference operator()(const NSPropertyListData& value) const { return writer.data(value); }
     Reference operator()(const NSPropertyListDate& value) const {
         const auto since1970 = std::chrono::duration_cast<std::chrono::nanoseconds>(value.time_since_epoch()).count();
-        return writer.date(static_cast<double>(since1970 - referenceDateOffset * 1000000000) / 1e9);
+        // The readers keep whole seconds from 2001 in 32 bits (1933 to 2069), as the other writer does; this also
+        // keeps the subtraction below inside 64 bits of nanoseconds.
+        const std::int64_t seconds = since1970 / 1000000000 - referenceDateOffset;
+        if (seconds < std::numeric_limits<std::int32_t>::min() || seconds > std::numeric_limits<std::int32_t>::max())
+            NSException::raise(NSInvalidArgumentException, "date out of the property-list range");
+        constexpr std::int64_t offset = referenceDateOffset * 1000000000;
+        return writer.date(static_cast<double>(since1970 - offset) / 1e9);
     }
     Reference operator()(const NSPropertyListArray& value) const {
         std::vector<Reference> items;

@@ -38,8 +38,11 @@ constexpr size_t kMaxFramesDecodedForward = 48;
 // buffer is allocated, instead of after seconds spent decoding gigabytes of nothing.
 int64_t framePixelCeiling(int width, int height) {
     uint64_t pixels = YKDecodedSizeLimit() / 4;
+    // The declared size comes from the file unchecked: aligned in 64 bits, where a width near INT_MAX cannot
+    // overflow.
+    auto padded = [](int side) { return (uint64_t(side) + 63) / 64 * 64 + 64; };
     if (width > 0 && height > 0)
-        pixels = std::min(pixels, uint64_t(FFALIGN(width, 64) + 64) * uint64_t(FFALIGN(height, 64) + 64));
+        pixels = std::min(pixels, padded(width) * padded(height));
     return int64_t(std::min<uint64_t>(pixels, INT_MAX));
 }
 

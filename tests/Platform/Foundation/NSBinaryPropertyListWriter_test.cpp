@@ -325,4 +325,8 @@ TEST(BinaryPropertyListWriter, PropertyListValuesRoundTrip) {
     dictionary["array"] = NSPropertyListArray{1, "two", NSPropertyListArray{}, NSPropertyListDictionary{}};
     const NSPropertyListValue value(dictionary);
     EXPECT_EQ(NSPropertyListValueFromData(NSPropertyListBinaryFromValue(value)), value);
+    // Dates the readers cannot hold are refused, as by the text writer: 1684 lies further from 2001 than 64 bits
+    // of nanoseconds reach, 2100 beyond 32 bits of seconds.
+    for (const auto since1970 : {std::chrono::seconds(-9000000000LL), std::chrono::seconds(4102444800LL)})
+        EXPECT_THROW(NSPropertyListBinaryFromValue(NSPropertyListValue(NSPropertyListDate(since1970))), NSException);
 }

@@ -64,12 +64,20 @@ struct OpenedMovie {
     std::string error;
 };
 
+/// A picture of a version-1 package: decoded, or the placeholder shown for a file that is there but could not be
+/// read (`kept` names that file, so that saves carry it along).
+struct LegacyPicture {
+    std::shared_ptr<NSBitmapImageRep> picture;
+    fs::path kept;
+};
+
 /// Everything read from the package before the document is touched.
 struct PackageRead {
     int32_t version = 1;
     VLDocumentArchiveContents contents;
     // version 1
-    std::vector<std::shared_ptr<NSBitmapImageRep>> legacyPictures;
+    std::vector<LegacyPicture> legacyPictures;
+    fs::path legacyPackage;
     VLDocumentPackageReadReport report;
     const VLDocumentPackageReadProgress* progress = nullptr;
     /// The filter settings and the composition to take; empty when the package has none, or when they lead out
@@ -287,10 +295,14 @@ void loadLegacyPictures(const fs::path& package, PackageRead& read) {
             YKLogError("Could not read image ({}), {}", path.string(), decoded.error);
             read.report.replacedPictures.push_back(names[i]);
             read.report.unreadablePictures.push_back({names[i], decoded.error});
+            // Still the user's picture: its image shows the placeholder, and saves keep the file as it is.
+            if (read.placeholder)
+                read.legacyPictures.push_back({read.placeholder, path});
             continue;
         }
-        read.legacyPictures.push_back(decoded.picture);
+        read.legacyPictures.push_back({decoded.picture, {}});
     }
+    read.legacyPackage = package;
 }
 
 /// The image effect's settings and composition, when they are files of the package.
@@ -365,14 +377,21 @@ void applyLegacy(VLDocument& document, PackageRead& read) {
     if (!read.legacyPictures.empty()) {
         if (target->textureCount() > 0)
             target->removeLastTexture(); // the placeholder
-        for (const auto& picture : read.legacyPictures)
-            target->addTexture(std::make_shared<PMTexture>(picture));
-        // The render size follows the first picture that could be read.
-        const auto& first = read.legacyPictures.front();
-        document.setRenderSizeIgnoringProportion(first->pixelsWide(), first->pixelsHigh());
+        for (const auto& legacy : read.legacyPictures) {
+            auto texture = std::make_shared<PMTexture>(legacy.picture);
+            target->addTexture(texture);
+            if (!legacy.kept.empty())
+                read.keptPictures.push_back({texture, legacy.picture, read.legacyPackage, legacy.kept});
+        }
+        // The render size follows the first picture that could be read; the placeholder gives none.
+        const auto first = std::find_if(read.legacyPictures.begin(), read.legacyPictures.end(),
+                                        [](const LegacyPicture& legacy) { return legacy.kept.empty(); });
+        if (first != read.legacyPictures.end())
+            document.setRenderSizeIgnoringProportion(first->picture->pixelsWide(), first->picture->pixelsHigh());
         for (const auto& curve : target->curves())
             curve->updateToSmartPoints();
     }
+    document.keptPictureFiles() = read.keptPictures;
     document.setSrcImageSet(true);
 }
 

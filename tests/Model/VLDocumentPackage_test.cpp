@@ -779,6 +779,41 @@ TEST_F(PackageTest, FirstVersionDocumentsOpenTheirPicturesAndLayersAndSayWhatWas
     EXPECT_EQ(second->renderHeight(), 10);
 }
 
+TEST_F(PackageTest, AFirstVersionDocumentsDamagedPictureSurvivesASaveInPlace) {
+    fs::create_directories(package);
+    writeFile(package / "data.archive", legacyDocumentArchive(true));
+    ASSERT_TRUE(VLDocumentPackageWritePicture(*flatPicture(40, 30, 11), package / "Image.tiff"));
+    const std::string text = "not a tiff";
+    const std::vector<uint8_t> damaged(text.begin(), text.end());
+    writeFile(package / "Image2.tiff", damaged);
+
+    VLDocumentPackageReadReport report;
+    auto document = open(package, &report);
+    ASSERT_EQ(report.unreadablePictures.size(), 1u);
+    EXPECT_EQ(report.unreadablePictures[0].fileName, "Image2.tiff");
+    const VLMorphTarget& target = *document->morphTargets()[0];
+    ASSERT_EQ(target.textureCount(), 2u);
+    EXPECT_EQ(redOf(*target.textures()[0]), 11);
+    EXPECT_EQ(target.textures()[1]->imageRep(), VLDocumentPackagePlaceholderPicture());
+    EXPECT_EQ(document->renderWidth(), 40) << "the picture that could be read gives the render size";
+    EXPECT_EQ(document->renderHeight(), 30);
+
+    // The save converts the document to the current version and renames its pictures; the damaged file goes
+    // along byte for byte under the name the saved archive gives its image.
+    save(*document, package);
+    const std::string savedName = target.textures()[1]->filename();
+    ASSERT_FALSE(savedName.empty());
+    EXPECT_EQ(fileBytes(package / savedName), damaged);
+    VLDocumentPackageReadReport again;
+    auto reopened = open(package, &again);
+    EXPECT_GT(again.version, 1);
+    ASSERT_EQ(again.unreadablePictures.size(), 1u);
+    EXPECT_EQ(again.unreadablePictures[0].fileName, savedName);
+    ASSERT_EQ(reopened->morphTargets()[0]->textureCount(), 2u);
+    EXPECT_EQ(redOf(*reopened->morphTargets()[0]->textures()[0]), 11);
+    EXPECT_EQ(reopened->morphTargets()[0]->textures()[1]->imageRep(), VLDocumentPackagePlaceholderPicture());
+}
+
 } // namespace
 
 TEST_F(PackageTest, AReadTellsItsProgressBeforeEachPictureOrMovie) {

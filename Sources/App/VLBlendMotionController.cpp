@@ -145,7 +145,7 @@ void VLBlendMotionController::windowDidLoad() {
     // The layers whose motion the motion mode edits: one of them at a time.
     layerList_ = new QListWidget;
     layerList_->setObjectName("layers");
-    layerList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    layerList_->setSelectionMode(QAbstractItemView::SingleSelection);
     layerList_->setMaximumWidth(140);
     layerList_->setEnabled(isMotionMode());
     connect(layerList_, &QListWidget::itemSelectionChanged, this, [this] {
@@ -194,10 +194,13 @@ void VLBlendMotionController::updateLayerList() {
     layerList_->addItems(names);
     std::set<uint64_t> kept;
     for (uint64_t row : selectedLayerIndexes_)
-        if (row < uint64_t(names.size())) {
-            layerList_->item(int(row))->setSelected(true);
+        if (row < uint64_t(names.size()))
             kept.insert(row);
-        }
+    // Motion edits a layer's channel: with none left chosen, the first is.
+    if (kept.empty() && isMotionMode() && !names.isEmpty())
+        kept.insert(0);
+    for (uint64_t row : kept)
+        layerList_->item(int(row))->setSelected(true);
     if (kept != selectedLayerIndexes_)
         selectedLayerIndexes_ = std::move(kept);
 }
@@ -217,6 +220,12 @@ void VLBlendMotionController::setMode(int64_t mode) {
     }
     if (layerList_)
         layerList_->setEnabled(isMotionMode());
+    // Motion with no layer chosen edits the first: the blend channel never stays on screen under its title.
+    VLMorphTarget* target = document_ ? document_->selectedMorphTarget() : nullptr;
+    if (isMotionMode() && selectedLayerIndexes_.empty() && target && !target->layers().empty()) {
+        setSelectedLayerIndexes({0});
+        return;
+    }
     updateChannelView();
 }
 

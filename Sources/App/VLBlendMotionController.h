@@ -45,7 +45,7 @@ public:
     bool isWindowVisible() const;
 
     int64_t mode() const { return mode_; }
-    /// 0 blend, 1 motion; an equal value does nothing.
+    /// 0 blend, 1 motion; an equal value does nothing. Motion with no layer chosen chooses the target's first.
     void setMode(int64_t mode);
     bool isMotionMode() const { return mode_ == 1; }
     const std::set<uint64_t>& selectedLayerIndexes() const { return selectedLayerIndexes_; }
@@ -70,7 +70,8 @@ public:
     QComboBox* presetsPU() const { return presetsPU_; }
     QComboBox* snapPU() const { return snapPU_; }
     QButtonGroup* mouseTools() const { return mouseTools_; }
-    /// The selected target's layers; the rows selected there are `selectedLayerIndexes`. Enabled in motion mode.
+    /// The selected target's layers, one chosen at a time; the row selected there is `selectedLayerIndexes`.
+    /// Enabled in motion mode.
     QListWidget* layerList() const { return layerList_; }
     QComboBox* modePU() const { return modePU_; }
 

@@ -41,6 +41,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -331,7 +332,7 @@ void VLPanesController::removeSelectedImage() {
     const uint64_t row = *imageTV_->selectedTextureIndex();
     // Every transition of the target is rebuilt, so no earlier step can be undone afterwards: the user decides.
     // Named by its file when it has one, else as the image table and the channel pop-ups name it.
-    const auto& texture = target->textures()[size_t(row)];
+    const std::shared_ptr<PMTexture> texture = target->textures()[size_t(row)];
     const QString name = QString::fromStdString(texture && !texture->filename().empty()
                                                     ? std::filesystem::path(texture->filename()).filename().string()
                                                     : target->channelNameAtIndex(row));
@@ -339,11 +340,16 @@ void VLPanesController::removeSelectedImage() {
     VLUserPrompts& prompts = prompts_ ? *prompts_ : VLDefaultUserPrompts();
     if (!prompts.confirm(window, VLLocalizedText("remove_image_title"), VLLocalizedText("remove_image_message", name)))
         return;
-    // The question ran an event loop: the image may have gone meanwhile.
+    // The question ran an event loop: the images may have changed meanwhile. The image named goes, wherever it
+    // is now, and only while the target keeps another.
     target = selectedTarget();
-    if (!target || row >= target->textureCount() || target->textureCount() < 2)
+    if (!target || target->textureCount() < 2)
         return;
-    target->removeObjectFromTexturesAtIndex(row);
+    const auto& textures = target->textures();
+    const auto found = std::find(textures.begin(), textures.end(), texture);
+    if (found == textures.end())
+        return;
+    target->removeObjectFromTexturesAtIndex(uint64_t(found - textures.begin()));
     target->restorePlaceholderIfEmpty();
 }
 
@@ -372,10 +378,12 @@ void VLPanesController::roiSheetShow() {
     VLRoiController* sheet = roiController();
     if (!target || !sheet)
         return;
-    // The sheet edits the image selected in the table; with none it keeps the one it edited last.
+    // The sheet edits the image selected in the table, else the target's first: never one the sheet edited
+    // earlier, which may belong to another target or be gone from the document.
+    if (target->textureCount() == 0)
+        return;
     const auto row = imageTV() ? imageTV()->selectedTextureIndex() : std::nullopt;
-    if (row && *row < target->textureCount())
-        sheet->setTexture(target->textures()[*row]);
+    sheet->setTexture(target->textures()[row && *row < target->textureCount() ? size_t(*row) : 0]);
     sheet->open();
 }
 

@@ -104,7 +104,7 @@ public:
     VLInspectorBlendViews* blendViews() const { return blendViews_; }
 
     /// The region-of-interest sheet of the image selected in the table, window-modal on the window; with no image
-    /// selected it shows the one it edited last (nothing the first time). Apply is one undo step.
+    /// selected it edits the selected target's first image. Apply is one undo step.
     void roiSheetShow();
     /// The sheet, made on first use (nullptr without a document).
     VLRoiController* roiController();

@@ -259,6 +259,25 @@ TEST(AssembledWindow, TheRegionOfInterestSheetEditsTheSelectedImageFromTheMenuAn
     EXPECT_EQ(second->useRoi(), usedBefore);
     EXPECT_DOUBLE_EQ(second->roi().size.height, before.size.height);
     EXPECT_NE(w.target->textures()[0]->roi().size.height, 0.4) << "the other image is untouched";
+
+    // The image the sheet edited last is replaced; with no image selected the sheet edits the target's first,
+    // never the image the document no longer shows.
+    w.shell.prompts.mediaAnswer = writeGreyPicture(w.folder.path() / "replacement.ppm", 40, 30, 7);
+    panes.mediaImportController()->replaceImage(1);
+    ASSERT_NE(w.target->textures()[1], second);
+    w.imageTable()->clearSelection();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(w.imageTable()->selectedTextureIndex());
+    QAction* item = w.item("menu_morph", "menu_roi");
+    EXPECT_TRUE(AssembledWindow::shownEnabled(item));
+    item->trigger();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->texture(), w.target->textures()[0]);
+    sheet->roiView()->setRoi(QRectF(0.1, 0.2, 0.5, 0.4));
+    sheet->useRoiCheckBox()->setChecked(true);
+    sheet->apply();
+    EXPECT_TRUE(w.target->textures()[0]->useRoi());
+    EXPECT_EQ(second->useRoi(), usedBefore) << "the replaced image is not written to";
 }
 
 TEST(AssembledWindow, TheImageTableReplacesAndRemovesImagesAndKeepsTheLastOne) {
@@ -299,11 +318,17 @@ TEST(AssembledWindow, TheImageTableReplacesAndRemovesImagesAndKeepsTheLastOne) {
     EXPECT_NE(w.target->textures()[0], first);
     EXPECT_EQ(w.target->textures()[1], second);
 
-    // Remove the second image: the one left cannot go, whether selected or not.
+    // Remove the second image, while the question is asked the images swap places: the image named goes, the
+    // other stays. The one left cannot go, whether selected or not.
     w.selectImage(1);
+    const auto replacement = w.target->textures()[0];
+    w.shell.prompts.whileConfirming = [&] { w.target->reverseTextures(); };
     remove->click();
+    w.shell.prompts.whileConfirming = nullptr;
     QCoreApplication::processEvents();
+    ASSERT_EQ(w.shell.prompts.confirmations.size(), 1u);
     ASSERT_EQ(w.target->textureCount(), 1u);
+    EXPECT_EQ(w.target->textures()[0], replacement);
     EXPECT_TRUE(w.target->hasRealTexture());
     w.selectImage(0);
     EXPECT_FALSE(remove->isEnabled());
@@ -375,13 +400,20 @@ TEST(AssembledWindow, TheBlendAndMotionEditorIsAToolWindowOfItsDocumentWindowEdi
     ASSERT_EQ(layers->count(), 2);
     EXPECT_EQ(layers->item(1)->text().toStdString(), w.target->layers()[1]->name());
     EXPECT_FALSE(layers->isEnabled()) << "layers matter in motion mode only";
+    // Motion chosen with no layer chosen edits the first layer's motion, never the blend under the Motion title.
+    ASSERT_TRUE(layers->selectedItems().isEmpty());
     mode->setCurrentIndex(1);
     emit mode->activated(1);
     EXPECT_TRUE(layers->isEnabled());
-    layers->item(1)->setSelected(true);
+    EXPECT_EQ(view->primaryChannel(), transition->motionChannels()[0]);
+    EXPECT_TRUE(layers->item(0)->isSelected());
+    // One layer at a time: a click with Ctrl, which adds rows to a list that takes several, chooses instead.
+    QTest::mouseClick(layers->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      layers->visualItemRect(layers->item(1)).center());
+    EXPECT_EQ(layers->selectedItems().size(), 1);
     EXPECT_EQ(view->primaryChannel(), transition->motionChannels()[1]);
-    layers->clearSelection();
-    layers->item(0)->setSelected(true);
+    QTest::mouseClick(layers->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      layers->visualItemRect(layers->item(0)).center());
     EXPECT_EQ(view->primaryChannel(), transition->motionChannels()[0]);
 
     // Space typed in the editor plays the document, as in the document window.

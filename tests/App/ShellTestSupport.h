@@ -14,6 +14,7 @@
 #include <QEvent>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -27,6 +28,8 @@ public:
     std::optional<std::filesystem::path> fileToWriteAnswer;
     VLSaveChangesAnswer saveChangesAnswer = VLSaveChangesAnswer::cancel;
     bool confirmAnswer = true;
+    /// Runs while a confirmation is asked, as the user may change the document behind a question's event loop.
+    std::function<void()> whileConfirming;
 
     int openAsked = 0, saveAsked = 0, mediaAsked = 0, folderAsked = 0, fileToWriteAsked = 0;
     QString mediaFilter;                   ///< the name filter of the last media question
@@ -65,6 +68,8 @@ public:
     }
     bool confirm(QWidget*, const QString& title, const QString& message) override {
         confirmations.emplace_back(title, message);
+        if (whileConfirming)
+            whileConfirming();
         return confirmAnswer;
     }
     void reportError(QWidget*, const QString& title, const QString& message) override {

@@ -51,11 +51,6 @@ std::uint8_t* putMarker(std::uint8_t* out, std::uint8_t type, std::uint64_t coun
     return out + 2 + width;
 }
 
-void appendMarker(std::vector<std::uint8_t>& out, std::uint8_t type, std::uint64_t count) {
-    std::uint8_t marker[10];
-    out.insert(out.end(), marker, putMarker(marker, type, count));
-}
-
 // 64-bit multiply-and-fold over eight bytes at a time: scalars are mostly short keys and small numbers.
 std::uint32_t hashBytes(const std::uint8_t* bytes, std::size_t length) {
     std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ length;
@@ -93,13 +88,13 @@ std::int64_t utf16Length(std::string_view text) {
     return units;
 }
 
-// Appends well-formed UTF-8 text (checked by utf16Length) as big-endian UTF-16.
-void appendUTF16(std::vector<std::uint8_t>& out, std::string_view text) {
+// Writes well-formed UTF-8 text (checked by utf16Length) as big-endian UTF-16.
+void putUTF16(std::uint8_t* out, std::string_view text) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto* end = p + text.size();
     auto unit = [&](std::uint32_t u) {
-        out.push_back(static_cast<std::uint8_t>(u >> 8));
-        out.push_back(static_cast<std::uint8_t>(u));
+        *out++ = static_cast<std::uint8_t>(u >> 8);
+        *out++ = static_cast<std::uint8_t>(u);
     };
     while (p < end) {
         // Checked by utf16Length first: every code point decodes.
@@ -113,19 +108,63 @@ void appendUTF16(std::vector<std::uint8_t>& out, std::string_view text) {
         }
     }
 }
+
+// A scalar's encoded bytes are counted in 32 bits.
+void checkScalarLength(std::uint64_t length) {
+    if (length > std::numeric_limits<std::uint32_t>::max())
+        misuse("a property-list value of " + std::to_string(length) + " bytes is too large");
+}
+
+// Dictionaries up to this many keys are checked for a repeated key pair by pair, larger ones by sorting.
+constexpr std::size_t pairwiseKeyCheckLimit = 16;
 } // namespace
 
-NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::add(Object object) {
+template <typename T> T* NSBinaryPropertyListWriter::Blocks<T>::room(std::size_t count) {
+    if (static_cast<std::size_t>(end_ - next_) >= count)
+        return next_;
+    // Left as it comes: every item is written before it is committed.
+    const std::size_t next = firstItems << std::min<std::size_t>(blocks_.size(), doublings);
+    const std::size_t size = std::max(count, next);
+    blocks_.reserve(blocks_.size() + 1);
+    blocks_.push_back({YKHugeTableAllocator<T>().allocate(size), size});
+    next_ = blocks_.back().items;
+    end_ = next_ + size;
+    return next_;
+}
+
+// The block and the place in it: blocks 0 to 8 hold firstItems << k items each, those after largestItems.
+template <typename T>
+std::pair<std::size_t, std::size_t> NSBinaryPropertyListWriter::Blocks<T>::locate(std::size_t index) const {
+    if (index < growingItems) {
+        const auto block = static_cast<std::size_t>(std::bit_width(index / firstItems + 1) - 1);
+        return {block, index - firstItems * ((std::size_t(1) << block) - 1)};
+    }
+    const std::size_t past = index - growingItems;
+    return {doublings + past / largestItems, past % largestItems};
+}
+
+template <typename T> T& NSBinaryPropertyListWriter::Blocks<T>::operator[](std::size_t index) const {
+    const auto [block, at] = locate(index);
+    return blocks_[block].items[at];
+}
+
+template <typename T> std::size_t NSBinaryPropertyListWriter::Blocks<T>::runFrom(std::size_t index) const {
+    const auto [block, at] = locate(index);
+    return blocks_[block].count - at;
+}
+
+NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::add(const Object& object) {
     // References are 32 bits here and in every table of the readers; "reference + 1" must fit too.
-    if (objects_.size() >= std::numeric_limits<Reference>::max() - 1)
+    if (count_ >= std::numeric_limits<Reference>::max() - 1)
         misuse("a property list holds at most 4,294,967,293 objects");
-    objects_.push_back(object);
-    return static_cast<Reference>(objects_.size() - 1);
+    *objects_.room(1) = object;
+    objects_.commit(1);
+    return static_cast<Reference>(count_++);
 }
 
 void NSBinaryPropertyListWriter::rehash() {
     const std::size_t capacity = table_.empty() ? 1024 : table_.size() * 2;
-    std::vector<std::uint64_t> table(capacity, 0);
+    decltype(table_) table(capacity, 0);
     for (std::uint64_t entry : table_) {
         if (!entry)
             continue;
@@ -146,8 +185,8 @@ std::size_t NSBinaryPropertyListWriter::probe(const std::uint8_t* encoded, std::
         const std::uint64_t entry = table_[slot];
         if ((entry >> 32) != hash)
             continue;
-        const Object& object = objects_[(entry & 0xffffffffu) - 1];
-        if (object.length == length && std::memcmp(scalars_.data() + object.start, encoded, length) == 0) {
+        const Object& stored = object(static_cast<Reference>((entry & 0xffffffffu) - 1));
+        if (stored.length == length && std::memcmp(stored.encoded, encoded, length) == 0) {
             found = true;
             return slot;
         }
@@ -156,51 +195,38 @@ std::size_t NSBinaryPropertyListWriter::probe(const std::uint8_t* encoded, std::
     return slot;
 }
 
-NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::store(std::size_t slot, std::uint32_t hash,
-                                                                        std::size_t start, std::size_t length,
-                                                                        Kind kind) {
-    const Reference reference = add({start, static_cast<std::uint32_t>(length), kind});
-    table_[slot] = std::uint64_t(hash) << 32 | (std::uint64_t(reference) + 1);
-    ++scalarCount_;
-    return reference;
-}
-
 NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::intern(const std::uint8_t* encoded,
                                                                          std::size_t length, Kind kind) {
-    if ((scalarCount_ + 1) * 2 > table_.size())
+    checkScalarLength(length);
+    // The table is kept at most five-eighths full: short probes, in a table half the size of a half-full one.
+    if ((scalarCount_ + 1) * 8 > table_.size() * 5)
         rehash();
     const std::uint32_t hash = hashBytes(encoded, length);
     bool found;
     const std::size_t slot = probe(encoded, length, hash, found);
     if (found)
         return static_cast<Reference>((table_[slot] & 0xffffffffu) - 1);
-    const std::size_t start = scalars_.size();
-    scalars_.insert(scalars_.end(), encoded, encoded + length);
-    return store(slot, hash, start, length, kind);
+    Object stored;
+    stored.encoded = encoded;
+    stored.length = static_cast<std::uint32_t>(length);
+    stored.kind = kind;
+    const Reference reference = add(stored);
+    scalars_.commit(length);
+    table_[slot] = std::uint64_t(hash) << 32 | (std::uint64_t(reference) + 1);
+    ++scalarCount_;
+    return reference;
 }
 
-NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::internTail(std::size_t start, Kind kind) {
-    const std::size_t length = scalars_.size() - start;
-    if (length > std::numeric_limits<std::uint32_t>::max()) {
-        scalars_.resize(start);
-        misuse("a property-list value of " + std::to_string(length) + " bytes is too large");
-    }
-    if ((scalarCount_ + 1) * 2 > table_.size())
-        rehash();
-    const std::uint8_t* encoded = scalars_.data() + start;
-    const std::uint32_t hash = hashBytes(encoded, length);
-    bool found;
-    const std::size_t slot = probe(encoded, length, hash, found);
-    if (found) {
-        scalars_.resize(start);
-        return static_cast<Reference>((table_[slot] & 0xffffffffu) - 1);
-    }
-    return store(slot, hash, start, length, kind);
+NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::internCopy(const std::uint8_t* encoded,
+                                                                             std::size_t length, Kind kind) {
+    std::uint8_t* room = scalars_.room(length);
+    std::memcpy(room, encoded, length);
+    return intern(room, length, kind);
 }
 
 NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::boolean(bool value) {
     const std::uint8_t encoded = value ? markerTrue : markerFalse;
-    return intern(&encoded, 1, Kind::Scalar);
+    return internCopy(&encoded, 1, Kind::Scalar);
 }
 
 NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::integer(std::int64_t value) {
@@ -208,7 +234,7 @@ NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::integer(std::i
         return unsignedInteger(static_cast<std::uint64_t>(value));
     std::uint8_t encoded[9] = {markerInteger | 3};
     putBig(encoded + 1, static_cast<std::uint64_t>(value), 8);
-    return intern(encoded, sizeof encoded, Kind::Scalar);
+    return internCopy(encoded, sizeof encoded, Kind::Scalar);
 }
 
 NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::unsignedInteger(std::uint64_t value) {
@@ -216,24 +242,24 @@ NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::unsignedIntege
     if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
         encoded[0] = markerInteger | 4;
         putBig(encoded + 9, value, 8);
-        return intern(encoded, 17, Kind::Scalar);
+        return internCopy(encoded, 17, Kind::Scalar);
     }
     const unsigned width = widthFor(value);
     encoded[0] = static_cast<std::uint8_t>(markerInteger | log2Width(width));
     putBig(encoded + 1, value, width);
-    return intern(encoded, 1 + width, Kind::Scalar);
+    return internCopy(encoded, 1 + width, Kind::Scalar);
 }
 
 NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::real(double value) {
     std::uint8_t encoded[9] = {markerReal | 3};
     putBig(encoded + 1, std::bit_cast<std::uint64_t>(value), 8);
-    return intern(encoded, sizeof encoded, Kind::Scalar);
+    return internCopy(encoded, sizeof encoded, Kind::Scalar);
 }
 
 NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::date(double secondsSinceReferenceDate) {
     std::uint8_t encoded[9] = {markerDate | 3};
     putBig(encoded + 1, std::bit_cast<std::uint64_t>(secondsSinceReferenceDate), 8);
-    return intern(encoded, sizeof encoded, Kind::Scalar);
+    return internCopy(encoded, sizeof encoded, Kind::Scalar);
 }
 
 NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::string(std::string_view utf8) {
@@ -245,26 +271,31 @@ NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::string(std::st
             ascii = false;
             break;
         }
-    const std::size_t start = scalars_.size();
     if (ascii) {
-        appendMarker(scalars_, markerASCII, utf8.size());
-        scalars_.insert(scalars_.end(), utf8.begin(), utf8.end());
-    } else {
-        const std::int64_t units = utf16Length(utf8);
-        if (units < 0)
-            misuse("a string of " + std::to_string(utf8.size()) + " bytes is not well-formed UTF-8");
-        appendMarker(scalars_, markerUTF16, static_cast<std::uint64_t>(units));
-        scalars_.reserve(scalars_.size() + 2 * static_cast<std::size_t>(units));
-        appendUTF16(scalars_, utf8);
+        checkScalarLength(markerSize(utf8.size()) + utf8.size());
+        std::uint8_t* room = scalars_.room(markerSize(utf8.size()) + utf8.size());
+        std::uint8_t* text = putMarker(room, markerASCII, utf8.size());
+        std::memcpy(text, utf8.data(), utf8.size());
+        return intern(room, static_cast<std::size_t>(text - room) + utf8.size(), Kind::String);
     }
-    return internTail(start, Kind::String);
+    const std::int64_t units = utf16Length(utf8);
+    if (units < 0)
+        misuse("a string of " + std::to_string(utf8.size()) + " bytes is not well-formed UTF-8");
+    const auto count = static_cast<std::uint64_t>(units);
+    checkScalarLength(markerSize(count) + 2 * count);
+    std::uint8_t* room = scalars_.room(markerSize(count) + 2 * count);
+    std::uint8_t* text = putMarker(room, markerUTF16, count);
+    putUTF16(text, utf8);
+    return intern(room, static_cast<std::size_t>(text - room) + 2 * count, Kind::String);
 }
 
 NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::data(std::span<const std::uint8_t> bytes) {
-    const std::size_t start = scalars_.size();
-    appendMarker(scalars_, markerData, bytes.size());
-    scalars_.insert(scalars_.end(), bytes.begin(), bytes.end());
-    return internTail(start, Kind::Scalar);
+    checkScalarLength(markerSize(bytes.size()) + bytes.size());
+    std::uint8_t* room = scalars_.room(markerSize(bytes.size()) + bytes.size());
+    std::uint8_t* payload = putMarker(room, markerData, bytes.size());
+    if (!bytes.empty())
+        std::memcpy(payload, bytes.data(), bytes.size());
+    return intern(room, static_cast<std::size_t>(payload - room) + bytes.size(), Kind::Scalar);
 }
 
 NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::uid(std::uint64_t value) {
@@ -274,20 +305,25 @@ NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::uid(std::uint6
     std::uint8_t encoded[5] = {static_cast<std::uint8_t>(markerUID | (width - 1))};
     putBig(encoded + 1, value, width);
     if (value >= directUIDLimit)
-        return intern(encoded, 1 + width, Kind::Scalar);
+        return internCopy(encoded, 1 + width, Kind::Scalar);
     if (uidReferences_.size() <= value)
         uidReferences_.resize(std::max<std::size_t>(value + 1, 2 * uidReferences_.size()), 0);
     if (const Reference known = uidReferences_[value])
         return known - 1;
-    const std::size_t start = scalars_.size();
-    scalars_.insert(scalars_.end(), encoded, encoded + 1 + width);
-    const Reference reference = add({start, 1 + width, Kind::Scalar});
+    std::uint8_t* room = scalars_.room(1 + width);
+    std::memcpy(room, encoded, 1 + width);
+    Object stored;
+    stored.encoded = room;
+    stored.length = 1 + width;
+    stored.kind = Kind::Scalar;
+    const Reference reference = add(stored);
+    scalars_.commit(1 + width);
     uidReferences_[value] = reference + 1;
     return reference;
 }
 
 void NSBinaryPropertyListWriter::checkReference(Reference reference) const {
-    if (reference >= objects_.size())
+    if (reference >= count_)
         misuse("property-list reference " + std::to_string(reference) + " names no object written before");
 }
 
@@ -296,9 +332,36 @@ NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::array(std::spa
         misuse("an array of " + std::to_string(items.size()) + " items is too large");
     for (Reference item : items)
         checkReference(item);
-    const std::size_t start = references_.size();
-    references_.insert(references_.end(), items.begin(), items.end());
-    return add({start, static_cast<std::uint32_t>(items.size()), Kind::Array});
+    Reference* stored = references_.room(items.size());
+    std::copy(items.begin(), items.end(), stored);
+    Object array;
+    array.references = stored;
+    array.length = static_cast<std::uint32_t>(items.size());
+    array.kind = Kind::Array;
+    const Reference reference = add(array);
+    references_.commit(items.size());
+    return reference;
+}
+
+// Readers disagree on a key given twice (the first or the last value wins): it is refused. Keys are stored once
+// per text, so equal keys are equal references.
+void NSBinaryPropertyListWriter::checkKeys(std::span<const Reference> keys) {
+    for (Reference key : keys) {
+        checkReference(key);
+        if (object(key).kind != Kind::String)
+            misuse("a dictionary key must be a string");
+    }
+    bool repeated = false;
+    if (keys.size() <= pairwiseKeyCheckLimit) {
+        for (std::size_t i = 1; i < keys.size() && !repeated; ++i)
+            repeated = std::find(keys.begin(), keys.begin() + i, keys[i]) != keys.begin() + i;
+    } else {
+        sortedKeys_.assign(keys.begin(), keys.end());
+        std::sort(sortedKeys_.begin(), sortedKeys_.end());
+        repeated = std::adjacent_find(sortedKeys_.begin(), sortedKeys_.end()) != sortedKeys_.end();
+    }
+    if (repeated)
+        misuse("a dictionary holds one key twice");
 }
 
 NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::dictionary(std::span<const Reference> keys,
@@ -308,45 +371,46 @@ NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::dictionary(std
                " values");
     if (keys.size() > std::numeric_limits<std::uint32_t>::max())
         misuse("a dictionary of " + std::to_string(keys.size()) + " entries is too large");
-    // Readers disagree on a key given twice (the first or the last value wins): refuse it. Keys are stored once
-    // per text, so equal keys are equal references; a stamp per object finds them in one pass.
-    if (++dictionaryStamp_ == 0) {
-        std::fill(keyStamps_.begin(), keyStamps_.end(), 0);
-        dictionaryStamp_ = 1;
-    }
-    if (keyStamps_.size() < objects_.size())
-        keyStamps_.resize(objects_.size(), 0);
-    for (Reference key : keys) {
-        checkReference(key);
-        if (objects_[key].kind != Kind::String)
-            misuse("a dictionary key must be a string");
-        if (keyStamps_[key] == dictionaryStamp_)
-            misuse("a dictionary holds one key twice");
-        keyStamps_[key] = dictionaryStamp_;
-    }
+    checkKeys(keys);
     for (Reference value : values)
         checkReference(value);
-    const std::size_t start = references_.size();
-    references_.insert(references_.end(), keys.begin(), keys.end());
-    references_.insert(references_.end(), values.begin(), values.end());
-    return add({start, static_cast<std::uint32_t>(keys.size()), Kind::Dictionary});
+    Reference* stored = references_.room(2 * keys.size());
+    std::copy(values.begin(), values.end(), std::copy(keys.begin(), keys.end(), stored));
+    Object dictionary;
+    dictionary.references = stored;
+    dictionary.length = static_cast<std::uint32_t>(keys.size());
+    dictionary.kind = Kind::Dictionary;
+    const Reference reference = add(dictionary);
+    references_.commit(2 * keys.size());
+    return reference;
 }
 
 void NSBinaryPropertyListWriter::replaceDictionaryValue(Reference dictionary, std::size_t position, Reference scalar) {
     checkReference(dictionary);
     checkReference(scalar);
-    const Object& object = objects_[dictionary];
-    if (object.kind != Kind::Dictionary || position >= object.length)
+    const Object& stored = object(dictionary);
+    if (stored.kind != Kind::Dictionary || position >= stored.length)
         misuse("no dictionary entry " + std::to_string(position) + " to replace");
     // Only a scalar: a container put there later could contain the dictionary itself.
-    if (objects_[scalar].kind == Kind::Array || objects_[scalar].kind == Kind::Dictionary)
+    const Kind kind = object(scalar).kind;
+    if (kind == Kind::Array || kind == Kind::Dictionary)
         misuse("a dictionary value is replaced only by a scalar");
-    references_[object.start + object.length + position] = scalar;
+    stored.references[stored.length + position] = scalar;
+}
+
+template <typename F> void NSBinaryPropertyListWriter::forEachObject(F each) const {
+    for (std::size_t done = 0; done < count_;) {
+        const Object* block = &objects_[done];
+        const std::size_t inBlock = std::min(objects_.runFrom(done), count_ - done);
+        for (std::size_t i = 0; i < inBlock; ++i)
+            each(block[i]);
+        done += inBlock;
+    }
 }
 
 std::vector<std::uint8_t> NSBinaryPropertyListWriter::bytes(Reference top) const {
     checkReference(top);
-    const std::uint64_t count = objects_.size();
+    const std::uint64_t count = count_;
     const unsigned referenceWidth = widthFor(count - 1);
     auto sizeOf = [&](const Object& object) -> std::uint64_t {
         switch (object.kind) {
@@ -363,10 +427,10 @@ std::vector<std::uint8_t> NSBinaryPropertyListWriter::bytes(Reference top) const
 
     static constexpr char magic[] = "bplist00";
     std::uint64_t offset = 8, lastOffset = 8;
-    for (const Object& object : objects_) {
+    forEachObject([&](const Object& object) {
         lastOffset = offset;
         offset += sizeOf(object);
-    }
+    });
     const std::uint64_t offsetTable = offset;
     const unsigned offsetWidth = widthFor(lastOffset);
     std::vector<std::uint8_t> out(static_cast<std::size_t>(offsetTable + count * offsetWidth + 32));
@@ -375,17 +439,17 @@ std::vector<std::uint8_t> NSBinaryPropertyListWriter::bytes(Reference top) const
     std::memcpy(at, magic, 8);
     at += 8;
     std::uint8_t* table = out.data() + offsetTable;
-    for (const Object& object : objects_) {
+    forEachObject([&](const Object& object) {
         putBig(table, static_cast<std::uint64_t>(at - out.data()), offsetWidth);
         table += offsetWidth;
         if (object.kind == Kind::Scalar || object.kind == Kind::String) {
-            std::memcpy(at, scalars_.data() + object.start, object.length);
+            std::memcpy(at, object.encoded, object.length);
             at += object.length;
-            continue;
+            return;
         }
         const bool isDictionary = object.kind == Kind::Dictionary;
         at = putMarker(at, isDictionary ? markerDictionary : markerArray, object.length);
-        const Reference* references = references_.data() + object.start;
+        const Reference* references = object.references;
         const std::size_t total = std::size_t(object.length) * (isDictionary ? 2 : 1);
         switch (referenceWidth) {
         case 1:
@@ -401,7 +465,7 @@ std::vector<std::uint8_t> NSBinaryPropertyListWriter::bytes(Reference top) const
                 putBig(at, references[i], 4);
             break;
         }
-    }
+    });
     // The trailer: five unused bytes, the sort version, the two widths, then three eight-byte numbers.
     std::uint8_t* trailer = table;
     std::memset(trailer, 0, 6);

@@ -42,7 +42,7 @@ public:
     virtual void encodeBytes(const void* bytes, std::size_t length, const std::string& key);
     void encodeBytes(const std::vector<uint8_t>& bytes, const std::string& key);
     /// A string object (NSString) under the key.
-    void encodeString(const std::string& value, const std::string& key);
+    virtual void encodeString(const std::string& value, const std::string& key);
     /// Geometry as the platform writes it: a string object "{{x, y}, {w, h}}", "{x, y}", "{w, h}".
     void encodeRect(const NSRect& rect, const std::string& key);
     void encodePoint(const NSPoint& point, const std::string& key);

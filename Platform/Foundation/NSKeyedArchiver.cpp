@@ -6,6 +6,7 @@
 #include "NSKeyedArchiveFormat.h"
 #include "NSNumber.h"
 #include "NSString.h"
+#include "YKMappedTableAllocator.h"
 
 #include <plist/plist.h>
 
@@ -95,14 +96,14 @@ private:
     }
 
     void grow() {
-        std::vector<Slot> old = std::move(slots_);
+        decltype(slots_) old = std::move(slots_);
         slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
         for (const Slot& each : old)
             if (each.object)
                 place(each.object) = each;
     }
 
-    std::vector<Slot> slots_;
+    std::vector<Slot, YKHugeTableAllocator<Slot>> slots_;
     std::size_t count_ = 0;
 };
 
@@ -124,8 +125,9 @@ struct NSKeyedArchiver::State {
     // dictionary is found without searching it. A closing dictionary gives back what it shadowed.
     std::vector<uint32_t> keyPositions;
     ObjectUIDs uids;
-    // 1 + the UID of the string whose text the writer stores as each reference; 0 for none.
-    std::vector<uint64_t> stringUIDs;
+    // 1 + the UID of the string whose text the writer stores as each reference; 0 for none. UIDs are below
+    // 2^32 - 2, as the writer's references are.
+    std::vector<uint32_t, YKHugeTableAllocator<uint32_t>> stringUIDs;
     std::unordered_map<std::string, uint64_t> classUIDs;
     std::unordered_map<std::string, std::string> classNames;
     // Encoded objects stay alive until the archive is done, so a temporary freed during encoding cannot pass
@@ -203,6 +205,21 @@ struct NSKeyedArchiver::State {
         return dictionary;
     }
 
+    // Equal strings share one entry, as the platform's constant strings do; the writer stores each text once,
+    // so its reference finds the entry. A string needs neither its address kept nor its text copied.
+    uint64_t stringUID(const std::string& text) {
+        checkStorable(text);
+        const Reference node = writer.string(text);
+        if (node < stringUIDs.size() && stringUIDs[node])
+            return stringUIDs[node] - 1;
+        const uint64_t uid = objects.size();
+        objects.push_back(node);
+        if (stringUIDs.size() <= node)
+            stringUIDs.resize(std::max<std::size_t>(std::size_t(node) + 1, 2 * stringUIDs.size()), 0);
+        stringUIDs[node] = static_cast<uint32_t>(uid + 1);
+        return uid;
+    }
+
     uint64_t classRecord(const NSObject& object) {
         const std::string name = archivedName(object.className());
         if (auto found = classUIDs.find(name); found != classUIDs.end())
@@ -237,7 +254,6 @@ void NSKeyedArchiver::setClassNameForClass(const std::string& archivedName, cons
     state_->classNames[className] = archivedName;
 }
 
-
 void NSKeyedArchiver::checkOpen() const {
     if (state_->finished)
         raiseFinished();
@@ -247,20 +263,8 @@ uint64_t NSKeyedArchiver::encodeReferenced(const NSObjectPtr& object) {
     State& state = *state_;
     if (!object)
         return 0;
-    if (auto string = dynamic_cast<const NSString*>(object.get())) {
-        // Equal strings share one entry, as the platform's constant strings do; the writer stores each text once,
-        // so its reference finds the entry. A string needs neither its address kept nor its text copied.
-        checkStorable(string->value());
-        const Reference node = state.writer.string(string->value());
-        if (node < state.stringUIDs.size() && state.stringUIDs[node])
-            return state.stringUIDs[node] - 1;
-        const uint64_t uid = state.objects.size();
-        state.objects.push_back(node);
-        if (state.stringUIDs.size() <= node)
-            state.stringUIDs.resize(std::max<std::size_t>(std::size_t(node) + 1, 2 * state.stringUIDs.size()), 0);
-        state.stringUIDs[node] = uid + 1;
-        return uid;
-    }
+    if (auto string = dynamic_cast<const NSString*>(object.get()))
+        return state.stringUID(string->value());
     if (const uint64_t* found = state.uids.find(object.get()))
         return *found;
     state.keepAlive.push_back(object);
@@ -303,6 +307,12 @@ uint64_t NSKeyedArchiver::encodeReferenced(const NSObjectPtr& object) {
 void NSKeyedArchiver::encodeObject(const NSObjectPtr& object, const std::string& key) {
     checkOpen();
     const uint64_t uid = encodeReferenced(object);
+    state_->put(key, state_->writer.uid(uid));
+}
+
+void NSKeyedArchiver::encodeString(const std::string& value, const std::string& key) {
+    checkOpen();
+    const uint64_t uid = state_->stringUID(value);
     state_->put(key, state_->writer.uid(uid));
 }
 

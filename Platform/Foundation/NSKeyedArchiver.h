@@ -31,9 +31,9 @@ public:
     std::vector<uint8_t> finishEncoding(bool xml = false);
 
     bool allowsKeyedCoding() const override { return true; }
+    using NSCoder::encodeBytes;
     using NSCoder::encodeObject;
     using NSCoder::encodeConditionalObject;
-    using NSCoder::encodeBytes;
     void encodeObject(const NSObjectPtr& object, const std::string& key) override;
     void encodeConditionalObject(const NSObjectPtr& object, const std::string& key) override;
     void encodeBool(bool value, const std::string& key) override;
@@ -42,6 +42,8 @@ public:
     void encodeFloat(float value, const std::string& key) override;
     void encodeDouble(double value, const std::string& key) override;
     void encodeBytes(const void* bytes, std::size_t length, const std::string& key) override;
+    /// Stored as an NSString would be, without making one.
+    void encodeString(const std::string& value, const std::string& key) override;
     /// An array of references under one key (the "NS.objects" form of collections); elements may not be null.
     void encodeObjectArray(const std::vector<NSObjectPtr>& objects, const std::string& key);
 

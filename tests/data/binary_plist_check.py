@@ -3,6 +3,7 @@
 usage: binary_plist_check.py MODE FILE
 MODE "every-kind": the dictionary of every kind of value the writer test builds.
 MODE "range-N": an array of the strings "item 0" ... "item N-1" followed by the integers 0 ... N-1.
+MODE "blocks-N": the writer test's list larger than the writer's blocks, with N strings and integers.
 Exits 0 when the file reads as expected.
 """
 import datetime
@@ -67,6 +68,15 @@ if mode == "every-kind":
 elif mode.startswith("range-"):
     n = int(mode[len("range-"):])
     expected = ["item %d" % i for i in range(n)] + list(range(n))
+elif mode.startswith("blocks-"):
+    n = int(mode[len("blocks-"):])
+    expected = ["x" * (3 << 20), b"\xa5" * (5 << 20)]
+    for i in range(n):
+        expected += ["item %d" % i, -i - 1]
+    dictionary = {"key %d" % i: i for i in range(40)}
+    dictionary["key 39"] = "replaced"
+    expected.append(dictionary)
+    expected += [plistlib.UID(i) for i in range(300000)]
 else:
     fail("unknown mode %r" % mode)
 

@@ -153,7 +153,8 @@ EveryKind everyKind() {
     const Reference nestedKey = w.string("nested");
     const Reference nestedValue = w.boolean(false);
     const Reference inner[] = {w.real(3.0)};
-    const Reference items[] = {w.integer(1), w.string("two"), w.array(inner), w.dictionary({&nestedKey, 1}, {&nestedValue, 1})};
+    const Reference items[] = {w.integer(1), w.string("two"), w.array(inner),
+                               w.dictionary({&nestedKey, 1}, {&nestedValue, 1})};
     plist_t array = plist_new_array();
     plist_array_append_item(array, plist_new_uint(1));
     plist_array_append_item(array, plist_new_string("two"));
@@ -228,6 +229,59 @@ TEST(BinaryPropertyListWriter, WideReferencesAndOffsetsReadBack) {
     EXPECT_EQ(checkWithPython("range-" + std::to_string(n), bytes), 0);
 }
 
+TEST(BinaryPropertyListWriter, ListsLargerThanTheWritersBlocksReadBack) {
+    // The writer keeps objects, encoded scalars and container entries in blocks growing to 2 MiB: 600,000 objects
+    // run through every growing block into several full ones, and a string, a data value and an array each
+    // larger than a block take blocks of their own.
+    constexpr int n = 150000;
+    Writer w;
+    const std::string longText(3 << 20, 'x');
+    const Bytes longData(5 << 20, 0xa5);
+    std::vector<Reference> items;
+    items.push_back(w.string(longText));
+    items.push_back(w.data(longData));
+    for (int i = 0; i < n; ++i) {
+        items.push_back(w.string("item " + std::to_string(i)));
+        items.push_back(w.integer(-i - 1));
+    }
+    // A dictionary made late, with more keys than are compared pair by pair, has a value replaced afterwards.
+    std::vector<Reference> keys, values;
+    for (int i = 0; i < 40; ++i) {
+        keys.push_back(w.string("key " + std::to_string(i)));
+        values.push_back(w.integer(i));
+    }
+    const Reference dictionary = w.dictionary(keys, values);
+    w.replaceDictionaryValue(dictionary, 39, w.string("replaced"));
+    items.push_back(dictionary);
+    for (int i = 0; i < 300000; ++i)
+        items.push_back(w.uid(static_cast<uint64_t>(i)));
+    const Reference top = w.array(items);
+    ASSERT_GT(w.count(), 600000u);
+    const Bytes bytes = w.bytes(top);
+
+    Plist read = parse(bytes);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(plist_array_get_size(read.get()), uint32_t(items.size()));
+    uint64_t length = 0;
+    EXPECT_EQ(std::string(plist_get_string_ptr(plist_array_get_item(read.get(), 0), &length), 3 << 20), longText);
+    const char* data = plist_get_data_ptr(plist_array_get_item(read.get(), 1), &length);
+    EXPECT_EQ(Bytes(data, data + length), longData);
+    for (int i : {0, 1, 255, 256, 130815, 130816, n - 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(describe(plist_array_get_item(read.get(), 2 + 2 * i)), "'item " + std::to_string(i) + "'");
+        EXPECT_EQ(describe(plist_array_get_item(read.get(), 3 + 2 * i)),
+                  "int " + std::to_string(static_cast<uint64_t>(-i - 1)));
+    }
+    plist_t readDictionary = plist_array_get_item(read.get(), 2 + 2 * n);
+    EXPECT_EQ(describe(plist_dict_get_item(readDictionary, "key 0")), "int 0");
+    EXPECT_EQ(describe(plist_dict_get_item(readDictionary, "key 39")), "'replaced'");
+    EXPECT_EQ(plist_dict_get_size(readDictionary), 40u);
+    uint64_t uid = 0;
+    plist_get_uid_val(plist_array_get_item(read.get(), static_cast<uint32_t>(items.size() - 1)), &uid);
+    EXPECT_EQ(uid, 299999u);
+    EXPECT_EQ(checkWithPython("blocks-" + std::to_string(n), bytes), 0);
+}
+
 TEST(BinaryPropertyListWriter, EqualScalarsAreStoredOnceAndOnlyEqualOnes) {
     Writer w;
     EXPECT_EQ(w.string("key"), w.string("key"));
@@ -243,9 +297,11 @@ TEST(BinaryPropertyListWriter, EqualScalarsAreStoredOnceAndOnlyEqualOnes) {
     const uint8_t bytes[] = {1, 2};
     EXPECT_EQ(w.data(bytes), w.data(bytes));
     // Same bits, other kinds or other values: distinct objects.
-    const std::vector<Reference> distinct = {w.integer(1), w.real(1.0),   w.date(1.0),      w.uid(1),
-                                             w.boolean(true), w.string("1"), w.real(0.0), w.real(-0.0),
-                                             w.integer(-1), w.unsignedInteger(std::numeric_limits<uint64_t>::max())};
+    const std::vector<Reference> distinct = {w.integer(1),    w.real(1.0),
+                                             w.date(1.0),     w.uid(1),
+                                             w.boolean(true), w.string("1"),
+                                             w.real(0.0),     w.real(-0.0),
+                                             w.integer(-1),   w.unsignedInteger(std::numeric_limits<uint64_t>::max())};
     for (std::size_t i = 0; i < distinct.size(); ++i)
         for (std::size_t j = i + 1; j < distinct.size(); ++j)
             EXPECT_NE(distinct[i], distinct[j]) << i << " and " << j;
@@ -256,7 +312,7 @@ TEST(BinaryPropertyListWriter, EqualScalarsAreStoredOnceAndOnlyEqualOnes) {
 
 TEST(BinaryPropertyListWriter, StringsKeepNulAndEveryPlaneThroughBothReaders) {
     Writer w;
-    const std::string texts[] = {std::string("a\0b", 3), "\x7f", "\xc2\x80", "\xef\xbf\xbf", "\xf0\x9f\x98\x80 x",
+    const std::string texts[] = {std::string("a\0b", 3),     "\x7f", "\xc2\x80", "\xef\xbf\xbf", "\xf0\x9f\x98\x80 x",
                                  std::string(300, 'z') + "é"};
     std::vector<Reference> items;
     for (const std::string& text : texts)
@@ -281,12 +337,20 @@ TEST(BinaryPropertyListWriter, MisuseIsRefusedWithAReason) {
     const Reference one[] = {number};
     const Reference dictionary = w.dictionary({&key, 1}, {&number, 1});
     const Reference array = w.array(one);
+    // A large dictionary's keys are checked another way than a small one's.
+    std::vector<Reference> manyKeys, manyValues;
+    for (int i = 0; i < 30; ++i) {
+        manyKeys.push_back(w.string("k" + std::to_string(i)));
+        manyValues.push_back(number);
+    }
+    manyKeys.back() = manyKeys[3];
     struct Case {
         const char* what;
         std::function<void()> call;
     };
     const Case cases[] = {
         {"a key twice", [&] { w.dictionary(twice, two); }},
+        {"a key twice among many", [&] { w.dictionary(manyKeys, manyValues); }},
         {"a key that is no string", [&] { w.dictionary(notAKey, one); }},
         {"more keys than values", [&] { w.dictionary(twice, one); }},
         {"a reference to nothing", [&] { w.array(unknown); }},

@@ -93,9 +93,8 @@ struct PVVideoEncoder::Writer {
     AVStream* stream = nullptr;
     const AVCodec* encoder = nullptr;
     AVPixelFormat encodedFormat = AV_PIX_FMT_NONE;
-    AVRational timeBase{1, kDefaultTimeScale}; // of the frames' times; chosen when the codec opens
-    int width = 0, height = 0;             // the frames' size
-    int codedWidth = 0, codedHeight = 0;   // rounded up to even sizes for 4:2:0
+    int width = 0, height = 0;           // the frames' size
+    int codedWidth = 0, codedHeight = 0; // rounded up to even sizes for 4:2:0
 
     // Opened with the first frame, so the frame rate hint can come from its duration.
     AVCodecContext* codec = nullptr;
@@ -144,8 +143,8 @@ struct PVVideoEncoder::Writer {
         codec->width = codedWidth;
         codec->height = codedHeight;
         codec->pix_fmt = encodedFormat;
-        timeBase = AVRational{1, timeScaleForFrameDuration(frameDurationHint)};
-        codec->time_base = timeBase;
+        // The frames' times are counted in the codec's time base from here on.
+        codec->time_base = AVRational{1, timeScaleForFrameDuration(frameDurationHint)};
         if (PVMediaTimeIsValid(frameDurationHint) && frameDurationHint.value > 0)
             av_reduce(&codec->framerate.num, &codec->framerate.den, frameDurationHint.timescale,
                       frameDurationHint.value, INT32_MAX);
@@ -468,7 +467,7 @@ bool PVVideoEncoder::appendImageAtTime(const PVPixelBuffer& image, PVMediaTime t
     }
     if (!w.codec && !w.openCodec(PVMediaTime{}, error))
         return false;
-    const int64_t pts = av_rescale_q(time.value, AVRational{1, time.timescale}, w.timeBase);
+    const int64_t pts = av_rescale_q(time.value, AVRational{1, time.timescale}, w.codec->time_base);
     if (w.lastPts != AV_NOPTS_VALUE && pts <= w.lastPts) {
         setError(error, "Frame time " + std::to_string(PVMediaTimeGetSeconds(time)) +
                             " s is not after the previous frame's");
@@ -505,7 +504,7 @@ bool PVVideoEncoder::endEncoding(std::string* error) {
     if (!w.codec && !w.openCodec(PVMediaTime{}, error))
         return false;
     w.endPts = PVMediaTimeIsValid(currentTime_)
-                   ? av_rescale_q(currentTime_.value, AVRational{1, currentTime_.timescale}, w.timeBase)
+                   ? av_rescale_q(currentTime_.value, AVRational{1, currentTime_.timescale}, w.codec->time_base)
                    : 0;
     if (const int r = avcodec_send_frame(w.codec, nullptr); r < 0)
         return w.fail("The encoder could not be flushed: " + FFErrorText(r), error);

@@ -30,6 +30,13 @@ fs::path VLDialogStartFolder(VLDialogFolderKind kind) {
     return fs::path("/");
 }
 
+fs::path VLDialogStartFolder(VLDialogFolderKind kind, const fs::path& preferred) {
+    std::error_code error;
+    if (!preferred.empty() && fs::is_directory(preferred, error))
+        return preferred;
+    return VLDialogStartFolder(kind);
+}
+
 void VLNoteDialogChoice(VLDialogFolderKind kind, const fs::path& chosen) {
     std::error_code error;
     const fs::path absolute = fs::absolute(chosen, error);

@@ -6,6 +6,7 @@
 #include "VLMorphTarget.h"
 #include "VLStack.h"
 #include "VLStackMenu.h"
+#include "VLTimeline.h"
 #include "VLUndoGroup.h"
 #include "YKDebug.h"
 
@@ -215,13 +216,6 @@ void VLStackCollectionView::setMorphTarget(VLMorphTarget* target) {
     placeItems();
 }
 
-void VLStackCollectionView::setRowGeometry(int pitch, int offset, int height) {
-    pitch_ = pitch;
-    offset_ = offset;
-    height_ = height;
-    placeItems();
-}
-
 void VLStackCollectionView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeItems();
@@ -229,5 +223,6 @@ void VLStackCollectionView::resizeEvent(QResizeEvent* event) {
 
 void VLStackCollectionView::placeItems() {
     for (size_t i = 0; i < items_.size(); ++i)
-        items_[i]->setGeometry(0, pitch_ * int(i) + offset_, width(), height_);
+        items_[i]->setGeometry(0, VLTimeline::stackRowPitch * int(i) + VLTimeline::stackRowOffset, width(),
+                               VLTimeline::stackRowHeight);
 }

@@ -64,7 +64,8 @@ private:
 };
 
 /// The stacks of a morph target, one item each, top to bottom. In the document window the view stands in the
-/// timeline's header column and follows the document's selected target, each item beside its stack's row.
+/// timeline's header column and follows the document's selected target, each item beside its stack's row (item i
+/// lies where the timeline draws stack i, across the view's width).
 class VLStackCollectionView : public QWidget {
     Q_OBJECT
 public:
@@ -78,9 +79,6 @@ public:
     /// that target's stacks do. The document must outlive the view or be detached first.
     void setDocument(VLDocument* document);
     const std::vector<VLStackCollectionViewItem*>& items() const { return items_; }
-    /// Item i lies `height` high at y = pitch x i + offset, across the view's width (by default 64, 13 and 38: the
-    /// timeline's stack rows).
-    void setRowGeometry(int pitch, int offset, int height);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -93,7 +91,4 @@ private:
     VLMorphTarget* target_ = nullptr;
     std::vector<VLStackCollectionViewItem*> items_;
     std::vector<NSNotificationObserverToken> documentObservations_;
-    int pitch_ = 64;
-    int offset_ = 13;
-    int height_ = 38;
 };

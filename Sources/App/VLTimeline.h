@@ -98,6 +98,11 @@ public:
     double coordinateFromTimeDiff(double seconds) const { return seconds * zoom_; }
     double timeFromCoordinateDiff(double pixels) const { return pixels / zoom_; }
     static int channelHeight() { return 48; }
+    /// A target's stacks lie one per row of `stackRowPitch` pixels below the time header; a stack's band is
+    /// `stackRowHeight` high, `stackRowOffset` below the top of its row, and the transitions fill the gaps.
+    static constexpr int stackRowPitch = 64;
+    static constexpr int stackRowOffset = 13;
+    static constexpr int stackRowHeight = 38;
     bool shouldDrawTimebase() const;
     /// The editing grid's time at or before `seconds` less the editing offset.
     _YKTimeValue timeValueWithSeconds(double seconds) const;

@@ -54,7 +54,8 @@ QRect VLTimeline::morphTargetRect(VLMorphTarget& target) const {
     // that adjacent targets stay one pixel apart whatever the zoom.
     const float xs = static_cast<float>(coordinateFromTime(static_cast<float>(YKTimeValueGetSeconds(target.startTime()))));
     const float xe = static_cast<float>(coordinateFromTime(static_cast<float>(YKTimeValueGetSeconds(target.endTime()))));
-    return QRect(YKRoundPixel(xs), 16, YKRoundPixel(xe - xs) - 1, 64 * static_cast<int>(target.stackCount()));
+    return QRect(YKRoundPixel(xs), 16, YKRoundPixel(xe - xs) - 1,
+                 stackRowPitch * static_cast<int>(target.stackCount()));
 }
 
 QRect VLTimeline::morphTargetMoveRect(VLMorphTarget& target) const {
@@ -69,7 +70,7 @@ QRect VLTimeline::morphTargetResizeRect(VLMorphTarget& target) const {
 
 QRect VLTimeline::stackRect(int32_t index, VLMorphTarget& target) const {
     const QRect t = morphTargetRect(target);
-    QRect s(t.x(), t.y() + 64 * index + 13, t.width(), 38);
+    QRect s(t.x(), t.y() + stackRowPitch * index + stackRowOffset, t.width(), stackRowHeight);
     VLStack* stack = index >= 0 ? target.stackAtIndex(static_cast<uint64_t>(index)) : nullptr;
     if (stack && stack->isMovie()) {
         // A movie's row is as long as its movie.
@@ -101,7 +102,7 @@ QRect VLTimeline::transitionRect(int32_t index, VLMorphTarget& target) const {
     const double start = YKTimeValueGetSeconds(target.startTime());
     const int xa = YKRoundPixel(static_cast<float>(coordinateFromTime(YKTimeValueGetSeconds(transition.startTime()), start)));
     const int xb = YKRoundPixel(static_cast<float>(coordinateFromTime(YKTimeValueGetSeconds(transition.endTime()), start)));
-    const int y = t.y() + 64 * (std::min(index, morphCount) + 1) - 13;
+    const int y = t.y() + stackRowPitch * (std::min(index, morphCount) + 1) - stackRowOffset;
     return QRect(xa, y, xb - xa, 26);
 }
 

@@ -15,7 +15,9 @@ namespace {
 
 std::filesystem::path toPath(const QString& path) { return std::filesystem::path(path.toStdString()); }
 
-QString folderText(VLDialogFolderKind kind) { return QString::fromStdString(VLDialogStartFolder(kind).string()); }
+QString folderText(VLDialogFolderKind kind, const std::filesystem::path& preferred = {}) {
+    return QString::fromStdString(VLDialogStartFolder(kind, preferred).string());
+}
 
 void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& message) {
     QMessageBox box(icon, title, message, QMessageBox::Ok, parent);
@@ -111,11 +113,7 @@ std::optional<std::filesystem::path> VLQtUserPrompts::chooseFileToWrite(QWidget*
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!nameFilter.isEmpty())
         dialog.setNameFilters({nameFilter, VLLocalizedText("all_files_filter")});
-    std::error_code error;
-    const std::filesystem::path folder = suggested.parent_path();
-    dialog.setDirectory(!folder.empty() && std::filesystem::is_directory(folder, error)
-                            ? QString::fromStdString(folder.string())
-                            : folderText(VLDialogFolderKind::media));
+    dialog.setDirectory(folderText(VLDialogFolderKind::media, suggested.parent_path()));
     if (!suggested.filename().empty())
         dialog.selectFile(QString::fromStdString(suggested.filename().string()));
     dialog.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
@@ -126,11 +124,8 @@ std::optional<std::filesystem::path> VLQtUserPrompts::chooseFileToWrite(QWidget*
 
 std::optional<std::filesystem::path> VLQtUserPrompts::chooseFolder(QWidget* parent, const QString& title,
                                                                    const std::filesystem::path& start) {
-    std::error_code error;
-    const QString startFolder = !start.empty() && std::filesystem::is_directory(start, error)
-                                    ? QString::fromStdString(start.string())
-                                    : folderText(VLDialogFolderKind::media);
-    const QString folder = QFileDialog::getExistingDirectory(parent, title, startFolder);
+    const QString folder =
+        QFileDialog::getExistingDirectory(parent, title, folderText(VLDialogFolderKind::media, start));
     if (folder.isEmpty())
         return std::nullopt;
     return toPath(folder);

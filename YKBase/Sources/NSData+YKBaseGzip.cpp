@@ -19,6 +19,17 @@ constexpr std::size_t kDeflateStep = 16384;
 // zlib counts in 32-bit units: feed it at most this much at a time.
 constexpr std::size_t kMaxChunk = UINT_MAX / 2;
 
+// Gives `stream` the next chunk of `input` once it has taken all of the last one; `consumed` counts the bytes
+// given so far.
+void feedInput(z_stream& stream, std::span<const std::uint8_t> input, std::size_t& consumed) {
+    if (stream.avail_in != 0 || consumed >= input.size())
+        return;
+    const std::size_t chunk = std::min(kMaxChunk, input.size() - consumed);
+    stream.next_in = const_cast<Bytef*>(input.data() + consumed);
+    stream.avail_in = static_cast<uInt>(chunk);
+    consumed += chunk;
+}
+
 // Hands a zlib stream its input in chunks it can count and an output buffer that grows by `step` when full.
 class StreamPump {
 public:
@@ -29,12 +40,7 @@ public:
 
     /// Call before each zlib step.
     void prepare() {
-        if (stream_.avail_in == 0 && consumed_ < input_.size()) {
-            const std::size_t chunk = std::min(kMaxChunk, input_.size() - consumed_);
-            stream_.next_in = const_cast<Bytef*>(input_.data() + consumed_);
-            stream_.avail_in = static_cast<uInt>(chunk);
-            consumed_ += chunk;
-        }
+        feedInput(stream_, input_, consumed_);
         if (produced_ == output_.size())
             output_.resize(grow_(output_.size()));
         room_ = std::min(kMaxChunk, output_.size() - produced_);
@@ -118,12 +124,7 @@ public:
     /// produced. A full room still lets the stream end: its checksum may follow the last byte.
     Step fill(std::uint8_t* out, std::size_t room, std::size_t& written) {
         for (;;) {
-            if (stream_.avail_in == 0 && consumed_ < input_.size()) {
-                const std::size_t chunk = std::min(kMaxChunk, input_.size() - consumed_);
-                stream_.next_in = const_cast<Bytef*>(input_.data() + consumed_);
-                stream_.avail_in = static_cast<uInt>(chunk);
-                consumed_ += chunk;
-            }
+            feedInput(stream_, input_, consumed_);
             const std::size_t space = std::min(kMaxChunk, room - written);
             stream_.next_out = out + written;
             stream_.avail_out = static_cast<uInt>(space);

@@ -22,12 +22,12 @@
 
 namespace {
 
-/// The interpolation modes in the order of the pop-up.
 /// A text of the base library's string table, for a widget or an undo step's name.
 QString text(const char* key) {
     return QString::fromStdString(YKChannelsLocalizedString(key));
 }
 
+/// The interpolation modes in the order of the pop-up.
 int32_t interpolationForItem(int item) {
     return item == 1 ? YKKeyFrameModeLinear : item == 2 ? YKKeyFrameModeStep : YKKeyFrameModeHermite;
 }

@@ -1,7 +1,10 @@
-// Picture files as a user drops them or a document holds them: every format the readers know, found by content.
-// The seeds are small pictures written by YKWritePictureFile (and two Radiance files and a PGM written by hand).
+// Picture files as a user drops them or a document holds them: every format the readers know, found by content,
+// read both by the general reader and as the importer takes dropped bytes (JPEG by its own decoder, fitted).
+// The seeds are small pictures written by YKWritePictureFile (and two Radiance files, a PGM written by hand and a
+// JPEG cut short).
 #include "YKBitmapPixels.h"
 #include "YKDecodedSizeLimit.h"
+#include "YKImageTool.h"
 #include "YKPictureFile.h"
 
 #include <opencv2/core/mat.hpp>
@@ -18,12 +21,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The reader reports every failure through its error text; nothing may escape it.
-    std::string error;
-    const auto rep = YKReadPictureData(std::vector<uint8_t>(data, data + size), {}, &error);
+    std::string error, warning;
+    const std::vector<uint8_t> bytes(data, data + size);
+    const auto rep = YKReadPictureData(bytes, {}, &error);
     // Float pictures may carry NaN and infinities into the conversion every caller makes next.
     if (rep) {
         cv::Mat rgba;
         YKBitmapToRGBA8(*rep, rgba, true);
     }
+    // A small import size keeps the runs fast; the fitting is the same code at any size.
+    YKImageTool::repFromPictureData(bytes, {}, 64, &error, &warning);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "NSNumber.h"
 #include "YKTime.h"
 
+#include <algorithm>
 #include <cstdio>
 
 YKTimedBoolean::YKTimedBoolean() : YKTimedBoolean(false) {}
@@ -111,6 +112,13 @@ std::shared_ptr<YKTimedBoolean> YKTimedBoolean::copy() const {
     auto result = std::make_shared<YKTimedBoolean>();
     result->ranges_ = ranges_;
     return result;
+}
+
+bool YKTimedBoolean::isEqualToTimedBoolean(const YKTimedBoolean& other) const {
+    return std::equal(ranges_.begin(), ranges_.end(), other.ranges_.begin(), other.ranges_.end(),
+                      [](const _range& a, const _range& b) {
+                          return a.value == b.value && YKT_EQ(a.start, b.start) && YKT_EQ(a.end, b.end);
+                      });
 }
 
 std::string YKTimedBoolean::description() const {

@@ -54,6 +54,8 @@ public:
     std::shared_ptr<YKTimedBoolean> timeBooleanBySubtracting(const YKTimedBoolean* tb) const;
 
     std::shared_ptr<YKTimedBoolean> copy() const;
+    /// Whether both hold the same pieces (equal bounds and values, in order).
+    bool isEqualToTimedBoolean(const YKTimedBoolean& other) const;
     /// "YKTimedBool 0x..: NO [-Inf, 1.000000s], YES [...]".
     std::string description() const;
 

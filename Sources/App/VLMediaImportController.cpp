@@ -8,13 +8,12 @@
 #include "VLModelStrings.h"
 #include "VLResizeSheet.h"
 #include "VLUserPrompts.h"
-#include "YKDebug.h"
 #include "YKInterfaceExtensions.h"
-#include "YKPictureFile.h"
 
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QUrl>
 
 namespace {
 
@@ -35,6 +34,23 @@ QString pictureNameFilter() {
     for (const auto& extension : VLPictureFileExtensions())
         patterns << "*." + QString::fromStdString(extension);
     return patterns.join(' ');
+}
+
+// The name of a picture dropped as bytes where the drop also says where it comes from (a picture dragged out of
+// another program often carries its address too); empty otherwise.
+QString droppedPictureName(const QMimeData& data) {
+    for (const QUrl& url : data.urls())
+        if (!url.fileName().isEmpty())
+            return url.fileName();
+    return {};
+}
+
+// What the user is told of a damaged picture that was taken: the same words for a file and for bytes, naming the
+// picture where it has a name.
+QString damagedPictureText(const QString& name, const std::string& warning) {
+    const QString opening =
+        name.isEmpty() ? text("import_drop_damaged_message") : VLLocalizedText("import_damaged_message", name);
+    return opening + "\n" + QString::fromStdString(warning);
 }
 
 } // namespace
@@ -75,24 +91,20 @@ bool VLMediaImportController::acceptDrop(const QMimeData& data) {
         if (resizeSheet_ || movieSizeAlert_)
             return false;
         std::string reason, warning;
-        auto picture = YKReadPictureData(bytes, typeHint, &reason, &warning);
-        if (!picture) {
-            YKLogError("{}: {}", "Could not read the dropped picture", reason);
+        VLMediaImport result = VLMediaImport::failed;
+        // A model exception must not leave through the window system's drop handler.
+        try {
+            result = document_->importPictureData(bytes, typeHint, &reason, &warning);
+        } catch (const NSException& failure) {
+            reason = failure.reason().empty() ? failure.name() : failure.reason();
+        }
+        if (result == VLMediaImport::failed) {
             reportDropFailure(QString::fromStdString(reason));
             return false;
         }
-        // A model exception must not leave through the window system's drop handler.
-        try {
-            handle(document_->setImageWithImage(picture));
-        } catch (const NSException& failure) {
-            reportDropFailure(QString::fromStdString(failure.reason()));
-            return false;
-        }
-        if (!warning.empty()) {
-            YKLogWarning("The dropped picture: {}", warning);
-            showAlert(text("import_damaged_title"), text("import_drop_damaged_message"),
-                      QString::fromStdString(warning));
-        }
+        handle(result);
+        if (!warning.empty())
+            showAlert(text("import_damaged_title"), damagedPictureText(droppedPictureName(data), warning), QString());
         return true;
     }
     std::vector<std::filesystem::path> files;
@@ -134,9 +146,7 @@ void VLMediaImportController::takeNextFile() {
             reason = failure.reason().empty() ? failure.name() : failure.reason();
         }
         if (!warning.empty())
-            warnings_.push_back(
-                VLLocalizedText("import_damaged_message", QString::fromStdString(file.filename().string())) + "\n" +
-                QString::fromStdString(warning));
+            warnings_.push_back(damagedPictureText(QString::fromStdString(file.filename().string()), warning));
         if (result == VLMediaImport::failed) {
             failures_.push_back(
                 VLLocalizedText("import_failed_message", QString::fromStdString(file.filename().string())) + "\n" +

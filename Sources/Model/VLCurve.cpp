@@ -594,6 +594,38 @@ void VLCurve::setReferenceAtStackTime(bool reference, _YKTimeValue stackTime, in
     postNotification(VLCurveReferenceStateDidChangeNotification);
 }
 
+void VLCurve::restoreStackStates(int64_t which, const YKTimedBoolean& active,
+                                 const std::vector<_YKTimeValue>& references) {
+    auto& activity = checkedState(activeStates_, which);
+    auto& times = checkedState(referenceStates_, which);
+    const bool activityChanges = !activity->isEqualToTimedBoolean(active);
+    const bool referencesChange =
+        times.size() != references.size() ||
+        !std::equal(times.begin(), times.end(), references.begin(),
+                    [](const auto& time, _YKTimeValue t) { return YKT_EQ(time->timeValue(), t); });
+    if (activityChanges)
+        activity = active.copy();
+    if (referencesChange) {
+        // The saved order comes back too; the time objects still present are kept.
+        std::vector<std::shared_ptr<YKTime>> restored;
+        for (_YKTimeValue t : references) {
+            if (containsTime(restored, t))
+                continue;
+            const auto kept = std::find_if(times.begin(), times.end(),
+                                           [&](const auto& time) { return YKT_EQ(time->timeValue(), t); });
+            restored.push_back(kept != times.end() ? *kept : YKTime::timeWithTimeValue(t));
+        }
+        times = std::move(restored);
+    }
+    if (!activityChanges && !referencesChange)
+        return;
+    noteUndoLessChange();
+    if (activityChanges)
+        postNotification(VLCurveActiveStateDidChangeNotification);
+    if (referencesChange)
+        postNotification(VLCurveReferenceStateDidChangeNotification);
+}
+
 void VLCurve::setReference(bool reference, int64_t which, _YKTimeValue from, _YKTimeValue to) {
     _YKTimeValue t = stackTime(from, which);
     const _YKTimeValue end = stackTime(to, which);

@@ -24,7 +24,7 @@ class YKTimedBoolean;
 class YKVector2;
 
 /// Posted on the document's notification centre, with the curve as object, after every change of an activity
-/// state (also when nothing changed) and of a reference state.
+/// state (by `setActiveState` also when nothing changed) and of a reference state.
 inline constexpr const char* VLCurveActiveStateDidChangeNotification = "VLCurveActiveStateDidChangeNotification";
 inline constexpr const char* VLCurveReferenceStateDidChangeNotification = "VLCurveReferenceStateDidChangeNotification";
 
@@ -180,6 +180,10 @@ public:
     void setReferenceAtStackTime(bool reference, _YKTimeValue stackTime, int64_t which);
     /// Every legal stack time from `from` while earlier than `to` (the first always).
     void setReference(bool reference, int64_t which, _YKTimeValue from, _YKTimeValue to);
+    /// Puts the activity and reference states of stack `which` back to ones saved before (a copy of the activity,
+    /// the reference stack times in their order), all at once: observers hear one notice for each of the two
+    /// states that changed and never see one restored without the other. Not undoable.
+    void restoreStackStates(int64_t which, const YKTimedBoolean& active, const std::vector<_YKTimeValue>& references);
     void updateStatesIfNeeded();
     const std::vector<std::shared_ptr<YKTimedBoolean>>& stackActiveStates() const { return activeStates_; }
     /// The reference times of every stack (distinct by value, in insertion order).

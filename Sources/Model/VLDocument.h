@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class GLContext;
@@ -354,6 +355,11 @@ public:
     /// decoder could fill in (a JPEG cut short) is taken, and *warning says what is wrong with it, for the user.
     VLMediaImport importMediaFile(const std::filesystem::path& path, std::string* error = nullptr,
                                   std::string* warning = nullptr);
+    /// A picture dropped or pasted as bytes (`typeHint` is the type its carrier named: "png", "jpeg", ...), read as
+    /// the same bytes in a file would be and handed to `setImageWithImage`: bytes that cannot be read change
+    /// nothing and answer `failed` with the reason in *error; a damaged JPEG is taken with the same *warning.
+    VLMediaImport importPictureData(const std::vector<uint8_t>& bytes, std::string_view typeHint,
+                                    std::string* error = nullptr, std::string* warning = nullptr);
     /// A picture (any bitmap; made alpha-first, its longer side at most 4096 pixels) for the selected target. Once
     /// a first medium fixed the render size, a picture of another size waits in the document and the answer is
     /// `needsPictureSizeDecision`: the user's choice comes back through `finishResizeSheet`. An empty bitmap

@@ -108,6 +108,30 @@ VLMediaImport VLDocument::importMediaFile(const std::filesystem::path& path, std
     return VLMediaImport::failed;
 }
 
+VLMediaImport VLDocument::importPictureData(const std::vector<uint8_t>& bytes, std::string_view typeHint,
+                                            std::string* error, std::string* warning) {
+    std::string reason, patched;
+    std::shared_ptr<NSBitmapImageRep> picture;
+    try {
+        picture = YKImageTool::repFromPictureData(bytes, typeHint, VLImportMaxPictureSide, &reason, &patched);
+    } catch (const std::bad_alloc&) {
+        reason = "There is not enough memory for the picture.";
+    }
+    if (!picture) {
+        YKLogError("Could not read the picture data: {}", reason);
+        if (error)
+            *error = reason;
+        return VLMediaImport::failed;
+    }
+    const VLMediaImport result = setImageWithImage(picture);
+    if (!patched.empty()) {
+        YKLogWarning("The picture data: {}", patched);
+        if (warning)
+            *warning = patched;
+    }
+    return result;
+}
+
 VLMediaImport VLDocument::setImageWithImage(const std::shared_ptr<NSBitmapImageRep>& picture) {
     if (!picture || picture->pixelsWide() < 1 || picture->pixelsHigh() < 1)
         NSException::raise("Unrecognized file type");

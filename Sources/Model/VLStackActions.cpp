@@ -98,41 +98,15 @@ bool sameTimes(const std::vector<_YKTimeValue>& a, const std::vector<_YKTimeValu
 }
 
 bool sameStates(const std::vector<CurveStates>& a, const std::vector<CurveStates>& b) {
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto& ra = a[i].active->ranges();
-        const auto& rb = b[i].active->ranges();
-        const bool sameActive = ra.size() == rb.size() &&
-                                std::equal(ra.begin(), ra.end(), rb.begin(), [](const _range& x, const _range& y) {
-                                    return x.value == y.value && YKT_EQ(x.start, y.start) && YKT_EQ(x.end, y.end);
-                                });
-        if (!sameActive || !sameTimes(a[i].references, b[i].references))
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!a[i].active->isEqualToTimedBoolean(*b[i].active) || !sameTimes(a[i].references, b[i].references))
             return false;
-    }
     return true;
 }
 
-bool containsTime(const std::vector<_YKTimeValue>& times, _YKTimeValue t) {
-    return std::any_of(times.begin(), times.end(), [&](_YKTimeValue each) { return YKT_EQ(each, t); });
-}
-
 void putBack(const std::vector<CurveStates>& states, int64_t which) {
-    for (const CurveStates& state : states) {
-        VLCurve& curve = *state.curve;
-        const std::shared_ptr<YKTimedBoolean> active = curve.activeStateForStack(uint64_t(which));
-        active->setValue(false);
-        active->setValue(true, state.active->timeRangesForValue(true));
-        if (VLDocument* doc = curve.document())
-            doc->notificationCenter().postNotificationName(VLCurveActiveStateDidChangeNotification, &curve);
-        if (VLMorphTarget* target = curve.morphTarget())
-            target->didChange();
-        const std::vector<CurveStates> now = statesOf({state.curve}, which);
-        for (_YKTimeValue t : now.front().references)
-            if (!containsTime(state.references, t))
-                curve.setReferenceAtStackTime(false, t, which);
-        for (_YKTimeValue t : state.references)
-            if (!containsTime(now.front().references, t))
-                curve.setReferenceAtStackTime(true, t, which);
-    }
+    for (const CurveStates& state : states)
+        state.curve->restoreStackStates(which, *state.active, state.references);
 }
 
 // Undo puts `states` back and records the states it replaced, so that undo and redo alternate.

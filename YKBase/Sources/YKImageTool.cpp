@@ -60,17 +60,32 @@ std::shared_ptr<NSBitmapImageRep> YKImageTool::repFromRep(const std::shared_ptr<
     return repFromImage(wrap(rep), dstSize, YKImageScalingStretch);
 }
 
+namespace {
+// The size comes from the full picture, as for any other file. A JPEG is decoded straight to it: its decoder's
+// scaling leaves a factor between 1/2 and 1, where bilinear weights (each output pixel from the two nearest on
+// each axis) come close to area averaging at a fraction of its cost.
+YKJpegFit jpegFitWithin(unsigned maxSize) {
+    return [maxSize](CGSize full) { return YKImageTool::sizeForMaxSize(full.width, full.height, maxSize); };
+}
+} // namespace
+
 std::shared_ptr<NSBitmapImageRep> YKImageTool::repFromPictureFile(const std::filesystem::path& path, unsigned maxSize,
                                                                   std::string* error, std::string* warning) {
     if (!YKIsJpegFile(path)) {
         const auto rep = YKReadPictureFile(path, error);
         return rep ? repFromRep(rep, maxSize) : nullptr;
     }
-    // The size comes from the full picture, as for any other file. A JPEG is decoded straight to it: its
-    // decoder's scaling leaves a factor between 1/2 and 1, where bilinear weights (each output pixel from the two
-    // nearest on each axis) come close to area averaging at a fraction of its cost.
-    return YKReadJpegFileFitted(
-        path, [maxSize](CGSize full) { return sizeForMaxSize(full.width, full.height, maxSize); }, error, warning);
+    return YKReadJpegFileFitted(path, jpegFitWithin(maxSize), error, warning);
+}
+
+std::shared_ptr<NSBitmapImageRep> YKImageTool::repFromPictureData(const std::vector<uint8_t>& data,
+                                                                  std::string_view typeHint, unsigned maxSize,
+                                                                  std::string* error, std::string* warning) {
+    if (!YKIsJpegData(data.data(), data.size())) {
+        const auto rep = YKReadPictureData(data, typeHint, error, warning);
+        return rep ? repFromRep(rep, maxSize) : nullptr;
+    }
+    return YKDecodeJpegFitted(data.data(), data.size(), jpegFitWithin(maxSize), error, warning);
 }
 
 std::shared_ptr<NSImage> YKImageTool::imageFromImage(const NSImage& image, CGSize dstSize, int operation) {

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 /// Scaling operations of the bitmap conversions.
 enum YKImageScaling : int {
@@ -37,6 +39,13 @@ public:
     /// whose file is damaged but that its decoder could fill in is returned, with a sentence saying so in
     /// *warning.
     static std::shared_ptr<NSBitmapImageRep> repFromPictureFile(const std::filesystem::path& path, unsigned maxSize,
+                                                                std::string* error = nullptr,
+                                                                std::string* warning = nullptr);
+    /// The same for a picture handed over as bytes (a drop or a paste): JPEG bytes, known by their signature
+    /// whatever `typeHint` says, go through the same decoder as a JPEG file, so the same bytes give the same
+    /// bitmap and the same warning either way; other bytes are read by YKReadPictureData with `typeHint`.
+    static std::shared_ptr<NSBitmapImageRep> repFromPictureData(const std::vector<uint8_t>& data,
+                                                                std::string_view typeHint, unsigned maxSize,
                                                                 std::string* error = nullptr,
                                                                 std::string* warning = nullptr);
 

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QUrl>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -252,8 +253,11 @@ TEST(VLMediaImportController, ADamagedPictureThatWasTakenIsNamedInAWarningNotAFa
     EXPECT_EQ(alert->windowTitle(), QString::fromStdString(VLLocalizedString("import_damaged_title")));
     EXPECT_TRUE(alert->text().contains("cut.jpg")) << alert->text().toStdString();
     EXPECT_EQ(failures.count(), 0);
+    const QString fileText = alert->text();
+    const QString decoderWarning = fileText.section('\n', 1);
+    EXPECT_TRUE(decoderWarning.startsWith("damaged JPEG file")) << fileText.toStdString();
 
-    // Dropped as bytes, the same: taken, and the user told.
+    // Dropped as bytes, the same: taken, and the user told in the same words, by name where the drop gives one.
     alert->accept();
     QMimeData cutBytes;
     cutBytes.setData("image/jpeg", QByteArray::fromStdString(bytes.substr(0, bytes.size() * 2 / 3)));
@@ -262,6 +266,14 @@ TEST(VLMediaImportController, ADamagedPictureThatWasTakenIsNamedInAWarningNotAFa
     ASSERT_NE(f.import.failureAlert(), nullptr);
     EXPECT_EQ(f.import.failureAlert()->windowTitle(),
               QString::fromStdString(VLLocalizedString("import_damaged_title")));
+    EXPECT_EQ(f.import.failureAlert()->text(),
+              QString::fromStdString(VLLocalizedString("import_drop_damaged_message")) + "\n" + decoderWarning);
+    f.import.failureAlert()->accept();
+    cutBytes.setUrls({QUrl::fromLocalFile(QString::fromStdString(cut.string()))});
+    EXPECT_TRUE(f.import.acceptDrop(cutBytes));
+    EXPECT_EQ(f.target->textureCount(), 4u);
+    ASSERT_NE(f.import.failureAlert(), nullptr);
+    EXPECT_EQ(f.import.failureAlert()->text(), fileText);
     EXPECT_EQ(failures.count(), 0);
 }
 

@@ -224,6 +224,87 @@ TEST_F(VLDocumentMediaImportTest, ADamagedJpegIsTakenWithAWarningNamingWhatIsWro
     }));
 }
 
+namespace {
+
+std::vector<uint8_t> fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+/// One row of the picture a fresh document took, as A R G B bytes.
+std::vector<uint8_t> row(const NSBitmapImageRep& rep, int y) {
+    return std::vector<uint8_t>(rep.rowAt(y), rep.rowAt(y) + 4 * size_t(rep.pixelsWide()));
+}
+
+} // namespace
+
+TEST_F(VLDocumentMediaImportTest, JpegBytesGiveThePictureAndTheWarningOfTheSameBytesInAFile) {
+    // Large enough that coded pixels, not tables, make most of the file: cut short, it keeps its top rows.
+    const fs::path sound = picture("sound.jpg", 256, 192);
+    const std::vector<uint8_t> whole = fileBytes(sound);
+    const std::vector<uint8_t> cutBytes(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() * 2 / 3));
+    const fs::path cut = folder.path() / "cut.jpg";
+    std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(cutBytes.data()),
+                                               std::streamsize(cutBytes.size()));
+    struct Case {
+        fs::path file;
+        const char* typeHint; // what the drop's carrier called the bytes
+        bool damaged;
+    };
+    const Case cases[] = {
+        {sound, "jpeg", false},
+        {cut, "jpeg", true},
+        {cut, "png", true},                         // the signature decides, not the carrier's word
+        {picture("wide.jpg", 5000, 40), "", false}, // fitted within 4096 pixels by the same decoder
+    };
+    std::shared_ptr<NSBitmapImageRep> soundPicture;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.filename().string() + " as " + c.typeHint);
+        VLDocument fromFile, fromBytes;
+        std::string fileError, fileWarning, bytesError, bytesWarning;
+        ASSERT_EQ(fromFile.importMediaFile(c.file, &fileError, &fileWarning), VLMediaImport::added) << fileError;
+        ASSERT_EQ(fromBytes.importPictureData(fileBytes(c.file), c.typeHint, &bytesError, &bytesWarning),
+                  VLMediaImport::added)
+            << bytesError;
+        EXPECT_EQ(bytesWarning, fileWarning);
+        EXPECT_EQ(!bytesWarning.empty(), c.damaged) << bytesWarning;
+        const auto& expected = *fromFile.selectedMorphTarget()->textures()[0]->imageRep();
+        const auto& taken = fromBytes.selectedMorphTarget()->textures()[0]->imageRep();
+        ASSERT_EQ(taken->pixelsWide(), expected.pixelsWide());
+        ASSERT_EQ(taken->pixelsHigh(), expected.pixelsHigh());
+        EXPECT_LE(taken->pixelsWide(), 4096);
+        for (int y = 0; y < taken->pixelsHigh(); ++y)
+            ASSERT_EQ(row(*taken, y), row(expected, y)) << "row " << y;
+        if (c.file == sound)
+            soundPicture = taken;
+        if (c.damaged && soundPicture) {
+            // What could be read is the picture; what could not is filled in.
+            EXPECT_EQ(row(*taken, 0), row(*soundPicture, 0));
+            const int last = taken->pixelsHigh() - 1;
+            EXPECT_NE(row(*taken, last), row(*soundPicture, last));
+        }
+    }
+}
+
+TEST_F(VLDocumentMediaImportTest, PictureBytesThatCannotBeReadChangeNothing) {
+    const uint64_t count = target->textureCount();
+    struct Case {
+        std::string bytes;
+        const char* typeHint;
+    };
+    for (const Case& c : {Case{"not a picture", "jpeg"}, Case{"\xff\xd8\xff\xe0", "jpeg"},
+                          Case{"\xff\xd8\xff\xe0", "png"}, Case{"\x89PNG\r\n", "png"}}) {
+        SCOPED_TRACE(c.typeHint);
+        std::string error;
+        EXPECT_EQ(document.importPictureData(std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()), c.typeHint, &error),
+                  VLMediaImport::failed);
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_EQ(target->textureCount(), count);
+    EXPECT_FALSE(target->hasRealTexture());
+    EXPECT_FALSE(document.undoManager()->canUndo());
+}
+
 TEST_F(VLDocumentMediaImportTest, WhatIsNoFileIsRefusedForWhatItIsWithoutBeingRead) {
     // A pipe under a picture's or a movie's name would keep a reader waiting for a writer that never comes.
     const fs::path dir = folder.path() / "clip.mov", pipe = folder.path() / "pipe.mov",

@@ -2,9 +2,11 @@
 
 #include "NSArray.h"
 #include "NSException.h"
+#include "NSNotificationCenter.h"
 #include "VLCurve.h"
 #include "VLLayer.h"
 #include "VLMorphTransition.h"
+#include "YKTimedBoolean.h"
 
 #include <gtest/gtest.h>
 
@@ -98,41 +100,81 @@ TEST(StackActions, CreateWarpKeysKeysEveryCurvesWarpTrackAtTheEditingTimeInOneSt
     EXPECT_EQ(f.bytes(), before);
 }
 
+/// The reference stack times of a curve on one stack, in their order.
+std::vector<double> referenceSeconds(const VLCurve& curve, int64_t which) {
+    std::vector<double> times;
+    for (const auto& time : curve.stackReferenceStates()[size_t(which)])
+        times.push_back(YKTimeValueGetSeconds(time->timeValue()));
+    return times;
+}
+
 TEST(StackActions, ActivityAndReferenceActionsAreEachOneUndoStepAndRedoable) {
     CurvesFixture f;
     VLStack* warp = f.target->warpStack();
     const int64_t w = int64_t(f.target->stackCount() - 1);
+    // States the actions partly overwrite, which undo has to give back as they were, references in their order.
+    f.curve(0).setActiveState(false, w, seconds(1.5), seconds(3));
+    for (double t : {3.0, 1.0, 0.25})
+        f.curve(1).setReferenceAtTime(true, seconds(t), w);
     f.document.setTimeSelectionStart(seconds(0.5));
     f.document.setTimeSelectionStop(seconds(2));
     f.target->setSelectedCurveIndices({1});
     const auto untouched = f.bytes();
+    const auto untouchedActivity = f.curve(0).activeStateForStack(uint64_t(w))->copy();
+    // Every notice about a curve, and the document's change notices, while undo or redo runs.
+    std::array<int, 2> notices{};
+    int documentChanges = 0;
+    std::vector<NSNotificationObserverToken> tokens;
+    for (int c = 0; c < 2; ++c)
+        tokens.push_back(f.document.notificationCenter().addObserverForName(
+            "", &f.curve(c), [&notices, c](const NSNotification&) { ++notices[size_t(c)]; }));
+    tokens.push_back(f.document.notificationCenter().addObserverForName(
+        VLDocumentDidChangeNotification, nullptr, [&](const NSNotification&) { ++documentChanges; }));
     struct Case {
         const char* action;
         std::function<void()> perform;
         std::function<bool()> done;
+        std::array<int, 2> changedCurves; // the curves whose states the action changes
     };
     const Case cases[] = {
         {"deactivate the selected curve", [&] { warp->deactivateCurves(0); },
-         [&] { return !f.curve(1).isActiveAtTime(seconds(1), w) && f.curve(0).isActiveAtTime(seconds(1), w); }},
+         [&] { return !f.curve(1).isActiveAtTime(seconds(1), w) && f.curve(0).isActiveAtTime(seconds(1), w); },
+         {0, 1}},
+        {"deactivate all curves", [&] { warp->deactivateCurves(VLShiftKeyMask); },
+         [&] { return !f.curve(0).isActiveAtTime(seconds(1), w) && !f.curve(1).isActiveAtTime(seconds(1), w); },
+         {1, 1}},
         {"fix all curves", [&] { warp->setFixedCurves(VLShiftKeyMask); },
-         [&] { return f.curve(0).isReferenceAtTime(seconds(1), w) && f.curve(1).isReferenceAtTime(seconds(1), w); }},
+         [&] { return f.curve(0).isReferenceAtTime(seconds(1.5), w) && f.curve(1).isReferenceAtTime(seconds(1.5), w); },
+         {1, 1}},
+        {"float the selected curve", [&] { warp->setFloatingCurves(0); },
+         [&] { return referenceSeconds(f.curve(1), w) == std::vector<double>{3.0, 0.25}; }, {0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
         c.perform();
         EXPECT_TRUE(c.done());
         const auto done = f.bytes();
+        notices = {};
+        documentChanges = 0;
         f.undo()->undo();
         EXPECT_FALSE(f.undo()->canUndo()) << "one step";
         EXPECT_EQ(f.bytes(), untouched);
+        EXPECT_EQ(referenceSeconds(f.curve(1), w), (std::vector<double>{3.0, 1.0, 0.25}));
+        EXPECT_TRUE(f.curve(0).activeStateForStack(uint64_t(w))->isEqualToTimedBoolean(*untouchedActivity));
+        EXPECT_EQ(notices, c.changedCurves) << "one notice for each curve put back";
+        EXPECT_EQ(documentChanges, c.changedCurves[0] + c.changedCurves[1]);
+        notices = {};
         f.undo()->redo();
         EXPECT_TRUE(c.done());
         EXPECT_EQ(f.bytes(), done);
+        EXPECT_EQ(notices, c.changedCurves);
         f.undo()->undo();
     }
-    // What changes nothing leaves no step.
-    warp->activateCurves(VLShiftKeyMask);
-    warp->setFloatingCurves(VLShiftKeyMask);
+    // What changes nothing leaves no step: the first curve is active and has no references before 1 s.
+    f.document.setTimeSelectionStop(seconds(1));
+    f.target->setSelectedCurveIndices({0});
+    warp->activateCurves(0);
+    warp->setFloatingCurves(0);
     EXPECT_FALSE(f.undo()->canUndo());
 }
 

@@ -109,12 +109,6 @@ void putUTF16(std::uint8_t* out, std::string_view text) {
     }
 }
 
-// A scalar's encoded bytes are counted in 32 bits.
-void checkScalarLength(std::uint64_t length) {
-    if (length > std::numeric_limits<std::uint32_t>::max())
-        misuse("a property-list value of " + std::to_string(length) + " bytes is too large");
-}
-
 // Dictionaries up to this many keys are checked for a repeated key pair by pair, larger ones by sorting.
 constexpr std::size_t pairwiseKeyCheckLimit = 16;
 } // namespace
@@ -197,7 +191,6 @@ std::size_t NSBinaryPropertyListWriter::probe(const std::uint8_t* encoded, std::
 
 NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::intern(const std::uint8_t* encoded,
                                                                          std::size_t length, Kind kind) {
-    checkScalarLength(length);
     // The table is kept at most five-eighths full: short probes, in a table half the size of a half-full one.
     if ((scalarCount_ + 1) * 8 > table_.size() * 5)
         rehash();
@@ -215,6 +208,16 @@ NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::intern(const s
     table_[slot] = std::uint64_t(hash) << 32 | (std::uint64_t(reference) + 1);
     ++scalarCount_;
     return reference;
+}
+
+NSBinaryPropertyListWriter::MarkedRoom NSBinaryPropertyListWriter::markedRoom(std::uint8_t type, std::uint64_t count,
+                                                                             std::uint64_t payloadBytes) {
+    // A scalar's encoded bytes are counted in 32 bits.
+    const std::uint64_t length = markerSize(count) + payloadBytes;
+    if (length > std::numeric_limits<std::uint32_t>::max())
+        misuse("a property-list value of " + std::to_string(length) + " bytes is too large");
+    std::uint8_t* start = scalars_.room(length);
+    return {start, putMarker(start, type, count), static_cast<std::size_t>(length)};
 }
 
 NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::internCopy(const std::uint8_t* encoded,
@@ -272,30 +275,24 @@ NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::string(std::st
             break;
         }
     if (ascii) {
-        checkScalarLength(markerSize(utf8.size()) + utf8.size());
-        std::uint8_t* room = scalars_.room(markerSize(utf8.size()) + utf8.size());
-        std::uint8_t* text = putMarker(room, markerASCII, utf8.size());
-        std::memcpy(text, utf8.data(), utf8.size());
-        return intern(room, static_cast<std::size_t>(text - room) + utf8.size(), Kind::String);
+        const MarkedRoom room = markedRoom(markerASCII, utf8.size(), utf8.size());
+        std::memcpy(room.payload, utf8.data(), utf8.size());
+        return intern(room.start, room.length, Kind::String);
     }
     const std::int64_t units = utf16Length(utf8);
     if (units < 0)
         misuse("a string of " + std::to_string(utf8.size()) + " bytes is not well-formed UTF-8");
     const auto count = static_cast<std::uint64_t>(units);
-    checkScalarLength(markerSize(count) + 2 * count);
-    std::uint8_t* room = scalars_.room(markerSize(count) + 2 * count);
-    std::uint8_t* text = putMarker(room, markerUTF16, count);
-    putUTF16(text, utf8);
-    return intern(room, static_cast<std::size_t>(text - room) + 2 * count, Kind::String);
+    const MarkedRoom room = markedRoom(markerUTF16, count, 2 * count);
+    putUTF16(room.payload, utf8);
+    return intern(room.start, room.length, Kind::String);
 }
 
 NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::data(std::span<const std::uint8_t> bytes) {
-    checkScalarLength(markerSize(bytes.size()) + bytes.size());
-    std::uint8_t* room = scalars_.room(markerSize(bytes.size()) + bytes.size());
-    std::uint8_t* payload = putMarker(room, markerData, bytes.size());
+    const MarkedRoom room = markedRoom(markerData, bytes.size(), bytes.size());
     if (!bytes.empty())
-        std::memcpy(payload, bytes.data(), bytes.size());
-    return intern(room, static_cast<std::size_t>(payload - room) + bytes.size(), Kind::Scalar);
+        std::memcpy(room.payload, bytes.data(), bytes.size());
+    return intern(room.start, room.length, Kind::Scalar);
 }
 
 NSBinaryPropertyListWriter::Reference NSBinaryPropertyListWriter::uid(std::uint64_t value) {

@@ -103,6 +103,14 @@ private:
     Reference intern(const std::uint8_t* encoded, std::size_t length, Kind kind);
     /// The same for a scalar encoded elsewhere: copied in when it is new.
     Reference internCopy(const std::uint8_t* encoded, std::size_t length, Kind kind);
+    /// Room in scalars_ for a length-prefixed scalar (a string or data) with its marker written; refuses one whose
+    /// encoded length does not fit in 32 bits.
+    struct MarkedRoom {
+        std::uint8_t* start;
+        std::uint8_t* payload;
+        std::size_t length; // marker and payload
+    };
+    MarkedRoom markedRoom(std::uint8_t type, std::uint64_t count, std::uint64_t payloadBytes);
     std::size_t probe(const std::uint8_t* encoded, std::size_t length, std::uint32_t hash, bool& found) const;
     Reference add(const Object& object);
     const Object& object(Reference reference) const { return objects_[reference]; }

@@ -58,6 +58,13 @@ void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+/// A picture file holding `text` instead of a picture; answers its bytes, which every save must keep.
+std::vector<uint8_t> writeDamagedPicture(const fs::path& path, const std::string& text) {
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
+    writeFile(path, bytes);
+    return bytes;
+}
+
 /// Every file of a folder (relative name -> bytes): what a save may not change when it fails.
 std::map<std::string, std::vector<uint8_t>> folderContents(const fs::path& folder) {
     std::map<std::string, std::vector<uint8_t>> contents;
@@ -503,9 +510,8 @@ TEST_F(PackageTest, ArchivedNamesAreCheckedBeforeAnyFileIsOpened) {
 TEST_F(PackageTest, ADamagedPictureIsNamedAndItsFileSurvivesEverySaveUntilItsImageIsReplaced) {
     auto document = makeDocument();
     save(*document, package);
-    const std::string text("II*\0 not a picture", 18);
-    const std::vector<uint8_t> damaged(text.begin(), text.end());
-    writeFile(package / "Image3.tiff", damaged);
+    const std::vector<uint8_t> damaged =
+        writeDamagedPicture(package / "Image3.tiff", std::string("II*\0 not a picture", 18));
 
     VLDocumentPackageReadReport report;
     auto reopened = open(package, &report);
@@ -783,9 +789,7 @@ TEST_F(PackageTest, AFirstVersionDocumentsDamagedPictureSurvivesASaveInPlace) {
     fs::create_directories(package);
     writeFile(package / "data.archive", legacyDocumentArchive(true));
     ASSERT_TRUE(VLDocumentPackageWritePicture(*flatPicture(40, 30, 11), package / "Image.tiff"));
-    const std::string text = "not a tiff";
-    const std::vector<uint8_t> damaged(text.begin(), text.end());
-    writeFile(package / "Image2.tiff", damaged);
+    const std::vector<uint8_t> damaged = writeDamagedPicture(package / "Image2.tiff", "not a tiff");
 
     VLDocumentPackageReadReport report;
     auto document = open(package, &report);

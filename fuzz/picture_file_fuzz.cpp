@@ -5,6 +5,7 @@
 #include "YKBitmapPixels.h"
 #include "YKDecodedSizeLimit.h"
 #include "YKImageTool.h"
+#include "YKJpegDecoder.h"
 #include "YKPictureFile.h"
 
 #include <opencv2/core/mat.hpp>
@@ -29,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         cv::Mat rgba;
         YKBitmapToRGBA8(*rep, rgba, true);
     }
-    // A small import size keeps the runs fast; the fitting is the same code at any size.
-    YKImageTool::repFromPictureData(bytes, {}, 64, &error, &warning);
+    // JPEG bytes are what the importer reads another way (the others it reads just as above). A small import size
+    // keeps the runs fast; the fitting is the same code at any size.
+    if (YKIsJpegData(data, size))
+        YKImageTool::repFromPictureData(bytes, {}, 64, &error, &warning);
     return 0;
 }

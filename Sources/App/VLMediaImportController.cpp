@@ -39,8 +39,10 @@ QString pictureNameFilter() {
 // The name of a picture dropped as bytes where the drop also says where it comes from (a picture dragged out of
 // another program often carries its address too); empty otherwise.
 QString droppedPictureName(const QMimeData& data) {
+    // Only an address that names a file: a picture dragged out of a web page may carry its bytes as a "data:"
+    // address, whose last part is the end of the encoded picture, no name.
     for (const QUrl& url : data.urls())
-        if (!url.fileName().isEmpty())
+        if ((url.isLocalFile() || url.scheme() == "http" || url.scheme() == "https") && !url.fileName().isEmpty())
             return url.fileName();
     return {};
 }
@@ -102,9 +104,11 @@ bool VLMediaImportController::acceptDrop(const QMimeData& data) {
             reportDropFailure(QString::fromStdString(reason));
             return false;
         }
-        handle(result);
+        // Told as a file's damage is: after the size question, when the picture needs one.
         if (!warning.empty())
-            showAlert(text("import_damaged_title"), damagedPictureText(droppedPictureName(data), warning), QString());
+            warnings_.push_back(damagedPictureText(droppedPictureName(data), warning));
+        if (!handle(result))
+            reportCollected();
         return true;
     }
     std::vector<std::filesystem::path> files;
@@ -157,6 +161,10 @@ void VLMediaImportController::takeNextFile() {
         if (handle(result))
             return; // the sheet's answer takes the next file
     }
+    reportCollected();
+}
+
+void VLMediaImportController::reportCollected() {
     if (failures_.empty() && warnings_.empty())
         return;
     QStringList lines;

@@ -74,6 +74,8 @@ signals:
 
 private:
     void takeNextFile();
+    /// Tells the user at once of the failures and damaged pictures collected since the last time.
+    void reportCollected();
     /// Shows what the document's answer asks for; true while a sheet waits for the user.
     bool handle(VLMediaImport result);
     void showResizeSheet();

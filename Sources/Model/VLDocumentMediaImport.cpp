@@ -50,6 +50,19 @@ std::string notEnoughMemoryFor(const std::filesystem::path& path) {
     return "There is not enough memory to open " + path.filename().string() + ".";
 }
 
+// Takes the picture a reader gave; what its decoder had to patch (a damaged picture) goes to the log under `what`
+// and to *warning.
+VLMediaImport takeReadPicture(VLDocument& document, const std::shared_ptr<NSBitmapImageRep>& picture,
+                              const std::string& patched, const std::string& what, std::string* warning) {
+    const VLMediaImport result = document.setImageWithImage(picture);
+    if (!patched.empty()) {
+        YKLogWarning("{}: {}", what, patched);
+        if (warning)
+            *warning = patched;
+    }
+    return result;
+}
+
 /// The texture of a movie; nullptr, logged, when its first frame cannot be decoded.
 std::shared_ptr<PMTexture> movieTexture(const std::shared_ptr<QTMovie>& movie, std::string* error) {
     try {
@@ -86,15 +99,8 @@ VLMediaImport VLDocument::importMediaFile(const std::filesystem::path& path, std
         // the file leaves the movie reader a chance (an animation saved under another name).
         if (!hasMovieExtension(path)) {
             std::string patched;
-            if (auto picture = YKImageTool::repFromPictureFile(path, VLImportMaxPictureSide, &reason, &patched)) {
-                const VLMediaImport result = setImageWithImage(picture);
-                if (!patched.empty()) {
-                    YKLogWarning("{}: {}", path.string(), patched);
-                    if (warning)
-                        *warning = patched;
-                }
-                return result;
-            }
+            if (auto picture = YKImageTool::repFromPictureFile(path, VLImportMaxPictureSide, &reason, &patched))
+                return takeReadPicture(*this, picture, patched, path.string(), warning);
         }
         if (auto movie = QTMovie::movieWithFile(path, &reason))
             return setMovieWithMovie(movie);
@@ -111,25 +117,17 @@ VLMediaImport VLDocument::importMediaFile(const std::filesystem::path& path, std
 VLMediaImport VLDocument::importPictureData(const std::vector<uint8_t>& bytes, std::string_view typeHint,
                                             std::string* error, std::string* warning) {
     std::string reason, patched;
-    std::shared_ptr<NSBitmapImageRep> picture;
     try {
-        picture = YKImageTool::repFromPictureData(bytes, typeHint, VLImportMaxPictureSide, &reason, &patched);
+        if (auto picture =
+                YKImageTool::repFromPictureData(bytes, typeHint, VLImportMaxPictureSide, &reason, &patched))
+            return takeReadPicture(*this, picture, patched, "The picture data", warning);
     } catch (const std::bad_alloc&) {
         reason = "There is not enough memory for the picture.";
     }
-    if (!picture) {
-        YKLogError("Could not read the picture data: {}", reason);
-        if (error)
-            *error = reason;
-        return VLMediaImport::failed;
-    }
-    const VLMediaImport result = setImageWithImage(picture);
-    if (!patched.empty()) {
-        YKLogWarning("The picture data: {}", patched);
-        if (warning)
-            *warning = patched;
-    }
-    return result;
+    YKLogError("Could not read the picture data: {}", reason);
+    if (error)
+        *error = reason;
+    return VLMediaImport::failed;
 }
 
 VLMediaImport VLDocument::setImageWithImage(const std::shared_ptr<NSBitmapImageRep>& picture) {

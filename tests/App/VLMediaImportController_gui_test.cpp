@@ -221,25 +221,26 @@ TEST(VLMediaImportController, AFileThatCannotBeOpenedIsReportedOnTheWindowAndCha
     EXPECT_FALSE(f.target->hasRealTexture());
 }
 
+// A 64 x 48 JPEG with detail everywhere, so that most of its file is coded pixels: cut short, it lacks pixels.
+// Written to `sound`; answers its bytes.
+std::string writeDetailedJpeg(const fs::path& sound) {
+    auto rep = NSBitmapImageRep::alphaFirstBitmap(64, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* p = rep->rowAt(y) + 4 * x;
+            p[0] = 255, p[1] = uint8_t(x * 37 ^ y * 11), p[2] = uint8_t(x * y), p[3] = uint8_t(x * 5 + y * 3);
+        }
+    std::string error;
+    EXPECT_TRUE(YKWritePictureFile(*rep, sound, {}, &error)) << error;
+    std::ifstream in(sound, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST(VLMediaImportController, ADamagedPictureThatWasTakenIsNamedInAWarningNotAFailure) {
     ImportWindow f;
-    // A picture with detail everywhere, so that most of its file is coded pixels: cut short, it lacks pixels.
     const fs::path sound = f.folder.path() / "sound.jpg";
-    {
-        auto rep = NSBitmapImageRep::alphaFirstBitmap(64, 48);
-        for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 64; ++x) {
-                uint8_t* p = rep->rowAt(y) + 4 * x;
-                p[0] = 255, p[1] = uint8_t(x * 37 ^ y * 11), p[2] = uint8_t(x * y), p[3] = uint8_t(x * 5 + y * 3);
-            }
-        std::string error;
-        ASSERT_TRUE(YKWritePictureFile(*rep, sound, {}, &error)) << error;
-    }
-    std::string bytes;
-    {
-        std::ifstream in(sound, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string bytes = writeDetailedJpeg(sound);
+    ASSERT_FALSE(bytes.empty());
     const fs::path cut = f.folder.path() / "cut.jpg";
     std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 2 / 3);
     QSignalSpy failures(&f.import, &VLMediaImportController::importFailed);
@@ -275,6 +276,35 @@ TEST(VLMediaImportController, ADamagedPictureThatWasTakenIsNamedInAWarningNotAFa
     ASSERT_NE(f.import.failureAlert(), nullptr);
     EXPECT_EQ(f.import.failureAlert()->text(), fileText);
     EXPECT_EQ(failures.count(), 0);
+
+    // A "data:" address (a picture dragged out of a web page) names no file: its end is encoded picture.
+    f.import.failureAlert()->accept();
+    cutBytes.setUrls({QUrl("data:image/jpeg;base64,/9j/4AAQSkZJRgABAQ")});
+    EXPECT_TRUE(f.import.acceptDrop(cutBytes));
+    ASSERT_NE(f.import.failureAlert(), nullptr);
+    EXPECT_EQ(f.import.failureAlert()->text(),
+              QString::fromStdString(VLLocalizedString("import_drop_damaged_message")) + "\n" + decoderWarning);
+}
+
+TEST(VLMediaImportController, ADamagedDroppedPictureIsToldOfAfterItsSizeQuestion) {
+    // One sheet at a time: the size question of a dropped picture of another size comes first, the damage after.
+    ImportWindow f;
+    f.import.importFiles({f.picture("first.png", 30, 40)});
+    const std::string bytes = writeDetailedJpeg(f.folder.path() / "sound.jpg");
+    QMimeData cutBytes;
+    cutBytes.setData("image/jpeg", QByteArray::fromStdString(bytes.substr(0, bytes.size() * 2 / 3)));
+    EXPECT_TRUE(f.import.acceptDrop(cutBytes));
+    ASSERT_NE(f.import.resizeSheet(), nullptr);
+    EXPECT_EQ(f.import.failureAlert(), nullptr) << "no second sheet over the size question";
+
+    QTest::mouseClick(f.import.resizeSheet()->buttonWithTag(3), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.target->textureCount(), 2u);
+    ASSERT_NE(f.import.failureAlert(), nullptr);
+    EXPECT_EQ(f.import.failureAlert()->windowTitle(),
+              QString::fromStdString(VLLocalizedString("import_damaged_title")));
+    EXPECT_TRUE(f.import.failureAlert()->text().startsWith(
+        QString::fromStdString(VLLocalizedString("import_drop_damaged_message"))));
 }
 
 TEST(VLMediaImportController, AddAndReplaceTakeTheOneChosenFile) {

@@ -31,10 +31,7 @@ fs::path VLDialogStartFolder(VLDialogFolderKind kind) {
 }
 
 fs::path VLDialogStartFolder(VLDialogFolderKind kind, const fs::path& preferred) {
-    std::error_code error;
-    if (!preferred.empty() && fs::is_directory(preferred, error))
-        return preferred;
-    return VLDialogStartFolder(kind);
+    return isFolder(preferred) ? preferred : VLDialogStartFolder(kind);
 }
 
 void VLNoteDialogChoice(VLDialogFolderKind kind, const fs::path& chosen) {

@@ -235,7 +235,7 @@ void VLTimeline::updateSize() {
     if (document_)
         for (const auto& target : document_->morphTargets())
             rows = std::max<uint64_t>(rows, target->stackCount());
-    const double contentHeight = double(stackRowPitch) * double(rows) + 16;
+    const double contentHeight = double(stackRowPitch) * double(rows) + timeHeaderHeight;
     // A zoom that is not a number gives no usable width: keep the visible one.
     const double width = std::isfinite(contentWidth) ? std::max<double>(visible.width(), contentWidth) : visible.width();
     const double height = std::max<double>(visible.height(), contentHeight);

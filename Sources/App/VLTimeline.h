@@ -98,6 +98,8 @@ public:
     double coordinateFromTimeDiff(double seconds) const { return seconds * zoom_; }
     double timeFromCoordinateDiff(double pixels) const { return pixels / zoom_; }
     static int channelHeight() { return 48; }
+    /// The time header across the top, above the targets and the channel header.
+    static constexpr int timeHeaderHeight = 16;
     /// A target's stacks lie one per row of `stackRowPitch` pixels below the time header; a stack's band is
     /// `stackRowHeight` high, `stackRowOffset` below the top of its row, and the transitions fill the gaps.
     static constexpr int stackRowPitch = 64;

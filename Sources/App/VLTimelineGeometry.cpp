@@ -37,16 +37,16 @@ QRect VLTimeline::visibleRect() const {
 
 QRect VLTimeline::wideTimeHeaderRect() const {
     const QRect v = visibleRect();
-    return QRect(v.x(), v.y(), v.width(), 16);
+    return QRect(v.x(), v.y(), v.width(), timeHeaderHeight);
 }
 
 QRect VLTimeline::timeHeaderRect() const {
     const QRect v = visibleRect();
-    return QRect(v.x() + 100, v.y(), v.width() - 100, 16);
+    return QRect(v.x() + 100, v.y(), v.width() - 100, timeHeaderHeight);
 }
 
 QRect VLTimeline::channelHeaderRect() const {
-    return QRect(visibleRect().x(), 16, 100, height());
+    return QRect(visibleRect().x(), timeHeaderHeight, 100, height());
 }
 
 QRect VLTimeline::morphTargetRect(VLMorphTarget& target) const {
@@ -54,13 +54,13 @@ QRect VLTimeline::morphTargetRect(VLMorphTarget& target) const {
     // that adjacent targets stay one pixel apart whatever the zoom.
     const float xs = static_cast<float>(coordinateFromTime(static_cast<float>(YKTimeValueGetSeconds(target.startTime()))));
     const float xe = static_cast<float>(coordinateFromTime(static_cast<float>(YKTimeValueGetSeconds(target.endTime()))));
-    return QRect(YKRoundPixel(xs), 16, YKRoundPixel(xe - xs) - 1,
+    return QRect(YKRoundPixel(xs), timeHeaderHeight, YKRoundPixel(xe - xs) - 1,
                  stackRowPitch * static_cast<int>(target.stackCount()));
 }
 
 QRect VLTimeline::morphTargetMoveRect(VLMorphTarget& target) const {
     const QRect t = morphTargetRect(target);
-    return QRect(t.x(), t.y(), t.width() - 10, 13);
+    return QRect(t.x(), t.y(), t.width() - 10, stackRowOffset);
 }
 
 QRect VLTimeline::morphTargetResizeRect(VLMorphTarget& target) const {
@@ -103,7 +103,7 @@ QRect VLTimeline::transitionRect(int32_t index, VLMorphTarget& target) const {
     const int xa = YKRoundPixel(static_cast<float>(coordinateFromTime(YKTimeValueGetSeconds(transition.startTime()), start)));
     const int xb = YKRoundPixel(static_cast<float>(coordinateFromTime(YKTimeValueGetSeconds(transition.endTime()), start)));
     const int y = t.y() + stackRowPitch * (std::min(index, morphCount) + 1) - stackRowOffset;
-    return QRect(xa, y, xb - xa, 26);
+    return QRect(xa, y, xb - xa, stackRowPitch - stackRowHeight);
 }
 
 QRect VLTimeline::transitionStartResizeRect(int32_t index, VLMorphTarget& target) const {

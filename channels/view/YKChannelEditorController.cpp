@@ -22,11 +22,6 @@
 
 namespace {
 
-/// A text of the base library's string table, for a widget or an undo step's name.
-QString text(const char* key) {
-    return QString::fromStdString(YKChannelsLocalizedString(key));
-}
-
 /// The interpolation modes in the order of the pop-up.
 int32_t interpolationForItem(int item) {
     return item == 1 ? YKKeyFrameModeLinear : item == 2 ? YKKeyFrameModeStep : YKKeyFrameModeHermite;
@@ -34,13 +29,13 @@ int32_t interpolationForItem(int item) {
 
 /// Puts one of a keyframed channel's plain settings (interpolation, repeat) to `value` as one undo step named
 /// `actionName`; nothing when the channel holds that value already.
-void changeSetting(const std::shared_ptr<YKKeyFramedChannel>& channel, const QString& actionName, int32_t value,
+void changeSetting(const std::shared_ptr<YKKeyFramedChannel>& channel, const std::string& actionName, int32_t value,
                    int32_t (YKKeyFramedChannel::*get)() const, void (YKKeyFramedChannel::*set)(int32_t)) {
     const int32_t old = ((*channel).*get)();
     if (value == old)
         return;
     YKChannelUndoGroup step(*channel);
-    step.setActionName(actionName.toStdString());
+    step.setActionName(actionName);
     // The setters are plain: the cache, the owner and the views are told here.
     const auto put = [channel, set](int32_t to) {
         ((*channel).*set)(to);
@@ -202,13 +197,13 @@ void YKChannelEditorController::updateKeyframedView() {
 // ---- kind and options ----
 
 bool YKChannelEditorController::replaceChannelBeingEdited(const std::shared_ptr<YKChannel>& replacement,
-                                                          const QString& actionName) {
+                                                          const std::string& actionName) {
     const std::shared_ptr<YKChannel> old = channelBeingEdited_;
     YKChannelOwner* owner = old ? old->owner() : nullptr;
     if (!owner)
         return false;
     YKChannelUndoGroup step(*old);
-    step.setActionName(actionName.toStdString());
+    step.setActionName(actionName);
     // The undo stack may outlive the panel: its swaps reach the panel only while it is there.
     const QPointer<YKChannelEditorController> editor(this);
     return YKReplaceChannelUndoably(
@@ -250,7 +245,7 @@ void YKChannelEditorController::changeChannelType(int item) {
     default:
         return;
     }
-    if (sameKind || !replaceChannelBeingEdited(replacement, text("undo_channel_type")))
+    if (sameKind || !replaceChannelBeingEdited(replacement, YKChannelsLocalizedString("undo_channel_type")))
         channelChanged(); // the pop-up shows the kind the channel still has
 }
 
@@ -258,7 +253,7 @@ void YKChannelEditorController::changeInterpolation(int item) {
     const auto channel = std::dynamic_pointer_cast<YKKeyFramedChannel>(channelBeingEdited_);
     if (!channel)
         return;
-    changeSetting(channel, text("undo_channel_interpolation"), interpolationForItem(item),
+    changeSetting(channel, YKChannelsLocalizedString("undo_channel_interpolation"), interpolationForItem(item),
                   &YKKeyFramedChannel::keyFrameChannelMode, &YKKeyFramedChannel::setKeyFrameChannelMode);
     updateKeyframedView();
     redrawChannelView();
@@ -268,7 +263,7 @@ void YKChannelEditorController::changeRepeat(int item) {
     const auto channel = std::dynamic_pointer_cast<YKKeyFramedChannel>(channelBeingEdited_);
     if (!channel)
         return;
-    changeSetting(channel, text("undo_channel_repeat"), item > 2 || item < 0 ? 0 : item,
+    changeSetting(channel, YKChannelsLocalizedString("undo_channel_repeat"), item > 2 || item < 0 ? 0 : item,
                   &YKKeyFramedChannel::repeatMode, &YKKeyFramedChannel::setRepeatMode);
     updateKeyframedView();
     redrawChannelView();
@@ -382,7 +377,7 @@ void YKChannelEditorController::pasteChannel() {
     if (!channelBeingEdited_ || !copiedChannel_)
         return;
     if (std::shared_ptr<YKChannel> fresh = copiedChannel_->copy())
-        replaceChannelBeingEdited(fresh, text("undo_channel_paste"));
+        replaceChannelBeingEdited(fresh, YKChannelsLocalizedString("undo_channel_paste"));
 }
 
 // ---- outline ----

@@ -117,7 +117,7 @@ private:
     void updateKeyframedView();
     /// Asks the edited channel's owner to put `replacement` in its place, as one undo step named `actionName`;
     /// on success it becomes the edited channel.
-    bool replaceChannelBeingEdited(const std::shared_ptr<YKChannel>& replacement, const QString& actionName);
+    bool replaceChannelBeingEdited(const std::shared_ptr<YKChannel>& replacement, const std::string& actionName);
     /// The outline and the edited channel follow a swap of channels (the edit, its undo and its redo).
     void channelWasReplaced(const std::shared_ptr<YKChannel>& channel, const std::shared_ptr<YKChannel>& replacement);
 

@@ -34,6 +34,19 @@ template <class Dialog> void whenShown(std::function<void(Dialog&)> act) {
     timer->start();
 }
 
+/// Expects the next file dialog to start in `expected`, then chooses `answer` in it, or cancels it when empty.
+void startsIn(const fs::path& expected, const fs::path& answer = {}) {
+    whenShown<QFileDialog>([expected, answer](QFileDialog& dialog) {
+        EXPECT_EQ(fs::path(dialog.directory().absolutePath().toStdString()), expected);
+        if (!answer.empty()) {
+            dialog.selectFile(QString::fromStdString(answer.string()));
+            QMetaObject::invokeMethod(&dialog, "accept", Qt::QueuedConnection);
+        } else {
+            QMetaObject::invokeMethod(&dialog, "reject", Qt::QueuedConnection);
+        }
+    });
+}
+
 } // namespace
 
 TEST(VLQtUserPrompts, OpeningAPackageFolderChoosesItInsteadOfSteppingIn) {
@@ -94,17 +107,6 @@ TEST(VLQtUserPrompts, FileDialogsStartInTheLastFolderUsedElseThePicturesOrDocume
     TestFolder folder("prompts-folders");
     std::ofstream(folder.path() / "apple.png") << "x";
     VLQtUserPrompts prompts;
-    auto startsIn = [](const fs::path& expected, const fs::path& answer = {}) {
-        whenShown<QFileDialog>([expected, answer](QFileDialog& dialog) {
-            EXPECT_EQ(fs::path(dialog.directory().absolutePath().toStdString()), expected);
-            if (!answer.empty()) {
-                dialog.selectFile(QString::fromStdString(answer.string()));
-                QMetaObject::invokeMethod(&dialog, "accept", Qt::QueuedConnection);
-            } else {
-                QMetaObject::invokeMethod(&dialog, "reject", Qt::QueuedConnection);
-            }
-        });
-    };
 
     // Never the working folder of the process: Pictures for media, Documents for documents.
     startsIn(home / "Pictures");
@@ -147,4 +149,32 @@ TEST(VLQtUserPrompts, AFileToWriteStartsAtTheSuggestedPlaceAndLeavesReplacingToT
         QMetaObject::invokeMethod(&dialog, "accept", Qt::QueuedConnection);
     });
     EXPECT_EQ(prompts.chooseFileToWrite(nullptr, "Render", "*.mov", existing), existing);
+}
+
+TEST(VLQtUserPrompts, AFileToWriteInAFolderThatIsNotThereStartsWhereMediaDialogsStart) {
+    QtTestApplication();
+    NSUserDefaults::standardUserDefaults().removeObjectForKey("VLLastMediaFolder");
+    const fs::path home = std::getenv("HOME");
+    fs::create_directories(home / "Pictures");
+    TestFolder folder("prompts-write-fallback");
+    std::ofstream(folder.path() / "apple.png") << "x";
+    fs::create_directories(folder.path() / "here");
+    VLQtUserPrompts prompts;
+    startsIn(home / "Pictures", folder.path() / "apple.png");
+    ASSERT_EQ(prompts.chooseMediaFile(nullptr, "Add", "*.png"), folder.path() / "apple.png");
+
+    startsIn(folder.path());
+    EXPECT_FALSE(prompts.chooseFileToWrite(nullptr, "Render", "*.mov", folder.path() / "missing" / "Morph.mov"));
+
+    // A relative folder would be read against the working folder of the process, which means nothing to the
+    // user, even where a folder of that name happens to be there.
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder.path());
+    startsIn(folder.path());
+    EXPECT_FALSE(prompts.chooseFileToWrite(nullptr, "Render", "*.mov", fs::path("here") / "Morph.mov"));
+    fs::current_path(previous);
+
+    NSUserDefaults::standardUserDefaults().removeObjectForKey("VLLastMediaFolder");
+    startsIn(home / "Pictures");
+    EXPECT_FALSE(prompts.chooseFileToWrite(nullptr, "Render", "*.mov", folder.path() / "missing" / "Morph.mov"));
 }

@@ -69,7 +69,8 @@ void VLTimeline::paintEvent(QPaintEvent* event) {
 void VLTimeline::drawRect(QPainter& painter, const QRect& dirty) {
     const QRect v = visibleRect();
     const auto& backgrounds = VLTimelineBackgrounds::shared();
-    backgrounds.background.drawInRect(painter, QRectF(dirty.x(), dirty.y() + 16, dirty.width(), dirty.height() - 16));
+    backgrounds.background.drawInRect(
+        painter, QRectF(dirty.x(), dirty.y() + timeHeaderHeight, dirty.width(), dirty.height() - timeHeaderHeight));
     if (document_)
         for (const auto& target : document_->morphTargets())
             drawMorphTarget(painter, *target, dirty);
@@ -77,7 +78,7 @@ void VLTimeline::drawRect(QPainter& painter, const QRect& dirty) {
     QColor current = grey(0.7);
     painter.fillRect(channelHeaderRect(), current);
     drawTimeHeader(painter, dirty, current);
-    painter.fillRect(QRect(v.x(), 15, 100, 1), current);
+    painter.fillRect(QRect(v.x(), timeHeaderHeight - 1, 100, 1), current);
     drawTimeSelection(painter, current);
     drawManipulationTime(painter, current);
     drawCursor(painter);
@@ -213,7 +214,7 @@ void VLTimeline::drawTimeHeader(QPainter& painter, const QRect& dirty, QColor& c
     }
     current = grey(0.6);
     painter.fillRect(QRect(r2.x(), r2.y(), r2.width(), 1), current);
-    painter.fillRect(QRect(r2.x(), r2.y(), 1, 16), current);
+    painter.fillRect(QRect(r2.x(), r2.y(), 1, timeHeaderHeight), current);
     if (shouldDrawTimebase())
         drawTimebase(painter);
 

@@ -1,5 +1,6 @@
 // The document window as the program assembles it, rendering through File > Render…: the editor panes go on
 // showing the document while the export runs, and drawing them meanwhile leaves the export's frames as they were.
+// Beside the timeline, a movie stack's menu keeps its track entries, which do nothing, and shows them disabled.
 #include "MenuTestSupport.h"
 #include "MovieProbe.h"
 #include "ShellTestSupport.h"
@@ -7,15 +8,19 @@
 #include "VLCurve.h"
 #include "VLDocument.h"
 #include "VLDocumentWindowController.h"
+#include "VLModelStrings.h"
 #include "VLMorphTarget.h"
 #include "VLOpenGLEditorView.h"
 #include "VLPoint.h"
 #include "VLRenderOutputNames.h"
 #include "VLRenderSheet.h"
+#include "VLStack.h"
+#include "VLStackCollectionView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -231,4 +236,66 @@ TEST(AssembledWindowRender, PanesDrawnWhileItRendersLeaveTheFramesAsTheExportAlo
         EXPECT_EQ(contentsOf(drawn[i]), contentsOf(alone[i])) << "byte for byte";
     }
     EXPECT_NE(contentsOf(alone.front()), contentsOf(alone.back())) << "the frames show the movie playing";
+}
+
+TEST(AssembledWindowRender, AMovieStacksTrackEntriesAreShownDisabledTheOtherEntriesAsBefore) {
+    MovieAndPictureWindow w;
+    const auto& items = w.controller->stackCollectionView()->items();
+    ASSERT_EQ(items.size(), 3u);
+    ASSERT_TRUE(items[0]->stack()->isMovie());
+    ASSERT_FALSE(items[1]->stack()->isMovie());
+    ASSERT_TRUE(items[2]->stack()->isWarp());
+    w.target->deselectAllCurves();
+    w.target->selectCurveWithIndex(0);
+    const auto text = [](const std::string& key) { return QString::fromStdString(VLLocalizedString(key)); };
+    using Entries = std::vector<std::pair<QString, bool>>;
+
+    // The menu's entries after its title as the user sees them, opened with Shift held or not: the title shown
+    // and whether it is enabled ("-" and false for a separator).
+    const auto opened = [](VLStackCollectionViewItem* item, bool shift) {
+        VLStackMenu* menu = item->menu();
+        emit menu->aboutToShow();
+        QKeyEvent key(shift ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Shift,
+                      shift ? Qt::ShiftModifier : Qt::NoModifier);
+        QApplication::sendEvent(menu, &key);
+        Entries entries;
+        const QList<QAction*> actions = menu->actions();
+        for (qsizetype i = 1; i < actions.size(); ++i)
+            entries.push_back(actions[i]->isSeparator() ? std::pair(QString("-"), false)
+                                                        : std::pair(actions[i]->text(), actions[i]->isEnabled()));
+        return entries;
+    };
+    // What an image stack's menu holds: the keyframe, activation and floating entries (their "_all" titles with
+    // Shift), then the copy and set submenus, each enabled with a curve to act on.
+    const auto keyEntries = [&](bool shift) {
+        Entries entries;
+        for (const std::string key : {"stack_menu_createkeys", "stack_menu_deletekeys", "stack_menu_activate",
+                                      "stack_menu_deactivate", "-", "stack_menu_setfloat", "stack_menu_setfixed", "-"})
+            entries.push_back(key == "-" ? std::pair(QString("-"), false)
+                                         : std::pair(text(key + (shift ? "_all" : "")), true));
+        entries.emplace_back(text("stack_menu_copyfrom"), true);
+        entries.emplace_back(text("stack_menu_setfrom"), true);
+        return entries;
+    };
+    // Before it was ever opened, too: tracking never applies.
+    const QList<QAction*> unopened = items[0]->menu()->actions();
+    ASSERT_GE(unopened.size(), 3);
+    EXPECT_FALSE(unopened[1]->isEnabled());
+    EXPECT_FALSE(unopened[2]->isEnabled());
+    for (const bool shift : {false, true}) {
+        SCOPED_TRACE(shift ? "all curves, with Shift" : "the selected curve");
+        const std::string all = shift ? "_all" : "";
+        Entries movie = {{text("stack_menu_track_next" + all), false},
+                         {text("stack_menu_track_previous" + all), false},
+                         {"-", false}};
+        const Entries image = keyEntries(shift);
+        movie.insert(movie.end(), image.begin(), image.end());
+        EXPECT_EQ(opened(items[0], shift), movie);
+        EXPECT_EQ(opened(items[1], shift), image);
+        const Entries warp = opened(items[2], shift);
+        ASSERT_GT(warp.size(), image.size());
+        EXPECT_EQ(Entries(warp.begin(), warp.begin() + std::ptrdiff_t(image.size())), image);
+        EXPECT_EQ(warp.back(), std::pair(text("stack_menu_remove_warp_transition"), false))
+            << "no warp transition selected";
+    }
 }

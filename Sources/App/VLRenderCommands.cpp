@@ -6,25 +6,15 @@
 #include "VLStillPanel.h"
 
 #include <QMainWindow>
-#include <QOpenGLWidget>
 #include <QPointer>
 
 namespace {
-
-/// The views that draw the document live: hidden while an export uses the document's contexts and morpher.
-std::vector<QWidget*> liveViewsOf(QWidget* window) {
-    std::vector<QWidget*> views;
-    for (QOpenGLWidget* view : window->findChildren<QOpenGLWidget*>())
-        views.push_back(view);
-    return views;
-}
 
 VLRenderSheet& renderSheetOf(VLDocumentWindowController& controller) {
     QMainWindow* window = controller.window();
     if (auto* sheet = window->findChild<VLRenderSheet*>(QString(), Qt::FindDirectChildrenOnly))
         return *sheet;
     auto* sheet = new VLRenderSheet(*controller.document(), window);
-    sheet->editorPanes = [window] { return liveViewsOf(window); };
     sheet->setPrompts(&controller.prompts());
     return *sheet;
 }

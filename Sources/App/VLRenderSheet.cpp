@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -92,8 +93,7 @@ fs::path VLRenderSheetExistingOutput(const VLRenderSettings& settings) {
     return {};
 }
 
-/// The export's steps as the sheet runs them: the panes go out of sight for the export, each frame updates the
-/// count text and the preview.
+/// The export's steps as the sheet runs them: each frame updates the count text and the preview.
 class VLRenderSheet::Steps : public VLRenderSteps {
 public:
     Steps(VLRenderSheet& sheet, VLMovieExport& output, PreviewFrameSource& frames)
@@ -101,7 +101,6 @@ public:
 
     NSSize renderSize(bool useHardware) override { return output_.renderSize(useHardware); }
     bool prepareRendering(const VLRenderContext& context, std::string* error) override {
-        sheet_.hidePanes();
         return output_.prepareRendering(context, error);
     }
     bool renderFrame(VLMorphTarget& target, const VLRenderContext& context, std::string* error) override {
@@ -114,11 +113,6 @@ public:
         return true;
     }
     bool finishRendering(int32_t framesRendered, bool keepOutput, std::string* error) override {
-        // The panes come back even when finishing the output raises.
-        struct Restore {
-            VLRenderSheet& sheet;
-            ~Restore() { sheet.restorePanes(); }
-        } restore{sheet_};
         return output_.finishRendering(framesRendered, keepOutput, error);
     }
 
@@ -144,7 +138,6 @@ VLRenderSheet::~VLRenderSheet() {
     if (job_)
         job_->stop();
     job_.reset();
-    restorePanes();
 }
 
 void VLRenderSheet::buildControls() {
@@ -414,7 +407,6 @@ void VLRenderSheet::jobFinished(const VLRenderJobResult& result) {
         export_.reset();
         frames_.reset();
         queue_.reset();
-        restorePanes();
         updateEnabledControls();
         if (finished)
             accept();
@@ -440,30 +432,6 @@ void VLRenderSheet::showAlert(const QString& message) {
     alert_->setAttribute(Qt::WA_DeleteOnClose);
     alert_->setWindowModality(Qt::WindowModal);
     alert_->open();
-}
-
-void VLRenderSheet::hidePanes() {
-    hiddenPanes_.clear();
-    if (!editorPanes)
-        return;
-    // Hidden in place, never moved: their OpenGL widgets would lose their contexts if reparented.
-    for (QWidget* pane : editorPanes()) {
-        if (!pane || !pane->isVisible())
-            continue;
-        pane->setUpdatesEnabled(false);
-        pane->hide();
-        hiddenPanes_.emplace_back(pane);
-    }
-}
-
-void VLRenderSheet::restorePanes() {
-    for (const QPointer<QWidget>& pane : hiddenPanes_) {
-        if (!pane)
-            continue;
-        pane->setUpdatesEnabled(true);
-        pane->show();
-    }
-    hiddenPanes_.clear();
 }
 
 void VLRenderSheet::showFrame(const VLRenderContext& context, const QImage& frame) {

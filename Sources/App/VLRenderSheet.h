@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -29,7 +28,8 @@ class VLUserPrompts;
 /// The render sheet: a window-modal dialog over the document window where the user picks the output and its
 /// options (each control writes its document field at once) and runs the export. The job runs on a worker thread
 /// and hands every step to this thread through a queue the event loop drains, so Stop and painting keep working
-/// between frames. While it runs the editor panes are hidden and do not paint; they come back however it ends.
+/// between frames. The editor panes stay in the window and go on drawing the document at its editing time: the
+/// export draws offscreen, each of its steps whole on this thread, and leaves the editing time alone.
 class VLRenderSheet : public QDialog {
     Q_OBJECT
 public:
@@ -37,8 +37,6 @@ public:
     explicit VLRenderSheet(VLDocument& document, QWidget* parent = nullptr);
     ~VLRenderSheet() override;
 
-    /// The widgets hidden during an export (the editor panes); asked when the export starts.
-    std::function<std::vector<QWidget*>()> editorPanes;
     /// Opens a finished movie; by default with the desktop's application for it.
     std::function<void(const QUrl&)> openOutput;
     /// Where the sheet asks for the output, asks before replacing files and says where the output went; the
@@ -108,8 +106,6 @@ private:
     /// Asks whether `existing`, a file the export of `settings` would overwrite, may be replaced.
     bool agreesToReplace(const std::filesystem::path& existing);
     void showAlert(const QString& message);
-    void hidePanes();
-    void restorePanes();
     void showFrame(const VLRenderContext& context, const QImage& frame);
 
     VLDocument& document_;
@@ -145,7 +141,6 @@ private:
     std::unique_ptr<VLMovieExport> export_;
     std::unique_ptr<Steps> steps_;
     std::unique_ptr<VLMovieRenderJob> job_;
-    std::vector<QPointer<QWidget>> hiddenPanes_;
     VLRenderJobResult lastResult_;
 };
 

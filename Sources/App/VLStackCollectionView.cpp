@@ -151,6 +151,9 @@ void VLStackCollectionViewItem::updateStackMenu() {
             }
         };
     add(menu_, VLStackMenuEntries(*stack_), QString());
+    // The states are brought up to date again whenever the menu opens; an entry that never applies is shown
+    // disabled from the start.
+    enableEntries();
 }
 
 uint64_t VLStackCollectionViewItem::modifierFlags() const {

@@ -133,11 +133,13 @@ public:
     void moveUp();
     void moveDown();
     void action();
+    /// Tracking curves through a movie's frames is not built: these change nothing, and their menu entries are
+    /// never enabled.
     void trackWithRefTime(_YKTimeValue, _YKTimeValue) {}
     void trackNext() {}
     void trackPrevious() {}
     /// Whether the menu item is enabled: the curve actions need curves to act on, removing a warp needs a selected
-    /// warp transition.
+    /// warp transition, tracking never applies.
     bool validateUserInterfaceItem(VLStackAction action, uint64_t modifierFlags) const;
 
     void* collectionViewItem() const { return collectionViewItem_; }

@@ -217,12 +217,14 @@ bool VLStack::validateUserInterfaceItem(VLStackAction item, uint64_t modifierFla
     case VLStackAction::deleteKeys:
     case VLStackAction::activateCurves:
     case VLStackAction::deactivateCurves:
-    case VLStackAction::trackNext:
-    case VLStackAction::trackPrevious:
     case VLStackAction::setFloatingCurves:
     case VLStackAction::setFixedCurves:
     case VLStackAction::createWarpKeys:
         return !curvesForAction(modifierFlags).empty();
+    // An entry that would do nothing must not look as if it did something.
+    case VLStackAction::trackNext:
+    case VLStackAction::trackPrevious:
+        return false;
     case VLStackAction::removeWarp: {
         VLMorphTarget* target = morphTarget();
         const auto selected = target ? target->selectedTransition() : nullptr;

@@ -621,7 +621,7 @@ TEST(AssembledWindow, AMovieStackOffersTrackingThatChangesNothing) {
         bool enabled = false;
         QAction* action = menus.entry(0, key, shift, nullptr, &enabled);
         ASSERT_NE(action, nullptr);
-        EXPECT_TRUE(enabled);
+        EXPECT_FALSE(enabled) << "an entry that does nothing looks unavailable";
         action->trigger();
         EXPECT_FALSE(w.document.undoManager()->canUndo());
     }

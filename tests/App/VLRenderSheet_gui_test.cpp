@@ -6,7 +6,6 @@
 #include "TestFolder.h"
 #include "VLDocument.h"
 #include "VLDocumentWindowController.h"
-#include "VLOpenGLEditorView.h"
 #include "VLInterfaceText.h"
 #include "VLRenderCommands.h"
 #include "VLRenderSheet.h"
@@ -18,7 +17,6 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
-#include <QOpenGLWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -33,22 +31,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// A sheet over a stand-in window with one live pane, on the small two-picture document (5 s at 24 frames per
-/// second, 48 x 32).
+/// A sheet over a stand-in window, on the small two-picture document (5 s at 24 frames per second, 48 x 32).
 struct SheetFixture {
     SheetFixture() : folder("render-sheet") {
         window.resize(300, 200);
-        pane = new QWidget(&window);
-        pane->resize(100, 100);
         window.show();
         sheet = new VLRenderSheet(fixture.document, &window);
-        sheet->editorPanes = [this] { return std::vector<QWidget*>{pane}; };
         sheet->openOutput = [this](const QUrl& url) { opened.push_back(url); };
         sheet->setPrompts(&prompts);
         sheet->showOutputCheckBox()->setChecked(true);
         QObject::connect(sheet, &VLRenderSheet::frameRendered, [this](int, int) {
             counts.push_back(sheet->countText()->text());
-            paneVisibleDuringExport = paneVisibleDuringExport || pane->isVisible();
             spinnerRunning = spinnerRunning && sheet->progressIndicator()->isRunning();
         });
         sheet->open();
@@ -82,11 +75,9 @@ struct SheetFixture {
     export_fixture::MorphDocument fixture;
     QMainWindow window;
     FakePrompts prompts;
-    QWidget* pane = nullptr;
     VLRenderSheet* sheet = nullptr;
     std::vector<QUrl> opened;
     std::vector<QString> counts;
-    bool paneVisibleDuringExport = false;
     bool spinnerRunning = true;
 };
 
@@ -295,9 +286,6 @@ TEST(VLRenderSheet, ExportsAPngSequenceCountingFramesAndShowingThem) {
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(f.counts[size_t(i)], countText(i + 1, 6));
     ASSERT_NE(f.sheet->previewView()->pixmap().toImage().size(), QSize(0, 0)) << "show output shows each frame";
-    EXPECT_FALSE(f.paneVisibleDuringExport);
-    EXPECT_TRUE(f.pane->isVisible()) << "the panes come back";
-    EXPECT_TRUE(f.pane->updatesEnabled());
     EXPECT_TRUE(f.spinnerRunning);
     EXPECT_FALSE(f.sheet->progressIndicator()->isRunning());
     EXPECT_FALSE(f.sheet->isVisible()) << "a finished export closes the sheet";
@@ -350,14 +338,13 @@ TEST(VLRenderSheet, StopEndsAfterTheFrameInProgressAndKeepsTheSheetOpen) {
     EXPECT_TRUE(f.sheet->isVisible());
     EXPECT_TRUE(f.sheet->renderButton()->isEnabled());
     EXPECT_FALSE(f.sheet->stopButton()->isEnabled());
-    EXPECT_TRUE(f.pane->isVisible());
     EXPECT_FALSE(document.isRendering());
     EXPECT_EQ(f.sheet->lastAlert(), nullptr);
     ASSERT_EQ(f.prompts.informations.size(), 1u) << "the frames rendered so far are somewhere too";
     EXPECT_EQ(f.prompts.informations[0].first, VLLocalizedText("render_stopped_title"));
 }
 
-TEST(VLRenderSheet, ASheetClosedWithItsWindowEndsTheExportAndGivesThePanesBack) {
+TEST(VLRenderSheet, ASheetClosedWithItsWindowEndsTheExport) {
     SheetFixture f;
     VLDocument& document = f.fixture.document;
     document.setOutputPath((f.folder.path() / "clip.mov").string());
@@ -365,8 +352,6 @@ TEST(VLRenderSheet, ASheetClosedWithItsWindowEndsTheExportAndGivesThePanesBack) 
     QSignalSpy frames(f.sheet, &VLRenderSheet::frameRendered);
     ASSERT_TRUE(frames.wait(20000));
     delete f.sheet;
-    EXPECT_TRUE(f.pane->isVisible());
-    EXPECT_TRUE(f.pane->updatesEnabled());
     EXPECT_FALSE(document.isRendering());
     EXPECT_TRUE(f.opened.empty());
 }
@@ -394,7 +379,6 @@ TEST(VLRenderSheet, RefusedExportsAreShownAsAMessage) {
         ASSERT_NE(f.sheet->lastAlert(), nullptr);
         EXPECT_EQ(f.sheet->lastAlert()->text(), VLLocalizedText(c.messageKey));
         EXPECT_TRUE(f.sheet->isVisible());
-        EXPECT_TRUE(f.pane->isVisible());
         EXPECT_TRUE(f.filesIn().empty());
         EXPECT_TRUE(f.counts.empty());
     }
@@ -405,7 +389,6 @@ TEST(VLRenderSheet, TheWindowsRenderCommandOpensTheSheetOverTheWindow) {
     auto document = std::make_shared<VLDocument>();
     VLDocumentWindowController controller(document);
     VLInstallRenderCommands(controller);
-    auto* liveView = new QOpenGLWidget(controller.window());
     controller.window()->show();
     ASSERT_TRUE(controller.windowActions.count("render:"));
     ASSERT_TRUE(controller.windowActions["render:"].isEnabled());
@@ -414,15 +397,6 @@ TEST(VLRenderSheet, TheWindowsRenderCommandOpensTheSheetOverTheWindow) {
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
-    ASSERT_TRUE(sheet->editorPanes);
-    // The views drawing the document live: the window's editor panes and the one added here.
-    const std::vector<VLOpenGLEditorView*> panes = controller.editorViews();
-    std::vector<QWidget*> live(panes.begin(), panes.end());
-    live.push_back(liveView);
-    std::vector<QWidget*> found = sheet->editorPanes();
-    std::sort(live.begin(), live.end());
-    std::sort(found.begin(), found.end());
-    EXPECT_EQ(found, live);
     sheet->reject();
     controller.windowActions["render:"].perform();
     EXPECT_EQ(controller.window()->findChildren<VLRenderSheet*>().size(), 1) << "one sheet per window, reused";
@@ -432,7 +406,7 @@ TEST(VLRenderSheet, TheWindowsRenderCommandOpensTheSheetOverTheWindow) {
     sheet->reject();
 }
 
-TEST(VLRenderSheet, FailuresAreShownWithTheJobsMessageAndThePanesComeBack) {
+TEST(VLRenderSheet, FailuresAreShownWithTheJobsMessage) {
     SheetFixture f;
     VLDocument& document = f.fixture.document;
     // Images into a folder that is not there: the first file cannot be written.
@@ -446,8 +420,6 @@ TEST(VLRenderSheet, FailuresAreShownWithTheJobsMessageAndThePanesComeBack) {
     EXPECT_EQ(f.sheet->lastAlert()->text().toStdString(), f.sheet->lastResult().message);
     EXPECT_NE(f.sheet->lastAlert()->text().indexOf("Morph-0000.png"), -1);
     EXPECT_TRUE(f.sheet->isVisible());
-    EXPECT_TRUE(f.pane->isVisible());
-    EXPECT_TRUE(f.pane->updatesEnabled());
     EXPECT_FALSE(document.isRendering());
 
     // Without an output path nothing starts.

@@ -51,6 +51,10 @@ TEST(StackActions, CurveActionsNeedCurvesToActOn) {
     EXPECT_TRUE(warp->validateUserInterfaceItem(VLStackAction::moveUp, 0)); // not a curve action
     f.target->setSelectedCurveIndices({1});
     EXPECT_TRUE(warp->validateUserInterfaceItem(VLStackAction::setFixedCurves, 0));
+    // Tracking is not built: with curves in reach, selected or all, its entries still do not apply.
+    for (const VLStackAction track : {VLStackAction::trackNext, VLStackAction::trackPrevious})
+        for (const uint64_t flags : {uint64_t(0), VLShiftKeyMask})
+            EXPECT_FALSE(warp->validateUserInterfaceItem(track, flags));
     EXPECT_FALSE(warp->validateUserInterfaceItem(VLStackAction::removeWarp, 0));
     f.target->setSelectedTransition(f.target->warpTransitions()[0].get());
     EXPECT_TRUE(warp->validateUserInterfaceItem(VLStackAction::removeWarp, 0));

@@ -17,6 +17,7 @@
 #include "YKPanelScrollArea.h"
 #include "YKSplitView.h"
 #include "YKStackedView.h"
+#include "YKWheelUndoGrouping.h"
 
 #include <QLayout>
 #include <QMainWindow>
@@ -112,8 +113,10 @@ void VLDocumentWindowController::prepareDocumentWindow() {
     editorSplitView_->setSizes({1, 1, 1}); // shares until the dividers are placed
     assignEditorChannels();
     preparePanes(panesController_->inspectorPanes(), VLPanesController::inspectorLabels());
-    // Scrolling the inspector must not change the field that passes under the pointer.
+    // Scrolling the inspector must not change the field that passes under the pointer, and the wheel turned on
+    // the field the user works in is one undo step, as a slider's drag is.
     YKScrollWheelOverUnfocusedControls(inspectorScroller_);
+    new YKWheelUndoGrouping(inspectorScroller_, [document = document_.get()] { return document->undoManager(); });
     // The dividers are placed once the window has its geometry: when it is first shown (layOutDividers).
 }
 

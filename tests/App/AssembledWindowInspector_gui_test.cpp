@@ -1,6 +1,6 @@
 // The inspector of the document window as the program assembles it: at the size a new window opens with, and
 // maximised, every text of its panes shows whole in this system's fonts and style; its divider widens it and a
-// resize keeps the width the user gave it.
+// resize keeps the width the user gave it; and the wheel turned on one of its fields is one undo step.
 #include "MenuTestSupport.h"
 #include "NSBitmapImageRep.h"
 #include "NSUndoManager.h"
@@ -21,23 +21,31 @@
 #include "YKBackgroundView.h"
 #include "YKSplitView.h"
 #include "YKStackedView.h"
+#include "YKTimeValue.h"
+#include "YKWheelUndoGrouping.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionHeader>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 namespace {
@@ -249,6 +257,22 @@ void expectNothingCut(const std::vector<CutText>& cut) {
                       << " points, has " << each.width;
 }
 
+QWheelEvent wheelOver(QWidget* widget, int notches) {
+    const QPointF centre = QPointF(widget->rect().center());
+    return QWheelEvent(centre, widget->mapToGlobal(centre), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+}
+
+/// `notches` steps of the wheel over `control`, one event each: away from the user (up) when positive, which
+/// raises a spin box and goes to a pop-up's item above; towards the user when negative.
+void turnWheel(QWidget* control, int notches) {
+    for (int notch = 0; notch < std::abs(notches); ++notch) {
+        QWheelEvent step = wheelOver(control, notches > 0 ? 1 : -1);
+        QApplication::sendEvent(control, &step);
+    }
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 // ---- texts ----
@@ -322,4 +346,123 @@ TEST(AssembledWindowInspector, TheDividerWidensTheInspectorAndAResizeKeepsTheWid
     w.controller->windowActions.at("toggleInspector:").perform();
     EXPECT_EQ(w.inspectorWidth(), kept);
     EXPECT_FALSE(w.undo().canUndo()) << "laying the window out edits nothing";
+}
+
+// ---- the wheel ----
+
+TEST(AssembledWindowInspector, ThreeWheelStepsOnAFieldAreOneUndoStep) {
+    InspectorWindow w;
+    w.expandEveryPane();
+    struct Case {
+        const char* name;
+        std::function<double()> value;
+    };
+    const Case cases[] = {
+        {"curveSubdivisions", [&] { return double(w.curve->subdivisions()); }},
+        {"targetDuration", [&] { return YKTimeValueGetSeconds(w.target->duration()); }},
+        {"renderWidth", [&] { return double(w.document.renderWidth()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* control = w.child<QAbstractSpinBox>(c.name);
+        ASSERT_NE(control, nullptr);
+        ASSERT_TRUE(control->isEnabled());
+        w.focus(control);
+        const double before = c.value();
+        turnWheel(control, 3);
+        EXPECT_NE(c.value(), before);
+        w.undoFromTheMenu();
+        EXPECT_EQ(c.value(), before);
+        EXPECT_FALSE(w.undo().canUndo()) << "one step: " << w.undo().undoActionName();
+    }
+    // Subdivisions, 5 to 8, shown back at 5.
+    auto* subdivisions = w.child<QSpinBox>("curveSubdivisions");
+    EXPECT_EQ(subdivisions->value(), 5);
+}
+
+TEST(AssembledWindowInspector, AWheelStepAfterTheWheelRestsOrTheUserDidSomethingElseIsANewStep) {
+    InspectorWindow w;
+    auto* subdivisions = w.child<QSpinBox>("curveSubdivisions");
+    auto* layer = w.child<QComboBox>("curveLayer");
+    ASSERT_TRUE(subdivisions && layer);
+    auto* field = subdivisions->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    struct Case {
+        const char* interruption;
+        std::function<void()> interrupt;
+        int stepsItMakes; // undo steps of its own between the two gestures
+    };
+    const Case cases[] = {
+        {"the wheel rests", [] { QTest::qWait(int(YKWheelUndoGrouping::restInterval.count()) + 250); }, 0},
+        {"the focus leaves and comes back",
+         [&] {
+             w.focus(layer);
+             w.focus(subdivisions);
+         },
+         0},
+        {"a key is typed (a step of its own)", [&] { QTest::keyClick(subdivisions, Qt::Key_Up); }, 1},
+        {"a click in the field", [&] { QTest::mouseClick(field, Qt::LeftButton); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.interruption);
+        w.focus(subdivisions);
+        const int start = w.curve->subdivisions();
+        turnWheel(subdivisions, 2);
+        c.interrupt();
+        ASSERT_TRUE(subdivisions->hasFocus());
+        const int beforeLast = w.curve->subdivisions();
+        EXPECT_EQ(beforeLast, start + 2 + c.stepsItMakes);
+        turnWheel(subdivisions, 1);
+        EXPECT_EQ(w.curve->subdivisions(), beforeLast + 1);
+
+        w.undoFromTheMenu(); // the last notch alone
+        EXPECT_EQ(w.curve->subdivisions(), beforeLast);
+        for (int step = 0; step < c.stepsItMakes; ++step)
+            w.undoFromTheMenu();
+        w.undoFromTheMenu(); // the two notches before it, together
+        EXPECT_EQ(w.curve->subdivisions(), start);
+        EXPECT_FALSE(w.undo().canUndo());
+    }
+
+    // Another control's wheel is a step of its own, and so is coming back to the first control.
+    w.focus(subdivisions);
+    turnWheel(subdivisions, 2);
+    w.focus(layer);
+    turnWheel(layer, -1);
+    EXPECT_EQ(w.curve->layer(), w.target->layers()[1]);
+    w.undoFromTheMenu();
+    EXPECT_EQ(w.curve->layer(), w.target->defaultLayer());
+    EXPECT_EQ(w.curve->subdivisions(), 7);
+    w.undoFromTheMenu();
+    EXPECT_EQ(w.curve->subdivisions(), 5);
+}
+
+TEST(AssembledWindowInspector, AWheelGestureLeftOpenByAnUndoOrAClosingWindowBreaksNothing) {
+    InspectorWindow w;
+    auto* subdivisions = w.child<QSpinBox>("curveSubdivisions");
+    ASSERT_NE(subdivisions, nullptr);
+    w.focus(subdivisions);
+    turnWheel(subdivisions, 2);
+    // The menu's undo closes the open gesture's group and undoes it; redo gives both notches back in one step.
+    w.undoFromTheMenu();
+    EXPECT_EQ(w.curve->subdivisions(), 5);
+    EXPECT_EQ(w.undo().groupingLevel(), 0);
+    ASSERT_TRUE(w.undo().canRedo());
+    w.undo().redo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.curve->subdivisions(), 7);
+    // The next notch starts a new step instead of reaching into a group that is gone.
+    turnWheel(subdivisions, 1);
+    EXPECT_EQ(w.curve->subdivisions(), 8);
+    QTest::qWait(int(YKWheelUndoGrouping::restInterval.count()) + 250);
+    EXPECT_EQ(w.undo().groupingLevel(), 0);
+    w.undoFromTheMenu();
+    EXPECT_EQ(w.curve->subdivisions(), 7);
+
+    // A window closed in the middle of a gesture closes its group.
+    turnWheel(subdivisions, 1);
+    EXPECT_EQ(w.undo().groupingLevel(), 1);
+    w.controller->shouldClose = nullptr;
+    EXPECT_TRUE(w.window().close());
+    EXPECT_EQ(w.undo().groupingLevel(), 0);
 }

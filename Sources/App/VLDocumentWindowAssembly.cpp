@@ -14,22 +14,22 @@
 #include "YKBackgroundView.h"
 #include "YKFocusedWheelControls.h"
 #include "YKImageBackground.h"
+#include "YKPanelScrollArea.h"
 #include "YKSplitView.h"
 #include "YKStackedView.h"
+#include "YKWheelUndoGrouping.h"
 
 #include <QLayout>
 #include <QMainWindow>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
 
 // The window as it first opens; the timeline's height and the inspector's width measured from it stay those
-// panes' sizes. Three editors of at least 260 points fit beside the inspector.
+// panes' sizes (the inspector as narrow as its texts allow). Three editors of at least 260 points fit beside it.
 constexpr int InitialWidth = 1280;
 constexpr int InitialHeight = 800;
 constexpr int InitialTimelineHeight = 150;
-constexpr int InitialToolsWidth = 260;
 constexpr int ThickDivider = 9;
 constexpr int ThinDivider = 1;
 // Inside the inspector's and the timeline's framed backgrounds ("toolsbkg_v4" is cut 15, 16, 15, 16).
@@ -69,9 +69,8 @@ void VLDocumentWindowController::buildWindow() {
     timeSV_->addWidget(timeLineBkg_);
 
     toolsBkgView_ = framedPanel();
-    inspectorScroller_ = new QScrollArea;
+    inspectorScroller_ = new YKPanelScrollArea;
     inspectorScroller_->setFrameShape(QFrame::NoFrame);
-    inspectorScroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     inspectorScroller_->setWidgetResizable(false);
     inspectorScroller_->viewport()->setAutoFillBackground(false);
     inspectorStackView_ = new YKStackedView;
@@ -114,8 +113,10 @@ void VLDocumentWindowController::prepareDocumentWindow() {
     editorSplitView_->setSizes({1, 1, 1}); // shares until the dividers are placed
     assignEditorChannels();
     preparePanes(panesController_->inspectorPanes(), VLPanesController::inspectorLabels());
-    // Scrolling the inspector must not change the field that passes under the pointer.
+    // Scrolling the inspector must not change the field that passes under the pointer, and the wheel turned on
+    // the field the user works in is one undo step, as a slider's drag is.
     YKScrollWheelOverUnfocusedControls(inspectorScroller_);
+    new YKWheelUndoGrouping(inspectorScroller_, [document = document_.get()] { return document->undoManager(); });
     // The dividers are placed once the window has its geometry: when it is first shown (layOutDividers).
 }
 
@@ -123,8 +124,10 @@ void VLDocumentWindowController::layOutDividers() {
     if (dividersLaidOut_)
         return;
     dividersLaidOut_ = true;
-    // The sizes the window is designed with, then measured as the panes' own.
-    toolsSV_->setSizes({toolsSV_->width() - toolsSV_->handleWidth() - InitialToolsWidth, InitialToolsWidth});
+    // The sizes the window is designed with, then measured as the panes' own: the inspector as narrow as its
+    // panes, their labels and its scroll bar allow in this system's fonts and style.
+    const int toolsWidth = toolsBkgView_->minimumSizeHint().width();
+    toolsSV_->setSizes({toolsSV_->width() - toolsSV_->handleWidth() - toolsWidth, toolsWidth});
     timeSV_->setSizes({timeSV_->height() - timeSV_->handleWidth() - InitialTimelineHeight, InitialTimelineHeight});
     // The timeline's height and the inspector's width as laid out now stay theirs; the editors go to thirds.
     layout_->prepare();

@@ -108,7 +108,7 @@ public slots:
     void togglePreview();
     /// Folds the timeline away, or reopens it 120 points high.
     void toggleTimeline();
-    /// Folds the inspector away, or reopens it 200 points wide.
+    /// Folds the inspector away, or reopens it at the width it keeps.
     void toggleInfo();
     /// The inspector's first pane alternates between 480 and 230 points high; nothing while it is folded.
     void maximizeImagePane();

@@ -20,6 +20,7 @@ void VLDocumentWindowLayout::prepare() {
     prepared_ = true;
     timelineHeight_ = timeSV_->widget(1) ? timeSV_->widget(1)->height() : 0;
     toolsWidth_ = toolsSV_->widget(1) ? toolsSV_->widget(1)->width() : 0;
+    narrowestToolsWidth_ = toolsWidth_;
     const double thickness = editorSplitView_->dividerThickness();
     const double W = editorSplitView_->width() - 2 * thickness;
     editorSplitView_->setPositionOfDividerAtIndex(0.33 * W, 0);
@@ -33,8 +34,8 @@ double VLDocumentWindowLayout::positionOfDivider(const YKSplitView& view, int in
 double VLDocumentWindowLayout::constrainMinCoordinate(const YKSplitView& view, double, int dividerIndex) {
     if (&view == timeSV_ && dividerIndex == 0)
         return 10;
-    if (&view == toolsSV_ && dividerIndex == 0)
-        return view.width() - view.dividerThickness() - toolsWidth_;
+    if (&view == toolsSV_ && dividerIndex == 0) // the editing area keeps room for three editors
+        return 3 * kNarrowestEditor + 2 * editorSplitView_->dividerThickness();
     if (&view == editorSplitView_) {
         if (dividerIndex == 0)
             return kNarrowestEditor;
@@ -48,7 +49,7 @@ double VLDocumentWindowLayout::constrainMaxCoordinate(const YKSplitView& view, d
     if (&view == timeSV_ && dividerIndex == 0)
         return view.height() - view.dividerThickness() - timelineHeight_;
     if (&view == toolsSV_ && dividerIndex == 0)
-        return view.width() - view.dividerThickness() - toolsWidth_;
+        return view.width() - view.dividerThickness() - narrowestToolsWidth_;
     if (&view == editorSplitView_) {
         if (dividerIndex == 0)
             return positionOfDivider(view, 1) - kNarrowestEditor;
@@ -73,6 +74,12 @@ std::optional<QList<int>> VLDocumentWindowLayout::sizesAfterResize(const YKSplit
         return QList<int>{int(length - view.dividerThickness() - fixed), int(fixed)};
     }
     return std::nullopt;
+}
+
+void VLDocumentWindowLayout::splitViewDidDragDivider(const YKSplitView& view, int dividerIndex) {
+    // The width the user gives the inspector is the one a resize keeps (and a reopened inspector gets back).
+    if (&view == toolsSV_ && dividerIndex == 0 && !view.isSubviewCollapsed(1))
+        toolsWidth_ = view.sizes()[1];
 }
 
 void VLDocumentWindowLayout::toggleEditor() {
@@ -103,8 +110,10 @@ void VLDocumentWindowLayout::toggleTimeline() {
 }
 
 void VLDocumentWindowLayout::toggleInfo() {
+    // Reopened at the width it keeps: a narrower inspector would cut its texts until the next resize.
     const int width = toolsSV_->width();
-    toolsSV_->setPositionOfDividerAtIndex(toolsSV_->isSubviewCollapsed(1) ? width - 200 : width, 0);
+    toolsSV_->setPositionOfDividerAtIndex(
+        toolsSV_->isSubviewCollapsed(1) ? width - toolsSV_->dividerThickness() - toolsWidth_ : width, 0);
 }
 
 void VLDocumentWindowLayout::maximizeImagePane(YKStackedView& inspector, QWidget& firstPane) {

@@ -1,6 +1,7 @@
 #include "VLImageTableView.h"
 
 #include "PMTexture.h"
+#include "VLDocumentPackageLayout.h"
 #include "VLEditorDrop.h"
 #include "VLInterfaceText.h"
 #include "VLMediaDrop.h"
@@ -13,6 +14,7 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <filesystem>
@@ -82,9 +84,13 @@ VLImageTableView::VLImageTableView(VLTextureListModel* model, QWidget* parent) :
     setDragDropMode(QAbstractItemView::DragDrop);
     verticalHeader()->hide();
     horizontalHeader()->setStretchLastSection(true);
-    // Rows tall enough for the pictures' thumbnails.
+    // Rows tall enough for the pictures' thumbnails, one line of text each.
     setIconSize(VLTextureThumbnails::maximumSize());
     verticalHeader()->setDefaultSectionSize(VLTextureThumbnails::maximumSize().height() + 4);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideMiddle);
+    connect(model_, &QAbstractItemModel::modelReset, this, &VLImageTableView::fitChannelColumn);
+    fitChannelColumn();
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
             emit imageDoubleClicked(index.row());
@@ -92,6 +98,53 @@ VLImageTableView::VLImageTableView(VLTextureListModel* model, QWidget* parent) :
 }
 
 VLImageTableView::~VLImageTableView() = default;
+
+int VLImageTableView::cellWidth(const QString& text, bool thumbnail) const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    if (thumbnail) {
+        option.features |= QStyleOptionViewItem::HasDecoration;
+        option.decorationSize = iconSize();
+    }
+    return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width();
+}
+
+int VLImageTableView::channelColumnWidth() const {
+    // The names shown now, and a name with the widest letter, so adding images does not narrow the pictures.
+    int width = std::max(horizontalHeader()->sectionSizeHint(0), sizeHintForColumn(0));
+    for (const char* kind : {"channel_image", "channel_movie"})
+        width = std::max(width, cellWidth(VLLocalizedText(kind) + " W", false));
+    return width;
+}
+
+int VLImageTableView::pictureColumnMinimumWidth() const {
+    // A picture shows its file's name (a camera's, or the one a saved document gives it), else its size.
+    int width = horizontalHeader()->sectionSizeHint(1);
+    for (const std::string& sample : {std::string("IMG_0000.JPG"), VLDocumentPackage::pictureFileName(99),
+                                      VLDocumentPackage::movieFileName(99, "mov"), std::string("0000 × 0000")})
+        width = std::max(width, cellWidth(QString::fromStdString(sample), true));
+    return width;
+}
+
+void VLImageTableView::fitChannelColumn() {
+    setColumnWidth(0, channelColumnWidth());
+}
+
+QSize VLImageTableView::minimumSizeHint() const {
+    const int width =
+        channelColumnWidth() + pictureColumnMinimumWidth() + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    return {width, QTableView::minimumSizeHint().height()};
+}
+
+void VLImageTableView::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        fitChannelColumn();
+        updateGeometry();
+    }
+}
 
 std::optional<uint64_t> VLImageTableView::selectedTextureIndex() const {
     const QModelIndexList rows = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();

@@ -44,6 +44,10 @@ private:
 /// stack of every curve, above the row it is dropped on (one undo step); pictures and movies dropped from outside
 /// are added at the end. A drag of this table is recognised by the very data the table handed out, so the private
 /// row format coming from another table or program is refused, and so is a row index outside the images.
+///
+/// Cells keep to one line. The channel column fits its header and the channel names; the picture column takes
+/// the rest, and the table is never narrower than a thumbnail with a picture's size or a camera's file name
+/// beside it needs (longer names are shortened in the middle, keeping their extension).
 class VLImageTableView : public QTableView {
     Q_OBJECT
 public:
@@ -64,6 +68,9 @@ public:
     /// land above; Qt::IgnoreAction when refused.
     Qt::DropAction dropActionFor(const QMimeData& data, const QPoint& position, int* row = nullptr) const;
 
+    /// Room for both columns whole, the frame and a vertical scroll bar (counted even while hidden).
+    QSize minimumSizeHint() const override;
+
 signals:
     /// An image row was double-clicked (and is the selected row).
     void imageDoubleClicked(int row);
@@ -75,8 +82,15 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    /// The width of a cell showing `text` in this table's font and style, with a thumbnail before it or not.
+    int cellWidth(const QString& text, bool thumbnail) const;
+    int channelColumnWidth() const;
+    int pictureColumnMinimumWidth() const;
+    /// Sets the channel column's width (the picture column stretches over the rest).
+    void fitChannelColumn();
     bool isOwnDrag(const QMimeData& data) const;
     int rowAbove(const QPoint& position) const;
     void proposeDrop(QDropEvent* event);

@@ -51,9 +51,7 @@ protected:
 
 private:
     bool isGuarded(QWidget* widget) const {
-        const bool control = qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QComboBox*>(widget) ||
-                             (qobject_cast<QAbstractSlider*>(widget) && !qobject_cast<QScrollBar*>(widget));
-        return control && area_ && area_->isAncestorOf(widget);
+        return YKIsWheelEditedControl(widget) && area_ && area_->isAncestorOf(widget);
     }
     static void keepWheelFromFocusing(QWidget* control) {
         if ((control->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
@@ -64,6 +62,11 @@ private:
 };
 
 } // namespace
+
+bool YKIsWheelEditedControl(const QWidget* widget) {
+    return qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QComboBox*>(widget) ||
+           (qobject_cast<const QAbstractSlider*>(widget) && !qobject_cast<const QScrollBar*>(widget));
+}
 
 void YKScrollWheelOverUnfocusedControls(QAbstractScrollArea* area) {
     if (area && !area->findChild<QObject*>(WheelGuard::name, Qt::FindDirectChildrenOnly))

@@ -27,7 +27,11 @@ protected:
             return;
         auto* view = static_cast<YKSplitView*>(splitter());
         const double pointer = along(mapTo(view, event->position().toPoint())) - grabOffset_;
-        view->setPositionOfDividerAtIndex(view->constrainedPosition(dividerIndex(), pointer), dividerIndex());
+        const int divider = dividerIndex();
+        const QList<int> before = view->sizes();
+        view->setPositionOfDividerAtIndex(view->constrainedPosition(divider, pointer), divider);
+        if (auto* delegate = view->delegate(); delegate && view->sizes() != before)
+            delegate->splitViewDidDragDivider(*view, divider);
         event->accept();
     }
     void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }

@@ -25,6 +25,9 @@ public:
     }
     /// The pane sizes after the view was resized, or nothing for the standard proportional sharing.
     virtual std::optional<QList<int>> sizesAfterResize(const YKSplitView& /*view*/) { return std::nullopt; }
+    /// The user dragged divider `dividerIndex` and it moved (within the limits above); not told of positions set
+    /// by code or of a double-click that collapses a pane.
+    virtual void splitViewDidDragDivider(const YKSplitView& /*view*/, int /*dividerIndex*/) {}
 };
 
 /// A splitter whose dividers obey a delegate: dragged dividers are held between the delegate's limits (the

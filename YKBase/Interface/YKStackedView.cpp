@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -39,6 +40,13 @@ QRectF YKStackedLabelView::frameForLabel() const {
     const float lh = labelLineHeight();
     const QRectF b = rect();
     return QRectF(b.x() + 19, b.y() + (b.height() - lh) / 2, b.width() - 19, lh + 4);
+}
+
+QSize YKStackedLabelView::minimumSizeHint() const {
+    // The label starts right of the triangle; the same room again after it keeps it off the edge.
+    const QRectF label = frameForLabel();
+    const double advance = QFontMetricsF(labelFont()).horizontalAdvance(QString::fromStdString(label_));
+    return {int(std::ceil(label.x() + advance + frameForTriangle().x())), int(std::ceil(label.height()))};
 }
 
 QRectF YKStackedLabelView::frameForTriangle() const {
@@ -162,6 +170,7 @@ void YKStackedView::updateLayout() {
         y = y + 4.0f;
     }
     resize(W, int(std::ceil(y)));
+    updateGeometry(); // items came or went: the narrowest width may have changed
     update();
 }
 
@@ -180,6 +189,16 @@ void YKStackedView::resizeWithOldSuperviewSize() {
         return;
     resize(parentWidget()->width(), height());
     resizeStackedViews();
+}
+
+QSize YKStackedView::minimumSizeHint() const {
+    int width = 0;
+    for (const auto& item : items_) {
+        width = std::max(width, item->labelView()->minimumSizeHint().width());
+        if (const QWidget* content = item->contentView())
+            width = std::max({width, content->minimumWidth(), content->minimumSizeHint().width()});
+    }
+    return {width, height()};
 }
 
 bool YKStackedView::eventFilter(QObject* watched, QEvent* event) {

@@ -23,6 +23,8 @@ public:
     QRectF frameForTriangle() const;
     /// The line height of the label font, in single precision as the layout uses it.
     static float labelLineHeight();
+    /// As wide as the triangle and the whole label need, as high as the row.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -82,6 +84,9 @@ public:
     void resizeStackedViews();
     /// Takes the parent's width, keeps the height.
     void resizeWithOldSuperviewSize();
+    /// The narrowest width at which every label row and every content view, collapsed ones included, shows
+    /// whole (each content view's own minimum); the height the stack has now.
+    QSize minimumSizeHint() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

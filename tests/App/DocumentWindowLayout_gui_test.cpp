@@ -60,10 +60,21 @@ TEST(VLDocumentWindowLayout, DraggedDividersStopAtTheirLimits) {
     const int second = w.editors->dividerStart(1);
     DragDivider(*w.editors, 0, {260, 10}, {second, 10});
     EXPECT_EQ(w.editors->dividerStart(0), second + 1 - 260); // 260 short of the next divider's position
-    // The inspector's divider does not move.
+    // The inspector's divider widens the inspector, which keeps the width it is given; it never gets narrower than
+    // it was prepared, and the editing area keeps room for three editors 260 wide.
     const int inspector = w.toolsSV->dividerStart(0);
-    DragDivider(*w.toolsSV, 0, {inspector, 100}, {inspector - 300, 100});
+    DragDivider(*w.toolsSV, 0, {inspector, 100}, {inspector + 100, 100});
     EXPECT_EQ(w.toolsSV->dividerStart(0), inspector);
+    EXPECT_EQ(w.layout->toolsWidth(), 250);
+    DragDivider(*w.toolsSV, 0, {inspector, 100}, {inspector - 100, 100});
+    EXPECT_EQ(w.toolsSV->sizes()[1], 350);
+    EXPECT_EQ(w.layout->toolsWidth(), 350);
+    EXPECT_EQ(w.layout->narrowestToolsWidth(), 250);
+    w.resize(1401, 800);
+    EXPECT_EQ(w.toolsSV->sizes()[1], 350);
+    DragDivider(*w.toolsSV, 0, {w.toolsSV->dividerStart(0), 100}, {10, 100});
+    EXPECT_EQ(w.toolsSV->dividerStart(0), 3 * 260 + 2);
+    w.resize(1201, 800);
     // The timeline can grow but not shrink below its height.
     const int timeline = w.timeSV->dividerStart(0);
     DragDivider(*w.timeSV, 0, {10, timeline}, {10, timeline + 100});
@@ -99,7 +110,7 @@ TEST(VLDocumentWindowLayout, TimelineAndInspectorCollapseAndReopen) {
     w.resize(1201, 900); // the next resize gives it back its own height
     EXPECT_EQ(w.timeSV->sizes()[1], 150);
 
-    // A double-click on the inspector's divider folds it away; toggleInfo reopens it 200 wide.
+    // A double-click on the inspector's divider folds it away; toggleInfo reopens it.
     QSplitterHandle* handle = w.toolsSV->handle(1);
     QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(0, 5), handle->mapToGlobal(QPointF(0, 5)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
@@ -107,8 +118,8 @@ TEST(VLDocumentWindowLayout, TimelineAndInspectorCollapseAndReopen) {
     EXPECT_TRUE(w.toolsSV->isSubviewCollapsed(1));
     w.resize(1301, 900); // collapsed, it stays at 0
     EXPECT_EQ(w.toolsSV->sizes()[1], 0);
-    w.layout->toggleInfo();
-    EXPECT_EQ(w.toolsSV->dividerStart(0), w.toolsSV->width() - 200);
+    w.layout->toggleInfo(); // reopened at the width it keeps
+    EXPECT_EQ(w.toolsSV->sizes()[1], 250);
 }
 
 TEST(VLDocumentWindowLayout, ImagePaneAlternatesBetweenLargeAndNormal) {

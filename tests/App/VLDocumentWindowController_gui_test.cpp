@@ -203,7 +203,10 @@ TEST(VLDocumentWindowController, PanesStopShortOfTheirNeighboursAndFixedPanesKee
     w.show();
     VLDocumentWindowController& c = *w.controller;
     EXPECT_EQ(c.layout().timelineHeight(), 150);
-    EXPECT_EQ(c.layout().toolsWidth(), 260);
+    // The inspector as narrow as its panes allow.
+    const int fitting = c.toolsBkgView()->minimumSizeHint().width();
+    EXPECT_EQ(c.layout().toolsWidth(), fitting);
+    EXPECT_EQ(c.toolsSV()->sizes()[1], fitting);
     // Editors in thirds of the room the two dividers leave.
     const double room = w.editors().width() - 2 * w.editors().dividerThickness();
     EXPECT_NEAR(w.editors().dividerStart(0), 0.33 * room, 1);
@@ -216,14 +219,17 @@ TEST(VLDocumentWindowController, PanesStopShortOfTheirNeighboursAndFixedPanesKee
     DragDivider(w.editors(), 1, {w.editors().dividerStart(1), 20}, {10, 20});
     EXPECT_EQ(w.editors().dividerStart(1), VLDocumentWindowLayout::positionOfDivider(w.editors(), 0) + 260);
 
+    // The inspector cannot be dragged narrower, but wider; a resize keeps the width it was given.
     const int inspector = c.toolsSV()->dividerStart(0);
-    DragDivider(*c.toolsSV(), 0, {inspector, 100}, {inspector - 300, 100});
+    DragDivider(*c.toolsSV(), 0, {inspector, 100}, {inspector + 50, 100});
     EXPECT_EQ(c.toolsSV()->dividerStart(0), inspector);
+    DragDivider(*c.toolsSV(), 0, {inspector, 100}, {inspector - 40, 100});
+    EXPECT_EQ(c.toolsSV()->sizes()[1], fitting + 40);
 
     c.window()->resize(1400, 900);
     EXPECT_TRUE(waitUntil([&] { return c.toolsSV()->width() > 1300; }));
     EXPECT_EQ(c.timeSV()->sizes()[1], 150);
-    EXPECT_EQ(c.toolsSV()->sizes()[1], 260);
+    EXPECT_EQ(c.toolsSV()->sizes()[1], fitting + 40);
 }
 
 TEST(VLDocumentWindowController, TogglesTwiceGiveThirds) {
@@ -265,8 +271,8 @@ TEST(VLDocumentWindowController, LaunchDefaultsFoldTheTimelineAndTheInspector) {
     w.show();
     EXPECT_FALSE(w.controller->timeSV()->isSubviewCollapsed(1));
     EXPECT_TRUE(w.controller->toolsSV()->isSubviewCollapsed(1));
-    w.controller->toggleInfo();
-    EXPECT_EQ(w.controller->toolsSV()->dividerStart(0), w.controller->toolsSV()->width() - 200);
+    w.controller->toggleInfo(); // reopened as wide as its texts need
+    EXPECT_EQ(w.controller->toolsSV()->sizes()[1], w.controller->toolsBkgView()->minimumSizeHint().width());
 }
 
 TEST(VLDocumentWindowController, TheInspectorOpensOnItsFirstTwoPanesAndTheImagePaneGrows) {

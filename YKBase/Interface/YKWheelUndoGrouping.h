@@ -1,0 +1,49 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+class NSUndoManager;
+class QWidget;
+
+/// Makes the wheel steps a user turns on one control inside `area` (a spin box, pop-up or slider that has the
+/// keyboard focus) one undo step, as a slider's drag is one: the gesture's first step opens an undo group on the
+/// manager `undoManager` answers then, and the gesture's end closes it. A gesture ends when the wheel rests for
+/// `restInterval`, when the focus leaves the control, when another control takes a wheel step (which starts a
+/// gesture of its own), when the user presses a key or a mouse button anywhere in the application, or when the
+/// control or the area is hidden (its window closing); the next step starts a new undo step. A typed edit
+/// therefore never joins a wheel gesture. A group that something else closed meanwhile (an undo closes the open
+/// group before it undoes it) is left alone.
+///
+/// Belongs to `area` and ends its open gesture when it goes; the undo manager must outlive the area or the gesture
+/// must be ended (`endGesture`) before the manager goes.
+class YKWheelUndoGrouping : public QObject {
+    Q_OBJECT
+public:
+    /// How long the wheel rests before its gesture ends.
+    static constexpr std::chrono::milliseconds restInterval{500};
+
+    YKWheelUndoGrouping(QWidget* area, std::function<NSUndoManager*()> undoManager);
+    ~YKWheelUndoGrouping() override;
+
+    /// Closes the open gesture's undo group, if one is still open; the next wheel step starts a new undo step.
+    void endGesture();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void wheelStepOn(QWidget* control);
+    bool holdsOpenGroup() const;
+
+    QPointer<QWidget> area_;
+    std::function<NSUndoManager*()> undoManager_;
+    QPointer<QWidget> control_;
+    NSUndoManager* manager_ = nullptr; // whose group the open gesture holds
+    uint64_t token_ = 0;               // that group's change token: the group is still ours while it is the one open
+    QTimer rest_;
+};

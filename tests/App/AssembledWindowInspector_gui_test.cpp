@@ -1,0 +1,468 @@
+// The inspector of the document window as the program assembles it: at the size a new window opens with, and
+// maximised, every text of its panes shows whole in this system's fonts and style; its divider widens it and a
+// resize keeps the width the user gave it; and the wheel turned on one of its fields is one undo step.
+#include "MenuTestSupport.h"
+#include "NSBitmapImageRep.h"
+#include "NSUndoManager.h"
+#include "PMTexture.h"
+#include "ShellTestSupport.h"
+#include "SplitViewDrag.h"
+#include "TestFolder.h"
+#include "VLCurve.h"
+#include "VLDocument.h"
+#include "VLDocumentWindowController.h"
+#include "VLDocumentWindowLayout.h"
+#include "VLImageTableView.h"
+#include "VLInterfaceText.h"
+#include "VLLayer.h"
+#include "VLMediaImportController.h"
+#include "VLMorphTarget.h"
+#include "VLPanesController.h"
+#include "YKBackgroundView.h"
+#include "YKSplitView.h"
+#include "YKStackedView.h"
+#include "YKTimeValue.h"
+#include "YKWheelUndoGrouping.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionHeader>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+namespace {
+
+/// A new document's window as the program opens it, with two pictures added through its import, named by their
+/// files as a saved document names them, a picture without a file (the table names it by its size), two layers and
+/// a selected Bézier curve. The undo history starts empty.
+struct InspectorWindow {
+    ShellFixture shell;
+    TestFolder folder{"assembled-inspector"};
+    VLDocumentWindowController* controller = shell.documents.newDocument();
+    VLDocument& document = *controller->document();
+    VLMorphTarget* target = document.selectedMorphTarget();
+    VLCurve* curve = nullptr;
+
+    InspectorWindow() {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+        for (const char* name : {"picture1.ppm", "picture2.ppm"}) {
+            shell.prompts.mediaAnswer = writeGreyPicture(folder.path() / name, 548, 342);
+            controller->panesController().mediaImportController()->addImage();
+            QCoreApplication::processEvents();
+        }
+        target->textures().at(0)->setFilename("picture1.ppm");
+        target->textures().at(1)->setFilename("Image1.tiff");
+        EXPECT_EQ(document.setImageWithImage(NSBitmapImageRep::alphaFirstBitmap(548, 342)), VLMediaImport::added);
+        target->insertObjectInLayersAtIndex(VLLayer::layer(), 1);
+        const uint64_t bezier = target->addBezierCurve();
+        curve = target->curveAtIndex(int64_t(bezier)).get();
+        for (const auto& at : {std::array<float, 2>{0.2f, 0.2f}, {0.5f, 0.8f}, {0.8f, 0.2f}})
+            curve->addPointWithCoords(at.data());
+        target->deselectAllCurves();
+        target->selectCurveWithIndex(bezier);
+        document.undoManager()->removeAllActions();
+        QCoreApplication::processEvents(); // the inspector reads the document once per turn of the event loop
+    }
+
+    QMainWindow& window() const { return *controller->window(); }
+    YKStackedView& inspector() const { return *controller->inspectorStackView(); }
+    YKSplitView& toolsSV() const { return *controller->toolsSV(); }
+    int inspectorWidth() const { return toolsSV().sizes()[1]; }
+    template <class T> T* child(const char* name) const { return window().findChild<T*>(name); }
+    NSUndoManager& undo() const { return *document.undoManager(); }
+
+    void expandEveryPane() {
+        for (int32_t index = 0; index < int32_t(inspector().viewCount()); ++index)
+            if (inspector().isCollapsedAtIndex(index))
+                inspector().toggleViewAtIndex(index);
+        QCoreApplication::processEvents();
+    }
+    void resizeWindow(QSize size) {
+        window().resize(size);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window().size() == size; }));
+        QCoreApplication::processEvents();
+    }
+    /// Edit > Undo, as the menu bar offers it.
+    void undoFromTheMenu() {
+        QMenu* edit = menuNamed(*controller, "menu_edit");
+        QAction* undoItem = edit ? itemNamed(edit, VLLocalizedText("menu_undo")) : nullptr;
+        ASSERT_NE(undoItem, nullptr);
+        closeMenu(edit);
+        undoItem->trigger();
+        QCoreApplication::processEvents();
+    }
+    void focus(QWidget* control) {
+        window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+        control->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return control->hasFocus(); }));
+    }
+};
+
+// ---- what a text needs ----
+
+/// A text that does not fit: where, which text, how wide it needs and how wide it is.
+struct CutText {
+    std::string where;
+    QString text;
+    int needed;
+    int width;
+};
+
+/// The stacked panes' label rows draw in the small bold system font.
+QFont paneLabelFont() {
+    QFont font = QApplication::font();
+    font.setPointSizeF(11);
+    font.setBold(true);
+    return font;
+}
+
+std::string nameOf(const QWidget* widget) {
+    std::string name = widget->metaObject()->className();
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (!w->objectName().isEmpty())
+            return name + " in " + w->objectName().toStdString();
+    return name;
+}
+
+/// The width `widget` needs to show `text` whole: the text's advance in the widget's font plus the margins, frame
+/// and indicator the style adds for that kind of control. Nothing for a kind of widget that shows no text of its
+/// own here.
+std::optional<int> neededWidth(const QWidget& widget, const QString& text) {
+    const int advance = widget.fontMetrics().horizontalAdvance(text);
+    const int height = widget.fontMetrics().height();
+    const QStyle& style = *widget.style();
+    if (const auto* combo = qobject_cast<const QComboBox*>(&widget)) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        option.frame = combo->hasFrame();
+        option.currentText = text;
+        return style.sizeFromContents(QStyle::CT_ComboBox, &option, QSize(advance, height), combo).width();
+    }
+    if (const auto* tool = qobject_cast<const QToolButton*>(&widget)) {
+        QStyleOptionToolButton option;
+        option.initFrom(tool);
+        option.text = text;
+        option.toolButtonStyle = Qt::ToolButtonTextOnly;
+        option.subControls = QStyle::SC_ToolButton;
+        return style.sizeFromContents(QStyle::CT_ToolButton, &option, QSize(advance, height), tool).width();
+    }
+    const auto* box = qobject_cast<const QCheckBox*>(&widget);
+    if (const auto* button = qobject_cast<const QPushButton*>(&widget); box || button) {
+        QStyleOptionButton option;
+        option.initFrom(&widget);
+        option.text = text;
+        if (button && button->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        const QStyle::ContentsType type = box ? QStyle::CT_CheckBox : QStyle::CT_PushButton;
+        return style.sizeFromContents(type, &option, QSize(advance, height), &widget).width();
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
+        const QMargins frame = label->contentsMargins();
+        return advance + frame.left() + frame.right() + 2 * label->margin() + std::max(0, label->indent());
+    }
+    if (const auto* row = qobject_cast<const YKStackedLabelView*>(&widget))
+        return int(std::ceil(row->frameForLabel().x() + QFontMetricsF(paneLabelFont()).horizontalAdvance(text)));
+    return std::nullopt;
+}
+
+/// Every text of the visible widgets inside `root` that does not fit its widget: labels, buttons, check boxes,
+/// pop-ups (the text shown and every item), the stacked panes' labels and the columns' headers. `seen` collects
+/// the texts looked at.
+std::vector<CutText> cutTexts(QWidget& root, std::set<QString>& seen) {
+    std::vector<CutText> cut;
+    auto check = [&](const QWidget& widget, const QString& text, int width) {
+        if (text.isEmpty())
+            return;
+        seen.insert(text);
+        if (const auto needed = neededWidth(widget, text); needed && *needed > width)
+            cut.push_back({nameOf(&widget), text, *needed, width});
+    };
+    for (QWidget* widget : root.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&root))
+            continue;
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            check(*combo, combo->currentText(), combo->width());
+            for (int item = 0; item < combo->count(); ++item)
+                check(*combo, combo->itemText(item), combo->width());
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            check(*button, button->text(), button->width());
+        } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+            if (label->textFormat() != Qt::RichText)
+                check(*label, label->text(), label->width());
+        } else if (auto* row = qobject_cast<YKStackedLabelView*>(widget)) {
+            check(*row, QString::fromStdString(row->label()), row->width());
+        } else if (auto* header = qobject_cast<QHeaderView*>(widget)) {
+            for (int section = 0; section < header->count(); ++section) {
+                QStyleOptionHeader option;
+                option.initFrom(header);
+                option.section = section;
+                option.text = header->model()->headerData(section, header->orientation()).toString();
+                seen.insert(option.text);
+                const int needed =
+                    header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
+                if (needed > header->sectionSize(section))
+                    cut.push_back({nameOf(header), option.text, needed, header->sectionSize(section)});
+            }
+        }
+    }
+    return cut;
+}
+
+/// The texts of the image table's picture column that do not fit their cell on one line beside the thumbnail.
+std::vector<CutText> cutPictureCells(VLImageTableView& table, std::set<QString>& seen) {
+    std::vector<CutText> cut;
+    const QStyle& style = *table.style();
+    const int textMargin = style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1;
+    for (int row = 0; row < table.model()->rowCount(); ++row) {
+        const QModelIndex index = table.model()->index(row, 1);
+        QStyleOptionViewItem option;
+        option.initFrom(table.viewport());
+        option.font = table.font();
+        option.rect = table.visualRect(index);
+        option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+        option.decorationSize = table.iconSize();
+        option.text = index.data().toString();
+        seen.insert(option.text);
+        const QRect text = style.subElementRect(QStyle::SE_ItemViewItemText, &option, &table);
+        const int needed = QFontMetrics(option.font).horizontalAdvance(option.text) + 2 * textMargin;
+        if (needed > text.width())
+            cut.push_back({"picture cell " + std::to_string(row), option.text, needed, text.width()});
+    }
+    return cut;
+}
+
+void expectNothingCut(const std::vector<CutText>& cut) {
+    for (const CutText& each : cut)
+        ADD_FAILURE() << each.where << ": \"" << each.text.toStdString() << "\" needs " << each.needed
+                      << " points, has " << each.width;
+}
+
+QWheelEvent wheelOver(QWidget* widget, int notches) {
+    const QPointF centre = QPointF(widget->rect().center());
+    return QWheelEvent(centre, widget->mapToGlobal(centre), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+}
+
+/// `notches` steps of the wheel over `control`, one event each: away from the user (up) when positive, which
+/// raises a spin box and goes to a pop-up's item above; towards the user when negative.
+void turnWheel(QWidget* control, int notches) {
+    for (int notch = 0; notch < std::abs(notches); ++notch) {
+        QWheelEvent step = wheelOver(control, notches > 0 ? 1 : -1);
+        QApplication::sendEvent(control, &step);
+    }
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// ---- texts ----
+
+TEST(AssembledWindowInspector, EveryTextShowsWholeAtTheOpeningSizeAndMaximised) {
+    InspectorWindow w;
+    // The size the program gives a new window.
+    ASSERT_EQ(w.window().size(), QSize(1280, 800));
+    w.expandEveryPane();
+    VLImageTableView& table = *w.controller->panesController().imageTV();
+    ASSERT_EQ(table.model()->rowCount(), 3);
+
+    const QSize maximised = w.window().screen()->availableGeometry().size();
+    for (const QSize size : {QSize(1280, 800), maximised}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        w.resizeWindow(size);
+        std::set<QString> seen;
+        expectNothingCut(cutTexts(w.inspector(), seen));
+        expectNothingCut(cutPictureCells(table, seen));
+        // The walk reached the texts that were cut before, in every pane.
+        for (const QString& text :
+             {VLLocalizedText("inspector_channels"), VLLocalizedText("inspector_document"),
+              VLLocalizedText("inspector_add_image"), VLLocalizedText("inspector_background"),
+              VLLocalizedText("image_table_picture"), VLLocalizedText("inspector_curve_subdivisions"),
+              VLLocalizedText("inspector_proportional"), QString("Select"), QString("Snap to Grid"),
+              QString("29.97 (NTSC)"), QString("Custom..."), QString("picture1.ppm"), QString("Image1.tiff"),
+              QString("548 × 342")})
+            EXPECT_TRUE(seen.count(text)) << text.toStdString();
+        // A picture's name and size stay on one line.
+        EXPECT_FALSE(table.wordWrap());
+        EXPECT_EQ(table.model()->index(0, 1).data().toString(), "picture1.ppm");
+        EXPECT_EQ(table.model()->index(2, 1).data().toString(), "548 × 342");
+    }
+}
+
+// ---- the inspector's width ----
+
+TEST(AssembledWindowInspector, TheDividerWidensTheInspectorAndAResizeKeepsTheWidthTheUserGaveIt) {
+    InspectorWindow w;
+    YKSplitView& tools = w.toolsSV();
+    const int fitting = w.controller->toolsBkgView()->minimumSizeHint().width();
+    ASSERT_EQ(w.inspectorWidth(), fitting) << "a new window's inspector is as wide as its texts need";
+    EXPECT_EQ(w.controller->layout().narrowestToolsWidth(), fitting);
+
+    // Dragged 100 points wider, it keeps that width when the window grows and shrinks; the editing area takes the
+    // change.
+    const int divider = tools.dividerStart(0);
+    DragDivider(tools, 0, {divider, 200}, {divider - 100, 200});
+    EXPECT_EQ(w.inspectorWidth(), fitting + 100);
+    EXPECT_EQ(w.controller->layout().toolsWidth(), fitting + 100);
+    for (const QSize size : {QSize(1500, 900), QSize(1200, 760)}) {
+        w.resizeWindow(size);
+        EXPECT_EQ(w.inspectorWidth(), fitting + 100);
+        EXPECT_EQ(tools.sizes()[0], tools.width() - tools.handleWidth() - fitting - 100);
+    }
+
+    // Never narrower than the width that fits its texts.
+    DragDivider(tools, 0, {tools.dividerStart(0), 200}, {tools.width() - 20, 200});
+    EXPECT_EQ(w.inspectorWidth(), fitting);
+    // Nor so wide that three editors of the narrowest width no longer fit beside it.
+    YKSplitView& editors = *w.controller->editorSplitView();
+    DragDivider(tools, 0, {tools.dividerStart(0), 200}, {40, 200});
+    EXPECT_EQ(tools.sizes()[0], 3 * 260 + 2 * int(editors.dividerThickness()));
+
+    // Folded away and reopened from the View menu, it comes back at the width it keeps.
+    const int kept = w.inspectorWidth();
+    w.controller->windowActions.at("toggleInspector:").perform();
+    EXPECT_TRUE(tools.isSubviewCollapsed(1));
+    w.resizeWindow(QSize(1280, 800));
+    EXPECT_TRUE(tools.isSubviewCollapsed(1));
+    w.controller->windowActions.at("toggleInspector:").perform();
+    EXPECT_EQ(w.inspectorWidth(), kept);
+    EXPECT_FALSE(w.undo().canUndo()) << "laying the window out edits nothing";
+}
+
+// ---- the wheel ----
+
+TEST(AssembledWindowInspector, ThreeWheelStepsOnAFieldAreOneUndoStep) {
+    InspectorWindow w;
+    w.expandEveryPane();
+    struct Case {
+        const char* name;
+        std::function<double()> value;
+    };
+    const Case cases[] = {
+        {"curveSubdivisions", [&] { return double(w.curve->subdivisions()); }},
+        {"targetDuration", [&] { return YKTimeValueGetSeconds(w.target->duration()); }},
+        {"renderWidth", [&] { return double(w.document.renderWidth()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* control = w.child<QAbstractSpinBox>(c.name);
+        ASSERT_NE(control, nullptr);
+        ASSERT_TRUE(control->isEnabled());
+        w.focus(control);
+        const double before = c.value();
+        turnWheel(control, 3);
+        EXPECT_NE(c.value(), before);
+        w.undoFromTheMenu();
+        EXPECT_EQ(c.value(), before);
+        EXPECT_FALSE(w.undo().canUndo()) << "one step: " << w.undo().undoActionName();
+    }
+    // Subdivisions, 5 to 8, shown back at 5.
+    auto* subdivisions = w.child<QSpinBox>("curveSubdivisions");
+    EXPECT_EQ(subdivisions->value(), 5);
+}
+
+TEST(AssembledWindowInspector, AWheelStepAfterTheWheelRestsOrTheUserDidSomethingElseIsANewStep) {
+    InspectorWindow w;
+    auto* subdivisions = w.child<QSpinBox>("curveSubdivisions");
+    auto* layer = w.child<QComboBox>("curveLayer");
+    ASSERT_TRUE(subdivisions && layer);
+    auto* field = subdivisions->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    struct Case {
+        const char* interruption;
+        std::function<void()> interrupt;
+        int stepsItMakes; // undo steps of its own between the two gestures
+    };
+    const Case cases[] = {
+        {"the wheel rests", [] { QTest::qWait(int(YKWheelUndoGrouping::restInterval.count()) + 250); }, 0},
+        {"the focus leaves and comes back",
+         [&] {
+             w.focus(layer);
+             w.focus(subdivisions);
+         },
+         0},
+        {"a key is typed (a step of its own)", [&] { QTest::keyClick(subdivisions, Qt::Key_Up); }, 1},
+        {"a click in the field", [&] { QTest::mouseClick(field, Qt::LeftButton); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.interruption);
+        w.focus(subdivisions);
+        const int start = w.curve->subdivisions();
+        turnWheel(subdivisions, 2);
+        c.interrupt();
+        ASSERT_TRUE(subdivisions->hasFocus());
+        const int beforeLast = w.curve->subdivisions();
+        EXPECT_EQ(beforeLast, start + 2 + c.stepsItMakes);
+        turnWheel(subdivisions, 1);
+        EXPECT_EQ(w.curve->subdivisions(), beforeLast + 1);
+
+        w.undoFromTheMenu(); // the last notch alone
+        EXPECT_EQ(w.curve->subdivisions(), beforeLast);
+        for (int step = 0; step < c.stepsItMakes; ++step)
+            w.undoFromTheMenu();
+        w.undoFromTheMenu(); // the two notches before it, together
+        EXPECT_EQ(w.curve->subdivisions(), start);
+        EXPECT_FALSE(w.undo().canUndo());
+    }
+
+    // Another control's wheel is a step of its own, and so is coming back to the first control.
+    w.focus(subdivisions);
+    turnWheel(subdivisions, 2);
+    w.focus(layer);
+    turnWheel(layer, -1);
+    EXPECT_EQ(w.curve->layer(), w.target->layers()[1]);
+    w.undoFromTheMenu();
+    EXPECT_EQ(w.curve->layer(), w.target->defaultLayer());
+    EXPECT_EQ(w.curve->subdivisions(), 7);
+    w.undoFromTheMenu();
+    EXPECT_EQ(w.curve->subdivisions(), 5);
+}
+
+TEST(AssembledWindowInspector, AWheelGestureLeftOpenByAnUndoOrAClosingWindowBreaksNothing) {
+    InspectorWindow w;
+    auto* subdivisions = w.child<QSpinBox>("curveSubdivisions");
+    ASSERT_NE(subdivisions, nullptr);
+    w.focus(subdivisions);
+    turnWheel(subdivisions, 2);
+    // The menu's undo closes the open gesture's group and undoes it; redo gives both notches back in one step.
+    w.undoFromTheMenu();
+    EXPECT_EQ(w.curve->subdivisions(), 5);
+    EXPECT_EQ(w.undo().groupingLevel(), 0);
+    ASSERT_TRUE(w.undo().canRedo());
+    w.undo().redo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.curve->subdivisions(), 7);
+    // The next notch starts a new step instead of reaching into a group that is gone.
+    turnWheel(subdivisions, 1);
+    EXPECT_EQ(w.curve->subdivisions(), 8);
+    QTest::qWait(int(YKWheelUndoGrouping::restInterval.count()) + 250);
+    EXPECT_EQ(w.undo().groupingLevel(), 0);
+    w.undoFromTheMenu();
+    EXPECT_EQ(w.curve->subdivisions(), 7);
+
+    // A window closed in the middle of a gesture closes its group.
+    turnWheel(subdivisions, 1);
+    EXPECT_EQ(w.undo().groupingLevel(), 1);
+    w.controller->shouldClose = nullptr;
+    EXPECT_TRUE(w.window().close());
+    EXPECT_EQ(w.undo().groupingLevel(), 0);
+}

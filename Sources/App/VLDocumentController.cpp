@@ -10,8 +10,6 @@
 #include "VLEditorCommands.h"
 #include "VLRenderCommands.h"
 #include "VLInterfaceText.h"
-#include "VLMediaImportController.h"
-#include "VLPanesController.h"
 #include "VLUserPrompts.h"
 #include "YKDebug.h"
 
@@ -97,13 +95,11 @@ VLDocumentWindowController* VLDocumentController::addDocument(std::shared_ptr<VL
         entry.untitledNumber = nextUntitledNumber_++;
     VLDocumentWindowController* controller = entry.controller.get();
     entries_.push_back(std::move(entry));
-    // Removing an image, changing the frame rate and the render sheet ask as every other question is asked.
+    // Removing an image, changing the frame rate, the render sheet and the import (its files and its problems) ask
+    // and tell as every other question is asked.
     controller->setPrompts(&prompts_);
     VLInstallRenderCommands(*controller);
     VLInstallEditorCommands(*controller);
-    // The window's Add Image, Add Movie and Replace Image ask for their file as every other question is asked.
-    controller->panesController().mediaImportController()->setFileChooser(
-        VLMediaImportController::fileChooserAsking(prompts_));
 
     controller->shouldClose = [this, controller] { return answerShouldClose(controller); };
     connect(controller, &VLDocumentWindowController::becameMain, this, [this](VLDocumentWindowController* c) {

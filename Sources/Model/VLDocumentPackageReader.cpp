@@ -194,8 +194,6 @@ OpenedMovie openMovieOnce(const fs::path& path, PackageRead& read) {
         opened.movie.reset();
         opened.error = std::string(QTMovieOpenFailureText) + ": " + path.string() + " (not enough memory)";
     }
-    if (!opened.movie)
-        opened.error = VLMovieOpenFailureReason(path, opened.error);
     if (identity)
         read.movies.emplace(*identity, opened);
     return opened;
@@ -204,25 +202,26 @@ OpenedMovie openMovieOnce(const fs::path& path, PackageRead& read) {
 void attachMovie(PMMovieTexture& texture, const std::shared_ptr<PMTexture>& shared, const fs::path& path,
                  PackageRead& read) {
     const OpenedMovie opened = path.empty() ? OpenedMovie{} : openMovieOnce(path, read);
-    std::string error = opened.error;
+    std::string detail = opened.error; // the reader's own words, for the log
+    std::string reason;                // the program's, for the user
     if (opened.movie) {
         try {
             {
                 YKDecodedSizeBudget::Scope scope(read.budget);
                 texture.setQTMovie(opened.movie);
             }
-            if (read.budget.charge(texture.imageRep() ? bytesOf(*texture.imageRep()) : 0, &error))
+            if (read.budget.charge(texture.imageRep() ? bytesOf(*texture.imageRep()) : 0, &reason))
                 return;
             texture.unloadMovie();
             texture.setImageRep(read.placeholder);
         } catch (const NSException& e) {
-            error = e.what();
+            detail = e.what();
         } catch (const std::bad_alloc&) {
-            error = std::string(QTMovieOpenFailureText) + ": " + path.string() + " (not enough memory)";
+            detail = std::string(QTMovieOpenFailureText) + ": " + path.string() + " (not enough memory)";
         }
     }
-    if (!error.empty())
-        YKLogWarning("{}", error);
+    if (!detail.empty() || !reason.empty())
+        YKLogWarning("{}", detail.empty() ? reason : detail);
     // Keep where the movie was expected, so that a later save still names it.
     if (texture.absoluteMoviePath().empty())
         texture.setAbsoluteMoviePath(!path.empty() ? path : fs::path(texture.resourceKey()));
@@ -232,7 +231,8 @@ void attachMovie(PMMovieTexture& texture, const std::shared_ptr<PMTexture>& shar
         texture.setImageRep(read.placeholder);
     read.report.missingMovies.push_back(shared);
     read.report.missingMovieReasons.push_back(
-        error.empty() ? VLMovieOpenFailureReason(texture.absoluteMoviePath(), error) : error);
+        reason.empty() ? VLMovieOpenFailureReason(!path.empty() ? path : fs::path(texture.absoluteMoviePath()))
+                       : reason);
 }
 
 void loadTexturePictures(const fs::path& package, PackageRead& read) {

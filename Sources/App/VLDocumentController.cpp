@@ -162,9 +162,8 @@ std::shared_ptr<VLDocument> VLDocumentController::readPackage(const fs::path& pa
                                      [&](const std::string& file) { progress.step(QString::fromStdString(file)); });
     }
     if (!read) {
-        prompts_.reportError(parent,
-                             VLLocalizedText("open_failed_title", QString::fromStdString(package.filename().string())),
-                             QString::fromStdString(error));
+        // The reader's sentence names the document; the title stays short enough for any window manager.
+        prompts_.reportError(parent, VLLocalizedText("open_failed_title"), QString::fromStdString(error));
         return nullptr;
     }
     return document;
@@ -197,12 +196,14 @@ VLDocumentWindowController* VLDocumentController::openDocumentAtPath(const fs::p
         prompts_.inform(controller->window(), VLLocalizedText("open_skipped_title"), lines.join(QStringLiteral("\n")));
     }
     if (!report.unreadablePictures.empty()) {
-        QStringList lines{VLLocalizedText("open_unreadable_pictures_message"), QString()};
+        // Named, not explained: why each decoder refused its picture is in the log.
+        QStringList names;
         for (const auto& picture : report.unreadablePictures)
-            lines << QString::fromStdString(picture.fileName) + QStringLiteral(": ") +
-                         QString::fromStdString(picture.reason);
+            names << VLLocalizedText("quoted_name", QString::fromStdString(picture.fileName));
+        const bool one = names.size() == 1;
         prompts_.inform(controller->window(), VLLocalizedText("open_unreadable_pictures_title"),
-                        lines.join(QStringLiteral("\n")));
+                        VLLocalizedText(one ? "open_unreadable_picture_message" : "open_unreadable_pictures_message",
+                                        names.join(QStringLiteral(", "))));
     }
     return controller;
 }
@@ -233,9 +234,7 @@ bool VLDocumentController::writeDocument(VLDocumentWindowController* controller,
         written = VLWriteDocumentPackage(document, package, options, &error);
     }
     if (!written) {
-        prompts_.reportError(controller->window(),
-                             VLLocalizedText("save_failed_title", QString::fromStdString(package.filename().string())),
-                             QString::fromStdString(error));
+        prompts_.reportError(controller->window(), VLLocalizedText("save_failed_title"), QString::fromStdString(error));
         return false;
     }
     entry->path = package;
@@ -256,7 +255,7 @@ bool VLDocumentController::saveDocument(VLDocumentWindowController* controller) 
     fs::path unwritable;
     if (!VLDocumentPackageCanBeSavedInPlace(*entry->path, &unwritable)) {
         prompts_.inform(
-            controller->window(), VLLocalizedText("save_in_place_impossible_title", displayName(controller)),
+            controller->window(), VLLocalizedText("save_in_place_impossible_title"),
             VLLocalizedText("save_in_place_impossible_message", QString::fromStdString(unwritable.string())));
         return saveDocumentAs(controller);
     }

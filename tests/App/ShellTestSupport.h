@@ -115,6 +115,7 @@ public:
         application.setCameraCaptureFactory(nullptr);
         application.setUrlOpener(nullptr);
         application.setExamplesFolder({});
+        application.setGuidesFolder({});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

@@ -99,6 +99,9 @@ public:
     /// their own; an empty path restores it).
     void setExamplesFolder(const std::filesystem::path& folder) { examplesFolder_ = folder; }
     std::filesystem::path examplesFolder() const;
+    /// Where the guides (the help and the user guide) are: the program's resources unless set (tests set their
+    /// own; an empty path restores them).
+    void setGuidesFolder(const std::filesystem::path& folder) { guidesFolder_ = folder; }
     /// The example documents installed with the program, by title (the package name without ".velora"), sorted.
     std::vector<QString> exampleTitles() const;
     /// Opens the example of that title in this program; nothing when it is missing.
@@ -108,7 +111,7 @@ public:
     /// Updates come from the system's package manager: says so.
     void checkForUpdates();
     /// Offers to open the user guide that comes with the program (the main bundle's "userguide.html") in the
-    /// web browser; when nothing could show it, tells the user where the file is.
+    /// web browser; when nothing could show it, tells the user where the file is, and when it is missing, that.
     void getUserGuide();
     /// Opens the help that comes with the program (the main bundle's "velora.html") in the desktop's browser;
     /// tells the user when it is missing or nothing could open it.
@@ -130,9 +133,17 @@ private:
     VLApplicationController();
     ~VLApplicationController() override;
     void showStartupWindow();
-    /// Opens the main bundle's HTML resource `name` in the browser; when it is missing or nothing could show it,
-    /// says so under `failureTitleKey` with `failureMessageKey` naming the file.
-    void openGuide(const char* name, const char* failureTitleKey, const char* failureMessageKey);
+    /// What the user is told when a guide does not open: the alert's title, and its sentence naming the file when
+    /// nothing could show it or when it is missing.
+    struct GuideTexts {
+        const char* titleKey;
+        const char* notOpenedKey;
+        const char* missingKey;
+    };
+    /// The guide `name`.html where the guides are; nullopt when it is not there.
+    std::optional<std::filesystem::path> guidePath(const char* name) const;
+    /// Opens the guide `name` in the browser; when it is missing or nothing could show it, says which.
+    void openGuide(const char* name, const GuideTexts& texts);
     void storeCurveColor(std::shared_ptr<NSColor>& stored, const char* key, const std::shared_ptr<NSColor>& color);
 
     VLDocumentController* documentController_ = nullptr;
@@ -142,6 +153,7 @@ private:
     std::unique_ptr<YKCameraCaptureController> captureController_;
     std::function<bool(const QUrl&)> urlOpener_;
     std::filesystem::path examplesFolder_;
+    std::filesystem::path guidesFolder_;
     std::unique_ptr<VLStartupWindow> startupWindow_;
     std::unique_ptr<VLMediaBrowser> mediaBrowser_;
     std::unique_ptr<VLPreferencesWindow> preferencesWindow_;

@@ -8,28 +8,41 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-void VLApplicationController::openGuide(const char* name, const char* failureTitleKey, const char* failureMessageKey) {
+std::optional<std::filesystem::path> VLApplicationController::guidePath(const char* name) const {
+    if (guidesFolder_.empty()) {
+        const auto bundle = NSBundle::mainBundle();
+        return bundle ? bundle->pathForResource(name, "html") : std::nullopt;
+    }
+    const std::filesystem::path path = guidesFolder_ / (std::string(name) + ".html");
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error) ? std::optional(path) : std::nullopt;
+}
+
+void VLApplicationController::openGuide(const char* name, const GuideTexts& texts) {
     // The guides are web pages installed with the program, so that every desktop can show them without a further
     // reader and without a network.
-    const auto path = NSBundle::mainBundle()->pathForResource(name, "html");
-    const QString shown = path ? QString::fromStdString(path->string()) : QStringLiteral("%1.html").arg(name);
-    bool opened = false;
-    if (path) {
-        const QUrl url = QUrl::fromLocalFile(shown);
-        opened = urlOpener_ ? urlOpener_(url) : QDesktopServices::openUrl(url);
-    } else {
+    const auto path = guidePath(name);
+    if (!path) {
         YKLogWarning("The guide {}.html is not among the program's resources", name);
+        prompts().inform(nullptr, VLLocalizedText(texts.titleKey),
+                         VLLocalizedText(texts.missingKey, QStringLiteral("%1.html").arg(name)));
+        return;
     }
-    if (!opened)
-        prompts().inform(nullptr, VLLocalizedText(failureTitleKey), VLLocalizedText(failureMessageKey, shown));
+    const QString shown = QString::fromStdString(path->string());
+    const QUrl url = QUrl::fromLocalFile(shown);
+    if (urlOpener_ ? urlOpener_(url) : QDesktopServices::openUrl(url))
+        return;
+    // The file is there: the user can open it in a browser of their own once told where it is.
+    YKLogWarning("No program opened the guide {}", shown.toStdString());
+    prompts().inform(nullptr, VLLocalizedText(texts.titleKey), VLLocalizedText(texts.notOpenedKey, shown));
 }
 
 void VLApplicationController::showHelp() {
-    openGuide("velora", "help_not_opened_title", "help_not_opened_msg");
+    openGuide("velora", {"help_not_opened_title", "help_not_opened_msg", "help_missing_msg"});
 }
 
 void VLApplicationController::getUserGuide() {
     if (!prompts().confirm(nullptr, VLLocalizedText("userguide_alert_title"), VLLocalizedText("userguide_alert_msg")))
         return;
-    openGuide("userguide", "userguide_not_opened_title", "userguide_not_opened_msg");
+    openGuide("userguide", {"userguide_not_opened_title", "userguide_not_opened_msg", "userguide_missing_msg"});
 }

@@ -10,8 +10,6 @@
 #include "VLEditorCommands.h"
 #include "VLRenderCommands.h"
 #include "VLInterfaceText.h"
-#include "VLMediaImportController.h"
-#include "VLPanesController.h"
 #include "VLUserPrompts.h"
 #include "YKDebug.h"
 
@@ -97,13 +95,11 @@ VLDocumentWindowController* VLDocumentController::addDocument(std::shared_ptr<VL
         entry.untitledNumber = nextUntitledNumber_++;
     VLDocumentWindowController* controller = entry.controller.get();
     entries_.push_back(std::move(entry));
-    // Removing an image, changing the frame rate and the render sheet ask as every other question is asked.
+    // Removing an image, changing the frame rate, the render sheet and the import (its files and its problems) ask
+    // and tell as every other question is asked.
     controller->setPrompts(&prompts_);
     VLInstallRenderCommands(*controller);
     VLInstallEditorCommands(*controller);
-    // The window's Add Image, Add Movie and Replace Image ask for their file as every other question is asked.
-    controller->panesController().mediaImportController()->setFileChooser(
-        VLMediaImportController::fileChooserAsking(prompts_));
 
     controller->shouldClose = [this, controller] { return answerShouldClose(controller); };
     connect(controller, &VLDocumentWindowController::becameMain, this, [this](VLDocumentWindowController* c) {
@@ -166,9 +162,8 @@ std::shared_ptr<VLDocument> VLDocumentController::readPackage(const fs::path& pa
                                      [&](const std::string& file) { progress.step(QString::fromStdString(file)); });
     }
     if (!read) {
-        prompts_.reportError(parent,
-                             VLLocalizedText("open_failed_title", QString::fromStdString(package.filename().string())),
-                             QString::fromStdString(error));
+        // The reader's sentence names the document; the title stays short enough for any window manager.
+        prompts_.reportError(parent, VLLocalizedText("open_failed_title"), QString::fromStdString(error));
         return nullptr;
     }
     return document;
@@ -201,12 +196,14 @@ VLDocumentWindowController* VLDocumentController::openDocumentAtPath(const fs::p
         prompts_.inform(controller->window(), VLLocalizedText("open_skipped_title"), lines.join(QStringLiteral("\n")));
     }
     if (!report.unreadablePictures.empty()) {
-        QStringList lines{VLLocalizedText("open_unreadable_pictures_message"), QString()};
+        // Named, not explained: why each decoder refused its picture is in the log.
+        QStringList names;
         for (const auto& picture : report.unreadablePictures)
-            lines << QString::fromStdString(picture.fileName) + QStringLiteral(": ") +
-                         QString::fromStdString(picture.reason);
+            names << VLLocalizedText("quoted_name", QString::fromStdString(picture.fileName));
+        const bool one = names.size() == 1;
         prompts_.inform(controller->window(), VLLocalizedText("open_unreadable_pictures_title"),
-                        lines.join(QStringLiteral("\n")));
+                        VLLocalizedText(one ? "open_unreadable_picture_message" : "open_unreadable_pictures_message",
+                                        names.join(QStringLiteral(", "))));
     }
     return controller;
 }
@@ -237,9 +234,7 @@ bool VLDocumentController::writeDocument(VLDocumentWindowController* controller,
         written = VLWriteDocumentPackage(document, package, options, &error);
     }
     if (!written) {
-        prompts_.reportError(controller->window(),
-                             VLLocalizedText("save_failed_title", QString::fromStdString(package.filename().string())),
-                             QString::fromStdString(error));
+        prompts_.reportError(controller->window(), VLLocalizedText("save_failed_title"), QString::fromStdString(error));
         return false;
     }
     entry->path = package;
@@ -260,7 +255,7 @@ bool VLDocumentController::saveDocument(VLDocumentWindowController* controller) 
     fs::path unwritable;
     if (!VLDocumentPackageCanBeSavedInPlace(*entry->path, &unwritable)) {
         prompts_.inform(
-            controller->window(), VLLocalizedText("save_in_place_impossible_title", displayName(controller)),
+            controller->window(), VLLocalizedText("save_in_place_impossible_title"),
             VLLocalizedText("save_in_place_impossible_message", QString::fromStdString(unwritable.string())));
         return saveDocumentAs(controller);
     }

@@ -1,5 +1,6 @@
 #include "VLEditorDrop.h"
 
+#include "VLInterfaceText.h"
 #include "VLMediaDrop.h"
 #include "VLMediaImportController.h"
 #include "YKDebug.h"
@@ -37,8 +38,9 @@ std::unique_ptr<QMimeData> dropOfFile(const std::filesystem::path& file) {
 }
 
 /// Writes the bytes to a file of their own (the same bytes find the same file) and answers its path; empty when
-/// it cannot be written, `error` then saying why. The file takes its name only once it is complete, and a file of that name whose size
-/// is not the bytes' (one cut short by an earlier program) is written again rather than linked.
+/// it cannot be written, `error` then holding the sentence the user reads (the system's reason is logged). The
+/// file takes its name only once it is complete, and a file of that name whose size is not the bytes' (one cut
+/// short by an earlier program) is written again rather than linked.
 std::filesystem::path storeMovieData(const QByteArray& bytes, const QString& format, QString& error) {
     QString suffix = QMimeDatabase().mimeTypeForName(format).preferredSuffix();
     if (suffix.isEmpty())
@@ -49,7 +51,7 @@ std::filesystem::path storeMovieData(const QByteArray& bytes, const QString& for
     const QString path = QDir(QString::fromStdString(folder.string())).filePath(name);
     if (!QDir().mkpath(QString::fromStdString(folder.string()))) {
         YKLogError("Could not make the folder of dropped movies {}", folder.string());
-        error = QString::fromStdString(folder.string());
+        error = VLLocalizedText("import_drop_movie_not_kept", QString::fromStdString(folder.string()));
         return {};
     }
     const QFileInfo kept(path);
@@ -58,7 +60,7 @@ std::filesystem::path storeMovieData(const QByteArray& bytes, const QString& for
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         YKLogError("Could not keep the dropped movie in {}: {}", path.toStdString(), file.errorString().toStdString());
-        error = path + QStringLiteral(": ") + file.errorString();
+        error = VLLocalizedText("import_drop_movie_not_kept", QString::fromStdString(folder.string()));
         return {};
     }
     return std::filesystem::path(path.toStdString());

@@ -3,11 +3,11 @@
 #include "NSBitmapImageRep.h"
 #include "NSException.h"
 #include "QTMovie+YKMovieExtensions.h"
-#include "VLInterfaceText.h"
 #include "VLMediaDrop.h"
 #include "VLModelStrings.h"
 #include "VLResizeSheet.h"
 #include "VLUserPrompts.h"
+#include "YKDebug.h"
 #include "YKInterfaceExtensions.h"
 
 #include <QMessageBox>
@@ -47,27 +47,13 @@ QString droppedPictureName(const QMimeData& data) {
     return {};
 }
 
-// What the user is told of a damaged picture that was taken: the same words for a file and for bytes, naming the
-// picture where it has a name.
-QString damagedPictureText(const QString& name, const std::string& warning) {
-    const QString opening =
-        name.isEmpty() ? text("import_drop_damaged_message") : VLLocalizedText("import_damaged_message", name);
-    return opening + "\n" + QString::fromStdString(warning);
-}
-
 } // namespace
 
 VLMediaImportController::VLMediaImportController(VLDocument* document, QWidget* window, QObject* parent)
-    : QObject(parent), document_(document), window_(window) {
-    static VLQtUserPrompts dialogs;
-    chooseFiles_ = fileChooserAsking(dialogs);
-}
+    : QObject(parent), document_(document), window_(window) {}
 
-VLMediaImportController::FileChooser VLMediaImportController::fileChooserAsking(VLUserPrompts& prompts) {
-    return [&prompts](QWidget* window, const QString& title, const QString& nameFilter) {
-        const auto file = prompts.chooseMediaFile(window, title, nameFilter);
-        return file ? std::vector<std::filesystem::path>{*file} : std::vector<std::filesystem::path>{};
-    };
+VLUserPrompts& VLMediaImportController::prompts() const {
+    return prompts_ ? *prompts_ : VLDefaultUserPrompts();
 }
 
 VLMediaImportController::~VLMediaImportController() {
@@ -92,13 +78,15 @@ bool VLMediaImportController::acceptDrop(const QMimeData& data) {
         // a second sheet. Picture bytes cannot wait in the file queue, so the drop is refused and goes back.
         if (resizeSheet_ || movieSizeAlert_)
             return false;
+        const std::string name = droppedPictureName(data).toStdString();
         std::string reason, warning;
         VLMediaImport result = VLMediaImport::failed;
         // A model exception must not leave through the window system's drop handler.
         try {
-            result = document_->importPictureData(bytes, typeHint, &reason, &warning);
+            result = document_->importPictureData(bytes, typeHint, name, &reason, &warning);
         } catch (const NSException& failure) {
-            reason = failure.reason().empty() ? failure.name() : failure.reason();
+            YKLogError("The dropped picture could not be taken: {}", failure.what());
+            reason = VLLocalizedString("import_drop_failed_message");
         }
         if (result == VLMediaImport::failed) {
             reportDropFailure(QString::fromStdString(reason));
@@ -106,7 +94,7 @@ bool VLMediaImportController::acceptDrop(const QMimeData& data) {
         }
         // Told as a file's damage is: after the size question, when the picture needs one.
         if (!warning.empty())
-            warnings_.push_back(damagedPictureText(droppedPictureName(data), warning));
+            warnings_.push_back(QString::fromStdString(warning));
         if (!handle(result))
             reportCollected();
         return true;
@@ -123,8 +111,8 @@ bool VLMediaImportController::acceptDrop(const QMimeData& data) {
     return takenCount_ > takenBefore || !pendingFiles_.empty();
 }
 
-void VLMediaImportController::reportDropFailure(const QString& detail) {
-    reportFailure(text("import_drop_failed_message"), detail);
+void VLMediaImportController::reportDropFailure(const QString& message) {
+    reportFailure(message);
 }
 
 void VLMediaImportController::importFiles(const std::vector<std::filesystem::path>& files) {
@@ -147,14 +135,14 @@ void VLMediaImportController::takeNextFile() {
         try {
             result = document_->importMediaFile(file, &reason, &warning);
         } catch (const NSException& failure) {
-            reason = failure.reason().empty() ? failure.name() : failure.reason();
+            YKLogError("{} could not be taken: {}", file.string(), failure.what());
+            reason = VLLocalizedString("import_failed_message", file.filename().string());
         }
+        // The document's sentences name the file and are the program's own; the readers' words are in the log.
         if (!warning.empty())
-            warnings_.push_back(damagedPictureText(QString::fromStdString(file.filename().string()), warning));
+            warnings_.push_back(QString::fromStdString(warning));
         if (result == VLMediaImport::failed) {
-            failures_.push_back(
-                VLLocalizedText("import_failed_message", QString::fromStdString(file.filename().string())) + "\n" +
-                QString::fromStdString(reason));
+            failures_.push_back(QString::fromStdString(reason));
             continue;
         }
         ++takenCount_;
@@ -177,9 +165,9 @@ void VLMediaImportController::reportCollected() {
     warnings_.clear();
     // Damaged pictures that were taken are worth a word, but they are not failures.
     if (failed)
-        reportFailure(lines.join("\n\n"), QString());
+        reportFailure(lines.join("\n\n"));
     else
-        showAlert(text("import_damaged_title"), lines.join("\n\n"), QString());
+        showAlert(text("import_damaged_title"), lines.join("\n\n"));
 }
 
 bool VLMediaImportController::handle(VLMediaImport result) {
@@ -225,19 +213,15 @@ void VLMediaImportController::showMovieSizeAlert() {
     });
 }
 
-void VLMediaImportController::reportFailure(const QString& message, const QString& detail) {
+void VLMediaImportController::reportFailure(const QString& message) {
     emit importFailed(message);
-    showAlert(text("import_failed_title"), message, detail);
+    showAlert(text("import_failed_title"), message);
 }
 
-void VLMediaImportController::showAlert(const QString& title, const QString& message, const QString& detail) {
-    auto* alert = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, window_);
-    if (!detail.isEmpty())
-        alert->setInformativeText(detail);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
+void VLMediaImportController::showAlert(const QString& title, const QString& message) {
+    // One alert at a time on the window: the newest tells of everything collected since the one before.
     delete failureAlert_;
-    failureAlert_ = alert;
-    yk_beginSheet(alert, window_, {});
+    failureAlert_ = prompts().reportErrorInSheet(window_, title, message);
 }
 
 void VLMediaImportController::addImage() {
@@ -269,7 +253,11 @@ void VLMediaImportController::replaceImage(uint64_t selectedTextureIndex) {
 }
 
 void VLMediaImportController::chooseAndImport(const QString& title, const QString& filter) {
-    const auto files = chooseFiles_ ? chooseFiles_(window_, title, filter) : std::vector<std::filesystem::path>{};
+    std::vector<std::filesystem::path> files;
+    if (chooseFiles_)
+        files = chooseFiles_(window_, title, filter);
+    else if (const auto file = prompts().chooseMediaFile(window_, title, filter))
+        files.push_back(*file);
     // The open panel takes exactly one file.
     if (files.size() == 1)
         importFiles(files);

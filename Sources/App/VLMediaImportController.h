@@ -39,8 +39,9 @@ public:
     /// fails to open is reported and answers false too, and so do picture bytes while a size question waits
     /// (dropped files queue behind it).
     bool acceptDrop(const QMimeData& data);
-    /// Tells the user that a drop could not be taken, `detail` saying why (for drops handled before they get here).
-    void reportDropFailure(const QString& detail);
+    /// Tells the user that a drop could not be taken, in `message`: one sentence of the program's own (for drops
+    /// handled before they get here).
+    void reportDropFailure(const QString& message);
     /// Takes the files in order.
     void importFiles(const std::vector<std::filesystem::path>& files);
     /// Adds a file chosen elsewhere (a picture or movie the camera saved) to the selected target, never replacing.
@@ -51,17 +52,18 @@ public:
     void addMovie();
     void replaceImage(uint64_t selectedTextureIndex);
 
-    /// Picks the files to open: (window, dialog title, name filter) -> chosen files. The default is a
-    /// window-modal file dialog; the document controller asks through its prompts, tests set their own.
+    /// Where the file dialogs ask and the problems are told: the window's prompts; the process's Qt prompts until
+    /// set. Not owned.
+    void setPrompts(VLUserPrompts* prompts) { prompts_ = prompts; }
+    /// Picks the files to open instead of the prompts: (window, dialog title, name filter) -> chosen files. For
+    /// tests; nullptr asks the prompts for the one file again.
     using FileChooser = std::function<std::vector<std::filesystem::path>(QWidget*, const QString&, const QString&)>;
     void setFileChooser(FileChooser chooser) { chooseFiles_ = std::move(chooser); }
-    /// The chooser that asks `prompts` (which must outlive it) for the one file.
-    static FileChooser fileChooserAsking(VLUserPrompts& prompts);
 
     /// The clock of the progress shown while several files are taken; tests set their own.
     void setProgressClock(VLDelayedProgress::Clock clock) { progressClock_ = std::move(clock); }
 
-    /// The sheet or alert showing now; nullptr when none.
+    /// The sheet or alert showing now; nullptr when none (and for alerts told through prompts that show none).
     VLResizeSheet* resizeSheet() const { return resizeSheet_; }
     QMessageBox* movieSizeAlert() const { return movieSizeAlert_; }
     QMessageBox* failureAlert() const { return failureAlert_; }
@@ -80,13 +82,15 @@ private:
     bool handle(VLMediaImport result);
     void showResizeSheet();
     void showMovieSizeAlert();
-    void reportFailure(const QString& message, const QString& detail);
+    void reportFailure(const QString& message);
     /// The alert on the window for failures and for damaged pictures that were taken all the same.
-    void showAlert(const QString& title, const QString& message, const QString& detail);
+    void showAlert(const QString& title, const QString& message);
+    VLUserPrompts& prompts() const;
     void chooseAndImport(const QString& title, const QString& filter);
 
     VLDocument* document_;
     QPointer<QWidget> window_;
+    VLUserPrompts* prompts_ = nullptr;
     FileChooser chooseFiles_;
     VLDelayedProgress::Clock progressClock_;
     std::deque<std::filesystem::path> pendingFiles_;

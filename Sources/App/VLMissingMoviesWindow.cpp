@@ -3,7 +3,6 @@
 #include "PMMovieTexture.h"
 #include "QTMovie+YKMovieExtensions.h"
 #include "VLDocument.h"
-#include "VLInterfaceText.h"
 #include "VLMediaFileProblem.h"
 #include "VLModelStrings.h"
 #include "YKInterfaceExtensions.h"
@@ -75,7 +74,7 @@ void VLMissingMoviesWindow::reload() {
         const auto* movie = dynamic_cast<const PMMovieTexture*>(texture.get());
         if (movie)
             list_->item(list_->count() - 1)
-                ->setToolTip(QString::fromStdString(VLMovieOpenFailureReason(movie->absoluteMoviePath(), {})));
+                ->setToolTip(QString::fromStdString(VLMovieOpenFailureReason(movie->absoluteMoviePath())));
     }
     if (list_->count() > 0)
         list_->setCurrentRow(0);
@@ -94,12 +93,9 @@ void VLMissingMoviesWindow::missingChoose() {
         return;
     std::string reason;
     if (!document_.relocateMissingTexture(texture, *chosen, &reason)) {
-        // The entry stays; the user hears why.
-        auto* alert = new QMessageBox(
-            QMessageBox::Warning, text("missing_movies_title"),
-            VLLocalizedText("missing_movie_not_opened", QString::fromStdString(chosen->filename().string())),
-            QMessageBox::Ok, this);
-        alert->setInformativeText(QString::fromStdString(reason));
+        // The entry stays; the user hears why, in the one sentence that names the chosen file.
+        auto* alert = new QMessageBox(QMessageBox::Warning, text("missing_movies_title"),
+                                      QString::fromStdString(reason), QMessageBox::Ok, this);
         alert->setAttribute(Qt::WA_DeleteOnClose);
         yk_beginSheet(alert, this, {});
         return;

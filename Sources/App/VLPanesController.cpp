@@ -318,6 +318,11 @@ QWidget* VLPanesController::blendingSnap() const {
     return blendViews_ ? blendViews_->snap() : nullptr;
 }
 
+void VLPanesController::setPrompts(VLUserPrompts* prompts) {
+    prompts_ = prompts;
+    mediaImportController_->setPrompts(prompts);
+}
+
 bool VLPanesController::canRemoveSelectedImage() {
     // A target keeps at least one image: only one of two or more can go.
     VLMorphTarget* target = selectedTarget();

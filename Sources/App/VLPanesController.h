@@ -79,8 +79,9 @@ public:
     /// through them. Not owned; set nullptr before they go.
     void setEditorTools(VLEditorTools* tools) { editorTools_ = tools; }
 
-    /// Where the panes ask their questions (removing an image); the process's Qt prompts until set. Not owned.
-    void setPrompts(VLUserPrompts* prompts) { prompts_ = prompts; }
+    /// Where the panes ask their questions (removing an image, the import's files) and tell of the import's
+    /// problems; the process's Qt prompts until set. Not owned.
+    void setPrompts(VLUserPrompts* prompts);
 
     /// Lets the user pick an image-effect composition file for the document's image effect.
     void browseQuartz();

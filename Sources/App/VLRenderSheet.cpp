@@ -19,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QUrl>
@@ -427,11 +426,8 @@ void VLRenderSheet::jobFinished(const VLRenderJobResult& result) {
 void VLRenderSheet::showAlert(const QString& message) {
     if (alert_)
         alert_->deleteLater();
-    alert_ = new QMessageBox(QMessageBox::Warning, VLLocalizedText("render_failed_title"), message, QMessageBox::Ok,
-                             this);
-    alert_->setAttribute(Qt::WA_DeleteOnClose);
-    alert_->setWindowModality(Qt::WindowModal);
-    alert_->open();
+    // Told without waiting: the job's end goes on behind it (the panes come back, the sheet stays for a retry).
+    alert_ = prompts().reportErrorInSheet(this, VLLocalizedText("render_failed_title"), message);
 }
 
 void VLRenderSheet::showFrame(const VLRenderContext& context, const QImage& frame) {

@@ -2,6 +2,7 @@
 
 #include "VLDialogFolders.h"
 #include "VLInterfaceText.h"
+#include "YKInterfaceExtensions.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -163,6 +164,13 @@ void VLQtUserPrompts::reportError(QWidget* parent, const QString& title, const Q
 
 void VLQtUserPrompts::inform(QWidget* parent, const QString& title, const QString& message) {
     showMessage(parent, QMessageBox::Information, title, message);
+}
+
+QMessageBox* VLQtUserPrompts::reportErrorInSheet(QWidget* window, const QString& title, const QString& message) {
+    auto* alert = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, window);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    yk_beginSheet(alert, window, {});
+    return alert;
 }
 
 VLUserPrompts& VLDefaultUserPrompts() {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+class QMessageBox;
 class QWidget;
 
 /// The user's answer to the unsaved-changes question.
@@ -49,6 +50,10 @@ public:
     virtual void reportError(QWidget* parent, const QString& title, const QString& message) = 0;
     /// A piece of information with an OK button.
     virtual void inform(QWidget* parent, const QString& title, const QString& message) = 0;
+    /// A problem told without waiting for the user: a window-modal alert over `window` that stays until the user
+    /// closes it while the caller goes on at once (a drop handler must return, queued files and an export's end go
+    /// on). Answers the alert shown, which the caller may close or replace; nullptr when none is on screen.
+    virtual QMessageBox* reportErrorInSheet(QWidget* window, const QString& title, const QString& message) = 0;
 };
 
 /// The prompts of the running program: QFileDialog and QMessageBox, window-modal over `parent`.
@@ -68,6 +73,7 @@ public:
     bool confirm(QWidget* parent, const QString& title, const QString& message) override;
     void reportError(QWidget* parent, const QString& title, const QString& message) override;
     void inform(QWidget* parent, const QString& title, const QString& message) override;
+    QMessageBox* reportErrorInSheet(QWidget* window, const QString& title, const QString& message) override;
 };
 
 /// The prompts of the running program for parts of a window that were given none: one VLQtUserPrompts for the

@@ -51,6 +51,9 @@ struct VLKeptPictureFile {
 /// The answer of an index query that found nothing.
 inline constexpr uint64_t VLNotFound = UINT64_MAX;
 
+/// The name of the exception the model raises when there is no memory for what it was asked to take.
+inline constexpr const char* VLNotEnoughMemoryException = "Not enough memory";
+
 /// Posted on the default centre when the curve colours change; every document redraws.
 inline constexpr const char* VLDrawingContentDidChange = "VLDrawingContentDidChange";
 
@@ -350,20 +353,24 @@ public:
 
     // ---- media import (VLDocumentMediaImport.cpp) ----
     /// Opens a picture or movie file the user chose and hands it to `setImageWithImage` or `setMovieWithMovie`.
-    /// A file that is neither is logged ("Could not open file: <path>"), changes nothing and answers `failed`
-    /// with the reason in *error; so does a file there is not enough memory to read. A damaged picture that its
-    /// decoder could fill in (a JPEG cut short) is taken, and *warning says what is wrong with it, for the user.
+    /// A file that is neither is logged ("Could not open file: <path>", with the readers' own reasons), changes
+    /// nothing and answers `failed`; so does a file there is not enough memory to read. A damaged picture that its
+    /// decoder could fill in (a JPEG cut short) is taken, its decoder's account logged. *error and *warning then
+    /// hold one sentence for the user from the string table, naming the file; never a reader's own words.
     VLMediaImport importMediaFile(const std::filesystem::path& path, std::string* error = nullptr,
                                   std::string* warning = nullptr);
     /// A picture dropped or pasted as bytes (`typeHint` is the type its carrier named: "png", "jpeg", ...), read as
     /// the same bytes in a file would be and handed to `setImageWithImage`: bytes that cannot be read change
-    /// nothing and answer `failed` with the reason in *error; a damaged JPEG is taken with the same *warning.
+    /// nothing and answer `failed`; a damaged JPEG is taken. The sentences in *error and *warning are those of
+    /// `importMediaFile`, naming the picture by `name` (the file name its carrier gave), or speaking of the dropped
+    /// picture when `name` is empty.
     VLMediaImport importPictureData(const std::vector<uint8_t>& bytes, std::string_view typeHint,
-                                    std::string* error = nullptr, std::string* warning = nullptr);
+                                    const std::string& name = {}, std::string* error = nullptr,
+                                    std::string* warning = nullptr);
     /// A picture (any bitmap; made alpha-first, its longer side at most 4096 pixels) for the selected target. Once
     /// a first medium fixed the render size, a picture of another size waits in the document and the answer is
     /// `needsPictureSizeDecision`: the user's choice comes back through `finishResizeSheet`. An empty bitmap
-    /// raises "Unrecognized file type".
+    /// raises "Unrecognized file type", a picture there is no memory to take VLNotEnoughMemoryException.
     VLMediaImport setImageWithImage(const std::shared_ptr<NSBitmapImageRep>& picture);
     /// A movie for the selected target; one of another size than the render size waits for `resizeSheetDidEnd`.
     /// `failed` (logged) when its first frame cannot be decoded.

@@ -46,87 +46,111 @@ std::shared_ptr<PMTexture> pictureTexture(const std::shared_ptr<NSBitmapImageRep
     return texture;
 }
 
-std::string notEnoughMemoryFor(const std::filesystem::path& path) {
-    return "There is not enough memory to open " + path.filename().string() + ".";
+/// The sentence the user reads about the picture or movie `name`: `key` naming it, or `dropKey` for a dropped
+/// picture that came without a name.
+std::string sentenceAbout(const std::string& name, const char* key, const char* dropKey) {
+    return name.empty() ? VLLocalizedString(dropKey) : VLLocalizedString(key, name);
 }
 
-// Takes the picture a reader gave; what its decoder had to patch (a damaged picture) goes to the log under `what`
-// and to *warning.
+// Takes the picture a reader gave. What its decoder had to patch (a damaged picture) goes to the log under `what`;
+// the user hears that the picture `name` is damaged, in the program's words.
 VLMediaImport takeReadPicture(VLDocument& document, const std::shared_ptr<NSBitmapImageRep>& picture,
-                              const std::string& patched, const std::string& what, std::string* warning) {
+                              const std::string& patched, const std::string& what, const std::string& name,
+                              std::string* warning) {
     const VLMediaImport result = document.setImageWithImage(picture);
     if (!patched.empty()) {
         YKLogWarning("{}: {}", what, patched);
         if (warning)
-            *warning = patched;
+            *warning = sentenceAbout(name, "import_damaged_message", "import_drop_damaged_message");
     }
     return result;
 }
 
+/// Why a picture or movie was not taken: the readers' own words, for the log, and the user's sentence.
+struct ImportRefusal {
+    std::string detail;
+    std::string sentence;
+};
+
+/// What the import tells of an exception raised while a read picture or movie was taken.
+ImportRefusal refusalFor(const NSException& failure, const std::string& name) {
+    if (failure.name() == VLNotEnoughMemoryException)
+        return {failure.what(), sentenceAbout(name, "import_not_enough_memory", "import_drop_not_enough_memory")};
+    return {failure.what(), sentenceAbout(name, "import_failed_message", "import_drop_failed_message")};
+}
+
 /// The texture of a movie; nullptr, logged, when its first frame cannot be decoded.
-std::shared_ptr<PMTexture> movieTexture(const std::shared_ptr<QTMovie>& movie, std::string* error) {
+std::shared_ptr<PMTexture> movieTexture(const std::shared_ptr<QTMovie>& movie) {
     try {
         return std::make_shared<PMMovieTexture>(movie);
     } catch (const std::bad_alloc&) {
-        const std::string reason = notEnoughMemoryFor(movie->fileName());
-        YKLogError("{}", reason);
-        if (error)
-            *error = reason;
-        return nullptr;
+        YKLogError("{}: {} (not enough memory for its first frame)", QTMovieOpenFailureText,
+                   movie->fileName().string());
     } catch (const NSException& failure) {
-        const std::string reason = std::string(QTMovieOpenFailureText) + ": " + movie->fileName().string() + " (" +
-                                   failure.reason() + ")";
-        YKLogError("{}", reason);
-        if (error)
-            *error = reason;
-        return nullptr;
+        YKLogError("{}: {} ({})", QTMovieOpenFailureText, movie->fileName().string(), failure.reason());
     }
+    return nullptr;
 }
 
 } // namespace
 
 VLMediaImport VLDocument::importMediaFile(const std::filesystem::path& path, std::string* error, std::string* warning) {
+    const std::string name = path.filename().string();
     // Only a plain file is read: a pipe or a device under a picture's name would keep a reader waiting forever.
-    std::string reason = VLMediaFileProblem(path);
-    if (!reason.empty()) {
-        YKLogError("{}: {}: {}", QTMovieOpenFailureText, path.string(), reason);
-        if (error)
-            *error = reason;
-        return VLMediaImport::failed;
-    }
-    try {
-        // Movie containers by their extension, anything else first as a picture; a picture reader that refuses
-        // the file leaves the movie reader a chance (an animation saved under another name).
-        if (!hasMovieExtension(path)) {
-            std::string patched;
-            if (auto picture = YKImageTool::repFromPictureFile(path, VLImportMaxPictureSide, &reason, &patched))
-                return takeReadPicture(*this, picture, patched, path.string(), warning);
+    ImportRefusal refusal;
+    refusal.sentence = VLMediaFileProblem(path);
+    if (refusal.sentence.empty()) {
+        try {
+            // Movie containers by their extension, anything else first as a picture; a picture reader that
+            // refuses the file leaves the movie reader a chance (an animation saved under another name).
+            std::string pictureReason, movieReason;
+            if (!hasMovieExtension(path)) {
+                std::string patched;
+                if (auto picture =
+                        YKImageTool::repFromPictureFile(path, VLImportMaxPictureSide, &pictureReason, &patched))
+                    return takeReadPicture(*this, picture, patched, path.string(), name, warning);
+            }
+            if (auto movie = QTMovie::movieWithFile(path, &movieReason)) {
+                const VLMediaImport result = setMovieWithMovie(movie);
+                if (result != VLMediaImport::failed)
+                    return result;
+                movieReason = "its first frame cannot be decoded";
+            }
+            refusal.detail = pictureReason.empty() || movieReason.empty() ? pictureReason + movieReason
+                                                                          : pictureReason + "; " + movieReason;
+            refusal.sentence = VLLocalizedString("import_failed_message", name);
+        } catch (const std::bad_alloc&) {
+            refusal = {"not enough memory", VLLocalizedString("import_not_enough_memory", name)};
+        } catch (const NSException& failure) {
+            refusal = refusalFor(failure, name);
         }
-        if (auto movie = QTMovie::movieWithFile(path, &reason))
-            return setMovieWithMovie(movie);
-        reason = VLMovieOpenFailureReason(path, reason);
-    } catch (const std::bad_alloc&) {
-        reason = notEnoughMemoryFor(path);
     }
-    YKLogError("{}: {}", QTMovieOpenFailureText, path.string());
+    YKLogError("{}: {} ({})", QTMovieOpenFailureText, path.string(),
+               refusal.detail.empty() ? refusal.sentence : refusal.detail);
     if (error)
-        *error = reason;
+        *error = refusal.sentence;
     return VLMediaImport::failed;
 }
 
 VLMediaImport VLDocument::importPictureData(const std::vector<uint8_t>& bytes, std::string_view typeHint,
-                                            std::string* error, std::string* warning) {
-    std::string reason, patched;
+                                            const std::string& name, std::string* error, std::string* warning) {
+    const std::string what = name.empty() ? std::string("The dropped picture") : "The dropped picture " + name;
+    ImportRefusal refusal;
     try {
+        std::string patched;
         if (auto picture =
-                YKImageTool::repFromPictureData(bytes, typeHint, VLImportMaxPictureSide, &reason, &patched))
-            return takeReadPicture(*this, picture, patched, "The picture data", warning);
+                YKImageTool::repFromPictureData(bytes, typeHint, VLImportMaxPictureSide, &refusal.detail, &patched))
+            return takeReadPicture(*this, picture, patched, what, name, warning);
+        refusal.sentence = sentenceAbout(name, "import_failed_message", "import_drop_failed_message");
     } catch (const std::bad_alloc&) {
-        reason = "There is not enough memory for the picture.";
+        refusal = {"not enough memory",
+                   sentenceAbout(name, "import_not_enough_memory", "import_drop_not_enough_memory")};
+    } catch (const NSException& failure) {
+        refusal = refusalFor(failure, name);
     }
-    YKLogError("Could not read the picture data: {}", reason);
+    YKLogError("{} could not be read: {}", what, refusal.detail);
     if (error)
-        *error = reason;
+        *error = refusal.sentence;
     return VLMediaImport::failed;
 }
 
@@ -137,7 +161,7 @@ VLMediaImport VLDocument::setImageWithImage(const std::shared_ptr<NSBitmapImageR
     try {
         bitmap = importedBitmap(picture);
     } catch (const std::bad_alloc&) {
-        NSException::raise(NSInvalidArgumentException, "There is not enough memory for the picture.");
+        NSException::raise(VLNotEnoughMemoryException, "There is not enough memory for the picture.");
     }
     if (mediaSizeNeedsDecision(NSSize{double(bitmap->pixelsWide()), double(bitmap->pixelsHigh())})) {
         droppedImage_ = bitmap;
@@ -155,7 +179,7 @@ VLMediaImport VLDocument::setMovieWithMovie(const std::shared_ptr<QTMovie>& movi
         droppedMovie_ = movie;
         return VLMediaImport::needsMovieSizeDecision;
     }
-    auto texture = movieTexture(movie, nullptr);
+    auto texture = movieTexture(movie);
     if (!texture)
         return VLMediaImport::failed;
     finishSetImage(texture);
@@ -177,7 +201,7 @@ void VLDocument::finishResizeSheet(int tag) {
 void VLDocument::resizeSheetDidEnd(int returnCode) {
     if (returnCode == 0 || !droppedMovie_)
         return;
-    auto texture = movieTexture(droppedMovie_, nullptr);
+    auto texture = movieTexture(droppedMovie_);
     droppedMovie_.reset();
     if (texture)
         finishSetImage(texture);

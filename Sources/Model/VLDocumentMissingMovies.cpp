@@ -9,6 +9,7 @@
 #include "VLMediaFileProblem.h"
 #include "VLMorphTarget.h"
 #include "VLUndoRegistrationPause.h"
+#include "YKDebug.h"
 
 #include <algorithm>
 
@@ -24,16 +25,19 @@ bool VLDocument::relocateMissingTexture(const std::shared_ptr<PMTexture>& textur
     }
     std::string reason;
     auto movie = QTMovie::movieWithFile(path, &reason);
-    if (!movie) {
-        if (error)
-            *error = VLMovieOpenFailureReason(path, reason);
-        return false;
+    if (movie) {
+        try {
+            movieTexture->setQTMovie(movie);
+        } catch (const NSException& failure) {
+            movie.reset();
+            reason = std::string(QTMovieOpenFailureText) + ": " + path.string() + " (" + failure.reason() + ")";
+        }
     }
-    try {
-        movieTexture->setQTMovie(movie);
-    } catch (const NSException& failure) {
+    if (!movie) {
+        // The reader's words are for the log; the user hears what became of the file.
+        YKLogError("{}", reason);
         if (error)
-            *error = std::string(QTMovieOpenFailureText) + ": " + path.string() + " (" + failure.reason() + ")";
+            *error = VLMovieOpenFailureReason(path);
         return false;
     }
     missing.erase(entry);

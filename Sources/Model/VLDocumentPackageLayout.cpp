@@ -4,6 +4,7 @@
 #include "NSException.h"
 #include "NSNumber.h"
 #include "NSUnarchiver.h"
+#include "VLDocumentPackageFailure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,15 @@
 namespace fs = std::filesystem;
 
 namespace VLDocumentPackage {
+
+namespace {
+
+// What the user reads of a package whose files are there but hold no document this program can read, and of one
+// whose files cannot be read at all.
+constexpr const char* damaged = "open_document_damaged";
+constexpr const char* unreadable = "open_document_unreadable";
+
+} // namespace
 
 std::string pictureFileName(uint64_t n) {
     return "Image" + std::to_string(n) + ".tiff";
@@ -88,12 +98,12 @@ int32_t versionFromData(const std::vector<uint8_t>& bytes) {
     try {
         root = NSUnarchiver::unarchiveObjectWithData(bytes);
     } catch (const NSException& e) {
-        NSException::raise(VLDocumentPackageException, "The document's version file cannot be read (" +
-                                                           std::string(e.what()) + ").");
+        VLDocumentPackageFailure::raise(damaged,
+                                        "The document's version file cannot be read (" + std::string(e.what()) + ").");
     }
     auto number = std::dynamic_pointer_cast<NSNumber>(root);
     if (!number)
-        NSException::raise(VLDocumentPackageException, "The document's version file holds no version number.");
+        VLDocumentPackageFailure::raise(damaged, "The document's version file holds no version number.");
     // Compare the full value: a huge number must not wrap round into the accepted range. A real number is checked
     // before it becomes an integer: a NaN or a value beyond every integer has no integer to become.
     int64_t version = 0;
@@ -101,7 +111,7 @@ int32_t versionFromData(const std::vector<uint8_t>& bytes) {
     if (number->isReal()) {
         const double real = number->doubleValue();
         if (!std::isfinite(real) || real != std::trunc(real))
-            NSException::raise(VLDocumentPackageException, "The document's version is not a whole number.");
+            VLDocumentPackageFailure::raise(damaged, "The document's version is not a whole number.");
         version = static_cast<int64_t>(std::clamp(real, double(oldestVersion - 1), double(currentVersion + 1)));
         std::ostringstream text;
         text << real;
@@ -111,11 +121,11 @@ int32_t versionFromData(const std::vector<uint8_t>& bytes) {
         shown = std::to_string(version);
     }
     if (version < oldestVersion)
-        NSException::raise(VLDocumentPackageException, "The document's version " + shown + " is not a valid version.");
+        VLDocumentPackageFailure::raise(damaged, "The document's version " + shown + " is not a valid version.");
     if (version > currentVersion)
-        NSException::raise(VLDocumentPackageException,
-                           "The document was saved by a newer version of the program (document version " + shown +
-                               ").");
+        VLDocumentPackageFailure::raise("open_document_newer", "The document was saved by a newer version of the "
+                                                               "program (document version " +
+                                                                   shown + ").");
     return static_cast<int32_t>(version);
 }
 
@@ -131,18 +141,18 @@ int32_t readVersion(const fs::path& package) {
 std::vector<uint8_t> readWholeFile(const fs::path& path, std::uintmax_t limit) {
     std::error_code error;
     if (!fs::is_regular_file(path, error))
-        NSException::raise(VLDocumentPackageException, "\"" + path.filename().string() + "\" is not a file.");
+        VLDocumentPackageFailure::raise(damaged, "\"" + path.filename().string() + "\" is not a file.");
     const std::uintmax_t size = fs::file_size(path, error);
     if (error)
-        NSException::raise(VLDocumentPackageException,
-                           "\"" + path.filename().string() + "\" cannot be read (" + error.message() + ").");
+        VLDocumentPackageFailure::raise(unreadable, "\"" + path.filename().string() + "\" cannot be read (" +
+                                                        error.message() + ").");
     if (size > limit)
-        NSException::raise(VLDocumentPackageException, "\"" + path.filename().string() + "\" is too large (" +
-                                                           std::to_string(size) + " bytes).");
+        VLDocumentPackageFailure::raise(damaged, "\"" + path.filename().string() + "\" is too large (" +
+                                                     std::to_string(size) + " bytes).");
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
     if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-        NSException::raise(VLDocumentPackageException, "\"" + path.filename().string() + "\" cannot be read.");
+        VLDocumentPackageFailure::raise(unreadable, "\"" + path.filename().string() + "\" cannot be read.");
     return bytes;
 }
 

@@ -56,18 +56,19 @@ bool leadsOut(const std::filesystem::path& package, const std::filesystem::path&
 
 /// The bytes of the version file for `version`.
 std::vector<uint8_t> versionData(int32_t version);
-/// The version a version file holds. Raises VLDocumentPackageException with a reason the user can read when
-/// the bytes are not a sequential archive of one number, or the number lies outside 1 ... 5.
+/// The version a version file holds. Raises a VLDocumentPackageFailure when the bytes are not a sequential
+/// archive of one number, or the number lies outside 1 ... 5 (its sentence says a newer program saved it).
 int32_t versionFromData(const std::vector<uint8_t>& bytes);
 /// The package's version: 1 when it has no version file, else versionFromData of that file (an unreadable or
 /// oversized file raises).
 int32_t readVersion(const std::filesystem::path& package);
 
-/// The whole file, at most `limit` bytes; raises VLDocumentPackageException when it cannot be read or is
+/// The whole file, at most `limit` bytes; raises a VLDocumentPackageFailure when it cannot be read or is
 /// larger.
 std::vector<uint8_t> readWholeFile(const std::filesystem::path& path, std::uintmax_t limit);
 
 } // namespace VLDocumentPackage
 
-/// The name of the exception the package reader and writer raise; its reason says what went wrong.
+/// The name of the exceptions the package reader and writer raise (VLDocumentPackageFailure among them); the
+/// reason says what went wrong, for the log.
 inline constexpr const char* VLDocumentPackageException = "VLDocumentPackageException";

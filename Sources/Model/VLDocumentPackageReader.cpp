@@ -10,6 +10,7 @@
 #include "VLCurve.h"
 #include "VLDocument.h"
 #include "VLDocumentArchive.h"
+#include "VLDocumentPackageFailure.h"
 #include "VLDocumentPackageLayout.h"
 #include "VLDocumentPackagePictures.h"
 #include "VLImageFilter.h"
@@ -194,8 +195,6 @@ OpenedMovie openMovieOnce(const fs::path& path, PackageRead& read) {
         opened.movie.reset();
         opened.error = std::string(QTMovieOpenFailureText) + ": " + path.string() + " (not enough memory)";
     }
-    if (!opened.movie)
-        opened.error = VLMovieOpenFailureReason(path, opened.error);
     if (identity)
         read.movies.emplace(*identity, opened);
     return opened;
@@ -204,25 +203,26 @@ OpenedMovie openMovieOnce(const fs::path& path, PackageRead& read) {
 void attachMovie(PMMovieTexture& texture, const std::shared_ptr<PMTexture>& shared, const fs::path& path,
                  PackageRead& read) {
     const OpenedMovie opened = path.empty() ? OpenedMovie{} : openMovieOnce(path, read);
-    std::string error = opened.error;
+    std::string detail = opened.error; // the reader's own words, for the log
+    std::string reason;                // the program's, for the user
     if (opened.movie) {
         try {
             {
                 YKDecodedSizeBudget::Scope scope(read.budget);
                 texture.setQTMovie(opened.movie);
             }
-            if (read.budget.charge(texture.imageRep() ? bytesOf(*texture.imageRep()) : 0, &error))
+            if (read.budget.charge(texture.imageRep() ? bytesOf(*texture.imageRep()) : 0, &reason))
                 return;
             texture.unloadMovie();
             texture.setImageRep(read.placeholder);
         } catch (const NSException& e) {
-            error = e.what();
+            detail = e.what();
         } catch (const std::bad_alloc&) {
-            error = std::string(QTMovieOpenFailureText) + ": " + path.string() + " (not enough memory)";
+            detail = std::string(QTMovieOpenFailureText) + ": " + path.string() + " (not enough memory)";
         }
     }
-    if (!error.empty())
-        YKLogWarning("{}", error);
+    if (!detail.empty() || !reason.empty())
+        YKLogWarning("{}", detail.empty() ? reason : detail);
     // Keep where the movie was expected, so that a later save still names it.
     if (texture.absoluteMoviePath().empty())
         texture.setAbsoluteMoviePath(!path.empty() ? path : fs::path(texture.resourceKey()));
@@ -232,7 +232,8 @@ void attachMovie(PMMovieTexture& texture, const std::shared_ptr<PMTexture>& shar
         texture.setImageRep(read.placeholder);
     read.report.missingMovies.push_back(shared);
     read.report.missingMovieReasons.push_back(
-        error.empty() ? VLMovieOpenFailureReason(texture.absoluteMoviePath(), error) : error);
+        reason.empty() ? VLMovieOpenFailureReason(!path.empty() ? path : fs::path(texture.absoluteMoviePath()))
+                       : reason);
 }
 
 void loadTexturePictures(const fs::path& package, PackageRead& read) {
@@ -323,38 +324,26 @@ void findFilterFiles(const fs::path& package, PackageRead& read) {
         read.composition = composition;
 }
 
-[[noreturn]] void raiseDamaged(const fs::path& package) {
-    NSException::raise(VLDocumentPackageException,
-                       VLLocalizedString("open_document_damaged", package.filename().string()));
-}
-
 void readPackage(const fs::path& package, const VLDocumentPackageReadProgress& progress, PackageRead& read) {
     std::error_code error;
     if (!fs::is_directory(package, error))
-        NSException::raise(VLDocumentPackageException, "\"" + package.filename().string() + "\" is not a document.");
+        VLDocumentPackageFailure::raise("open_document_not_a_package", "not a folder");
     const fs::path archive = package / VLDocumentPackage::dataArchiveName;
     if (!isFile(archive))
-        NSException::raise(VLDocumentPackageException,
-                           "\"" + package.filename().string() + "\" is not a document: it has no data archive.");
+        VLDocumentPackageFailure::raise("open_document_no_data", "it has no data archive");
     // Everything the package holds is read from the package: a link in it may lead anywhere.
     for (const char* name : {VLDocumentPackage::dataArchiveName, VLDocumentPackage::versionFileName})
         if (VLDocumentPackage::leadsOut(package, package / name))
-            NSException::raise(VLDocumentPackageException, "\"" + package.filename().string() +
-                                                               "\" cannot be opened: its \"" + name +
-                                                               "\" links to a file outside the document.");
+            VLDocumentPackageFailure::raise("open_document_links_out",
+                                            std::string("its \"") + name + "\" links to a file outside the document");
     read.progress = &progress;
     // Made before any budget counts: it is shared by every document, not one of this document's pictures.
     read.placeholder = VLDocumentPackagePlaceholderPicture();
     read.version = VLDocumentPackage::readVersion(package);
     read.report.version = read.version;
     const auto bytes = VLDocumentPackage::readWholeFile(archive, VLDocumentPackage::maximumDataArchiveSize);
-    try {
-        read.contents = VLDecodeDocumentArchive(bytes, read.version);
-    } catch (const NSException& e) {
-        // What exactly broke is for the log; the user hears which document cannot be read.
-        YKLogError("The data archive of {} is damaged: {}", package.string(), e.what());
-        raiseDamaged(package);
-    }
+    // A damaged archive raises: what exactly broke is for the log, the user hears which document cannot be read.
+    read.contents = VLDecodeDocumentArchive(bytes, read.version);
     read.report.skipped = read.contents.skipped;
     // Kept files are found again through the package's absolute path wherever the program runs from later.
     const fs::path absolute = fs::absolute(package, error);
@@ -457,29 +446,29 @@ void apply(VLDocument& document, PackageRead& read) {
         target->finishedReadingDocument();
 }
 
-constexpr const char* notEnoughMemory = "There is not enough memory to open the document.";
+// What the user reads when a read fails, naming the package; the log keeps what went wrong in full.
+void refuse(const fs::path& package, const std::string& reason, const std::string& sentence, std::string* error) {
+    YKLogError("The document {} cannot be opened: {}", package.string(), reason);
+    if (error)
+        *error = sentence;
+}
 
 } // namespace
 
 bool VLReadDocumentPackage(VLDocument& document, const fs::path& package, VLDocumentPackageReadReport* report,
                            std::string* error, const VLDocumentPackageReadProgress& progress) {
     PackageRead read;
+    const std::string notEnoughMemory =
+        VLLocalizedString("open_document_not_enough_memory", package.filename().string());
     try {
         readPackage(package, progress, read);
     } catch (const NSException& e) {
-        // The package's own reasons are sentences for the user; any other exception is a damage we did not
-        // foresee, and its name means nothing to the user.
-        if (error)
-            *error = e.name() == VLDocumentPackageException
-                         ? e.reason()
-                         : VLLocalizedString("open_document_damaged", package.filename().string());
-        YKLogError("The document {} cannot be opened: {}", package.string(), e.what());
+        // Damage we did not foresee reads as any other damage.
+        refuse(package, e.what(), VLDocumentPackageFailureSentence(e, "open_document_damaged", package), error);
         return false;
     } catch (const std::bad_alloc&) {
         // Nothing of the document changed yet: the other open documents and their unsaved work go on.
-        if (error)
-            *error = notEnoughMemory;
-        YKLogError("The document {} cannot be opened: {}", package.string(), notEnoughMemory);
+        refuse(package, "not enough memory", notEnoughMemory, error);
         return false;
     }
     try {
@@ -487,15 +476,11 @@ bool VLReadDocumentPackage(VLDocument& document, const fs::path& package, VLDocu
     } catch (const NSException& e) {
         // Everything was checked while reading; a model that still refuses what it was given is reported, not
         // thrown at the document machinery.
-        if (error)
-            *error = VLLocalizedString("open_document_damaged", package.filename().string());
-        YKLogError("The document {} cannot be opened: {}", package.string(), e.what());
+        refuse(package, e.what(), VLLocalizedString("open_document_damaged", package.filename().string()), error);
         document.undoManager()->removeAllActions();
         return false;
     } catch (const std::bad_alloc&) {
-        if (error)
-            *error = notEnoughMemory;
-        YKLogError("The document {} cannot be opened: {}", package.string(), notEnoughMemory);
+        refuse(package, "not enough memory", notEnoughMemory, error);
         document.undoManager()->removeAllActions();
         return false;
     }

@@ -19,8 +19,9 @@ struct VLDocumentPackageReadReport {
     /// Pictures that could not be found or read, by their file name: the placeholder took their place.
     std::vector<std::string> replacedPictures;
     /// The pictures among them that the package holds but that could not be read (damaged, of a kind no reader
-    /// takes, or beyond the memory a document's pictures may take), each with the reason. The user is told
-    /// which; their files stay in the package through later saves until the image is replaced.
+    /// takes, or beyond the memory a document's pictures may take), each with the reason as the reader gave it
+    /// (for the log: it may be a library's words). The user is told which; their files stay in the package
+    /// through later saves until the image is replaced.
     struct UnreadablePicture {
         std::string fileName;
         std::string reason;
@@ -46,10 +47,11 @@ inline constexpr const char* VLMissingResourcesWarningMessage =
 /// Opens a document package of version 1 to 5 into a freshly made document.
 ///
 /// Everything is read and checked before the document changes: a folder that is not a package, a version file
-/// that cannot be read or names a version outside 1 ... 5, or a damaged data archive answer false with the
-/// reason in `error`, and the document stays as it was. Missing or unreadable pictures never fail the read (the
-/// placeholder takes their place); nor do movies that cannot be opened (they are listed). Picture file names
-/// from the archive never lead out of the package; a movie the user keeps elsewhere may.
+/// that cannot be read or names a version outside 1 ... 5, or a damaged data archive answer false, and the
+/// document stays as it was. `error` then holds one sentence for the user that names the package and says what
+/// to do; what went wrong in full (the system's or a library's words) goes to the log. Missing or unreadable pictures
+/// never fail the read (the placeholder takes their place); nor do movies that cannot be opened (they are listed).
+/// Picture file names from the archive never lead out of the package; a movie the user keeps elsewhere may.
 ///
 /// The decoded pictures and movie frames together may take at most YKDecodedTotalSizeLimit() bytes: a picture
 /// beyond it is replaced as an unreadable one, its reason naming the limit. Pictures or movies the package names

@@ -8,6 +8,7 @@
 #include "PMMovieTexture.h"
 #include "VLDocument.h"
 #include "VLDocumentArchive.h"
+#include "VLDocumentPackageFailure.h"
 #include "VLDocumentPackageLayout.h"
 #include "VLDocumentPackagePictures.h"
 #include "VLImageFilter.h"
@@ -38,8 +39,9 @@ constexpr int32_t thumbnailSide = 128;
 /// What a package-info file holds when the resources lack the template: a package of unknown creator.
 constexpr const char* defaultPkgInfo = "BNDL????";
 
+// `reason` is for the log; the user reads that the document could not be written.
 [[noreturn]] void fail(const std::string& reason) {
-    NSException::raise(VLDocumentPackageException, reason);
+    VLDocumentPackageFailure::raise("save_document_not_written", reason);
 }
 
 /// Runs one step of the save, unless the options interrupt it there.
@@ -83,12 +85,6 @@ void makeFolder(const fs::path& path) {
     std::error_code error;
     if (!fs::create_directory(path, error) && !fs::is_directory(path, error))
         fail("The document could not be saved: the folder " + path.filename().string() + " cannot be created.");
-}
-
-/// What the user reads when the folder that must take the new package cannot be written.
-std::string unwritableFolderReason(const fs::path& folder, int reason) {
-    return "The document could not be saved: the folder \"" + folder.string() + "\" cannot be written (" +
-           std::strerror(reason) + "). Use Save As to save it in another folder.";
 }
 
 /// The package a path names, absolute ("A.morph/" is "A.morph"); empty for a path without a name.
@@ -162,8 +158,12 @@ public:
         std::string pattern = (parent / ("." + package.filename().string() + ".saving-XXXXXX")).string();
         if (!::mkdtemp(pattern.data())) {
             const int reason = errno;
+            // The user can do something about this one: save elsewhere.
             if (reason == EACCES || reason == EPERM || reason == EROFS)
-                fail(unwritableFolderReason(parent, reason));
+                VLDocumentPackageFailure::raise("save_folder_not_writable",
+                                                "the folder \"" + parent.string() + "\" cannot be written (" +
+                                                    std::strerror(reason) + ")",
+                                                parent.string());
             fail("The document could not be saved: no folder can be made beside it (" +
                  std::string(std::strerror(reason)) + ").");
         }
@@ -195,8 +195,8 @@ void swapIntoPlace(const fs::path& staging, const fs::path& package) {
         return;
     }
     if (status.type() != fs::file_type::directory)
-        fail("The document could not be saved: \"" + package.filename().string() +
-             "\" exists and is not a document.");
+        VLDocumentPackageFailure::raise("save_place_taken",
+                                        "\"" + package.filename().string() + "\" exists and is not a document");
 #ifdef RENAME_EXCHANGE
     if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, package.c_str(), RENAME_EXCHANGE) == 0)
         return;
@@ -490,15 +490,15 @@ bool VLWriteDocumentPackage(VLDocument& document, const fs::path& path, const VL
     fs::path package = absolutePackagePath(path);
     if (package.empty()) {
         if (error)
-            *error = "The document could not be saved: it has no name.";
+            *error = VLLocalizedString("save_document_no_name");
         return false;
     }
     Save save{document, package, {}, options, {}, {}, {}, {}, package, {}};
     try {
         const fs::path place = savePlace(package);
         if (place.empty())
-            fail("The document could not be saved: \"" + package.filename().string() +
-                 "\" is a link to a place that does not exist.");
+            VLDocumentPackageFailure::raise("save_link_broken", "\"" + package.filename().string() +
+                                                                    "\" is a link to a place that does not exist");
         package = save.package = place;
         StagingFolder staging(package);
         save.staging = staging.path();
@@ -523,9 +523,7 @@ bool VLWriteDocumentPackage(VLDocument& document, const fs::path& path, const VL
     } catch (const NSException& e) {
         save.restoreNames();
         if (error)
-            *error = e.name() == VLDocumentPackageException
-                         ? e.reason()
-                         : VLLocalizedString("save_document_not_written", package.filename().string());
+            *error = VLDocumentPackageFailureSentence(e, "save_document_not_written", package);
         YKLogError("Saving {} failed: {}", package.string(), e.what());
         return false;
     }

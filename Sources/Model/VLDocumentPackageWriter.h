@@ -23,7 +23,8 @@ struct VLDocumentPackageWriteOptions {
 /// The new package is written into a fresh folder beside `package`, flushed to the disk, and swapped into place
 /// only once every file is written, so an interrupted or failed save leaves the last good document as it was;
 /// files of the old package that the new one does not hold (pictures of removed textures, old previews) go with
-/// it. Every write failure fails the save: false, with the reason in `error`, and nothing at `package` changed.
+/// it. Every write failure fails the save: false, and nothing at `package` changed; `error` then holds one
+/// sentence for the user that names the package and says what to do, the full reason goes to the log.
 /// The new package keeps the permissions of the one it replaces; a new one gets those of any new folder. A
 /// symbolic link to a package saves the package it leads to.
 ///

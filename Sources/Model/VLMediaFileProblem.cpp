@@ -30,9 +30,7 @@ std::string VLMediaFileProblem(const fs::path& path) {
     }
 }
 
-std::string VLMovieOpenFailureReason(const fs::path& path, const std::string& readerReason) {
+std::string VLMovieOpenFailureReason(const fs::path& path) {
     std::string problem = VLMediaFileProblem(path);
-    if (!problem.empty())
-        return problem;
-    return readerReason.empty() ? withName("missing_movie_not_opened", path) : readerReason;
+    return problem.empty() ? withName("missing_movie_not_opened", path) : problem;
 }

@@ -8,5 +8,5 @@
 std::string VLMediaFileProblem(const std::filesystem::path& path);
 
 /// Why a movie at `path` could not be opened, for the user: VLMediaFileProblem when it is not a plain file, else
-/// `readerReason`, the movie reader's own account, or the table's general text when it gave none.
-std::string VLMovieOpenFailureReason(const std::filesystem::path& path, const std::string& readerReason);
+/// the table's sentence for a file the movie reader refused. The reader's own account is for the log.
+std::string VLMovieOpenFailureReason(const std::filesystem::path& path);

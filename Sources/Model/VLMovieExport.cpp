@@ -25,6 +25,15 @@ bool fail(std::string* error, std::string message) {
     return false;
 }
 
+/// A failure whose reason holds the encoder's, the system's or a library's words: the log keeps `logged`, the user
+/// reads `sentence`, the program's own.
+bool fail(std::string* error, const std::string& logged, std::string sentence) {
+    YKLogError("{}", logged);
+    if (error)
+        *error = std::move(sentence);
+    return false;
+}
+
 } // namespace
 
 std::vector<fs::path> VLSourceMoviePathsOfDocument(const VLDocument& document) {
@@ -78,9 +87,11 @@ bool VLMovieExport::prepareRendering(const VLRenderContext& context, std::string
         const fs::path folder = output.has_parent_path() ? output.parent_path() : fs::path(".");
         std::error_code ec;
         if (!fs::is_directory(folder, ec))
-            return fail(error, VLLocalizedString("render_image_not_written",
-                                             VLImageSequenceFilePath(output, 0, settings_.renderImageFormat).string() +
-                                                 ": no folder " + folder.string()));
+            return fail(error,
+                        VLLocalizedString("render_image_not_written",
+                                          VLImageSequenceFilePath(output, 0, settings_.renderImageFormat).string() +
+                                              ": no folder " + folder.string()),
+                        VLLocalizedString("render_images_folder_missing", folder.string()));
     }
 
     framesPrepared_ = true;
@@ -101,7 +112,8 @@ bool VLMovieExport::prepareRendering(const VLRenderContext& context, std::string
         std::string reason;
         if (!encoder_->beginEncoding(&reason)) {
             encoder_.reset();
-            return fail(error, VLLocalizedString("render_could_not_start_movie", reason));
+            return fail(error, VLLocalizedString("render_could_not_start_movie", reason),
+                        VLLocalizedString("render_movie_not_started", output.string()));
         }
     } else {
         sequence_ = std::make_unique<VLImageSequenceWriter>(settings_.renderImageFormat);
@@ -117,8 +129,17 @@ bool VLMovieExport::appendPendingFrame(std::string* message) {
     const PVMediaTime duration = PVMediaTimeMake(pendingDuration_.timeValue, pendingDuration_.timeScale);
     if (encoder_->appendImage(PVPixelBufferWithBitmap(*frame), duration, &reason))
         return true;
-    *message = VLLocalizedString("render_frame_refused", reason);
-    return false;
+    return fail(message, VLLocalizedString("render_frame_refused", reason), frameRefusedSentence());
+}
+
+std::string VLMovieExport::frameRefusedSentence() const {
+    return VLLocalizedString("render_movie_frame_refused", settings_.outputPath.string());
+}
+
+std::string VLMovieExport::imagesNotWrittenSentence() const {
+    const fs::path& output = settings_.outputPath;
+    return VLLocalizedString("render_images_not_written",
+                             (output.has_parent_path() ? output.parent_path() : fs::path(".")).string());
 }
 
 bool VLMovieExport::renderFrame(VLMorphTarget& target, const VLRenderContext& context, std::string* error) {
@@ -128,8 +149,11 @@ bool VLMovieExport::renderFrame(VLMorphTarget& target, const VLRenderContext& co
     if (!settings_.hasMatteRendering)
         frames_.startFrame(target, context.time, imageIndex);
     std::string reason;
-    if (!appendPendingFrame(&reason))
-        return fail(error, reason);
+    if (!appendPendingFrame(&reason)) {
+        if (error)
+            *error = reason;
+        return false;
+    }
     const NSBitmapImageRep* bitmap = settings_.hasMatteRendering
                                          ? frames_.renderMatte(context.time, settings_.matteStackIndex)
                                          : frames_.renderFrame(target, context.time, imageIndex);
@@ -139,7 +163,7 @@ bool VLMovieExport::renderFrame(VLMorphTarget& target, const VLRenderContext& co
     if (encoder_) {
         // A frame the encoder cannot take is refused now, on its own step, not when it is appended.
         if (!encoder_->acceptsImage(PVPixelBufferWithBitmap(*bitmap), &reason))
-            return fail(error, VLLocalizedString("render_frame_refused", reason));
+            return fail(error, VLLocalizedString("render_frame_refused", reason), frameRefusedSentence());
         pendingFrame_ = bitmap;
         pendingDuration_ = context.frameDuration;
         return true;
@@ -151,7 +175,7 @@ bool VLMovieExport::renderFrame(VLMorphTarget& target, const VLRenderContext& co
     // Encoded and written on the sequence's own threads while the next frames are drawn; a picture that cannot be
     // written is reported by a later frame or at the end.
     if (!sequence_->write(*bitmap, file, &reason))
-        return fail(error, VLLocalizedString("render_image_not_written", reason));
+        return fail(error, VLLocalizedString("render_image_not_written", reason), imagesNotWrittenSentence());
     return true;
 }
 
@@ -167,7 +191,8 @@ bool VLMovieExport::finishRendering(int32_t, bool keepOutput, std::string* error
             writtenFiles_.push_back(settings_.outputPath);
         else {
             finished = false;
-            message = VLLocalizedString("render_could_not_finish_movie", reason);
+            YKLogError("{}", VLLocalizedString("render_could_not_finish_movie", reason));
+            message = VLLocalizedString("render_movie_not_finished", settings_.outputPath.string());
         }
     }
     pendingFrame_ = nullptr;
@@ -177,7 +202,8 @@ bool VLMovieExport::finishRendering(int32_t, bool keepOutput, std::string* error
         std::string reason;
         if (!sequence_->finish(&reason) && finished) {
             finished = false;
-            message = VLLocalizedString("render_image_not_written", reason);
+            YKLogError("{}", VLLocalizedString("render_image_not_written", reason));
+            message = imagesNotWrittenSentence();
         }
         writtenFiles_ = sequence_->writtenFiles();
         sequence_.reset();
@@ -186,5 +212,7 @@ bool VLMovieExport::finishRendering(int32_t, bool keepOutput, std::string* error
         framesPrepared_ = false;
         frames_.finishFrames();
     }
-    return finished || fail(error, message);
+    if (!finished && error)
+        *error = message;
+    return finished;
 }

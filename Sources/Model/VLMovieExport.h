@@ -20,7 +20,8 @@ class VLRenderFrameSource;
 /// Nothing the user has is lost: the movie is written under a temporary name and takes its name only when it is
 /// finished, so a failed export leaves an earlier file in place; a movie the user stopped is still finished and
 /// kept; the output may never be one of the document's own movies. A start, frame, file or end that fails is
-/// reported (error log and the step's error) and stops the export.
+/// reported and stops the export: the log has the encoder's or the system's reason, the step's error one sentence
+/// for the user naming the movie or the images' folder.
 class VLMovieExport : public VLRenderSteps {
 public:
     VLMovieExport(VLDocument& document, VLRenderSettings settings, VLRenderFrameSource& frames);
@@ -40,6 +41,9 @@ private:
     bool isSourceFileOfDocument(const std::filesystem::path& path) const;
     /// Hands the movie frame kept by the last renderFrame to the encoder; false with the message to report.
     bool appendPendingFrame(std::string* message);
+    /// What the user reads when the encoder refuses a frame, and when pictures of the sequence cannot be written.
+    std::string frameRefusedSentence() const;
+    std::string imagesNotWrittenSentence() const;
 
     VLDocument& document_;
     const VLRenderSettings settings_;

@@ -52,8 +52,10 @@ bool VLMovieRenderJob::performStep(const std::function<bool(std::string*)>& step
     try {
         mainThread_.performAndWait([&] { done = step(error); });
     } catch (const std::exception& exception) {
-        *error = exception.what();
-        done = false;
+        // What an exception says is for the log; the user cannot act on it.
+        YKLogError("Rendering failed: {}", exception.what());
+        *error = VLLocalizedString("render_unknown_failure");
+        return false;
     } catch (...) {
         *error = VLLocalizedString("render_unknown_failure");
         done = false;
@@ -82,8 +84,9 @@ VLRenderJobResult VLMovieRenderJob::run() {
                 renderSize = steps_.renderSize(settings_.useHardware);
         });
     } catch (const std::exception& exception) {
+        YKLogError("Rendering could not start: {}", exception.what());
         plan.reset();
-        refusal = exception.what();
+        refusal = VLLocalizedString("render_unknown_failure");
     }
     if (!plan) {
         mainThread_.performAndWait([&] { document_.setIsRendering(false); });

@@ -35,7 +35,8 @@ public:
     QString mediaFilter;                   ///< the name filter of the last media question
     std::filesystem::path fileToWriteSuggested, folderStart; ///< where the last such question started
     std::vector<QString> saveChangesAsked; ///< the document names
-    std::vector<std::pair<QString, QString>> confirmations, errors, informations;
+    /// What was asked or told, as (title, message); `errorSheets` are the problems told without waiting.
+    std::vector<std::pair<QString, QString>> confirmations, errors, informations, errorSheets;
 
     std::optional<std::filesystem::path> chooseDocumentToOpen(QWidget*) override {
         ++openAsked;
@@ -78,6 +79,17 @@ public:
     void inform(QWidget*, const QString& title, const QString& message) override {
         informations.emplace_back(title, message);
     }
+    QMessageBox* reportErrorInSheet(QWidget*, const QString& title, const QString& message) override {
+        errorSheets.emplace_back(title, message);
+        return nullptr;
+    }
+    /// Every alert told so far, whichever way, in the order of the kinds above.
+    std::vector<std::pair<QString, QString>> alerts() const {
+        std::vector<std::pair<QString, QString>> all = errors;
+        all.insert(all.end(), informations.begin(), informations.end());
+        all.insert(all.end(), errorSheets.begin(), errorSheets.end());
+        return all;
+    }
 };
 
 /// The shared application controller wired to a fresh document controller and fake prompts for one test; the
@@ -103,6 +115,7 @@ public:
         application.setCameraCaptureFactory(nullptr);
         application.setUrlOpener(nullptr);
         application.setExamplesFolder({});
+        application.setGuidesFolder({});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

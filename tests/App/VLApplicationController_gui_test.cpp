@@ -332,7 +332,7 @@ TEST(VLApplicationController, CameraCaptureOffersOnlyWhatWasRecordedOrSaved) {
         if (controller) {
             EXPECT_EQ(controller->document()->srcImageSet(), c.imported);
             // Reported on the window by its import, as a drop would be.
-            EXPECT_EQ(controller->panesController().mediaImportController()->failureAlert() != nullptr, c.reported);
+            EXPECT_EQ(shell.prompts.errorSheets.size(), c.reported ? 1u : 0u);
         }
         EXPECT_TRUE(shell.prompts.errors.empty());
     }
@@ -359,8 +359,8 @@ TEST(VLApplicationController, AddImageGoesThroughTheWindowsImportWithItsSizeQues
     shell.application.addImageToDocument(*controller);
     EXPECT_EQ(shell.prompts.mediaAsked, 1);
     EXPECT_TRUE(shell.prompts.mediaFilter.contains("*.ppm"));
-    ASSERT_NE(import.failureAlert(), nullptr); // the failed import is reported, not only logged
-    EXPECT_TRUE(import.failureAlert()->text().contains("not-a-picture.txt"));
+    ASSERT_EQ(shell.prompts.errorSheets.size(), 1u); // the failed import is reported, not only logged
+    EXPECT_TRUE(shell.prompts.errorSheets[0].second.contains("not-a-picture.txt"));
     EXPECT_FALSE(document.srcImageSet());
 
     shell.prompts.mediaAnswer = folder.path() / "first.ppm";

@@ -142,12 +142,12 @@ TEST(VLDocumentController, SaveAnsweredButCancelledOrFailedKeepsTheWindowOpen) {
     EXPECT_FALSE(shell.documents.closeDocument(controller));
     EXPECT_EQ(shell.documents.documents().size(), 1u);
 
-    // A place that cannot be written: the writer's reason reaches the user, the document stays unsaved.
+    // A place that cannot be written: the user hears which document, the document stays unsaved.
     shell.prompts.saveAnswer = VLSaveDestination{"/proc/velora-cannot-write-here/Doc.velora", false};
     EXPECT_FALSE(shell.documents.closeDocument(controller));
     ASSERT_EQ(shell.prompts.errors.size(), 1u);
-    EXPECT_TRUE(shell.prompts.errors[0].first.contains("Doc.velora"));
-    EXPECT_FALSE(shell.prompts.errors[0].second.isEmpty());
+    EXPECT_EQ(shell.prompts.errors[0].first, VLLocalizedText("save_failed_title"));
+    EXPECT_EQ(shell.prompts.errors[0].second, VLLocalizedText("save_document_not_written", "Doc.velora"));
     EXPECT_TRUE(controller->document()->isDocumentEdited());
     EXPECT_EQ(shell.documents.documents().size(), 1u);
 }
@@ -167,7 +167,7 @@ TEST(VLDocumentController, ADocumentInAFolderThatCannotBeWrittenSaysSoBeforeItAs
     shell.prompts.saveAnswer = VLSaveDestination{folder.path() / "Mine", false};
     ASSERT_TRUE(shell.documents.saveDocument(controller));
     ASSERT_EQ(shell.prompts.informations.size(), 1u);
-    EXPECT_TRUE(shell.prompts.informations[0].first.contains("Team"));
+    EXPECT_EQ(shell.prompts.informations[0].first, VLLocalizedText("save_in_place_impossible_title"));
     EXPECT_TRUE(shell.prompts.informations[0].second.contains(QString::fromStdString(locked.string())))
         << shell.prompts.informations[0].second.toStdString();
     EXPECT_EQ(shell.prompts.saveAsked, 1);
@@ -197,7 +197,7 @@ TEST(VLDocumentController, ADocumentOpenedThroughALinkIsSavedInPlace) {
     EXPECT_EQ(reopened->document()->countOfMorphTargets(), 2u);
 }
 
-TEST(VLDocumentController, UnreadableDocumentIsReportedWithTheReadersReason) {
+TEST(VLDocumentController, UnreadableDocumentIsReportedInASentenceThatNamesIt) {
     ShellFixture shell;
     TestFolder folder("shell-unreadable");
     const fs::path broken = folder.path() / "Broken.velora";
@@ -206,17 +206,22 @@ TEST(VLDocumentController, UnreadableDocumentIsReportedWithTheReadersReason) {
     fs::create_directories(garbage);
     std::ofstream(garbage / "data.archive") << "not an archive at all";
     std::ofstream(garbage / "version") << "nonsense";
-    for (const fs::path& package : {broken, garbage, folder.path() / "Missing.velora"}) {
+    const struct {
+        fs::path package;
+        const char* says;
+    } cases[] = {
+        {broken, "open_document_no_data"},
+        {garbage, "open_document_damaged"},
+        {folder.path() / "Missing.velora", "open_document_not_a_package"},
+    };
+    for (const auto& c : cases) {
         shell.prompts.errors.clear();
-        EXPECT_EQ(shell.documents.openDocumentAtPath(package), nullptr) << package;
-        ASSERT_EQ(shell.prompts.errors.size(), 1u) << package;
-        EXPECT_TRUE(shell.prompts.errors[0].first.contains(QString::fromStdString(package.filename().string())));
-        EXPECT_FALSE(shell.prompts.errors[0].second.isEmpty()) << package;
+        EXPECT_EQ(shell.documents.openDocumentAtPath(c.package), nullptr) << c.package;
+        ASSERT_EQ(shell.prompts.errors.size(), 1u) << c.package;
+        EXPECT_EQ(shell.prompts.errors[0].first, VLLocalizedText("open_failed_title"));
+        EXPECT_EQ(shell.prompts.errors[0].second,
+                  VLLocalizedText(c.says, QString::fromStdString(c.package.filename().string())));
     }
-    EXPECT_TRUE(shell.prompts.errors[0].second.contains("is not a document"));
-    shell.prompts.errors.clear();
-    EXPECT_EQ(shell.documents.openDocumentAtPath(broken), nullptr);
-    EXPECT_TRUE(shell.prompts.errors[0].second.contains("no data archive")) << shell.prompts.errors[0].second.toStdString();
     EXPECT_TRUE(shell.documents.documents().empty());
     EXPECT_TRUE(shell.documents.recentDocuments().empty() ||
                 shell.documents.recentDocuments().front().filename() != "Broken.velora");
@@ -237,7 +242,8 @@ TEST(VLDocumentController, PicturesThatCouldNotBeReadAreNamedWhenTheDocumentOpen
             return information.first == VLLocalizedText("open_unreadable_pictures_title");
         });
     ASSERT_NE(told, shell.prompts.informations.end());
-    EXPECT_TRUE(told->second.contains("Image2.tiff: ")) << told->second.toStdString();
+    // Named, without the decoder's words.
+    EXPECT_EQ(told->second, VLLocalizedText("open_unreadable_picture_message", "“Image2.tiff”"));
     EXPECT_FALSE(told->second.contains("Image1.tiff")) << "the picture that was read is not named";
 }
 

@@ -220,8 +220,8 @@ TEST(VLMainMenu, AddImageAsksAboutAnotherSizeReportsWhatItCannotReadAndUndoesAsT
     // A file that is no picture is reported on the window and changes nothing.
     std::ofstream(folder.path() / "notes.ppm") << "not a picture";
     chooseAndAdd(folder.path() / "notes.ppm");
-    ASSERT_NE(import.failureAlert(), nullptr);
-    EXPECT_TRUE(import.failureAlert()->text().contains("notes.ppm"));
+    ASSERT_EQ(shell.prompts.errorSheets.size(), 1u);
+    EXPECT_TRUE(shell.prompts.errorSheets[0].second.contains("notes.ppm"));
     EXPECT_EQ(target->textureCount(), 2u);
     EXPECT_FALSE(undo.canUndo());
     EXPECT_EQ(shell.prompts.mediaAsked, 3);

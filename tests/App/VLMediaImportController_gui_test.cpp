@@ -4,6 +4,7 @@
 #include "PMMovieTexture.h"
 #include "QTMovie.h"
 #include "QtTestApplication.h"
+#include "SolidBitmap.h"
 #include "TestFolder.h"
 #include "VLDocument.h"
 #include "VLMediaDrop.h"
@@ -224,14 +225,8 @@ TEST(VLMediaImportController, AFileThatCannotBeOpenedIsReportedOnTheWindowAndCha
 // A 64 x 48 JPEG with detail everywhere, so that most of its file is coded pixels: cut short, it lacks pixels.
 // Written to `sound`; answers its bytes.
 std::string writeDetailedJpeg(const fs::path& sound) {
-    auto rep = NSBitmapImageRep::alphaFirstBitmap(64, 48);
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x) {
-            uint8_t* p = rep->rowAt(y) + 4 * x;
-            p[0] = 255, p[1] = uint8_t(x * 37 ^ y * 11), p[2] = uint8_t(x * y), p[3] = uint8_t(x * 5 + y * 3);
-        }
     std::string error;
-    EXPECT_TRUE(YKWritePictureFile(*rep, sound, {}, &error)) << error;
+    EXPECT_TRUE(YKWritePictureFile(*detailedBitmap(64, 48), sound, {}, &error)) << error;
     std::ifstream in(sound, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -252,11 +247,10 @@ TEST(VLMediaImportController, ADamagedPictureThatWasTakenIsNamedInAWarningNotAFa
     QMessageBox* alert = f.import.failureAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->windowTitle(), QString::fromStdString(VLLocalizedString("import_damaged_title")));
-    EXPECT_TRUE(alert->text().contains("cut.jpg")) << alert->text().toStdString();
     EXPECT_EQ(failures.count(), 0);
+    // In the program's words, once: the decoder's own account is for the log.
     const QString fileText = alert->text();
-    const QString decoderWarning = fileText.section('\n', 1);
-    EXPECT_TRUE(decoderWarning.startsWith("damaged JPEG file")) << fileText.toStdString();
+    EXPECT_EQ(fileText, QString::fromStdString(VLLocalizedString("import_damaged_message", "cut.jpg")));
 
     // Dropped as bytes, the same: taken, and the user told in the same words, by name where the drop gives one.
     alert->accept();
@@ -268,7 +262,7 @@ TEST(VLMediaImportController, ADamagedPictureThatWasTakenIsNamedInAWarningNotAFa
     EXPECT_EQ(f.import.failureAlert()->windowTitle(),
               QString::fromStdString(VLLocalizedString("import_damaged_title")));
     EXPECT_EQ(f.import.failureAlert()->text(),
-              QString::fromStdString(VLLocalizedString("import_drop_damaged_message")) + "\n" + decoderWarning);
+              QString::fromStdString(VLLocalizedString("import_drop_damaged_message")));
     f.import.failureAlert()->accept();
     cutBytes.setUrls({QUrl::fromLocalFile(QString::fromStdString(cut.string()))});
     EXPECT_TRUE(f.import.acceptDrop(cutBytes));
@@ -283,7 +277,7 @@ TEST(VLMediaImportController, ADamagedPictureThatWasTakenIsNamedInAWarningNotAFa
     EXPECT_TRUE(f.import.acceptDrop(cutBytes));
     ASSERT_NE(f.import.failureAlert(), nullptr);
     EXPECT_EQ(f.import.failureAlert()->text(),
-              QString::fromStdString(VLLocalizedString("import_drop_damaged_message")) + "\n" + decoderWarning);
+              QString::fromStdString(VLLocalizedString("import_drop_damaged_message")));
 }
 
 TEST(VLMediaImportController, ADamagedDroppedPictureIsToldOfAfterItsSizeQuestion) {
@@ -303,8 +297,8 @@ TEST(VLMediaImportController, ADamagedDroppedPictureIsToldOfAfterItsSizeQuestion
     ASSERT_NE(f.import.failureAlert(), nullptr);
     EXPECT_EQ(f.import.failureAlert()->windowTitle(),
               QString::fromStdString(VLLocalizedString("import_damaged_title")));
-    EXPECT_TRUE(f.import.failureAlert()->text().startsWith(
-        QString::fromStdString(VLLocalizedString("import_drop_damaged_message"))));
+    EXPECT_EQ(f.import.failureAlert()->text(),
+              QString::fromStdString(VLLocalizedString("import_drop_damaged_message")));
 }
 
 TEST(VLMediaImportController, AddAndReplaceTakeTheOneChosenFile) {
@@ -406,7 +400,9 @@ TEST(VLMissingMoviesWindow, ChooseAttachesAMovieThatOpensAndReportsOneThatDoesNo
     EXPECT_TRUE(window->isVisible());
     auto* alert = window->findChild<QMessageBox*>();
     ASSERT_NE(alert, nullptr);
-    EXPECT_TRUE(alert->text().contains("garbage.mov"));
+    // One sentence of the program's own that names the file; the reader's reason is for the log.
+    EXPECT_EQ(alert->text().toStdString(), VLLocalizedString("missing_movie_not_opened", "garbage.mov"));
+    EXPECT_TRUE(alert->informativeText().isEmpty());
     alert->accept();
 
     answer = f.movieFile;

@@ -339,7 +339,7 @@ TEST(VLRenderSheet, StopEndsAfterTheFrameInProgressAndKeepsTheSheetOpen) {
     EXPECT_TRUE(f.sheet->renderButton()->isEnabled());
     EXPECT_FALSE(f.sheet->stopButton()->isEnabled());
     EXPECT_FALSE(document.isRendering());
-    EXPECT_EQ(f.sheet->lastAlert(), nullptr);
+    EXPECT_TRUE(f.prompts.errorSheets.empty());
     ASSERT_EQ(f.prompts.informations.size(), 1u) << "the frames rendered so far are somewhere too";
     EXPECT_EQ(f.prompts.informations[0].first, VLLocalizedText("render_stopped_title"));
 }
@@ -376,8 +376,9 @@ TEST(VLRenderSheet, RefusedExportsAreShownAsAMessage) {
         f.sheet->backAndForthCheckBox()->setChecked(c.backAndForth);
         ASSERT_TRUE(f.renderAndWait());
         EXPECT_EQ(f.sheet->lastResult().status, VLRenderJobResult::refused);
-        ASSERT_NE(f.sheet->lastAlert(), nullptr);
-        EXPECT_EQ(f.sheet->lastAlert()->text(), VLLocalizedText(c.messageKey));
+        ASSERT_EQ(f.prompts.errorSheets.size(), 1u);
+        EXPECT_EQ(f.prompts.errorSheets[0].first, VLLocalizedText("render_failed_title"));
+        EXPECT_EQ(f.prompts.errorSheets[0].second, VLLocalizedText(c.messageKey));
         EXPECT_TRUE(f.sheet->isVisible());
         EXPECT_TRUE(f.filesIn().empty());
         EXPECT_TRUE(f.counts.empty());
@@ -416,9 +417,11 @@ TEST(VLRenderSheet, FailuresAreShownWithTheJobsMessage) {
     f.setRange(0, 0.25);
     ASSERT_TRUE(f.renderAndWait());
     EXPECT_EQ(f.sheet->lastResult().status, VLRenderJobResult::failed);
-    ASSERT_NE(f.sheet->lastAlert(), nullptr);
-    EXPECT_EQ(f.sheet->lastAlert()->text().toStdString(), f.sheet->lastResult().message);
-    EXPECT_NE(f.sheet->lastAlert()->text().indexOf("Morph-0000.png"), -1);
+    ASSERT_EQ(f.prompts.errorSheets.size(), 1u);
+    EXPECT_EQ(f.prompts.errorSheets[0].second.toStdString(), f.sheet->lastResult().message);
+    EXPECT_EQ(f.prompts.errorSheets[0].second,
+              VLLocalizedText("render_images_folder_missing",
+                              QString::fromStdString((f.folder.path() / "missing").string())));
     EXPECT_TRUE(f.sheet->isVisible());
     EXPECT_FALSE(document.isRendering());
 
@@ -426,6 +429,6 @@ TEST(VLRenderSheet, FailuresAreShownWithTheJobsMessage) {
     document.setOutputPath("");
     QTest::mouseClick(f.sheet->renderButton(), Qt::LeftButton);
     EXPECT_FALSE(f.sheet->isRendering());
-    ASSERT_NE(f.sheet->lastAlert(), nullptr);
-    EXPECT_EQ(f.sheet->lastAlert()->text(), VLLocalizedText("render_no_output_path"));
+    ASSERT_EQ(f.prompts.errorSheets.size(), 2u);
+    EXPECT_EQ(f.prompts.errorSheets[1].second, VLLocalizedText("render_no_output_path"));
 }

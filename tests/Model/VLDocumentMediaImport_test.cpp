@@ -187,10 +187,13 @@ TEST_F(VLDocumentMediaImportTest, FilesThatAreNeitherPictureNorMovieAreLoggedAnd
         std::ofstream(path, std::ios::binary) << c.content;
         std::string error;
         EXPECT_EQ(document.importMediaFile(path, &error), VLMediaImport::failed) << c.name;
-        EXPECT_NE(error.find("Could not open file"), std::string::npos) << c.name << ": " << error;
+        // The user reads the program's sentence; the readers' own words are in the log.
+        EXPECT_EQ(error, VLLocalizedString("import_failed_message", c.name));
         const auto lines = log->takeLines();
+        const std::string logged = "Could not open file: " + path.string() + " (";
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.find("Could not open file: " + path.string()) != std::string::npos;
+            const size_t at = line.find(logged);
+            return at != std::string::npos && line.compare(at + logged.size(), 1, ")") != 0; // with a reason
         })) << c.name;
     }
     std::string error;
@@ -216,11 +219,12 @@ TEST_F(VLDocumentMediaImportTest, ADamagedJpegIsTakenWithAWarningNamingWhatIsWro
     EXPECT_TRUE(warning.empty()) << warning;
     auto log = CapturedLog::fresh();
     ASSERT_EQ(document.importMediaFile(cut, &error, &warning), VLMediaImport::added) << error;
-    EXPECT_NE(warning.find("damaged JPEG file"), std::string::npos) << warning;
+    EXPECT_EQ(warning, VLLocalizedString("import_damaged_message", "cut.jpg"));
     EXPECT_EQ(target->textureCount(), 2u);
+    // The decoder's account is kept in the log.
     const auto lines = log->takeLines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-        return line.find(cut.string()) != std::string::npos && line.find("damaged") != std::string::npos;
+        return line.find(cut.string()) != std::string::npos && line.find("damaged JPEG file") != std::string::npos;
     }));
 }
 
@@ -263,7 +267,8 @@ TEST_F(VLDocumentMediaImportTest, JpegBytesGiveThePictureAndTheWarningOfTheSameB
         VLDocument fromFile, fromBytes;
         std::string fileError, fileWarning, bytesError, bytesWarning;
         ASSERT_EQ(fromFile.importMediaFile(c.file, &fileError, &fileWarning), VLMediaImport::added) << fileError;
-        ASSERT_EQ(fromBytes.importPictureData(fileBytes(c.file), c.typeHint, &bytesError, &bytesWarning),
+        ASSERT_EQ(fromBytes.importPictureData(fileBytes(c.file), c.typeHint, c.file.filename().string(), &bytesError,
+                                              &bytesWarning),
                   VLMediaImport::added)
             << bytesError;
         EXPECT_EQ(bytesWarning, fileWarning);
@@ -296,9 +301,13 @@ TEST_F(VLDocumentMediaImportTest, PictureBytesThatCannotBeReadChangeNothing) {
                           Case{"\xff\xd8\xff\xe0", "png"}, Case{"\x89PNG\r\n", "png"}}) {
         SCOPED_TRACE(c.typeHint);
         std::string error;
-        EXPECT_EQ(document.importPictureData(std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()), c.typeHint, &error),
-                  VLMediaImport::failed);
-        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(
+            document.importPictureData(std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()), c.typeHint, {}, &error),
+            VLMediaImport::failed);
+        EXPECT_EQ(error, VLLocalizedString("import_drop_failed_message"));
+        std::string named;
+        document.importPictureData(std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()), c.typeHint, "x.png", &named);
+        EXPECT_EQ(named, VLLocalizedString("import_failed_message", "x.png"));
     }
     EXPECT_EQ(target->textureCount(), count);
     EXPECT_FALSE(target->hasRealTexture());

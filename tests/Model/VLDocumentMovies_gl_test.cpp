@@ -15,6 +15,7 @@
 #include "VLDocument.h"
 #include "VLDocumentFrameSource.h"
 #include "VLDocumentRenderer.h"
+#include "VLModelStrings.h"
 #include "VLMorphTarget.h"
 #include "VLStack.h"
 
@@ -180,7 +181,7 @@ TEST_F(VLDocumentMoviesTest, AMissingMovieIsFoundAgainOnlyInAFileThatOpens) {
     std::ofstream(garbage) << "not a movie at all";
     std::string error;
     EXPECT_FALSE(document.relocateMissingTexture(texture, garbage, &error));
-    EXPECT_NE(error.find("Could not open file"), std::string::npos) << error;
+    EXPECT_EQ(error, VLLocalizedString("missing_movie_not_opened", "broken.mov"));
     EXPECT_FALSE(document.relocateMissingTexture(texture, scratch.path() / "absent.mov", &error));
     ASSERT_EQ(document.missingTextures().size(), 1u);
     EXPECT_EQ(texture->movie(), nullptr);

@@ -16,6 +16,7 @@
 #include "VLDocumentPackageReader.h"
 #include "VLDocumentPackageWriter.h"
 #include "VLImageFilter.h"
+#include "VLModelStrings.h"
 #include "VLMorphTarget.h"
 #include "YKResource.h"
 
@@ -179,11 +180,11 @@ TEST_F(ContainmentTest, EntriesThatLinkOutOfThePackageAreNotRead) {
 
     struct Case {
         const char* entry;
-        const char* refusal; // a part of the reason the open fails with; nullptr when it opens
+        bool refused;
     } cases[] = {
-        {"data.archive", "links to a file outside"},
-        {"version", "links to a file outside"},
-        {"filter", nullptr},
+        {"data.archive", true},
+        {"version", true},
+        {"filter", false},
     };
     for (const Case& c : cases) {
         for (const auto& [name, bytes] : saved) {
@@ -195,9 +196,9 @@ TEST_F(ContainmentTest, EntriesThatLinkOutOfThePackageAreNotRead) {
         VLDocumentPackageReadReport report;
         std::string error;
         const bool opened = VLReadDocumentPackage(received, package, &report, &error);
-        EXPECT_EQ(opened, c.refusal == nullptr) << c.entry;
-        if (c.refusal) {
-            EXPECT_NE(error.find(c.refusal), std::string::npos) << c.entry << ": " << error;
+        EXPECT_EQ(opened, !c.refused) << c.entry;
+        if (c.refused) {
+            EXPECT_EQ(error, VLLocalizedString("open_document_links_out", package.filename().string())) << c.entry;
             continue;
         }
         EXPECT_FALSE(received.filter().isBuiltinType()) << "the linked settings were read";

@@ -1,5 +1,6 @@
 // Saving and opening document packages: the layout the writer leaves, the save that never destroys the last
 // good document, and the reader of every version, with the files it cannot find or must not follow.
+#include "CapturedLog.h"
 #include "CommandOutput.h"
 #include "LegacyDocumentArchive.h"
 #include "ModelFuzzSeeds.h"
@@ -35,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -340,8 +342,14 @@ TEST_F(PackageTest, AnInterruptedSaveLeavesThePreviousDocumentAsItWas) {
         options.writesPreviews = false;
         options.allowStep = [&](const std::string& step) { return step != failing; };
         std::string error;
+        auto log = CapturedLog::fresh();
         EXPECT_FALSE(VLWriteDocumentPackage(*document, package, options, &error)) << failing;
-        EXPECT_NE(error.find(failing), std::string::npos) << error;
+        // The user hears that nothing saved before changed; the log says which step failed.
+        EXPECT_EQ(error, VLLocalizedString("save_document_not_written", package.filename().string())) << failing;
+        const auto lines = log->takeLines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(failing) != std::string::npos;
+        })) << failing;
         EXPECT_EQ(folderContents(package), good) << "interrupted at " << failing;
         EXPECT_EQ(fileNames(package.parent_path()), std::set<std::string>{"A.morph"}) << failing;
         // The textures keep the names of the package on disk.
@@ -379,24 +387,39 @@ TEST_F(PackageTest, ASaveReplacesStalePicturesAndKeepsAForeignCompositionUntouch
 TEST_F(PackageTest, PackagesThatCannotBeReadAreRefusedAndTheDocumentStaysAsItWas) {
     auto document = makeDocument();
     save(*document, package);
+    // Each is told in the sentence for what the user can do about it; what exactly broke is for the log.
     struct Case {
         const char* what;
         std::function<void(const fs::path&)> damage;
-        const char* reasonPart;
+        const char* sentenceKey;
     } cases[] = {
-        {"a file, not a folder", [](const fs::path& p) { fs::remove_all(p); std::ofstream(p) << "x"; }, "not a document"},
-        {"no data archive", [](const fs::path& p) { fs::remove(p / "data.archive"); }, "no data archive"},
+        {"a file, not a folder",
+         [](const fs::path& p) {
+             fs::remove_all(p);
+             std::ofstream(p) << "x";
+         },
+         "open_document_not_a_package"},
+        {"no data archive", [](const fs::path& p) { fs::remove(p / "data.archive"); }, "open_document_no_data"},
         {"a newer version", [](const fs::path& p) { writeFile(p / "version", VLDocumentPackage::versionData(6)); },
-         "newer version"},
-        {"a version file that cannot be read", [](const fs::path& p) { writeFile(p / "version", {4, 11, 's'}); },
-         "version file cannot be read"},
+         "open_document_newer"},
+        {"a version file that cannot be read",
+         [](const fs::path& p) {
+             writeFile(p / "version", {4, 11, 's'});
+         },
+         "open_document_damaged"},
         {"a damaged data archive",
          [](const fs::path& p) {
              auto bytes = fileBytes(p / "data.archive");
              bytes.resize(bytes.size() / 2);
              writeFile(p / "data.archive", bytes);
          },
-         "damaged"},
+         "open_document_damaged"},
+        {"a data archive that links out",
+         [this](const fs::path& p) {
+             fs::rename(p / "data.archive", folder.path() / "elsewhere.archive");
+             fs::create_symlink(folder.path() / "elsewhere.archive", p / "data.archive");
+         },
+         "open_document_links_out"},
     };
     for (const Case& c : cases) {
         const fs::path copy = folder.path() / "Damaged.morph";
@@ -407,7 +430,7 @@ TEST_F(PackageTest, PackagesThatCannotBeReadAreRefusedAndTheDocumentStaysAsItWas
         const VLMorphTarget* before = fresh.morphTargets().front().get();
         std::string error;
         EXPECT_FALSE(VLReadDocumentPackage(fresh, copy, nullptr, &error)) << c.what;
-        EXPECT_NE(error.find(c.reasonPart), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(error, VLLocalizedString(c.sentenceKey, "Damaged.morph")) << c.what;
         ASSERT_EQ(fresh.morphTargets().size(), 1u) << c.what;
         EXPECT_EQ(fresh.morphTargets().front().get(), before) << c.what;
         EXPECT_FALSE(fresh.isDocumentEdited()) << c.what;

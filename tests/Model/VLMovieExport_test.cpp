@@ -1,5 +1,6 @@
 #include "ModelTestSupport.h"
 
+#include "CapturedLog.h"
 #include "MovieProbe.h"
 #include "NSBitmapImageRep.h"
 #include "NSDictionary.h"
@@ -10,6 +11,7 @@
 #include "QTMovie.h"
 #include "TestFolder.h"
 #include "VLMainThreadQueue.h"
+#include "VLModelStrings.h"
 #include "VLMovieExport.h"
 #include "VLRenderFrameSource.h"
 #include "VLRenderOutputNames.h"
@@ -234,15 +236,20 @@ TEST_F(MovieExportTest, EveryPictureOfASequenceHoldsItsOwnFrameAlsoAfterAStop) {
 }
 
 // A picture that cannot be written is found on another thread, after later frames were drawn: the export still
-// fails with the file's name, and no picture after it appears.
+// fails, the log naming the file, and no picture after it appears.
 TEST_F(MovieExportTest, APictureThatCannotBeWrittenFailsTheSequenceThere) {
     auto settings = movieSettings(3);
     settings.renderImageFormat = 1;
     fs::create_directory(folder / "Morph-0003.png");
+    auto log = CapturedLog::fresh();
     const auto result = exportWith(settings);
     EXPECT_EQ(result.status, VLRenderJobResult::failed);
-    EXPECT_NE(result.message.find("Could not write the image"), std::string::npos) << result.message;
-    EXPECT_NE(result.message.find("Morph-0003.png"), std::string::npos) << result.message;
+    EXPECT_EQ(result.message, VLLocalizedString("render_images_not_written", folder.string()));
+    const auto lines = log->takeLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("Could not write the image") != std::string::npos &&
+               line.find("Morph-0003.png") != std::string::npos;
+    }));
     EXPECT_GE(frames.times.size(), 4u);
     EXPECT_LT(frames.times.size(), 120u);
     EXPECT_EQ(frames.finishes, 1);
@@ -291,31 +298,37 @@ TEST_F(MovieExportTest, EveryFrameLandsInItsPlaceWhileTheNextIsDrawn) {
 }
 
 TEST_F(MovieExportTest, FailuresAreReportedStopTheExportAndKeepTheEarlierFile) {
+    // The user reads `message`, in the program's words; the log keeps what the encoder or the system said.
     struct Case {
         const char* what;
         std::function<void(MovieExportTest&, VLRenderSettings&)> setUp;
-        const char* message;
+        std::string message;
+        const char* logged;
         size_t framesAsked;
     } cases[] = {
         {"a refused frame", [](MovieExportTest& t, VLRenderSettings&) { t.frames.wrongSizeFrame = 2; },
-         "failed to append buffer", 2},
+         VLLocalizedString("render_movie_frame_refused", (folder / "Morph.mov").string()), "failed to append buffer",
+         2},
         {"a frame not drawn", [](MovieExportTest& t, VLRenderSettings&) { t.frames.missingFrame = 4; },
-         "Frame 4 could not be drawn", 4},
+         "Frame 4 could not be drawn.", "Frame 4 could not be drawn", 4},
         {"no offscreen buffer", [](MovieExportTest& t, VLRenderSettings&) { t.frames.failPrepare = true; },
-         "Could not create software buffer", 0},
+         VLLocalizedString("render_unknown_failure"), "Could not create software buffer", 0},
         {"a movie that cannot start",
          [](MovieExportTest& t, VLRenderSettings& s) {
              writeText(t.folder / "file", "a file where a folder should be");
              s.outputPath = t.folder / "file" / "Morph.mov";
          },
+         VLLocalizedString("render_movie_not_started", (folder / "file" / "Morph.mov").string()),
          "Could not start movie", 0},
         {"an image that cannot be written",
          [](MovieExportTest& t, VLRenderSettings& s) {
              s.renderOutputFormat = 3;
              s.outputPath = t.folder / "missing" / "Morph.mov";
          },
-         "Could not write the image", 0},
-        {"no output path", [](MovieExportTest&, VLRenderSettings& s) { s.outputPath.clear(); }, "output", 0},
+         VLLocalizedString("render_images_folder_missing", (folder / "missing").string()), "Could not write the image",
+         0},
+        {"no output path", [](MovieExportTest&, VLRenderSettings& s) { s.outputPath.clear(); },
+         VLLocalizedString("render_no_output_path"), "output", 0},
     };
     for (const auto& c : cases) {
         emptyFolder();
@@ -323,9 +336,14 @@ TEST_F(MovieExportTest, FailuresAreReportedStopTheExportAndKeepTheEarlierFile) {
         auto settings = movieSettings(0);
         writeText(settings.outputPath, "an earlier export");
         c.setUp(*this, settings);
+        auto log = CapturedLog::fresh();
         const auto result = exportWith(settings);
         EXPECT_EQ(result.status, VLRenderJobResult::failed) << c.what;
-        EXPECT_NE(result.message.find(c.message), std::string::npos) << c.what << ": " << result.message;
+        EXPECT_EQ(result.message, c.message) << c.what;
+        const auto lines = log->takeLines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(c.logged) != std::string::npos;
+        })) << c.what;
         EXPECT_EQ(frames.times.size(), c.framesAsked) << c.what;
         EXPECT_EQ(frames.finishes, frames.prepares) << c.what; // what preparing took is given back
         EXPECT_EQ(contents(folder / "Morph.mov"), "an earlier export") << c.what;

@@ -3,11 +3,13 @@
 #include "NSException.h"
 #include "NSUserDefaults.h"
 #include "VLMainThreadQueue.h"
+#include "VLModelStrings.h"
 #include "VLMovieRenderJob.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 namespace {
@@ -246,11 +248,13 @@ TEST(MovieRenderJob, StopFailureAndExceptionEndTheFramesButStillFinish) {
         bool failFinish;
         VLRenderJobResult::Status status;
         int32_t rendered;
-        const char* message;
+        std::string message;
     } cases[] = {
         {"stopped by the user", 3, -1, -1, false, VLRenderJobResult::stopped, 3, ""},
         {"a refused frame", -1, 4, -1, false, VLRenderJobResult::failed, 3, "refused"},
-        {"an exception while drawing", -1, -1, 2, false, VLRenderJobResult::failed, 1, "Landmark mismatch"},
+        // What the exception says is for the log: the user could do nothing with "Landmark mismatch".
+        {"an exception while drawing", -1, -1, 2, false, VLRenderJobResult::failed, 1,
+         VLLocalizedString("render_unknown_failure")},
         {"a failed end", -1, -1, -1, true, VLRenderJobResult::failed, 120, "disk full"},
         {"a stopped job whose end fails", 3, -1, -1, true, VLRenderJobResult::failed, 3, "disk full"},
     };

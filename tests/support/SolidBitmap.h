@@ -14,3 +14,15 @@ inline std::shared_ptr<NSBitmapImageRep> solidBitmap(int w, int h, uint8_t r, ui
         }
     return rep;
 }
+
+/// A picture with detail everywhere, in the same layout: most of a compressed file of it is coded pixels, so the
+/// file cut short lacks pixels, not only its end.
+inline std::shared_ptr<NSBitmapImageRep> detailedBitmap(int w, int h) {
+    auto rep = NSBitmapImageRep::alphaFirstBitmap(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = rep->rowAt(y) + 4 * x;
+            p[0] = 255, p[1] = uint8_t(x * 37 ^ y * 11), p[2] = uint8_t(x * y), p[3] = uint8_t(x * 5 + y * 3);
+        }
+    return rep;
+}

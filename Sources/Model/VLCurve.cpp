@@ -593,12 +593,13 @@ void VLCurve::setReferenceAtTime(bool reference, _YKTimeValue time, int64_t whic
 
 void VLCurve::setReferenceAtStackTime(bool reference, _YKTimeValue stackTime, int64_t which) {
     auto& times = checkedState(referenceStates_, which);
-    if (reference) {
-        if (!containsTime(times, stackTime))
-            times.push_back(YKTime::timeWithTimeValue(stackTime));
-    } else {
+    // Every step of a drag marks the dragged curves again: only the first mark changes what the document holds.
+    if (containsTime(times, stackTime) == reference)
+        return;
+    if (reference)
+        times.push_back(YKTime::timeWithTimeValue(stackTime));
+    else
         std::erase_if(times, [&](const auto& time) { return YKT_EQ(time->timeValue(), stackTime); });
-    }
     noteUndoLessChange();
     postNotification(VLCurveReferenceStateDidChangeNotification);
 }

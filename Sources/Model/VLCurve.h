@@ -179,7 +179,8 @@ public:
                                                                _YKTimeValue to);
     bool isReferenceAtTime(_YKTimeValue time, int64_t which) const;
     void setReferenceAtTime(bool reference, _YKTimeValue time, int64_t which);
-    /// Adds or removes one stack time; not undoable.
+    /// Adds or removes one stack time; not undoable. A time already marked (or not) as asked changes nothing,
+    /// marks nothing and posts nothing.
     void setReferenceAtStackTime(bool reference, _YKTimeValue stackTime, int64_t which);
     /// Every legal stack time from `from` while earlier than `to` (the first always).
     void setReference(bool reference, int64_t which, _YKTimeValue from, _YKTimeValue to);

@@ -327,3 +327,27 @@ TEST(AssembledWindowEditing, AClickOnAKeyOfTheBlendAndMotionEditorIsNoEdit) {
     EXPECT_FALSE(w.document.isDocumentEdited());
     EXPECT_FALSE(w.editItemEnabled("menu_undo"));
 }
+
+TEST(AssembledWindowEditing, ADragOfTheInsertToolOffEverySegmentLeavesReferenceCurvesUnedited) {
+    EditingWindow w;
+    // Both curves were placed by hand on this picture at this time: they are its references already.
+    for (VLCurve* curve : {w.bezier, w.polygon})
+        curve->setReferenceAtTime(true, w.document.editingTime(), 0);
+    w.document.updateChangeCountCleared();
+    w.chooseTool("tool_insert_point");
+    const QPoint empty = w.at(0.9f, 0.9f);
+    QTest::mouseClick(w.pane, Qt::LeftButton, Qt::NoModifier, empty); // the pane takes the focus, nothing else
+    w.triggerEditItem("menu_select_all");
+    ASSERT_EQ(w.target->selectedCurveIndices().size(), 2u);
+
+    // A press on empty picture inserts nothing; the drag after it only marks the selected curves as references.
+    w.press(empty);
+    for (int step = 1; step <= 3; ++step)
+        w.moveTo(empty - QPoint(4 * step, 0));
+    w.release(empty - QPoint(12, 0));
+    EXPECT_TRUE(w.bezier->isReferenceAtTime(w.document.editingTime(), 0));
+    EXPECT_TRUE(w.polygon->isReferenceAtTime(w.document.editingTime(), 0));
+    EXPECT_FALSE(w.document.isDocumentEdited());
+    EXPECT_FALSE(w.editItemEnabled("menu_undo"));
+    EXPECT_FALSE(w.windowShowsUnsavedChanges());
+}

@@ -238,11 +238,20 @@ VLPointArray VLCurve::pointsDeepCopy() const {
 }
 
 void VLCurve::exchangePointsFromSaved() {
-    if (savedPoints_.size() != points_.size())
-        NSException::raise("saved point count mismatch");
+    checkSavedPointCount();
     VLPointArray former = points_;
     setPoints(savedPoints_);
     savedPoints_ = std::move(former);
+}
+
+void VLCurve::checkSavedPointCount() const {
+    if (savedPoints_.size() != points_.size())
+        NSException::raise("saved point count mismatch");
+}
+
+void VLCurve::swapInSavedCopies() {
+    checkSavedPointCount();
+    points_.swap(savedPoints_);
 }
 
 VLPointArray VLCurve::pointsFromCurves(const std::vector<std::shared_ptr<VLCurve>>& curves) {
@@ -286,7 +295,7 @@ void VLCurve::startManipulating() {
         NSException::raise("start/stop manipulation mismatch");
     manipulating_ = true;
     setSavedPoints(pointsDeepCopy());
-    exchangePointsFromSaved();
+    swapInSavedCopies();
     changed_ = false;
 }
 
@@ -294,7 +303,7 @@ void VLCurve::stopManipulating() {
     // The curve's own points come back without undo, also after a press without a move: the undo actions of
     // the gesture's earlier edits (a vertex just added) name them, not the copies the drag would have edited.
     const bool changed = changed_;
-    exchangePointsFromSaved();
+    swapInSavedCopies();
     manipulating_ = false;
     if (changed)
         exchangePointsFromSaved(); // the edited copies go in as one undo step
@@ -584,12 +593,13 @@ void VLCurve::setReferenceAtTime(bool reference, _YKTimeValue time, int64_t whic
 
 void VLCurve::setReferenceAtStackTime(bool reference, _YKTimeValue stackTime, int64_t which) {
     auto& times = checkedState(referenceStates_, which);
-    if (reference) {
-        if (!containsTime(times, stackTime))
-            times.push_back(YKTime::timeWithTimeValue(stackTime));
-    } else {
+    // Every step of a drag marks the dragged curves again: only the first mark changes what the document holds.
+    if (containsTime(times, stackTime) == reference)
+        return;
+    if (reference)
+        times.push_back(YKTime::timeWithTimeValue(stackTime));
+    else
         std::erase_if(times, [&](const auto& time) { return YKT_EQ(time->timeValue(), stackTime); });
-    }
     noteUndoLessChange();
     postNotification(VLCurveReferenceStateDidChangeNotification);
 }

@@ -117,8 +117,11 @@ public:
     void checkAndFixTimeIntegrity();
 
     // ---- manipulation ----
-    /// Raises "start/stop manipulation mismatch" when already manipulating.
+    /// Raises "start/stop manipulation mismatch" when already manipulating. The curve then edits copies of its
+    /// points; taking them in is no change of content, so it marks nothing and tells no one.
     void startManipulating();
+    /// Puts the curve's own points back, unchanged and without a word when nothing was edited since the start;
+    /// otherwise the edited copies go in as one undo step, announced as a change.
     void stopManipulating();
 
     // ---- geometry (positions at the editing time unless a time is given; `which` is a stack index) ----
@@ -176,7 +179,8 @@ public:
                                                                _YKTimeValue to);
     bool isReferenceAtTime(_YKTimeValue time, int64_t which) const;
     void setReferenceAtTime(bool reference, _YKTimeValue time, int64_t which);
-    /// Adds or removes one stack time; not undoable.
+    /// Adds or removes one stack time; not undoable. A time already marked (or not) as asked changes nothing,
+    /// marks nothing and posts nothing.
     void setReferenceAtStackTime(bool reference, _YKTimeValue stackTime, int64_t which);
     /// Every legal stack time from `from` while earlier than `to` (the first always).
     void setReference(bool reference, int64_t which, _YKTimeValue from, _YKTimeValue to);
@@ -240,6 +244,11 @@ private:
     void postNotification(const char* name);
     void setFlagUndoably(bool& flag, bool value, void (VLCurve::*setter)(bool), const char* actionKey);
     template <class F> void applyAnchored(int64_t which, bool all, F&& transform);
+    /// Raises "saved point count mismatch" when the saved and current point lists differ in length.
+    void checkSavedPointCount() const;
+    /// Swaps the saved and current point lists quietly: the manipulation bracket's swaps between points and
+    /// their unedited copies, which hold the same content.
+    void swapInSavedCopies();
 
     YKBackReference<VLMorphTarget> morphTarget_;
     std::weak_ptr<VLLayer> layer_;

@@ -95,9 +95,12 @@ public:
 /// The shared application controller wired to a fresh document controller and fake prompts for one test; the
 /// test's windows are closed without questions and deleted when it ends.
 class ShellFixture {
+    // Made before the document controller: the timer of its windows' edited marks needs the application's
+    // thread, and a test that opens the first window of the process would otherwise never see a mark.
+    bool applicationMade_ = (QtTestApplication(), true);
+
 public:
     ShellFixture() : documents(prompts) {
-        QtTestApplication();
         VLModelRegisterArchivedClasses();
         VLConnectApplicationShell(application, documents);
         application.setPrompts(&prompts);

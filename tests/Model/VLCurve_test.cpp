@@ -445,6 +445,14 @@ TEST(VLCurve, ReferenceStates) {
     f.curve->setReferenceAtTime(false, seconds(1), warp);
     EXPECT_FALSE(f.curve->isReferenceAtTime(seconds(1), warp));
     EXPECT_EQ(posted, 5);
+
+    // Every step of a drag marks its curves again: what is already so changes nothing and tells no one.
+    f.document.updateChangeCountCleared();
+    f.curve->setReferenceAtTime(true, seconds(2), warp);
+    f.curve->setReferenceAtTime(false, seconds(1), warp);
+    EXPECT_EQ(f.curve->stackReferenceStates()[warp].size(), 3u);
+    EXPECT_EQ(posted, 5);
+    EXPECT_FALSE(f.document.isDocumentEdited());
 }
 
 TEST(VLCurve, KeyingOnePointKeysTheWholeCurve) {

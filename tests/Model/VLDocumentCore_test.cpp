@@ -275,6 +275,30 @@ TEST(DocumentEditedMark, SelectionsAreNoEdits) {
     EXPECT_TRUE(f.document.needsDisplay()) << "a selection is still drawn";
 }
 
+// A press in an editor that moves nothing opens and closes the drag bracket on every curve: the curves swap their
+// points for copies and back, which is no change of content and no news to the views that re-solve on one.
+TEST(DocumentEditedMark, ADragBracketWithoutAMoveIsNoEditAndTellsNoOne) {
+    SavedCircles f;
+    const float saved = f.firstX();
+    const VLPointArray points = f.target->curves()[0]->points();
+    int notices = 0;
+    const auto observer = f.document.notificationCenter().addObserverForName(
+        VLDocumentDidChangeNotification, &f.document, [&](const NSNotification&) { ++notices; });
+    f.gesture([&] {
+        f.target->startManipulatingCurves();
+        EXPECT_NE(f.target->curves()[0]->points(), points) << "the drag edits copies";
+        f.target->stopManipulatingCurves();
+    });
+    EXPECT_EQ(notices, 0);
+    EXPECT_FALSE(f.document.isDocumentEdited());
+    EXPECT_FALSE(f.undo()->canUndo());
+    EXPECT_EQ(f.target->curves()[0]->points(), points) << "the curve's own points are back";
+    EXPECT_EQ(f.firstX(), saved);
+
+    f.drag(0.9f);
+    EXPECT_GT(notices, 0) << "a move in the bracket is news";
+}
+
 TEST(DocumentEditedMark, FollowsUndoAndRedoBackToTheSavedState) {
     SavedCircles f;
     const float saved = f.firstX();

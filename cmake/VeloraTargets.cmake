@@ -88,6 +88,14 @@ function(_velora_test_exe exe label sources links)
   _velora_test_suites(${exe} ${label})
 endfunction()
 
+# Seconds a test suite may run before CTest stops it, by label: about four times the slowest suite of the label
+# on a loaded machine (sanitized build, three suites at a time on a share of eight busy cores: window suites up to
+# 330 s, OpenGL suites 120 s, unit suites 80 s), and short enough that a suite that hangs still lets the whole run
+# end well inside CI's 90 minutes.
+set(VELORA_SUITE_TIMEOUT_unit 600)
+set(VELORA_SUITE_TIMEOUT_gl 600)
+set(VELORA_SUITE_TIMEOUT_gui 1200)
+
 # One CTest entry per test suite of the executable, listed by cmake/VeloraTestSuites.cmake when CTest starts
 # (and again whenever the executable changed). Listing a sanitized binary takes seconds on a busy machine.
 function(_velora_test_suites exe label)
@@ -98,6 +106,9 @@ function(_velora_test_suites exe label)
   if(label STREQUAL "gui")
     set(launcher ${PROJECT_SOURCE_DIR}/tests/support/run-on-own-display.sh)
   endif()
+  # CTest stops a suite that runs past its limit, so that a test that hangs fails its suite instead of holding the
+  # whole run until CI's own limit.
+  set(timeout ${VELORA_SUITE_TIMEOUT_${label}})
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites.cmake)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_include.cmake)
   # The list is written again when the executable or the way its suites are run changed: the include file is
@@ -112,6 +123,7 @@ function(_velora_test_suites exe label)
     "    set(VELORA_TEST_LAUNCHER [==[${launcher}]==])\n"
     "    set(VELORA_TEST_WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])\n"
     "    set(VELORA_TEST_DISCOVERY_TIMEOUT 120)\n"
+    "    set(VELORA_TEST_TIMEOUT ${timeout})\n"
     "    include([==[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/VeloraTestSuites.cmake]==])\n"
     "  endif()\n"
     "  include([==[${list_file}]==])\n"

@@ -4,10 +4,10 @@
 # suite. The list is written again only when the executable is newer than it.
 #
 # Expects: VELORA_TEST_EXECUTABLE, VELORA_TEST_LIST_FILE (the CTest file to write), VELORA_TEST_LABEL,
-# VELORA_TEST_WORKING_DIRECTORY, VELORA_TEST_DISCOVERY_TIMEOUT; VELORA_TEST_LAUNCHER (optional) is a program that
-# runs each suite's process.
+# VELORA_TEST_WORKING_DIRECTORY, VELORA_TEST_DISCOVERY_TIMEOUT, VELORA_TEST_TIMEOUT (seconds a suite may run before
+# CTest stops it); VELORA_TEST_LAUNCHER (optional) is a program that runs each suite's process.
 
-function(_velora_write_suite_tests executable list_file label working_directory discovery_timeout launcher)
+function(_velora_write_suite_tests executable list_file label working_directory discovery_timeout timeout launcher)
   execute_process(
     COMMAND "${executable}" --gtest_list_tests
     WORKING_DIRECTORY "${working_directory}"
@@ -40,7 +40,7 @@ function(_velora_write_suite_tests executable list_file label working_directory 
       endif()
       string(APPEND script
         "add_test([==[${stem}.${suite}]==] ${command} [==[--gtest_filter=${suite}.*]==])\n"
-        "set_tests_properties([==[${stem}.${suite}]==] PROPERTIES LABELS ${label}"
+        "set_tests_properties([==[${stem}.${suite}]==] PROPERTIES LABELS ${label} TIMEOUT ${timeout}"
         " WORKING_DIRECTORY [==[${working_directory}]==])\n")
     endif()
   endforeach()
@@ -49,4 +49,4 @@ endfunction()
 
 _velora_write_suite_tests("${VELORA_TEST_EXECUTABLE}" "${VELORA_TEST_LIST_FILE}" "${VELORA_TEST_LABEL}"
                           "${VELORA_TEST_WORKING_DIRECTORY}" "${VELORA_TEST_DISCOVERY_TIMEOUT}"
-                          "${VELORA_TEST_LAUNCHER}")
+                          "${VELORA_TEST_TIMEOUT}" "${VELORA_TEST_LAUNCHER}")

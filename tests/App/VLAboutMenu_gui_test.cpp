@@ -1,3 +1,4 @@
+#include "ModalAnswer.h"
 #include "ShellTestSupport.h"
 #include "VLApplication.h"
 #include "VLDocumentWindowController.h"
@@ -9,7 +10,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,13 +35,15 @@ TEST(VLAboutMenu, HelpAboutRunsTheAboutPanelUntilItsIconIsClicked) {
     ASSERT_NE(about, nullptr);
 
     bool shownModally = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* panel = visibleAboutPanel();
-        ASSERT_NE(panel, nullptr);
-        shownModally = panel->windowModality() == Qt::ApplicationModal;
-        QTest::mouseClick(panel->findChild<YKAboutIV*>(), Qt::LeftButton);
-    });
-    about->trigger(); // returns once the panel's modal run has ended
+    {
+        const ModalAnswer answering = answerModalWindow(
+            "about panel", [](QWidget& window) { return &window == visibleAboutPanel(); },
+            [&](QWidget& panel) {
+                shownModally = panel.windowModality() == Qt::ApplicationModal;
+                QTest::mouseClick(panel.findChild<YKAboutIV*>(), Qt::LeftButton);
+            });
+        about->trigger(); // returns once the panel's modal run has ended
+    }
     EXPECT_TRUE(shownModally);
     EXPECT_NE(visibleAboutPanel(), nullptr); // fading out, on its own timer
 }

@@ -1,3 +1,4 @@
+#include "ModalAnswer.h"
 #include "NSUndoManager.h"
 #include "QtTestApplication.h"
 #include "VLCustomRatePanel.h"
@@ -15,8 +16,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -24,19 +26,15 @@ double secondsOf(_YKTimeValue t) {
     return YKTimeValueGetSeconds(t);
 }
 
-/// Answers the next modal dialog (the rate alert, then possibly the panel) from the event loop it runs.
-void answerNextModal(std::function<void(QWidget*)> answer) {
-    QTimer::singleShot(0, [answer = std::move(answer)] {
-        QWidget* modal = QApplication::activeModalWidget();
-        ASSERT_NE(modal, nullptr);
-        answer(modal);
-    });
-}
-
-void pressAlertButton(QWidget* modal, QMessageBox::StandardButton which) {
-    auto* alert = qobject_cast<QMessageBox*>(modal);
-    ASSERT_NE(alert, nullptr);
-    alert->button(which)->click();
+/// Runs `change` while answering the rate alert it shows with `button`, and the custom rate panel that may follow
+/// with `panel` when one is given.
+void answeringTheRateAlert(QMessageBox::StandardButton button, const std::function<void()>& change,
+                           std::function<void(VLCustomRatePanel&)> panel = {}) {
+    const ModalAnswer alert = answerModal<QMessageBox>([button](QMessageBox& box) { box.button(button)->click(); });
+    std::optional<ModalAnswer> customRate;
+    if (panel)
+        customRate.emplace(answerModal<VLCustomRatePanel>(std::move(panel)));
+    change();
 }
 
 /// A pop-up listing the rates, as the document pane makes it, given to `controller`.
@@ -142,39 +140,38 @@ TEST(VLPlaybackController, ChangingTheRateAsksFirstAndEmptiesTheUndoHistory) {
     ASSERT_TRUE(document->undoManager()->canUndo());
 
     // Cancel: nothing changes and the pop-up returns to "24".
-    answerNextModal([](QWidget* modal) { pressAlertButton(modal, QMessageBox::Cancel); });
-    popUp->setCurrentIndex(1);
-    controller.changeRate(1);
+    answeringTheRateAlert(QMessageBox::Cancel, [&] {
+        popUp->setCurrentIndex(1);
+        controller.changeRate(1);
+    });
     EXPECT_EQ(popUp->currentText(), "24");
     EXPECT_EQ(document->frameRate(), 24);
 
-    answerNextModal([](QWidget* modal) { pressAlertButton(modal, QMessageBox::Ok); });
-    controller.changeRate(1);
+    answeringTheRateAlert(QMessageBox::Ok, [&] { controller.changeRate(1); });
     EXPECT_EQ(popUp->currentText(), "10");
     EXPECT_DOUBLE_EQ(document->frameRate(), 10);
     EXPECT_DOUBLE_EQ(secondsOf(document->editingTime()), 1.2);
     EXPECT_FALSE(document->undoManager()->canUndo());
 
     // "Custom...": the panel's rate becomes the render rate; a cancelled panel leaves the pop-up as it was.
-    answerNextModal([](QWidget* modal) {
-        pressAlertButton(modal, QMessageBox::Ok);
-        answerNextModal([](QWidget* panel) {
-            panel->findChild<QLineEdit*>("reqRate")->setText("30");
-            static_cast<VLCustomRatePanel*>(panel)->okRate();
+    answeringTheRateAlert(
+        QMessageBox::Ok, [&] { controller.changeRate(11); },
+        [](VLCustomRatePanel& panel) {
+            panel.findChild<QLineEdit*>("reqRate")->setText("30");
+            panel.okRate();
         });
-    });
-    controller.changeRate(11);
     EXPECT_EQ(document->reqDur(), 33);
     EXPECT_EQ(document->reqScale(), 1000u);
     EXPECT_TRUE(YKT_EQ(document->renderTimebase()->period(), YKTimeValueMake(1000, 33)));
     EXPECT_EQ(popUp->currentText(), "Custom...");
 
-    answerNextModal([](QWidget* modal) {
-        pressAlertButton(modal, QMessageBox::Ok);
-        answerNextModal([](QWidget* panel) { static_cast<VLCustomRatePanel*>(panel)->cancelRate(); });
-    });
-    popUp->setCurrentIndex(4);
-    controller.changeRate(11);
+    answeringTheRateAlert(
+        QMessageBox::Ok,
+        [&] {
+            popUp->setCurrentIndex(4);
+            controller.changeRate(11);
+        },
+        [](VLCustomRatePanel& panel) { panel.cancelRate(); });
     EXPECT_TRUE(YKT_EQ(document->renderTimebase()->period(), YKTimeValueMake(1000, 33)));
     EXPECT_EQ(popUp->currentText(), "Custom...");
 }

@@ -1,3 +1,4 @@
+#include "ModalAnswer.h"
 #include "NSUserDefaults.h"
 #include "QtTestApplication.h"
 #include "TestFolder.h"
@@ -9,7 +10,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,31 +20,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// Runs `act` on the modal dialog once it is up (the dialog's own event loop keeps running meanwhile).
-template <class Dialog> void whenShown(std::function<void(Dialog&)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(*dialog);
-        }
-    });
-    timer->start();
-}
-
-/// Expects the next file dialog to start in `expected`, then chooses `answer` in it, or cancels it when empty.
-void startsIn(const fs::path& expected, const fs::path& answer = {}) {
-    whenShown<QFileDialog>([expected, answer](QFileDialog& dialog) {
+/// Runs `openDialog` while answering the file dialog it runs: expects the dialog to start in `expected`, then
+/// chooses `answer` in it, or cancels it when `answer` is empty. Returns what `openDialog` returns.
+template <class OpenDialog> auto startingIn(const fs::path& expected, const fs::path& answer, OpenDialog openDialog) {
+    const ModalAnswer answering = answerModal<QFileDialog>([expected, answer](QFileDialog& dialog) {
         EXPECT_EQ(fs::path(dialog.directory().absolutePath().toStdString()), expected);
-        if (!answer.empty()) {
-            dialog.selectFile(QString::fromStdString(answer.string()));
-            QMetaObject::invokeMethod(&dialog, "accept", Qt::QueuedConnection);
-        } else {
-            QMetaObject::invokeMethod(&dialog, "reject", Qt::QueuedConnection);
-        }
+        if (!answer.empty())
+            chooseInFileDialog(dialog, QString::fromStdString(answer.string()));
+        else
+            dialog.reject();
     });
+    return openDialog();
 }
 
 } // namespace
@@ -55,11 +41,8 @@ TEST(VLQtUserPrompts, OpeningAPackageFolderChoosesItInsteadOfSteppingIn) {
     const fs::path package = folder.path() / "Chosen.velora";
     fs::create_directories(package);
     VLQtUserPrompts prompts;
-    whenShown<QFileDialog>([&](QFileDialog& dialog) {
-        dialog.setDirectory(QString::fromStdString(folder.path().string()));
-        dialog.selectFile(QStringLiteral("Chosen.velora"));
-        QMetaObject::invokeMethod(&dialog, "accept", Qt::QueuedConnection);
-    });
+    const ModalAnswer answering = answerModal<QFileDialog>(
+        [&](QFileDialog& dialog) { chooseInFileDialog(dialog, QString::fromStdString(package.string())); });
     EXPECT_EQ(prompts.chooseDocumentToOpen(nullptr), package);
 }
 
@@ -67,14 +50,12 @@ TEST(VLQtUserPrompts, SaveDialogCarriesTheCopyMoviesChoice) {
     QtTestApplication();
     TestFolder folder("prompts-save");
     VLQtUserPrompts prompts;
-    whenShown<QFileDialog>([&](QFileDialog& dialog) {
+    const ModalAnswer answering = answerModal<QFileDialog>([&](QFileDialog& dialog) {
         auto boxes = dialog.findChildren<QCheckBox*>();
         ASSERT_EQ(boxes.size(), 1);
         EXPECT_FALSE(boxes[0]->isChecked());
         boxes[0]->setChecked(true);
-        dialog.setDirectory(QString::fromStdString(folder.path().string()));
-        dialog.selectFile(QStringLiteral("Saved"));
-        QMetaObject::invokeMethod(&dialog, "accept", Qt::QueuedConnection);
+        chooseInFileDialog(dialog, QString::fromStdString((folder.path() / "Saved").string()));
     });
     const auto destination = prompts.chooseSaveDestination(nullptr, "Untitled", false);
     ASSERT_TRUE(destination);
@@ -89,7 +70,7 @@ TEST(VLQtUserPrompts, UnsavedChangesButtonsMapToTheirAnswers) {
     for (auto [button, answer] : {std::pair{QMessageBox::Save, VLSaveChangesAnswer::save},
                                   std::pair{QMessageBox::Discard, VLSaveChangesAnswer::dontSave},
                                   std::pair{QMessageBox::Cancel, VLSaveChangesAnswer::cancel}}) {
-        whenShown<QMessageBox>([button = button](QMessageBox& box) {
+        const ModalAnswer answering = answerModal<QMessageBox>([button = button](QMessageBox& box) {
             EXPECT_TRUE(box.text().contains("Doc"));
             box.button(button)->click();
         });
@@ -107,32 +88,27 @@ TEST(VLQtUserPrompts, FileDialogsStartInTheLastFolderUsedElseThePicturesOrDocume
     TestFolder folder("prompts-folders");
     std::ofstream(folder.path() / "apple.png") << "x";
     VLQtUserPrompts prompts;
+    const auto media = [&] { return prompts.chooseMediaFile(nullptr, "Add", "*.png"); };
+    const auto document = [&] { return prompts.chooseDocumentToOpen(nullptr); };
+    const auto save = [&] { return prompts.chooseSaveDestination(nullptr, "Untitled", false); };
 
     // Never the working folder of the process: Pictures for media, Documents for documents.
-    startsIn(home / "Pictures");
-    EXPECT_FALSE(prompts.chooseMediaFile(nullptr, "Add", "*.png"));
-    startsIn(home / "Documents");
-    EXPECT_FALSE(prompts.chooseDocumentToOpen(nullptr));
-    startsIn(home / "Documents");
-    EXPECT_FALSE(prompts.chooseSaveDestination(nullptr, "Untitled", false));
+    EXPECT_FALSE(startingIn(home / "Pictures", {}, media));
+    EXPECT_FALSE(startingIn(home / "Documents", {}, document));
+    EXPECT_FALSE(startingIn(home / "Documents", {}, save));
 
     // A picture chosen elsewhere makes that folder the start of the next media dialog, not of document ones.
-    startsIn(home / "Pictures", folder.path() / "apple.png");
-    EXPECT_EQ(prompts.chooseMediaFile(nullptr, "Add", "*.png"), folder.path() / "apple.png");
-    startsIn(folder.path());
-    EXPECT_FALSE(prompts.chooseMediaFile(nullptr, "Add", "*.png"));
-    startsIn(home / "Documents");
-    EXPECT_FALSE(prompts.chooseDocumentToOpen(nullptr));
+    EXPECT_EQ(startingIn(home / "Pictures", folder.path() / "apple.png", media), folder.path() / "apple.png");
+    EXPECT_FALSE(startingIn(folder.path(), {}, media));
+    EXPECT_FALSE(startingIn(home / "Documents", {}, document));
 
     // A folder that went away is not offered again.
     const fs::path gone = folder.path() / "gone";
     fs::create_directories(gone);
     std::ofstream(gone / "b.png") << "x";
-    startsIn(folder.path(), gone / "b.png");
-    prompts.chooseMediaFile(nullptr, "Add", "*.png");
+    EXPECT_EQ(startingIn(folder.path(), gone / "b.png", media), gone / "b.png");
     fs::remove_all(gone);
-    startsIn(home / "Pictures");
-    EXPECT_FALSE(prompts.chooseMediaFile(nullptr, "Add", "*.png"));
+    EXPECT_FALSE(startingIn(home / "Pictures", {}, media));
 }
 
 TEST(VLQtUserPrompts, AFileToWriteStartsAtTheSuggestedPlaceAndLeavesReplacingToTheCaller) {
@@ -141,12 +117,12 @@ TEST(VLQtUserPrompts, AFileToWriteStartsAtTheSuggestedPlaceAndLeavesReplacingToT
     const fs::path existing = folder.path() / "Morph.mov";
     std::ofstream(existing) << "x";
     VLQtUserPrompts prompts;
-    whenShown<QFileDialog>([&](QFileDialog& dialog) {
+    const ModalAnswer answering = answerModal<QFileDialog>([&](QFileDialog& dialog) {
         EXPECT_EQ(fs::path(dialog.directory().absolutePath().toStdString()), folder.path());
         EXPECT_TRUE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
         ASSERT_EQ(dialog.selectedFiles().size(), 1);
         EXPECT_EQ(fs::path(dialog.selectedFiles()[0].toStdString()), existing);
-        QMetaObject::invokeMethod(&dialog, "accept", Qt::QueuedConnection);
+        static_cast<QDialog&>(dialog).accept();
     });
     EXPECT_EQ(prompts.chooseFileToWrite(nullptr, "Render", "*.mov", existing), existing);
 }
@@ -160,21 +136,22 @@ TEST(VLQtUserPrompts, AFileToWriteInAFolderThatIsNotThereStartsWhereMediaDialogs
     std::ofstream(folder.path() / "apple.png") << "x";
     fs::create_directories(folder.path() / "here");
     VLQtUserPrompts prompts;
-    startsIn(home / "Pictures", folder.path() / "apple.png");
-    ASSERT_EQ(prompts.chooseMediaFile(nullptr, "Add", "*.png"), folder.path() / "apple.png");
+    const auto write = [&](const fs::path& suggested) {
+        return [&prompts, suggested] { return prompts.chooseFileToWrite(nullptr, "Render", "*.mov", suggested); };
+    };
+    ASSERT_EQ(startingIn(home / "Pictures", folder.path() / "apple.png",
+                         [&] { return prompts.chooseMediaFile(nullptr, "Add", "*.png"); }),
+              folder.path() / "apple.png");
 
-    startsIn(folder.path());
-    EXPECT_FALSE(prompts.chooseFileToWrite(nullptr, "Render", "*.mov", folder.path() / "missing" / "Morph.mov"));
+    EXPECT_FALSE(startingIn(folder.path(), {}, write(folder.path() / "missing" / "Morph.mov")));
 
     // A relative folder would be read against the working folder of the process, which means nothing to the
     // user, even where a folder of that name happens to be there.
     const fs::path previous = fs::current_path();
     fs::current_path(folder.path());
-    startsIn(folder.path());
-    EXPECT_FALSE(prompts.chooseFileToWrite(nullptr, "Render", "*.mov", fs::path("here") / "Morph.mov"));
+    EXPECT_FALSE(startingIn(folder.path(), {}, write(fs::path("here") / "Morph.mov")));
     fs::current_path(previous);
 
     NSUserDefaults::standardUserDefaults().removeObjectForKey("VLLastMediaFolder");
-    startsIn(home / "Pictures");
-    EXPECT_FALSE(prompts.chooseFileToWrite(nullptr, "Render", "*.mov", folder.path() / "missing" / "Morph.mov"));
+    EXPECT_FALSE(startingIn(home / "Pictures", {}, write(folder.path() / "missing" / "Morph.mov")));
 }

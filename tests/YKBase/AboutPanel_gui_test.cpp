@@ -1,3 +1,4 @@
+#include "ModalAnswer.h"
 #include "QtTestApplication.h"
 #include "NSBundle+PaxBase.h"
 #include "YKAboutPanelController.h"
@@ -6,14 +7,14 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
 
-// Runs the panel modally and ends the run the way `end` does, once the modal loop is going.
+// Runs the panel modally and ends the run the way `end` does, once the panel is up.
 void showAndEnd(YKAboutPanelController& panel, const std::function<void()>& end) {
-    QTimer::singleShot(0, &panel, end);
+    const ModalAnswer answering = answerModalWindow(
+        "about panel", [&](QWidget& window) { return &window == panel.window(); }, [end](QWidget&) { end(); });
     panel.showWindow();
 }
 

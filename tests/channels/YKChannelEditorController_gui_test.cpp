@@ -7,6 +7,7 @@
 #include "YKConstantChannel.h"
 #include "YKEmbeddedChannelController.h"
 
+#include "ModalAnswer.h"
 #include "QtTestApplication.h"
 
 #include <QButtonGroup>
@@ -17,7 +18,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
-#include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -388,10 +388,8 @@ TEST_F(ChannelEditorTest, AChangeToWhatTheChannelAlreadyHoldsMakesNoUndoStepAndL
         // A rejected expression leaves the expression in force.
         {"bad expression", "wave",
          [&] {
-             QTimer::singleShot(0, [] {
-                 if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                     alert->buttons().front()->click();
-             });
+             const ModalAnswer answering =
+                 answerModal<QMessageBox>([](QMessageBox& alert) { alert.buttons().front()->click(); });
              controller.expressionTF()->setText("sin(t");
              controller.changeAlgebricExpression();
          }},
@@ -450,17 +448,17 @@ TEST_F(ChannelEditorTest, HermiteControlsFollowModeAndSelection) {
 TEST_F(ChannelEditorTest, ABadExpressionAlertsAndKeepsTheText) {
     select("wave");
     QString title, text;
-    QTimer::singleShot(0, [&] {
-        auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(alert, nullptr);
-        title = alert->windowTitle();
-        text = alert->text();
-        ASSERT_EQ(alert->buttons().size(), 1);
-        EXPECT_EQ(alert->buttons().front()->text(), "OK");
-        alert->buttons().front()->click();
-    });
-    controller.expressionTF()->setText("sin(t");
-    controller.changeAlgebricExpression();
+    {
+        const ModalAnswer answering = answerModal<QMessageBox>([&](QMessageBox& alert) {
+            title = alert.windowTitle();
+            text = alert.text();
+            ASSERT_EQ(alert.buttons().size(), 1);
+            EXPECT_EQ(alert.buttons().front()->text(), "OK");
+            alert.buttons().front()->click();
+        });
+        controller.expressionTF()->setText("sin(t");
+        controller.changeAlgebricExpression();
+    }
     EXPECT_EQ(title, "Bad Expression");
     EXPECT_EQ(text, "Algebric expression is not correctly formatted.");
     EXPECT_EQ(controller.expressionTF()->text(), "sin(t");

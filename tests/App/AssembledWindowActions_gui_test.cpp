@@ -76,18 +76,12 @@ QString localized(const std::string& key) {
 
 /// A new document's window on screen, as the program opens it, with two pictures added through its import and two
 /// curves: a Bézier curve of three anchors, selected, and a polygon of two points. The undo history starts empty.
-struct AssembledWindow {
-    ShellFixture shell;
-    TestFolder folder{"assembled-window"};
-    VLDocumentWindowController* controller = shell.documents.newDocument();
-    VLDocument& document = *controller->document();
-    VLMorphTarget* target = document.selectedMorphTarget();
+struct AssembledWindow : NewDocumentWindow {
     VLCurve* curve = nullptr;
     VLCurve* other = nullptr;
     int pictures = 0;
 
-    AssembledWindow() {
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+    AssembledWindow() : NewDocumentWindow("assembled-window") {
         addPicture();
         addPicture();
         const uint64_t bezier = target->addBezierCurve();

@@ -91,13 +91,8 @@ void expectOneAlertInOneSentence(const FakePrompts& prompts, const QString& name
 }
 
 /// A new document's window, as the program opens it.
-struct AlertWindow {
-    ShellFixture shell;
-    TestFolder folder{"assembled-alerts"};
-    VLDocumentWindowController* controller = shell.documents.newDocument();
-    VLDocument& document = *controller->document();
-
-    AlertWindow() { EXPECT_TRUE(QTest::qWaitForWindowExposed(controller->window())); }
+struct AlertWindow : NewDocumentWindow {
+    AlertWindow() : NewDocumentWindow("assembled-alerts") {}
 
     QPushButton* button(const char* key) const {
         for (auto* found : controller->window()->findChildren<QPushButton*>())

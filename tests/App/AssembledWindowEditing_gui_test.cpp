@@ -39,18 +39,12 @@ namespace {
 /// (a Bézier curve of three anchors with its handles on them, and a polygon of two points, of which a click finds
 /// the points only), saved as it stands: nothing to undo, nothing unsaved. The mouse works in the left editor
 /// pane, which shows the first picture.
-struct EditingWindow {
-    ShellFixture shell;
-    TestFolder folder{"editing-window"};
-    VLDocumentWindowController* controller = shell.documents.newDocument();
-    VLDocument& document = *controller->document();
-    VLMorphTarget* target = document.selectedMorphTarget();
+struct EditingWindow : NewDocumentWindow {
     VLOpenGLEditorView* pane = controller->editorViews()[0];
     VLCurve* bezier = nullptr;
     VLCurve* polygon = nullptr;
 
-    EditingWindow() {
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+    EditingWindow() : NewDocumentWindow("editing-window") {
         for (const char* name : {"first.ppm", "second.ppm"}) {
             shell.prompts.mediaAnswer = writeGreyPicture(folder.path() / name, 40, 30);
             controller->windowActions.at("addImage:").perform();

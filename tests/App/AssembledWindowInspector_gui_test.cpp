@@ -53,16 +53,10 @@ namespace {
 /// A new document's window as the program opens it, with two pictures added through its import, named by their
 /// files as a saved document names them, a picture without a file (the table names it by its size), two layers and
 /// a selected Bézier curve. The undo history starts empty.
-struct InspectorWindow {
-    ShellFixture shell;
-    TestFolder folder{"assembled-inspector"};
-    VLDocumentWindowController* controller = shell.documents.newDocument();
-    VLDocument& document = *controller->document();
-    VLMorphTarget* target = document.selectedMorphTarget();
+struct InspectorWindow : NewDocumentWindow {
     VLCurve* curve = nullptr;
 
-    InspectorWindow() {
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+    InspectorWindow() : NewDocumentWindow("assembled-inspector") {
         for (const char* name : {"picture1.ppm", "picture2.ppm"}) {
             shell.prompts.mediaAnswer = writeGreyPicture(folder.path() / name, 548, 342);
             controller->panesController().mediaImportController()->addImage();

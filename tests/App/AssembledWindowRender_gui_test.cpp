@@ -61,16 +61,10 @@ constexpr double EditingSeconds = 1.0;
 /// A new document's window whose target plays a two-second movie of a moving pattern, then a picture grey on its
 /// left half and light on its right, both 40 x 30 and added through the window's commands, with a square curve
 /// that moves between them. Pane 0 shows the movie, pane 1 the picture, pane 2 the morph.
-struct MovieAndPictureWindow {
-    ShellFixture shell;
-    TestFolder folder{"render-window"};
-    VLDocumentWindowController* controller = shell.documents.newDocument();
-    VLDocument& document = *controller->document();
-    VLMorphTarget* target = document.selectedMorphTarget();
+struct MovieAndPictureWindow : NewDocumentWindow {
     VLCurve* square = nullptr;
 
-    MovieAndPictureWindow() {
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+    MovieAndPictureWindow() : NewDocumentWindow("render-window") {
         const fs::path movie = folder.path() / "pattern.mov";
         EXPECT_EQ(MakeLosslessPatternMovie(movie, "40x30", 24, "2"), "");
         shell.prompts.mediaAnswer = movie;

@@ -2,7 +2,9 @@
 // The application shell's tests: a prompts fake that answers at once and records what it was asked, and a
 // document controller wired as the program wires it.
 #include "QtTestApplication.h"
+#include "TestFolder.h"
 #include "VLApplicationController.h"
+#include "VLDocument.h"
 #include "VLDocumentController.h"
 #include "VLDocumentWindowController.h"
 #include "VLMainMenu.h"
@@ -12,6 +14,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMainWindow>
+#include <QTest>
 
 #include <filesystem>
 #include <functional>
@@ -125,4 +129,18 @@ public:
     VLApplicationController& application = VLApplicationController::sharedController();
     FakePrompts prompts;
     VLDocumentController documents;
+};
+
+/// A new document's window as the program opens it, on screen, with a folder of the test's own for the files it
+/// gives the window. The window tests that walk the assembled window build their documents on it.
+struct NewDocumentWindow {
+    explicit NewDocumentWindow(const char* folderName) : folder(folderName) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+    }
+
+    ShellFixture shell;
+    TestFolder folder;
+    VLDocumentWindowController* controller = shell.documents.newDocument();
+    VLDocument& document = *controller->document();
+    VLMorphTarget* target = document.selectedMorphTarget();
 };

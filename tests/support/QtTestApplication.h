@@ -3,7 +3,7 @@
 #include <QApplication>
 
 // Reached by its path: the tests of the lower layers do not link the application shell.
-#include "../../Sources/App/VLApplicationOpenGLSetup.h"
+#include "../../Sources/App/Application/VLApplicationOpenGLSetup.h"
 
 /// The one application object of a user-interface test process, made on first use. It is never destroyed: Qt's
 /// own globals may already be gone when static objects are torn down at exit. Its OpenGL set-up is the

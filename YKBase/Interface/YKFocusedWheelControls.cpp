@@ -10,6 +10,9 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 /// Watches the application's events for the controls of one scroll area.
@@ -25,6 +28,8 @@ public:
         qApp->installEventFilter(this);
     }
 
+    void addWatcher(YKFocusedWheelStepWatcher watcher) { watchers_.push_back(std::move(watcher)); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Wheel && event->type() != QEvent::Polish)
@@ -36,8 +41,12 @@ protected:
             keepWheelFromFocusing(widget);
             return false;
         }
-        if (widget->hasFocus())
+        if (widget->hasFocus()) {
+            // The focused control takes the step: those who watch it hear of the step before the control acts.
+            for (const auto& watcher : watchers_)
+                watcher(widget, *static_cast<QWheelEvent*>(event));
             return false;
+        }
         // The panel scrolls as if the pointer were over its background.
         auto* wheel = static_cast<QWheelEvent*>(event);
         QWidget* viewport = area_->viewport();
@@ -51,7 +60,9 @@ protected:
 
 private:
     bool isGuarded(QWidget* widget) const {
-        return YKIsWheelEditedControl(widget) && area_ && area_->isAncestorOf(widget);
+        const bool control = qobject_cast<QAbstractSpinBox*>(widget) || qobject_cast<QComboBox*>(widget) ||
+                             (qobject_cast<QAbstractSlider*>(widget) && !qobject_cast<QScrollBar*>(widget));
+        return control && area_ && area_->isAncestorOf(widget);
     }
     static void keepWheelFromFocusing(QWidget* control) {
         if ((control->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
@@ -59,16 +70,25 @@ private:
     }
 
     QPointer<QAbstractScrollArea> area_;
+    std::vector<YKFocusedWheelStepWatcher> watchers_;
 };
+
+WheelGuard* guardOf(QAbstractScrollArea* area) {
+    if (!area)
+        return nullptr;
+    // Found by its name: it is the one child of the area that bears it.
+    if (auto* guard = area->findChild<QObject*>(WheelGuard::name, Qt::FindDirectChildrenOnly))
+        return static_cast<WheelGuard*>(guard);
+    return new WheelGuard(area);
+}
 
 } // namespace
 
-bool YKIsWheelEditedControl(const QWidget* widget) {
-    return qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QComboBox*>(widget) ||
-           (qobject_cast<const QAbstractSlider*>(widget) && !qobject_cast<const QScrollBar*>(widget));
+void YKScrollWheelOverUnfocusedControls(QAbstractScrollArea* area) {
+    guardOf(area);
 }
 
-void YKScrollWheelOverUnfocusedControls(QAbstractScrollArea* area) {
-    if (area && !area->findChild<QObject*>(WheelGuard::name, Qt::FindDirectChildrenOnly))
-        new WheelGuard(area);
+void YKWatchFocusedWheelSteps(QAbstractScrollArea* area, YKFocusedWheelStepWatcher watcher) {
+    if (auto* guard = guardOf(area))
+        guard->addWatcher(std::move(watcher));
 }

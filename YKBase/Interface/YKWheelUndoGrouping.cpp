@@ -3,6 +3,7 @@
 #include "NSUndoManager.h"
 #include "YKFocusedWheelControls.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
 #include <QWheelEvent>
@@ -10,7 +11,7 @@
 
 #include <utility>
 
-YKWheelUndoGrouping::YKWheelUndoGrouping(QWidget* area, std::function<NSUndoManager*()> undoManager)
+YKWheelUndoGrouping::YKWheelUndoGrouping(QAbstractScrollArea* area, std::function<NSUndoManager*()> undoManager)
     : QObject(area), area_(area), undoManager_(std::move(undoManager)) {
     rest_.setSingleShot(true);
     rest_.setInterval(restInterval);
@@ -20,7 +21,11 @@ YKWheelUndoGrouping::YKWheelUndoGrouping(QWidget* area, std::function<NSUndoMana
         if (control_ && now != control_ && !control_->isAncestorOf(now))
             endGesture();
     });
-    qApp->installEventFilter(this);
+    YKWatchFocusedWheelSteps(area,
+                             [self = QPointer<YKWheelUndoGrouping>(this)](QWidget* control, const QWheelEvent& step) {
+                                 if (self)
+                                     self->wheelStep(control, step);
+                             });
 }
 
 YKWheelUndoGrouping::~YKWheelUndoGrouping() {
@@ -33,6 +38,8 @@ bool YKWheelUndoGrouping::holdsOpenGroup() const {
 
 void YKWheelUndoGrouping::endGesture() {
     rest_.stop();
+    if (qApp)
+        qApp->removeEventFilter(this);
     const bool open = holdsOpenGroup();
     NSUndoManager* manager = std::exchange(manager_, nullptr);
     control_ = nullptr;
@@ -40,7 +47,15 @@ void YKWheelUndoGrouping::endGesture() {
         manager->endUndoGrouping();
 }
 
-void YKWheelUndoGrouping::wheelStepOn(QWidget* control) {
+void YKWheelUndoGrouping::wheelStep(QWidget* control, const QWheelEvent& step) {
+    if (step.phase() == Qt::ScrollEnd) {
+        endGesture();
+        return;
+    }
+    if (!control->isEnabled())
+        return;
+    // The group opens before the control takes the step: the edit the step makes is inside it. A step told
+    // twice (the guard may be asked again for the same event) finds its group open and changes nothing.
     if (control != control_ || !holdsOpenGroup()) {
         endGesture();
         NSUndoManager* manager = undoManager_ ? undoManager_() : nullptr;
@@ -50,24 +65,14 @@ void YKWheelUndoGrouping::wheelStepOn(QWidget* control) {
         manager_ = manager;
         token_ = manager->changeToken();
         control_ = control;
+        // Whatever else the user does ends the gesture: watched only while one is open.
+        qApp->installEventFilter(this);
     }
     rest_.start();
 }
 
 bool YKWheelUndoGrouping::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::Wheel: {
-        // The group opens before the control sees the step: the edit the step makes is inside it.
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || !YKIsWheelEditedControl(widget) || !area_ || !area_->isAncestorOf(widget) ||
-            !widget->isEnabled() || !widget->hasFocus())
-            break;
-        if (static_cast<QWheelEvent*>(event)->phase() == Qt::ScrollEnd)
-            endGesture();
-        else
-            wheelStepOn(widget);
-        break;
-    }
     case QEvent::Hide: // the control, or the window closing
         if (control_ && (watched == control_ || watched == area_))
             endGesture();

@@ -8,6 +8,8 @@
 #include <functional>
 
 class NSUndoManager;
+class QWheelEvent;
+class QAbstractScrollArea;
 class QWidget;
 
 /// Makes the wheel steps a user turns on one control inside `area` (a spin box, pop-up or slider that has the
@@ -19,6 +21,9 @@ class QWidget;
 /// therefore never joins a wheel gesture. A group that something else closed meanwhile (an undo closes the open
 /// group before it undoes it) is left alone.
 ///
+/// The steps come from the area's wheel guard (YKWatchFocusedWheelSteps), which this sets up when the area has
+/// none; the rest of the application's events are watched only while a gesture is open.
+///
 /// Belongs to `area` and ends its open gesture when it goes; the undo manager must outlive the area or the gesture
 /// must be ended (`endGesture`) before the manager goes.
 class YKWheelUndoGrouping : public QObject {
@@ -27,7 +32,7 @@ public:
     /// How long the wheel rests before its gesture ends.
     static constexpr std::chrono::milliseconds restInterval{500};
 
-    YKWheelUndoGrouping(QWidget* area, std::function<NSUndoManager*()> undoManager);
+    YKWheelUndoGrouping(QAbstractScrollArea* area, std::function<NSUndoManager*()> undoManager);
     ~YKWheelUndoGrouping() override;
 
     /// Closes the open gesture's undo group, if one is still open; the next wheel step starts a new undo step.
@@ -37,10 +42,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void wheelStepOn(QWidget* control);
+    void wheelStep(QWidget* control, const QWheelEvent& step);
     bool holdsOpenGroup() const;
 
-    QPointer<QWidget> area_;
+    QPointer<QAbstractScrollArea> area_;
     std::function<NSUndoManager*()> undoManager_;
     QPointer<QWidget> control_;
     NSUndoManager* manager_ = nullptr; // whose group the open gesture holds

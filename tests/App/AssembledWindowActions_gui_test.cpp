@@ -84,13 +84,9 @@ struct AssembledWindow : NewDocumentWindow {
     AssembledWindow() : NewDocumentWindow("assembled-window") {
         addPicture();
         addPicture();
-        const uint64_t bezier = target->addBezierCurve();
-        curve = target->curveAtIndex(int64_t(bezier)).get();
-        for (const auto& at : {std::array<float, 2>{0.2f, 0.2f}, {0.5f, 0.8f}, {0.8f, 0.2f}})
-            curve->addPointWithCoords(at.data());
-        other = target->curveAtIndex(int64_t(target->addCurve())).get();
-        for (const auto& at : {std::array<float, 2>{0.3f, 0.6f}, {0.6f, 0.6f}})
-            other->addPointWithCoords(at.data());
+        const uint64_t bezier = addCurveThrough(true, {{0.2f, 0.2f}, {0.5f, 0.8f}, {0.8f, 0.2f}});
+        curve = curveAt(bezier);
+        other = curveAt(addCurveThrough(false, {{0.3f, 0.6f}, {0.6f, 0.6f}}));
         target->deselectAllCurves();
         target->selectCurveWithIndex(bezier);
         document.undoManager()->removeAllActions();

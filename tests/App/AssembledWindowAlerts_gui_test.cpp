@@ -3,6 +3,7 @@
 // write, the help that does not open. Each problem is one alert with a short title, and one sentence in the
 // program's own words that names the file; what a library or the system said stays in the log.
 #include "CapturedLog.h"
+#include "FileBytes.h"
 #include "MenuTestSupport.h"
 #include "ShellTestSupport.h"
 #include "SolidBitmap.h"
@@ -42,9 +43,8 @@ QString qtext(const fs::path& path) {
 
 /// Bytes of the file, cut to `fraction` of their length.
 std::string bytesOf(const fs::path& path, double fraction = 1.0) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    return bytes.substr(0, size_t(double(bytes.size()) * fraction));
+    const std::vector<uint8_t> bytes = FileBytes(path);
+    return {bytes.begin(), bytes.begin() + std::ptrdiff_t(double(bytes.size()) * fraction)};
 }
 
 /// A picture with detail everywhere, written to `path` in the format its extension names.

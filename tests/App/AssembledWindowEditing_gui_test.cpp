@@ -29,7 +29,6 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
-#include <array>
 #include <functional>
 #include <vector>
 
@@ -49,12 +48,8 @@ struct EditingWindow : NewDocumentWindow {
             shell.prompts.mediaAnswer = writeGreyPicture(folder.path() / name, 40, 30);
             controller->windowActions.at("addImage:").perform();
         }
-        bezier = target->curveAtIndex(int64_t(target->addBezierCurve())).get();
-        for (const auto& at : {std::array<float, 2>{0.2f, 0.2f}, {0.5f, 0.8f}, {0.8f, 0.2f}})
-            bezier->addPointWithCoords(at.data());
-        polygon = target->curveAtIndex(int64_t(target->addCurve())).get();
-        for (const auto& at : {std::array<float, 2>{0.3f, 0.6f}, {0.6f, 0.6f}})
-            polygon->addPointWithCoords(at.data());
+        bezier = curveAt(addCurveThrough(true, {{0.2f, 0.2f}, {0.5f, 0.8f}, {0.8f, 0.2f}}));
+        polygon = curveAt(addCurveThrough(false, {{0.3f, 0.6f}, {0.6f, 0.6f}}));
         target->deselectAllCurves();
         document.undoManager()->removeAllActions();
         shell.prompts.saveAnswer = VLSaveDestination{folder.path() / "Editing.velora", false};

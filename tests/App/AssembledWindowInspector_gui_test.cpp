@@ -66,10 +66,8 @@ struct InspectorWindow : NewDocumentWindow {
         target->textures().at(1)->setFilename("Image1.tiff");
         EXPECT_EQ(document.setImageWithImage(NSBitmapImageRep::alphaFirstBitmap(548, 342)), VLMediaImport::added);
         target->insertObjectInLayersAtIndex(VLLayer::layer(), 1);
-        const uint64_t bezier = target->addBezierCurve();
-        curve = target->curveAtIndex(int64_t(bezier)).get();
-        for (const auto& at : {std::array<float, 2>{0.2f, 0.2f}, {0.5f, 0.8f}, {0.8f, 0.2f}})
-            curve->addPointWithCoords(at.data());
+        const uint64_t bezier = addCurveThrough(true, {{0.2f, 0.2f}, {0.5f, 0.8f}, {0.8f, 0.2f}});
+        curve = curveAt(bezier);
         target->deselectAllCurves();
         target->selectCurveWithIndex(bezier);
         document.undoManager()->removeAllActions();

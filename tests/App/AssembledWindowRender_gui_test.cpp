@@ -1,6 +1,7 @@
 // The document window as the program assembles it, rendering through File > Render…: the editor panes go on
 // showing the document while the export runs, and drawing them meanwhile leaves the export's frames as they were.
 // Beside the timeline, a movie stack's menu keeps its track entries, which do nothing, and shows them disabled.
+#include "FileBytes.h"
 #include "MenuTestSupport.h"
 #include "MovieProbe.h"
 #include "ShellTestSupport.h"
@@ -29,7 +30,6 @@
 
 #include <fstream>
 #include <functional>
-#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -45,11 +45,6 @@ fs::path writeTwoGreyPicture(const fs::path& path, int width, int height, char l
     for (int y = 0; y < height; ++y)
         out << row;
     return path;
-}
-
-std::string contentsOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 constexpr char LeftGrey = 60, RightGrey = char(200);
@@ -227,9 +222,9 @@ TEST(AssembledWindowRender, PanesDrawnWhileItRendersLeaveTheFramesAsTheExportAlo
     for (size_t i = 0; i < alone.size(); ++i) {
         SCOPED_TRACE(alone[i].filename().string());
         ASSERT_TRUE(fs::exists(drawn[i]));
-        EXPECT_EQ(contentsOf(drawn[i]), contentsOf(alone[i])) << "byte for byte";
+        EXPECT_EQ(FileBytes(drawn[i]), FileBytes(alone[i])) << "byte for byte";
     }
-    EXPECT_NE(contentsOf(alone.front()), contentsOf(alone.back())) << "the frames show the movie playing";
+    EXPECT_NE(FileBytes(alone.front()), FileBytes(alone.back())) << "the frames show the movie playing";
 }
 
 TEST(AssembledWindowRender, AMovieStacksTrackEntriesAreShownDisabledTheOtherEntriesAsBefore) {

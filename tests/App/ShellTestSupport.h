@@ -4,11 +4,13 @@
 #include "QtTestApplication.h"
 #include "TestFolder.h"
 #include "VLApplicationController.h"
+#include "VLCurve.h"
 #include "VLDocument.h"
 #include "VLDocumentController.h"
 #include "VLDocumentWindowController.h"
 #include "VLMainMenu.h"
 #include "VLModelArchivedClasses.h"
+#include "VLMorphTarget.h"
 #include "VLStartupWindow.h"
 #include "VLUserPrompts.h"
 
@@ -17,8 +19,10 @@
 #include <QMainWindow>
 #include <QTest>
 
+#include <array>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -143,4 +147,15 @@ struct NewDocumentWindow {
     VLDocumentWindowController* controller = shell.documents.newDocument();
     VLDocument& document = *controller->document();
     VLMorphTarget* target = document.selectedMorphTarget();
+
+    /// Adds a curve through `points` (image coordinates 0...1) to the target, a Bézier curve or a polygon, and
+    /// answers its index.
+    uint64_t addCurveThrough(bool bezier, std::initializer_list<std::array<float, 2>> points) {
+        const uint64_t index = bezier ? target->addBezierCurve() : target->addCurve();
+        VLCurve* curve = target->curveAtIndex(int64_t(index)).get();
+        for (const auto& at : points)
+            curve->addPointWithCoords(at.data());
+        return index;
+    }
+    VLCurve* curveAt(uint64_t index) const { return target->curveAtIndex(int64_t(index)).get(); }
 };

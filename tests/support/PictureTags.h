@@ -1,6 +1,8 @@
 #pragma once
 // The colour tags of written pictures, read with the file formats' own libraries: a PNG's chunks, a TIFF's ICC
 // profile, and what LittleCMS makes of a profile.
+#include "FileBytes.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -10,11 +12,6 @@
 #include <tiffio.h>
 #include <utility>
 #include <vector>
-
-inline std::vector<uint8_t> FileBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 /// The chunks of a PNG in file order, each as its type and its data; empty when the bytes are not a PNG.
 inline std::vector<std::pair<std::string, std::vector<uint8_t>>> PNGChunks(const std::vector<uint8_t>& png) {

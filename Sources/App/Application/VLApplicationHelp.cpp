@@ -9,13 +9,8 @@
 #include <QUrl>
 
 std::optional<std::filesystem::path> VLApplicationController::guidePath(const char* name) const {
-    if (guidesFolder_.empty()) {
-        const auto bundle = NSBundle::mainBundle();
-        return bundle ? bundle->pathForResource(name, "html") : std::nullopt;
-    }
-    const std::filesystem::path path = guidesFolder_ / (std::string(name) + ".html");
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error) ? std::optional(path) : std::nullopt;
+    const auto bundle = guidesFolder_.empty() ? NSBundle::mainBundle() : NSBundle::bundleWithPath(guidesFolder_);
+    return bundle ? bundle->pathForResource(name, "html") : std::nullopt;
 }
 
 void VLApplicationController::openGuide(const char* name, const GuideTexts& texts) {

@@ -112,7 +112,7 @@ bool VLEditorPerformDrop(const VLEditorDropOffer& offer, const QMimeData& data, 
         const std::filesystem::path file = storeMovieData(data.data(format), format, error);
         if (file.empty()) {
             // The bytes are the drop's only copy: the user learns they were not taken.
-            importer.reportDropFailure(error);
+            importer.reportFailure(error);
             return false;
         }
         return importer.acceptDrop(*dropOfFile(file));

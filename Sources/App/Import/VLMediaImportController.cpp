@@ -89,7 +89,7 @@ bool VLMediaImportController::acceptDrop(const QMimeData& data) {
             reason = VLLocalizedString("import_drop_failed_message");
         }
         if (result == VLMediaImport::failed) {
-            reportDropFailure(QString::fromStdString(reason));
+            reportFailure(QString::fromStdString(reason));
             return false;
         }
         // Told as a file's damage is: after the size question, when the picture needs one.
@@ -109,10 +109,6 @@ bool VLMediaImportController::acceptDrop(const QMimeData& data) {
     const uint64_t takenBefore = takenCount_;
     importFiles(files);
     return takenCount_ > takenBefore || !pendingFiles_.empty();
-}
-
-void VLMediaImportController::reportDropFailure(const QString& message) {
-    reportFailure(message);
 }
 
 void VLMediaImportController::importFiles(const std::vector<std::filesystem::path>& files) {

@@ -39,9 +39,9 @@ public:
     /// fails to open is reported and answers false too, and so do picture bytes while a size question waits
     /// (dropped files queue behind it).
     bool acceptDrop(const QMimeData& data);
-    /// Tells the user that a drop could not be taken, in `message`: one sentence of the program's own (for drops
-    /// handled before they get here).
-    void reportDropFailure(const QString& message);
+    /// Tells the user, in `message` (the program's own sentences), that what was given could not be taken: the
+    /// import's failures, and drops handled before they get here.
+    void reportFailure(const QString& message);
     /// Takes the files in order.
     void importFiles(const std::vector<std::filesystem::path>& files);
     /// Adds a file chosen elsewhere (a picture or movie the camera saved) to the selected target, never replacing.
@@ -82,7 +82,6 @@ private:
     bool handle(VLMediaImport result);
     void showResizeSheet();
     void showMovieSizeAlert();
-    void reportFailure(const QString& message);
     /// The alert on the window for failures and for damaged pictures that were taken all the same.
     void showAlert(const QString& title, const QString& message);
     VLUserPrompts& prompts() const;

@@ -79,9 +79,6 @@ public:
     QPushButton* renderButton() const { return renderButton_; }
     QPushButton* stopButton() const { return stopButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
-    /// The last message shown about an export that could not run or failed; nullptr before any, or when the
-    /// prompts showed none.
-    QMessageBox* lastAlert() const { return alert_; }
     /// The last job's result (status `failed` with no message before any).
     const VLRenderJobResult& lastResult() const { return lastResult_; }
 

@@ -148,12 +148,9 @@ bool VLMovieExport::renderFrame(VLMorphTarget& target, const VLRenderContext& co
     // read back. The encoder's own threads code the frames after that, so every part of the machine stays busy.
     if (!settings_.hasMatteRendering)
         frames_.startFrame(target, context.time, imageIndex);
-    std::string reason;
-    if (!appendPendingFrame(&reason)) {
-        if (error)
-            *error = reason;
+    if (!appendPendingFrame(error))
         return false;
-    }
+    std::string reason;
     const NSBitmapImageRep* bitmap = settings_.hasMatteRendering
                                          ? frames_.renderMatte(context.time, settings_.matteStackIndex)
                                          : frames_.renderFrame(target, context.time, imageIndex);
@@ -189,22 +186,18 @@ bool VLMovieExport::finishRendering(int32_t, bool keepOutput, std::string* error
             finished = false;
         else if (encoder_->endEncoding(&reason))
             writtenFiles_.push_back(settings_.outputPath);
-        else {
-            finished = false;
-            YKLogError("{}", VLLocalizedString("render_could_not_finish_movie", reason));
-            message = VLLocalizedString("render_movie_not_finished", settings_.outputPath.string());
-        }
+        else
+            finished = fail(&message, VLLocalizedString("render_could_not_finish_movie", reason),
+                            VLLocalizedString("render_movie_not_finished", settings_.outputPath.string()));
     }
     pendingFrame_ = nullptr;
     encoder_.reset(); // unfinished, it leaves no file
     if (sequence_) {
         // Every frame drawn is written, after a stop or a failure too: the sequence ends where the drawing did.
         std::string reason;
-        if (!sequence_->finish(&reason) && finished) {
-            finished = false;
-            YKLogError("{}", VLLocalizedString("render_image_not_written", reason));
-            message = imagesNotWrittenSentence();
-        }
+        if (!sequence_->finish(&reason) && finished)
+            finished =
+                fail(&message, VLLocalizedString("render_image_not_written", reason), imagesNotWrittenSentence());
         writtenFiles_ = sequence_->writtenFiles();
         sequence_.reset();
     }

@@ -57,8 +57,9 @@ bool VLMovieRenderJob::performStep(const std::function<bool(std::string*)>& step
         *error = VLLocalizedString("render_unknown_failure");
         return false;
     } catch (...) {
+        YKLogError("Rendering failed: an exception of unknown type");
         *error = VLLocalizedString("render_unknown_failure");
-        done = false;
+        return false;
     }
     if (!done)
         YKLogError("Rendering failed: {}", *error);

@@ -458,8 +458,9 @@ void refuse(const fs::path& package, const std::string& reason, const std::strin
 bool VLReadDocumentPackage(VLDocument& document, const fs::path& package, VLDocumentPackageReadReport* report,
                            std::string* error, const VLDocumentPackageReadProgress& progress) {
     PackageRead read;
-    const std::string notEnoughMemory =
-        VLLocalizedString("open_document_not_enough_memory", package.filename().string());
+    const auto notEnoughMemory = [&] {
+        return VLLocalizedString("open_document_not_enough_memory", package.filename().string());
+    };
     try {
         readPackage(package, progress, read);
     } catch (const NSException& e) {
@@ -468,7 +469,7 @@ bool VLReadDocumentPackage(VLDocument& document, const fs::path& package, VLDocu
         return false;
     } catch (const std::bad_alloc&) {
         // Nothing of the document changed yet: the other open documents and their unsaved work go on.
-        refuse(package, "not enough memory", notEnoughMemory, error);
+        refuse(package, "not enough memory", notEnoughMemory(), error);
         return false;
     }
     try {
@@ -480,7 +481,7 @@ bool VLReadDocumentPackage(VLDocument& document, const fs::path& package, VLDocu
         document.undoManager()->removeAllActions();
         return false;
     } catch (const std::bad_alloc&) {
-        refuse(package, "not enough memory", notEnoughMemory, error);
+        refuse(package, "not enough memory", notEnoughMemory(), error);
         document.undoManager()->removeAllActions();
         return false;
     }

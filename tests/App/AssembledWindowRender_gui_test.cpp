@@ -28,24 +28,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-/// A binary PPM whose left half is grey `left` and right half grey `right`.
-fs::path writeTwoGreyPicture(const fs::path& path, int width, int height, char left, char right) {
-    std::string row;
-    for (int x = 0; x < width; ++x)
-        row.append(3, x < width / 2 ? left : right);
-    std::ofstream out(path, std::ios::binary);
-    out << "P6 " << width << " " << height << " 255\n";
-    for (int y = 0; y < height; ++y)
-        out << row;
-    return path;
-}
 
 constexpr char LeftGrey = 60, RightGrey = char(200);
 /// The export of these tests: frames 0 to 17, a PNG each, while the panes show the document at 1 s.

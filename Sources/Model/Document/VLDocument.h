@@ -54,7 +54,8 @@ inline constexpr uint64_t VLNotFound = UINT64_MAX;
 /// The name of the exception the model raises when there is no memory for what it was asked to take.
 inline constexpr const char* VLNotEnoughMemoryException = "Not enough memory";
 
-/// Posted on the default centre when the curve colours change; every document redraws.
+/// Posted on the default centre when the curve colours or a display switch (the mesh wireframe) change; every
+/// document and its editor panes redraw.
 inline constexpr const char* VLDrawingContentDidChange = "VLDrawingContentDidChange";
 
 /// Posted on the document's own centre, with the document as object, at the end of every `didChange`: views that

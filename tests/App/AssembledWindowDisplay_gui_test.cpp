@@ -1,0 +1,116 @@
+// The document window as the program assembles it, showing at once what the user asked to see: a display switch
+// of the menus redraws the panes it changes without waiting for the time to move.
+#include "MenuTestSupport.h"
+#include "NSUndoManager.h"
+#include "PMEngineTuning.h"
+#include "ShellTestSupport.h"
+#include "VLCurve.h"
+#include "VLDocument.h"
+#include "VLDocumentWindowController.h"
+#include "VLMorphTarget.h"
+#include "VLMorphTargetsController.h"
+#include "VLOpenGLEditorView.h"
+#include "VLPanesController.h"
+#include "VLPoint.h"
+#include "VLTimeline.h"
+
+#include <QGuiApplication>
+#include <QListView>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// What the screen shows where `widget` lies: the pixels the user sees, not a drawing made for the asking.
+QImage onScreen(QWidget& widget) {
+    QWidget* window = widget.window();
+    const QPoint at = widget.mapTo(window, QPoint(0, 0));
+    return window->windowHandle()->screen()->grabWindow(window->winId(), at.x(), at.y(), widget.width(),
+                                                        widget.height()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+/// What the screen shows of `widget` once the window has drawn all it had to: two looks a moment apart agree.
+QImage settledOnScreen(QWidget& widget) {
+    QImage shown;
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            shown = onScreen(widget);
+            QTest::qWait(50);
+            return shown == onScreen(widget);
+        },
+        10000);
+    EXPECT_TRUE(settled) << "the window went on drawing";
+    return shown;
+}
+
+/// A new document's window whose target morphs between two pictures of two greys each, with a square curve that
+/// moves between them; the editing time lies inside the transition. The undo history starts empty.
+struct MorphWindow : NewDocumentWindow {
+    MorphWindow() : NewDocumentWindow("display-window") {
+        shell.prompts.mediaAnswer = writeTwoGreyPicture(folder.path() / "first.ppm", 80, 60, 40, char(200));
+        controller->windowActions.at("addImage:").perform();
+        shell.prompts.mediaAnswer = writeTwoGreyPicture(folder.path() / "second.ppm", 80, 60, char(220), 70);
+        controller->windowActions.at("addImage:").perform();
+        VLCurve* square = curveAt(target->addSquareWithFrame(NSMakeRect(0.3, 0.3, 0.4, 0.4)));
+        const float moved[2] = {0.6f, 0.75f};
+        square->pointAtIndex(1)->setCoords(moved, 1);
+        document.setEditingTimeInSeconds(YKTimeValueGetSeconds(target->duration()) / 2);
+        document.undoManager()->removeAllActions();
+        QCoreApplication::processEvents();
+    }
+
+    VLOpenGLEditorView& pane(int editor) const { return *controller->editorViews().at(size_t(editor)); }
+    void choose(const char* menuKey, const char* itemKey) {
+        QMenu* menu = menuNamed(*controller, menuKey);
+        ASSERT_NE(menu, nullptr) << menuKey;
+        QAction* item = itemNamed(menu, VLLocalizedText(itemKey));
+        ASSERT_NE(item, nullptr) << itemKey;
+        item->trigger();
+        closeMenu(menu);
+    }
+};
+
+} // namespace
+
+// ---- display switches ----
+
+TEST(AssembledWindowDisplay, TheMenusDisplaySwitchesRedrawThePanesTheyChangeAtOnce) {
+    MorphWindow w;
+    struct Case {
+        const char* menuKey;
+        const char* itemKey;
+        int editor; // the pane the switch changes
+    } cases[] = {
+        {"menu_help", "menu_show_mesh_wireframe", 2}, // the preview outlines the mesh of the morph
+        {"menu_view", "menu_hide_curves", 0},          // the picture pane hides and shows its curves
+    };
+    const _YKTimeValue time = w.document.editingTime();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.itemKey);
+        VLOpenGLEditorView& pane = w.pane(c.editor);
+        // What the pane shows once the window has settled.
+        const QImage before = settledOnScreen(pane);
+        w.choose(c.menuKey, c.itemKey);
+        // The screen shows the pane as it draws itself with the switch on, without anything else happening.
+        QImage switched;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (switched = onScreen(pane)) != before; }, 10000));
+        EXPECT_TRUE(switched == pane.grabFramebuffer().convertToFormat(QImage::Format_RGB32))
+            << "the screen shows the pane's own drawing with the switch on";
+        w.choose(c.menuKey, c.itemKey);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(pane) == before; }, 10000));
+        EXPECT_TRUE(YKT_EQ(w.document.editingTime(), time)) << "the time never moved";
+    }
+    EXPECT_EQ(VLShowsMeshWireframe, 0);
+    EXPECT_FALSE(w.document.undoManager()->canUndo()) << "showing edits nothing";
+}

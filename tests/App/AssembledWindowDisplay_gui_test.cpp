@@ -1,5 +1,6 @@
 // The document window as the program assembles it, showing at once what the user asked to see: a display switch
-// of the menus redraws the panes it changes without waiting for the time to move.
+// of the menus redraws the panes it changes without waiting for the time to move, and the morph list never lets
+// go of the target the window edits.
 #include "MenuTestSupport.h"
 #include "NSUndoManager.h"
 #include "PMEngineTuning.h"
@@ -113,4 +114,49 @@ TEST(AssembledWindowDisplay, TheMenusDisplaySwitchesRedrawThePanesTheyChangeAtOn
     }
     EXPECT_EQ(VLShowsMeshWireframe, 0);
     EXPECT_FALSE(w.document.undoManager()->canUndo()) << "showing edits nothing";
+}
+
+// ---- the morph list ----
+
+TEST(AssembledWindowDisplay, TheMorphListKeepsTheTargetTheWindowEditsWhateverIsClickedBesideItsRows) {
+    MorphWindow w;
+    w.choose("menu_morph", "menu_add_target");
+    ASSERT_EQ(w.document.countOfMorphTargets(), 2u);
+    auto* list = w.controller->window()->findChild<QListView*>("targetsList");
+    ASSERT_NE(list, nullptr);
+    VLMorphTargetsController& targets = *w.controller->panesController().targetsController();
+    const auto row = [&](int index) { return list->visualRect(targets.index(index)).center(); };
+    const QPoint blank(list->viewport()->width() / 2, list->viewport()->height() - 4);
+    ASSERT_FALSE(list->indexAt(blank).isValid()) << "the list has room below its rows";
+    QWidget* area = list->viewport();
+
+    struct Case {
+        const char* what;
+        std::function<void()> gesture;
+        int selected; // the row chosen afterwards
+    } cases[] = {
+        {"a click on the first row", [&] { QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, row(0)); }, 0},
+        {"a click below the rows", [&] { QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, blank); }, 0},
+        {"a Ctrl-click on the chosen row",
+         [&] { QTest::mouseClick(area, Qt::LeftButton, Qt::ControlModifier, row(0)); }, 0},
+        {"a drag over nothing",
+         [&] {
+             QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, blank);
+             QTest::mouseMove(area, blank - QPoint(40, 0));
+             QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, blank - QPoint(40, 0));
+         },
+         0},
+        {"a click on the second row", [&] { QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, row(1)); }, 1},
+        {"a Ctrl-click below the rows", [&] { QTest::mouseClick(area, Qt::LeftButton, Qt::ControlModifier, blank); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.gesture();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.document.selectedMorphTargetIndex(), uint64_t(c.selected));
+        EXPECT_EQ(targets.selectionIndex(), c.selected) << "the list shows the target the window edits";
+        ASSERT_NE(w.document.selectedMorphTarget(), nullptr);
+        // The panes edit the chosen target's pictures, not the morph.
+        EXPECT_NE(w.document.selectedMorphTarget()->channelForEditor(0), VLPreviewChannel);
+    }
 }

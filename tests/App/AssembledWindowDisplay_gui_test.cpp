@@ -1,6 +1,6 @@
 // The document window as the program assembles it, showing at once what the user asked to see: a display switch
-// of the menus redraws the panes it changes without waiting for the time to move, and the morph list never lets
-// go of the target the window edits.
+// of the menus redraws the panes it changes without waiting for the time to move, the morph list never lets go of
+// the target the window edits, and the timeline's backdrop scrolls with its rows.
 #include "MenuTestSupport.h"
 #include "NSUndoManager.h"
 #include "PMEngineTuning.h"
@@ -160,3 +160,58 @@ TEST(AssembledWindowDisplay, TheMorphListKeepsTheTargetTheWindowEditsWhateverIsC
         EXPECT_NE(w.document.selectedMorphTarget()->channelForEditor(0), VLPreviewChannel);
     }
 }
+
+// ---- the timeline ----
+
+TEST(AssembledWindowDisplay, TheTimelinesBackdropScrollsWithItsRows) {
+    MorphWindow w;
+    auto* timeline = w.controller->window()->findChild<VLTimeline*>();
+    ASSERT_NE(timeline, nullptr);
+    auto* area = qobject_cast<QScrollArea*>(timeline->parentWidget()->parentWidget());
+    ASSERT_NE(area, nullptr);
+    QWidget* viewport = area->viewport();
+    // Wider and taller than the window shows: the timeline scrolls both ways, and its last second beyond the
+    // target shows the backdrop.
+    timeline->setZoom(400);
+    QCoreApplication::processEvents();
+    ASSERT_GT(area->horizontalScrollBar()->maximum(), 100);
+    ASSERT_GT(area->verticalScrollBar()->maximum(), 20);
+
+    struct Case {
+        const char* what;
+        QScrollBar* bar;
+        QPoint wheel;      // the wheel's turn, as a mouse sends it over the timeline
+        bool sideways;
+    } cases[] = {
+        {"sideways", area->horizontalScrollBar(), QPoint(-120, 0), true},
+        {"downwards", area->verticalScrollBar(), QPoint(0, -120), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Near the end, where the backdrop shows beside the target's rows.
+        area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum() - (c.sideways ? 60 : 0));
+        area->verticalScrollBar()->setValue(0);
+        const QImage before = settledOnScreen(*viewport);
+        const int start = c.bar->value();
+        const QPointF over(viewport->width() / 2.0, viewport->height() / 2.0);
+        QWheelEvent wheel(over, viewport->mapToGlobal(over), QPoint(), c.wheel, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        const int moved = c.bar->value() - start;
+        ASSERT_GT(moved, 0);
+        const int dx = c.sideways ? moved : 0, dy = c.sideways ? 0 : moved;
+        // Below the time header (which stays at the top), and right of the channel column when the timeline
+        // scrolls sideways (the column stays at the left), every pixel shows what the pixel as far further on
+        // showed before: rows, transitions and the backdrop beside them moved together.
+        const QRect compared(c.sideways ? 100 : 0, VLTimeline::timeHeaderHeight,
+                             viewport->width() - (c.sideways ? 100 : 0) - dx,
+                             viewport->height() - VLTimeline::timeHeaderHeight - dy);
+        ASSERT_GT(compared.width(), 200);
+        ASSERT_GT(compared.height(), 20);
+        const auto movedAlong = [&](const QImage& after) {
+            return after.copy(compared) == before.copy(compared.translated(dx, dy));
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return movedAlong(onScreen(*viewport)); }, 10000));
+    }
+}
+

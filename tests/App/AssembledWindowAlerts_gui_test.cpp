@@ -5,6 +5,7 @@
 #include "CapturedLog.h"
 #include "FileBytes.h"
 #include "MenuTestSupport.h"
+#include "MovieProbe.h"
 #include "NSUserDefaults.h"
 #include "ShellTestSupport.h"
 #include "SolidBitmap.h"
@@ -14,8 +15,10 @@
 #include "VLDocumentPackageWriter.h"
 #include "VLDocumentWindowController.h"
 #include "VLInterfaceText.h"
+#include "VLMediaImportController.h"
 #include "VLMorphTarget.h"
 #include "VLOpenGLEditorView.h"
+#include "VLPanesController.h"
 #include "VLRenderSheet.h"
 #include "YKPictureFile.h"
 
@@ -23,6 +26,7 @@
 #include <QCheckBox>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -198,6 +202,24 @@ TEST(AssembledWindowAlerts, PicturesAndMoviesThatCannotBeTakenWhole) {
              w.addThroughImagesPane("inspector_add_movie", file);
          },
          "holiday.mov", "import_failed_title", false},
+        {"a movie of another size whose frames cannot be decoded, added and scaled",
+         [](AlertWindow& w) {
+             const fs::path first = w.folder.path() / "first.mov";
+             ASSERT_EQ(MakeLosslessPatternMovie(first, "40x30", 10, "0.3"), "");
+             w.addThroughImagesPane("inspector_add_movie", first);
+             ASSERT_TRUE(w.shell.prompts.alerts().empty());
+             const fs::path broken = w.folder.path() / "broken.mov";
+             ASSERT_EQ(MakeUndecodablePatternMovie(broken, "20x16", 10, "0.3"), "");
+             w.addThroughImagesPane("inspector_add_movie", broken);
+             // The movie opens; only its pictures cannot be shown, which is found once the user agreed to scale it.
+             QMessageBox* question = w.controller->panesController().mediaImportController()->movieSizeAlert();
+             ASSERT_NE(question, nullptr);
+             ASSERT_TRUE(w.shell.prompts.alerts().empty());
+             QTest::mouseClick(question->defaultButton(), Qt::LeftButton);
+             QCoreApplication::processEvents();
+             EXPECT_EQ(w.document.selectedMorphTarget()->textureCount(), 1u) << "only the first movie";
+         },
+         "broken.mov", "import_failed_title", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -379,8 +379,11 @@ public:
     /// The picture-size decision: tag 0 cancels (the picture keeps waiting); 1 adds the waiting picture
     /// stretched, 3 fitted, any other tag filled (cropped). Nothing without a waiting picture.
     void finishResizeSheet(int tag);
-    /// The movie-size decision: any code but 0 adds the waiting movie; 0 leaves it waiting.
-    void resizeSheetDidEnd(int returnCode);
+    /// The movie-size decision: any code but 0 adds the waiting movie (`added`); 0 leaves it waiting
+    /// (`needsMovieSizeDecision`). A movie whose first frame cannot be decoded is let go and answers `failed`
+    /// (logged), with the sentence of `importMediaFile` naming the file in *error; so does a call with no movie
+    /// waiting, without a sentence.
+    VLMediaImport resizeSheetDidEnd(int returnCode, std::string* error = nullptr);
     /// The picture and movie waiting for a decision; nullptr when none.
     const std::shared_ptr<NSBitmapImageRep>& droppedImage() const { return droppedImage_; }
     const std::shared_ptr<QTMovie>& droppedMovie() const { return droppedMovie_; }

@@ -5,6 +5,8 @@
 #include "CapturedLog.h"
 #include "FileBytes.h"
 #include "MenuTestSupport.h"
+#include "MovieProbe.h"
+#include "NSUserDefaults.h"
 #include "ShellTestSupport.h"
 #include "SolidBitmap.h"
 #include "TestFolder.h"
@@ -13,14 +15,18 @@
 #include "VLDocumentPackageWriter.h"
 #include "VLDocumentWindowController.h"
 #include "VLInterfaceText.h"
+#include "VLMediaImportController.h"
 #include "VLMorphTarget.h"
 #include "VLOpenGLEditorView.h"
+#include "VLPanesController.h"
 #include "VLRenderSheet.h"
 #include "YKPictureFile.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -196,6 +202,24 @@ TEST(AssembledWindowAlerts, PicturesAndMoviesThatCannotBeTakenWhole) {
              w.addThroughImagesPane("inspector_add_movie", file);
          },
          "holiday.mov", "import_failed_title", false},
+        {"a movie of another size whose frames cannot be decoded, added and scaled",
+         [](AlertWindow& w) {
+             const fs::path first = w.folder.path() / "first.mov";
+             ASSERT_EQ(MakeLosslessPatternMovie(first, "40x30", 10, "0.3"), "");
+             w.addThroughImagesPane("inspector_add_movie", first);
+             ASSERT_TRUE(w.shell.prompts.alerts().empty());
+             const fs::path broken = w.folder.path() / "broken.mov";
+             ASSERT_EQ(MakeUndecodablePatternMovie(broken, "20x16", 10, "0.3"), "");
+             w.addThroughImagesPane("inspector_add_movie", broken);
+             // The movie opens; only its pictures cannot be shown, which is found once the user agreed to scale it.
+             QMessageBox* question = w.controller->panesController().mediaImportController()->movieSizeAlert();
+             ASSERT_NE(question, nullptr);
+             ASSERT_TRUE(w.shell.prompts.alerts().empty());
+             QTest::mouseClick(question->defaultButton(), Qt::LeftButton);
+             QCoreApplication::processEvents();
+             EXPECT_EQ(w.document.selectedMorphTarget()->textureCount(), 1u) << "only the first movie";
+         },
+         "broken.mov", "import_failed_title", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -302,6 +326,60 @@ TEST(AssembledWindowAlerts, AnExportThatCannotWriteItsImagesSaysWhere) {
     expectOneAlertInOneSentence(w.shell.prompts, qtext(missing));
     ASSERT_EQ(w.shell.prompts.errorSheets.size(), 1u);
     EXPECT_EQ(w.shell.prompts.errorSheets[0].first, VLLocalizedText("render_failed_title"));
+}
+
+TEST(AssembledWindowAlerts, AnExportStoppedByAnUnforeseenErrorNamesTheMovieOrTheImagesFolder) {
+    // The export draws in the software context at the render size, which its graphics claim to take but cannot
+    // make a frame of: preparing the frames fails as no export step foresees.
+    struct WideMovies {
+        WideMovies() { NSUserDefaults::standardUserDefaults().setInteger(100000, "maxMovieRenderWidth"); }
+        ~WideMovies() { NSUserDefaults::standardUserDefaults().removeObjectForKey("maxMovieRenderWidth"); }
+    } wideMovies;
+    struct Case {
+        const char* what;
+        int64_t format;
+        const char* output;
+        const char* named; // relative to the test's folder
+    } cases[] = {
+        {"a movie", 0, "Clip.mov", "Clip.mov"},
+        {"images", 3, "frames/Clip.mov", "frames"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AlertWindow w;
+        w.addThroughImagesPane("inspector_add_image", writeGreyPicture(w.folder.path() / "first.ppm", 32, 24));
+        ASSERT_TRUE(w.shell.prompts.alerts().empty());
+        fs::create_directories(w.folder.path() / "frames");
+        w.document.setOutputPath((w.folder.path() / c.output).string());
+        w.document.setRenderOutputFormat(c.format);
+        w.document.setHasPartialRendering(true);
+        w.document.setRenderFrom(0);
+        w.document.setRenderTo(2.0f / 24);
+        w.document.softwareContext();
+        w.document.setMaxSoftwareRenderSize({100000, 100000});
+        w.document.setRenderSize({40000, 24});
+
+        w.choose("menu_file", "menu_render");
+        auto* sheet = w.controller->window()->findChild<VLRenderSheet*>();
+        ASSERT_NE(sheet, nullptr);
+        sheet->hardwareCheckBox()->setChecked(false);
+        QSignalSpy finished(sheet, &VLRenderSheet::renderFinished);
+        auto log = CapturedLog::fresh();
+        QTest::mouseClick(sheet->renderButton(), Qt::LeftButton);
+        if (sheet->isRendering())
+            ASSERT_TRUE(finished.wait(60000));
+        EXPECT_EQ(sheet->lastResult().status, VLRenderJobResult::failed);
+        expectOneAlertInOneSentence(w.shell.prompts, qtext(w.folder.path() / c.named));
+        ASSERT_EQ(w.shell.prompts.errorSheets.size(), 1u);
+        EXPECT_EQ(w.shell.prompts.errorSheets[0].first, VLLocalizedText("render_failed_title"));
+        EXPECT_FALSE(fs::exists(w.folder.path() / "Clip.mov"));
+        EXPECT_TRUE(fs::is_empty(w.folder.path() / "frames"));
+        // What went wrong is in the log.
+        const auto lines = log->takeLines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("Rendering failed") != std::string::npos;
+        }));
+    }
 }
 
 TEST(AssembledWindowAlerts, TheHelpSaysWhetherItsFileIsMissingOrNothingOpensWebPages) {

@@ -1,5 +1,6 @@
 // The document window as the program assembles it, rendering through File > Render…: the editor panes go on
-// showing the document while the export runs, and drawing them meanwhile leaves the export's frames as they were.
+// showing the document while the export runs, and drawing them meanwhile leaves the export's frames as they were;
+// an export started while the document plays stops playback first.
 // Beside the timeline, a movie stack's menu keeps its track entries, which do nothing, and shows them disabled.
 #include "FileBytes.h"
 #include "MenuTestSupport.h"
@@ -28,24 +29,12 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <algorithm>
 #include <functional>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-/// A binary PPM whose left half is grey `left` and right half grey `right`.
-fs::path writeTwoGreyPicture(const fs::path& path, int width, int height, char left, char right) {
-    std::string row;
-    for (int x = 0; x < width; ++x)
-        row.append(3, x < width / 2 ? left : right);
-    std::ofstream out(path, std::ios::binary);
-    out << "P6 " << width << " " << height << " 255\n";
-    for (int y = 0; y < height; ++y)
-        out << row;
-    return path;
-}
 
 constexpr char LeftGrey = 60, RightGrey = char(200);
 /// The export of these tests: frames 0 to 17, a PNG each, while the panes show the document at 1 s.
@@ -123,6 +112,17 @@ struct MovieAndPictureWindow : NewDocumentWindow {
         QObject::disconnect(frames);
         return ended;
     }
+    /// The export of frames 0 to 17 into `into` through File > Render…, run to its end as renderAndWait runs it.
+    ::testing::AssertionResult renderImagesInto(const fs::path& into, std::function<void(int position)> eachFrame = {}) {
+        VLRenderSheet* sheet = openSheetForImagesInto(into);
+        if (!sheet)
+            return ::testing::AssertionFailure() << "File > Render… opened no sheet";
+        if (!renderAndWait(*sheet, std::move(eachFrame)))
+            return ::testing::AssertionFailure() << "the export did not start and end";
+        if (sheet->lastResult().status != VLRenderJobResult::finished)
+            return ::testing::AssertionFailure() << "the export failed: " << sheet->lastResult().message;
+        return ::testing::AssertionSuccess();
+    }
 };
 
 std::vector<fs::path> imagesWritten(const fs::path& folder) {
@@ -130,6 +130,17 @@ std::vector<fs::path> imagesWritten(const fs::path& folder) {
     for (int i = 0; i < RenderedFrames; ++i)
         files.push_back(folder / VLImageSequenceFilePath("Morph.mov", i, 1));
     return files;
+}
+
+/// Every image the export wrote into `folder` is there in `other` too, byte for byte.
+void expectTheSameImages(const fs::path& folder, const fs::path& other) {
+    const std::vector<fs::path> expected = imagesWritten(folder);
+    const std::vector<fs::path> written = imagesWritten(other);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].filename().string());
+        ASSERT_TRUE(fs::exists(written[i]));
+        EXPECT_EQ(FileBytes(written[i]), FileBytes(expected[i])) << "byte for byte";
+    }
 }
 
 } // namespace
@@ -201,30 +212,37 @@ TEST(AssembledWindowRender, PanesDrawnWhileItRendersLeaveTheFramesAsTheExportAlo
     MovieAndPictureWindow w;
     // Once with the panes left alone, once with every pane drawing the document at its own time (the movie's
     // frame there, the morph's meshes) between every two frames of the export.
-    VLRenderSheet* sheet = w.openSheetForImagesInto(w.folder.path() / "alone");
-    ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(w.renderAndWait(*sheet));
-    ASSERT_EQ(sheet->lastResult().status, VLRenderJobResult::finished) << sheet->lastResult().message;
-
-    sheet = w.openSheetForImagesInto(w.folder.path() / "drawn");
-    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(w.renderImagesInto(w.folder.path() / "alone"));
     int drawings = 0;
-    ASSERT_TRUE(w.renderAndWait(*sheet, [&](int) {
+    ASSERT_TRUE(w.renderImagesInto(w.folder.path() / "drawn", [&](int) {
         for (int editor = 0; editor < 3; ++editor)
             w.drawn(editor);
         ++drawings;
     }));
-    ASSERT_EQ(sheet->lastResult().status, VLRenderJobResult::finished) << sheet->lastResult().message;
     EXPECT_GE(drawings, RenderedFrames - 1);
 
+    expectTheSameImages(w.folder.path() / "alone", w.folder.path() / "drawn");
     const std::vector<fs::path> alone = imagesWritten(w.folder.path() / "alone");
-    const std::vector<fs::path> drawn = imagesWritten(w.folder.path() / "drawn");
-    for (size_t i = 0; i < alone.size(); ++i) {
-        SCOPED_TRACE(alone[i].filename().string());
-        ASSERT_TRUE(fs::exists(drawn[i]));
-        EXPECT_EQ(FileBytes(drawn[i]), FileBytes(alone[i])) << "byte for byte";
-    }
     EXPECT_NE(FileBytes(alone.front()), FileBytes(alone.back())) << "the frames show the movie playing";
+}
+
+TEST(AssembledWindowRender, ARenderStartedWhilePlayingStopsPlaybackAndWritesTheFramesOfARenderWithout) {
+    MovieAndPictureWindow w;
+    ASSERT_TRUE(w.renderImagesInto(w.folder.path() / "stopped"));
+
+    // Morph > Play, then File > Render… while the document plays.
+    QAction* play = itemNamed(menuNamed(*w.controller, "menu_morph"), VLLocalizedText("menu_play"));
+    ASSERT_NE(play, nullptr);
+    play->trigger();
+    closeMenu(menuNamed(*w.controller, "menu_morph"));
+    ASSERT_TRUE(w.document.playing());
+    std::vector<bool> playingAtFrames;
+    ASSERT_TRUE(
+        w.renderImagesInto(w.folder.path() / "playing", [&](int) { playingAtFrames.push_back(w.document.playing()); }));
+    ASSERT_FALSE(playingAtFrames.empty());
+    EXPECT_EQ(std::count(playingAtFrames.begin(), playingAtFrames.end(), true), 0) << "stopped from the first frame on";
+    EXPECT_FALSE(w.document.playing()) << "and after the export";
+    expectTheSameImages(w.folder.path() / "stopped", w.folder.path() / "playing");
 }
 
 TEST(AssembledWindowRender, AMovieStacksTrackEntriesAreShownDisabledTheOtherEntriesAsBefore) {

@@ -1,5 +1,5 @@
 #pragma once
-// A document window's menus as a user reaches them, and a picture file to give a document.
+// A document window's menus as a user reaches them, and picture files to give a document.
 #include "VLDocumentWindowController.h"
 #include "VLInterfaceText.h"
 
@@ -35,5 +35,18 @@ inline void closeMenu(QMenu* menu) { emit menu->aboutToHide(); }
 inline std::filesystem::path writeGreyPicture(const std::filesystem::path& path, int width, int height) {
     std::ofstream out(path, std::ios::binary);
     out << "P6 " << width << " " << height << " 255\n" << std::string(size_t(width) * size_t(height) * 3, char(120));
+    return path;
+}
+
+/// A binary PPM whose left half is grey `left` and right half grey `right`.
+inline std::filesystem::path writeTwoGreyPicture(const std::filesystem::path& path, int width, int height, char left,
+                                                 char right) {
+    std::string row;
+    for (int x = 0; x < width; ++x)
+        row.append(3, x < width / 2 ? left : right);
+    std::ofstream out(path, std::ios::binary);
+    out << "P6 " << width << " " << height << " 255\n";
+    for (int y = 0; y < height; ++y)
+        out << row;
     return path;
 }

@@ -41,6 +41,12 @@ protected:
         EXPECT_EQ(MakeLosslessPatternMovie(path, std::to_string(w) + "x" + std::to_string(h), 10, "0.3"), "") << name;
         return path;
     }
+    /// A movie as `movie` makes it, none of whose frames decodes.
+    fs::path undecodableMovie(const std::string& name, int w, int h) {
+        const fs::path path = folder.path() / name;
+        EXPECT_EQ(MakeUndecodablePatternMovie(path, std::to_string(w) + "x" + std::to_string(h), 10, "0.3"), "") << name;
+        return path;
+    }
     static std::vector<int> nativeSize(const PMTexture& texture) {
         int size[2] = {0, 0};
         texture.getNativeImageSize(size);
@@ -151,16 +157,44 @@ TEST_F(VLDocumentMediaImportTest, MoviesBecomeMovieTexturesAndOtherSizesWaitForT
 
     const fs::path other = movie("other.mov", 20, 16);
     ASSERT_EQ(document.importMediaFile(other), VLMediaImport::needsMovieSizeDecision);
-    document.resizeSheetDidEnd(0);
+    EXPECT_EQ(document.resizeSheetDidEnd(0), VLMediaImport::needsMovieSizeDecision);
     EXPECT_EQ(target->textureCount(), 1u);
     EXPECT_TRUE(document.droppedMovie());
-    document.resizeSheetDidEnd(1);
+    EXPECT_EQ(document.resizeSheetDidEnd(1), VLMediaImport::added);
     EXPECT_EQ(document.droppedMovie(), nullptr);
     ASSERT_EQ(target->textureCount(), 2u);
     EXPECT_TRUE(target->textures()[1]->isMovieTexture());
     // A movie of the render size joins at once.
     EXPECT_EQ(document.importMediaFile(movie("same.mov", 40, 30)), VLMediaImport::added);
     EXPECT_EQ(target->textureCount(), 3u);
+}
+
+TEST_F(VLDocumentMediaImportTest, AMovieWhoseFramesCannotBeDecodedIsRefusedInOneSentenceAlsoAfterTheSizeAlert) {
+    ASSERT_EQ(document.importMediaFile(movie("first.mov", 40, 30)), VLMediaImport::added);
+    document.undoManager()->removeAllActions();
+    // Of the render size, the movie is refused at once; of another size, once the user agreed to scale it.
+    for (const bool otherSize : {false, true}) {
+        SCOPED_TRACE(otherSize);
+        const std::string name = otherSize ? "broken-small.mov" : "broken.mov";
+        const fs::path broken = undecodableMovie(name, otherSize ? 20 : 40, otherSize ? 16 : 30);
+        std::string error;
+        VLMediaImport result = document.importMediaFile(broken, &error);
+        if (otherSize) {
+            ASSERT_EQ(result, VLMediaImport::needsMovieSizeDecision) << error;
+            EXPECT_TRUE(error.empty());
+            result = document.resizeSheetDidEnd(1, &error);
+        }
+        EXPECT_EQ(result, VLMediaImport::failed);
+        EXPECT_EQ(error, VLLocalizedString("import_failed_message", name));
+        EXPECT_EQ(document.droppedMovie(), nullptr) << "the movie does not wait for a second answer";
+        EXPECT_EQ(target->textureCount(), 1u);
+        EXPECT_FALSE(document.undoManager()->canUndo());
+    }
+    // With nothing waiting, an answer changes nothing and has nothing to tell.
+    std::string error;
+    EXPECT_EQ(document.resizeSheetDidEnd(1, &error), VLMediaImport::failed);
+    EXPECT_TRUE(error.empty());
+    EXPECT_EQ(target->textureCount(), 1u);
 }
 
 TEST_F(VLDocumentMediaImportTest, FilesThatAreNeitherPictureNorMovieAreLoggedAndChangeNothing) {

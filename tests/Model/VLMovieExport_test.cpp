@@ -309,10 +309,25 @@ TEST_F(MovieExportTest, FailuresAreReportedStopTheExportAndKeepTheEarlierFile) {
         {"a refused frame", [](MovieExportTest& t, VLRenderSettings&) { t.frames.wrongSizeFrame = 2; },
          VLLocalizedString("render_movie_frame_refused", (folder / "Morph.mov").string()), "failed to append buffer",
          2},
+        // A frame that cannot be drawn and an unforeseen error name what was being written, as every failure does.
         {"a frame not drawn", [](MovieExportTest& t, VLRenderSettings&) { t.frames.missingFrame = 4; },
-         "Frame 4 could not be drawn.", "Frame 4 could not be drawn", 4},
+         VLLocalizedString("render_movie_frame_not_drawn", (folder / "Morph.mov").string()),
+         "Frame 4 could not be drawn", 4},
+        {"a frame of images not drawn",
+         [](MovieExportTest& t, VLRenderSettings& s) {
+             t.frames.missingFrame = 4;
+             s.renderOutputFormat = 3;
+         },
+         VLLocalizedString("render_images_frame_not_drawn", folder.string()), "Frame 4 could not be drawn", 4},
         {"no offscreen buffer", [](MovieExportTest& t, VLRenderSettings&) { t.frames.failPrepare = true; },
-         VLLocalizedString("render_unknown_failure"), "Could not create software buffer", 0},
+         VLLocalizedString("render_movie_unknown_failure", (folder / "Morph.mov").string()),
+         "Could not create software buffer", 0},
+        {"no offscreen buffer for images",
+         [](MovieExportTest& t, VLRenderSettings& s) {
+             t.frames.failPrepare = true;
+             s.renderOutputFormat = 3;
+         },
+         VLLocalizedString("render_images_unknown_failure", folder.string()), "Could not create software buffer", 0},
         {"a movie that cannot start",
          [](MovieExportTest& t, VLRenderSettings& s) {
              writeText(t.folder / "file", "a file where a folder should be");

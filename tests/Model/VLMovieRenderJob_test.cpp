@@ -249,12 +249,16 @@ TEST(MovieRenderJob, StopFailureAndExceptionEndTheFramesButStillFinish) {
         VLRenderJobResult::Status status;
         int32_t rendered;
         std::string message;
+        int64_t format = 0;
     } cases[] = {
         {"stopped by the user", 3, -1, -1, false, VLRenderJobResult::stopped, 3, ""},
         {"a refused frame", -1, 4, -1, false, VLRenderJobResult::failed, 3, "refused"},
-        // What the exception says is for the log: the user could do nothing with "Landmark mismatch".
-        {"an exception while drawing", -1, -1, 2, false, VLRenderJobResult::failed, 1,
-         VLLocalizedString("render_unknown_failure")},
+        // What the exception says is for the log: the user could do nothing with "Landmark mismatch". The user
+        // reads what was being written.
+        {"an exception while drawing a movie", -1, -1, 2, false, VLRenderJobResult::failed, 1,
+         VLLocalizedString("render_movie_unknown_failure", "exports/Clip.mov")},
+        {"an exception while drawing images", -1, -1, 2, false, VLRenderJobResult::failed, 1,
+         VLLocalizedString("render_images_unknown_failure", "exports"), 3},
         {"a failed end", -1, -1, -1, true, VLRenderJobResult::failed, 120, "disk full"},
         {"a stopped job whose end fails", 3, -1, -1, true, VLRenderJobResult::failed, 3, "disk full"},
     };
@@ -264,7 +268,10 @@ TEST(MovieRenderJob, StopFailureAndExceptionEndTheFramesButStillFinish) {
         f.steps.failOnFrame = c.failOn;
         f.steps.throwOnFrame = c.throwOn;
         f.steps.failFinish = c.failFinish;
-        const auto result = f.run();
+        VLRenderSettings settings;
+        settings.outputPath = "exports/Clip.mov";
+        settings.renderOutputFormat = c.format;
+        const auto result = f.run(settings);
         EXPECT_EQ(result.status, c.status) << c.what;
         EXPECT_EQ(result.framesRendered, c.rendered) << c.what;
         EXPECT_NE(result.message.find(c.message), std::string::npos) << c.what << ": " << result.message;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -32,6 +34,26 @@ inline std::string MakeLosslessPatternMovie(const std::filesystem::path& movie, 
                                             const std::string& duration) {
     return MakeMovieWithFFmpeg(movie, "-f lavfi -i testsrc2=size=" + size + ":rate=" + std::to_string(rate) +
                                           ":duration=" + duration + " -c:v png -pix_fmt rgb24");
+}
+
+/// A movie as MakeLosslessPatternMovie makes it whose container and frame times are whole but none of whose frames
+/// decodes: the signature of every stored PNG frame is broken. Answers as MakeMovieWithFFmpeg does, or says that no
+/// frame was found to break.
+inline std::string MakeUndecodablePatternMovie(const std::filesystem::path& movie, const std::string& size, int rate,
+                                               const std::string& duration) {
+    if (std::string made = MakeLosslessPatternMovie(movie, size, rate, duration); !made.empty())
+        return made;
+    std::string bytes;
+    {
+        std::ifstream in(movie, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string signature = "\x89PNG";
+    bool broken = false;
+    for (size_t at = bytes.find(signature); at != std::string::npos; at = bytes.find(signature, at + 1), broken = true)
+        bytes[at + 1] = 'X';
+    std::ofstream(movie, std::ios::binary | std::ios::trunc) << bytes;
+    return broken ? std::string() : "no PNG frame in " + movie.string();
 }
 
 /// What ffprobe says of a movie's first video stream and its container, as key → value ("codec_name",

@@ -320,6 +320,12 @@ void VLApplicationController::showPreferences() {
 }
 
 void VLApplicationController::debugAction(int tag, Qt::CheckState state) {
-    if (tag == 0)
-        VLShowsMeshWireframe = state == Qt::Checked ? 1 : 0;
+    if (tag != 0)
+        return;
+    const int shows = state == Qt::Checked ? 1 : 0;
+    if (shows == VLShowsMeshWireframe)
+        return;
+    VLShowsMeshWireframe = shows;
+    // The panes that draw a mesh show the switch at once, not at the next change of time.
+    NSNotificationCenter::defaultCenter().postNotificationName(VLDrawingContentDidChange);
 }

@@ -123,7 +123,8 @@ public:
     void showCameraCaptureWindow();
     /// Shows the preferences window (curve colours, switches, render folder).
     void showPreferences();
-    /// The debug switches: tag 0 draws the mesh wireframe when `checked` (any other state clears it).
+    /// The debug switches: tag 0 draws the mesh wireframe when `checked` (any other state clears it). A change
+    /// posts `VLDrawingContentDidChange`, so every pane redraws with it.
     void debugAction(int tag, Qt::CheckState state);
     /// The Add Image command of a window: the user picks a picture or movie for the window's import, which asks
     /// about another size and reports a file it cannot open.

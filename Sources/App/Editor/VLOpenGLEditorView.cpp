@@ -63,6 +63,9 @@ void VLOpenGLEditorView::observeDocument() {
                                                    }));
     observers_.push_back(NSNotificationCenter::defaultCenter().addObserverForName(
         YKM_ChannelChanged, nullptr, [this](const NSNotification&) { notifyDisplayPreview(); }));
+    // Curve colours and display switches are the application's: every pane shows them at once.
+    observers_.push_back(
+        NSNotificationCenter::defaultCenter().addObserverForName(VLDrawingContentDidChange, nullptr, redraw));
 }
 
 void VLOpenGLEditorView::setScrollers(QScrollBar* vertical, QScrollBar* horizontal) {

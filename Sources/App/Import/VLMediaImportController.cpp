@@ -202,9 +202,13 @@ void VLMediaImportController::showMovieSizeAlert() {
     alert->setAttribute(Qt::WA_DeleteOnClose);
     movieSizeAlert_ = alert;
     yk_beginSheet(alert, window_, [this, alert, proceed](int) {
-        // The default button adds the waiting movie; the other leaves it waiting.
-        if (document_)
-            document_->resizeSheetDidEnd(alert->clickedButton() == proceed ? 1 : 0);
+        // The default button adds the waiting movie; the other leaves it waiting. A movie that cannot show its
+        // first frame is told of with the other files that could not be taken.
+        std::string reason;
+        if (document_ &&
+            document_->resizeSheetDidEnd(alert->clickedButton() == proceed ? 1 : 0, &reason) == VLMediaImport::failed &&
+            !reason.empty())
+            failures_.push_back(QString::fromStdString(reason));
         takeNextFile();
     });
 }

@@ -11,6 +11,12 @@ VLMorphTargetsController::VLMorphTargetsController(QObject* parent) : QAbstractL
         if (!bound_ || updating_ || !document_)
             return;
         const int row = selectionIndex();
+        // The window shows and edits one target: while there is one, a click on the list's blank part, a
+        // Ctrl-click on the chosen row or a drag over nothing leave the chosen target chosen.
+        if (row < 0 && document_->countOfMorphTargets() > 0) {
+            showDocumentSelection();
+            return;
+        }
         document_->setSelectedMorphTargetIndex(row < 0 ? VLNotFound : uint64_t(row));
     });
 }

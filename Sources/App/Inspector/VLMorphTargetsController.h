@@ -10,7 +10,8 @@ class VLDocument;
 
 /// The document's morph targets as a list (one row per target, in time order) with a single selection. Once
 /// bound, the selection is the document's selected target both ways: choosing a row selects that target, and
-/// the row follows whatever selects another target. The rows counted are those of the last `setDocument` or
+/// the row follows whatever selects another target. Bound, the list never lets go of the document's target: a
+/// selection emptied while the document has targets comes back at once. The rows counted are those of the last `setDocument` or
 /// `reload`, for a view learns of added or removed targets only through a reset.
 class VLMorphTargetsController : public QAbstractListModel {
     Q_OBJECT

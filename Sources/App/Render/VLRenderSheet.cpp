@@ -353,6 +353,9 @@ bool VLRenderSheet::render() {
     agreedReplacement_.clear();
     if (job_)
         return false; // the question ran an event loop
+    // Every playback step would set the panes' movies to another frame, and the export's next frame of each
+    // movie would have to be sought again: an export runs with playback stopped.
+    document_.setPlaying(false);
 
     queue_ = std::make_unique<VLMainThreadQueue>();
     // Steps queued by the worker run from this thread's event loop.

@@ -53,8 +53,9 @@ public:
     /// a movie or a folder that already holds the output asks before it is replaced; a refusal keeps the old
     /// output.
     void browse();
-    /// Starts the export; false when one is running already, or when the output is there already and the user
-    /// did not agree to replace it (an output chosen with Browse and agreed to there is not asked about again).
+    /// Starts the export, stopping playback first; false when one is running already, or when the output is there
+    /// already and the user did not agree to replace it (an output chosen with Browse and agreed to there is not
+    /// asked about again).
     bool render();
     /// The export ends after the frame in progress; the sheet stays open.
     void stop();

@@ -1,4 +1,4 @@
-// What the timeline draws, back to front: background, targets with their rows and transitions, the channel-header
+// What the timeline draws, back to front: the backdrop, targets with their rows and transitions, the channel-header
 // column, the time header, the selection, the manipulation line, the cursor and the insertion bar.
 #include "VLTimeline.h"
 #include "VLTimelineBackgrounds.h"
@@ -68,9 +68,13 @@ void VLTimeline::paintEvent(QPaintEvent* event) {
 
 void VLTimeline::drawRect(QPainter& painter, const QRect& dirty) {
     const QRect v = visibleRect();
-    const auto& backgrounds = VLTimelineBackgrounds::shared();
-    backgrounds.background.drawInRect(
-        painter, QRectF(dirty.x(), dirty.y() + timeHeaderHeight, dirty.width(), dirty.height() - timeHeaderHeight));
+    // The backdrop lies under the whole area below the time header, not under the part being repainted: it
+    // scrolls with the rows, and a strip repainted alone shows the same pixels as a whole repaint.
+    painter.save();
+    painter.setClipRect(dirty, Qt::IntersectClip);
+    VLTimelineBackgrounds::shared().background.drawInRect(
+        painter, QRectF(0, timeHeaderHeight, width(), height() - timeHeaderHeight));
+    painter.restore();
     if (document_)
         for (const auto& target : document_->morphTargets())
             drawMorphTarget(painter, *target, dirty);

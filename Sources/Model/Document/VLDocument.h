@@ -54,7 +54,8 @@ inline constexpr uint64_t VLNotFound = UINT64_MAX;
 /// The name of the exception the model raises when there is no memory for what it was asked to take.
 inline constexpr const char* VLNotEnoughMemoryException = "Not enough memory";
 
-/// Posted on the default centre when the curve colours change; every document redraws.
+/// Posted on the default centre when the curve colours or a display switch (the mesh wireframe) change; every
+/// document and its editor panes redraw.
 inline constexpr const char* VLDrawingContentDidChange = "VLDrawingContentDidChange";
 
 /// Posted on the document's own centre, with the document as object, at the end of every `didChange`: views that
@@ -378,8 +379,11 @@ public:
     /// The picture-size decision: tag 0 cancels (the picture keeps waiting); 1 adds the waiting picture
     /// stretched, 3 fitted, any other tag filled (cropped). Nothing without a waiting picture.
     void finishResizeSheet(int tag);
-    /// The movie-size decision: any code but 0 adds the waiting movie; 0 leaves it waiting.
-    void resizeSheetDidEnd(int returnCode);
+    /// The movie-size decision: any code but 0 adds the waiting movie (`added`); 0 leaves it waiting
+    /// (`needsMovieSizeDecision`). A movie whose first frame cannot be decoded is let go and answers `failed`
+    /// (logged), with the sentence of `importMediaFile` naming the file in *error; so does a call with no movie
+    /// waiting, without a sentence.
+    VLMediaImport resizeSheetDidEnd(int returnCode, std::string* error = nullptr);
     /// The picture and movie waiting for a decision; nullptr when none.
     const std::shared_ptr<NSBitmapImageRep>& droppedImage() const { return droppedImage_; }
     const std::shared_ptr<QTMovie>& droppedMovie() const { return droppedMovie_; }

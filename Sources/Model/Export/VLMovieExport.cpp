@@ -84,7 +84,7 @@ bool VLMovieExport::prepareRendering(const VLRenderContext& context, std::string
         return fail(error, VLLocalizedString("render_output_is_source_movie", output.string()));
     if (!settings_.rendersAsQuickTime()) {
         // Known before any frame is drawn: the pictures are written on other threads, frames after the first.
-        const fs::path folder = output.has_parent_path() ? output.parent_path() : fs::path(".");
+        const fs::path folder = settings_.imagesFolder();
         std::error_code ec;
         if (!fs::is_directory(folder, ec))
             return fail(error,
@@ -137,9 +137,13 @@ std::string VLMovieExport::frameRefusedSentence() const {
 }
 
 std::string VLMovieExport::imagesNotWrittenSentence() const {
-    const fs::path& output = settings_.outputPath;
-    return VLLocalizedString("render_images_not_written",
-                             (output.has_parent_path() ? output.parent_path() : fs::path(".")).string());
+    return VLLocalizedString("render_images_not_written", settings_.imagesFolder().string());
+}
+
+std::string VLMovieExport::frameNotDrawnSentence() const {
+    return settings_.rendersAsQuickTime()
+               ? VLLocalizedString("render_movie_frame_not_drawn", settings_.outputPath.string())
+               : VLLocalizedString("render_images_frame_not_drawn", settings_.imagesFolder().string());
 }
 
 bool VLMovieExport::renderFrame(VLMorphTarget& target, const VLRenderContext& context, std::string* error) {
@@ -155,7 +159,8 @@ bool VLMovieExport::renderFrame(VLMorphTarget& target, const VLRenderContext& co
                                          ? frames_.renderMatte(context.time, settings_.matteStackIndex)
                                          : frames_.renderFrame(target, context.time, imageIndex);
     if (!bitmap)
-        return fail(error, VLLocalizedString("render_frame_not_drawn", std::to_string(context.currentFrame + 1)));
+        return fail(error, VLLocalizedString("render_frame_not_drawn", std::to_string(context.currentFrame + 1)),
+                    frameNotDrawnSentence());
 
     if (encoder_) {
         // A frame the encoder cannot take is refused now, on its own step, not when it is appended.

@@ -41,9 +41,11 @@ private:
     bool isSourceFileOfDocument(const std::filesystem::path& path) const;
     /// Hands the movie frame kept by the last renderFrame to the encoder; false with the message to report.
     bool appendPendingFrame(std::string* message);
-    /// What the user reads when the encoder refuses a frame, and when pictures of the sequence cannot be written.
+    /// What the user reads when the encoder refuses a frame, when pictures of the sequence cannot be written, and
+    /// when a frame cannot be drawn.
     std::string frameRefusedSentence() const;
     std::string imagesNotWrittenSentence() const;
+    std::string frameNotDrawnSentence() const;
 
     VLDocument& document_;
     const VLRenderSettings settings_;

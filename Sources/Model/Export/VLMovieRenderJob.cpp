@@ -33,6 +33,12 @@ std::string VLRenderProgressText(int32_t position, int32_t frameCount) {
     return std::to_string(int64_t(position) + 1) + VLLocalizedString("out_of") + std::to_string(frameCount);
 }
 
+std::string VLRenderUnexpectedFailureSentence(const VLRenderSettings& settings) {
+    return settings.rendersAsQuickTime()
+               ? VLLocalizedString("render_movie_unknown_failure", settings.outputPath.string())
+               : VLLocalizedString("render_images_unknown_failure", settings.imagesFolder().string());
+}
+
 VLMovieRenderJob::VLMovieRenderJob(VLDocument& document, VLRenderSettings settings, VLRenderSteps& steps,
                                    VLMainThreadQueue& mainThread)
     : document_(document), settings_(std::move(settings)), steps_(steps), mainThread_(mainThread) {}
@@ -54,11 +60,11 @@ bool VLMovieRenderJob::performStep(const std::function<bool(std::string*)>& step
     } catch (const std::exception& exception) {
         // What an exception says is for the log; the user cannot act on it.
         YKLogError("Rendering failed: {}", exception.what());
-        *error = VLLocalizedString("render_unknown_failure");
+        *error = VLRenderUnexpectedFailureSentence(settings_);
         return false;
     } catch (...) {
         YKLogError("Rendering failed: an exception of unknown type");
-        *error = VLLocalizedString("render_unknown_failure");
+        *error = VLRenderUnexpectedFailureSentence(settings_);
         return false;
     }
     if (!done)
@@ -87,7 +93,7 @@ VLRenderJobResult VLMovieRenderJob::run() {
     } catch (const std::exception& exception) {
         YKLogError("Rendering could not start: {}", exception.what());
         plan.reset();
-        refusal = VLLocalizedString("render_unknown_failure");
+        refusal = VLRenderUnexpectedFailureSentence(settings_);
     }
     if (!plan) {
         mainThread_.performAndWait([&] { document_.setIsRendering(false); });

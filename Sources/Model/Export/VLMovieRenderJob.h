@@ -111,6 +111,9 @@ private:
 
 /// The sheet's count text for the frame at `position`: "12 of 120" for position 11 of 120 frames.
 std::string VLRenderProgressText(int32_t position, int32_t frameCount);
+/// What the user reads when an export of `settings` stops on an error nobody foresaw (an exception): one sentence
+/// naming the movie, or the folder of the images.
+std::string VLRenderUnexpectedFailureSentence(const VLRenderSettings& settings);
 
 /// The export settings the document holds (the render sheet's choices).
 VLRenderSettings VLRenderSettingsOfDocument(const VLDocument& document);

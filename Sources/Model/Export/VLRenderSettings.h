@@ -25,6 +25,10 @@ struct VLRenderSettings {
     bool useHardware = true;
 
     bool rendersAsQuickTime() const { return renderOutputFormat != VLRenderOutputFormatImageSequence; }
+    /// The folder an image sequence is written into: the output path's folder ("." for a bare name).
+    std::filesystem::path imagesFolder() const {
+        return outputPath.has_parent_path() ? outputPath.parent_path() : std::filesystem::path(".");
+    }
 
     /// What the user is shown as the output: the movie's path as it will be written, or the sequence's pattern,
     /// ".../Morph-xxxx.png" for the output path ".../Morph.mov".

@@ -198,13 +198,21 @@ void VLDocument::finishResizeSheet(int tag) {
     finishSetImage(texture);
 }
 
-void VLDocument::resizeSheetDidEnd(int returnCode) {
-    if (returnCode == 0 || !droppedMovie_)
-        return;
-    auto texture = movieTexture(droppedMovie_);
+VLMediaImport VLDocument::resizeSheetDidEnd(int returnCode, std::string* error) {
+    if (!droppedMovie_)
+        return VLMediaImport::failed;
+    if (returnCode == 0)
+        return VLMediaImport::needsMovieSizeDecision;
+    const std::shared_ptr<QTMovie> movie = std::move(droppedMovie_);
     droppedMovie_.reset();
-    if (texture)
+    if (auto texture = movieTexture(movie)) {
         finishSetImage(texture);
+        return VLMediaImport::added;
+    }
+    // Told as any other file the import cannot take: the movie was opened, but none of its pictures can be shown.
+    if (error)
+        *error = VLLocalizedString("import_failed_message", movie->fileName().filename().string());
+    return VLMediaImport::failed;
 }
 
 void VLDocument::finishSetImage(const std::shared_ptr<PMTexture>& texture) {

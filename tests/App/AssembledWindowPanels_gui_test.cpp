@@ -1,20 +1,25 @@
 // The panels and alerts of the document window as the program assembles it: Return answers an alert, every text of
 // a panel shows whole, the still panel offers nothing to copy or print before there is a still, and on a small
 // screen the window and every panel open whole inside the screen, a panel over its document window.
+#include "CutTexts.h"
 #include "MenuTestSupport.h"
 #include "ModalAnswer.h"
 #include "ShellTestSupport.h"
+#include "VLCustomRatePanel.h"
 #include "VLDocument.h"
 #include "VLDocumentWindowController.h"
 #include "VLInterfaceText.h"
 #include "VLImageView.h"
 #include "VLRenderSheet.h"
 #include "VLStillPanel.h"
+#include "YKAboutPanelController.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -97,4 +102,77 @@ TEST(AssembledWindowPanels, TheStillPanelOffersNothingToCopyOrPrintBeforeAStill)
     EXPECT_FALSE(panel->imageView()->image().isNull());
     EXPECT_TRUE(itemNamed(file, VLLocalizedText("menu_print"))->isEnabled());
     closeMenu(file);
+}
+
+// ---- texts ----
+
+namespace {
+
+/// Walks the texts of a panel as it is on screen now: none is cut, and `expected` are among them.
+void expectWholeTexts(QWidget& panel, const char* name, std::initializer_list<QString> expected = {}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QCoreApplication::processEvents(); // the layout follows a text's change on the next turn of the event loop
+    std::set<QString> seen;
+    expectNothingCut(cutTexts(panel, seen));
+    for (const QString& text : expected)
+        EXPECT_TRUE(seen.count(text)) << "the walk reached \"" << text.toStdString() << "\"";
+}
+
+} // namespace
+
+TEST(AssembledWindowPanels, EveryTextOfThePanelsShowsWhole) {
+    NewDocumentWindow w("panels-texts");
+
+    // The custom frame rate, refused.
+    QComboBox* rate = w.controller->ratePU();
+    ASSERT_NE(rate, nullptr);
+    {
+        const ModalAnswer answering = answerModal<VLCustomRatePanel>([](VLCustomRatePanel& panel) {
+            panel.rateField()->setText("0");
+            QTest::mouseClick(panel.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            EXPECT_TRUE(panel.isVisible()) << "a refused rate keeps the panel open";
+            expectWholeTexts(panel, "custom frame rate", {VLLocalizedText("custom_rate_refused")});
+            panel.cancelRate();
+        });
+        rate->setCurrentIndex(rate->count() - 1);
+        emit rate->activated(rate->count() - 1);
+    }
+
+    // The still panel, before and after a still.
+    w.controller->windowActions.at("showRenderedImage:").perform();
+    auto* still = w.controller->window()->findChild<VLStillPanel*>();
+    ASSERT_NE(still, nullptr);
+    expectWholeTexts(*still, "still panel before a still", {VLLocalizedText("still_none_yet")});
+    w.controller->windowActions.at("computePreview:").perform();
+    expectWholeTexts(*still, "still panel", {VLLocalizedText("still_copy"), VLLocalizedText("still_print")});
+    still->hide();
+
+    // The render sheet.
+    w.controller->windowActions.at("render:").perform();
+    auto* sheet = w.controller->window()->findChild<VLRenderSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    expectWholeTexts(*sheet, "render sheet");
+    sheet->reject();
+
+    // Preferences.
+    w.shell.application.showPreferences();
+    QWidget* preferences = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowTitle() == VLLocalizedText("preferences_title"))
+            preferences = window;
+    ASSERT_NE(preferences, nullptr);
+    expectWholeTexts(*preferences, "preferences", {VLLocalizedText("preferences_smart_fit")});
+    preferences->hide();
+
+    // The about panel, while it runs.
+    YKAboutPanelController about;
+    const ModalAnswer answering = answerModalWindow(
+        "about panel", [&](QWidget& window) { return &window == about.window(); },
+        [&](QWidget& panel) {
+            expectWholeTexts(panel, "about panel",
+                             {YKAboutPanelController::versionString() + " " + YKAboutPanelController::buildVersionString()});
+            QTest::mouseClick(about.iconView(), Qt::LeftButton);
+        });
+    about.showWindow();
 }

@@ -1,6 +1,6 @@
 // The panels and alerts of the document window as the program assembles it: Return answers an alert, every text of
-// a panel shows whole, the still panel offers nothing to copy or print before there is a still, and on a small
-// screen the window and every panel open whole inside the screen, a panel over its document window.
+// a panel shows whole, the still panel offers nothing to copy or print before there is a still, and a panel opens
+// over its document window, then where the user left it. (On a small screen: AssembledWindowAt1280x800.)
 #include "CutTexts.h"
 #include "MenuTestSupport.h"
 #include "ModalAnswer.h"
@@ -8,8 +8,9 @@
 #include "VLCustomRatePanel.h"
 #include "VLDocument.h"
 #include "VLDocumentWindowController.h"
-#include "VLInterfaceText.h"
 #include "VLImageView.h"
+#include "VLInterfaceText.h"
+#include "VLMediaBrowser.h"
 #include "VLRenderSheet.h"
 #include "VLStillPanel.h"
 #include "YKAboutPanelController.h"
@@ -108,15 +109,9 @@ TEST(AssembledWindowPanels, TheStillPanelOffersNothingToCopyOrPrintBeforeAStill)
 
 namespace {
 
-/// Walks the texts of a panel as it is on screen now: none is cut, and `expected` are among them.
 void expectWholeTexts(QWidget& panel, const char* name, std::initializer_list<QString> expected = {}) {
     SCOPED_TRACE(name);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&panel));
-    QCoreApplication::processEvents(); // the layout follows a text's change on the next turn of the event loop
-    std::set<QString> seen;
-    expectNothingCut(cutTexts(panel, seen));
-    for (const QString& text : expected)
-        EXPECT_TRUE(seen.count(text)) << "the walk reached \"" << text.toStdString() << "\"";
+    expectWholeTexts(panel, expected);
 }
 
 } // namespace
@@ -157,10 +152,7 @@ TEST(AssembledWindowPanels, EveryTextOfThePanelsShowsWhole) {
 
     // Preferences.
     w.shell.application.showPreferences();
-    QWidget* preferences = nullptr;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window->windowTitle() == VLLocalizedText("preferences_title"))
-            preferences = window;
+    VLPreferencesWindow* preferences = shownPreferencesWindow();
     ASSERT_NE(preferences, nullptr);
     expectWholeTexts(*preferences, "preferences", {VLLocalizedText("preferences_smart_fit")});
     preferences->hide();
@@ -175,4 +167,48 @@ TEST(AssembledWindowPanels, EveryTextOfThePanelsShowsWhole) {
             QTest::mouseClick(about.iconView(), Qt::LeftButton);
         });
     about.showWindow();
+}
+
+// ---- where panels open ----
+
+TEST(AssembledWindowPanels, PanelsOpenOverTheirDocumentWindowAndReopenWhereTheUserLeftThem) {
+    NewDocumentWindow w("panels-places");
+    QMainWindow* window = w.controller->window();
+    window->move(400, 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->pos() == QPoint(400, 150); }));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const QRect over = window->frameGeometry();
+
+    // The window's own panel, the first time: centred on it (give or take the frame a window manager would add).
+    w.controller->windowActions.at("showRenderedImage:").perform();
+    auto* still = window->findChild<VLStillPanel*>();
+    ASSERT_NE(still, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(still));
+    const QPoint offCentre = still->frameGeometry().center() - over.center();
+    EXPECT_LE(offCentre.manhattanLength(), 40) << offCentre.x() << ", " << offCentre.y();
+    // Moved by the user, closed and shown again: where the user left it.
+    still->move(over.topLeft() + QPoint(30, 60));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return still->pos() == over.topLeft() + QPoint(30, 60); }));
+    still->close();
+    w.controller->windowActions.at("showRenderedImage:").perform();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(still));
+    EXPECT_EQ(still->pos(), over.topLeft() + QPoint(30, 60));
+    still->hide();
+
+    // The application's panels open over the document window the user works in, never at the screen's corner
+    // over its menu bar (or, shown before, where they were left: over a document window of the same place).
+    w.shell.application.showPreferences();
+    QWidget* preferences = shownPreferencesWindow();
+    ASSERT_NE(preferences, nullptr);
+    w.shell.application.showMediaBrowser();
+    if (!w.shell.application.mediaBrowser()->isVisible()) // it was up already: the menu entry hid it
+        w.shell.application.showMediaBrowser();
+    for (QWidget* panel : {preferences, static_cast<QWidget*>(w.shell.application.mediaBrowser())}) {
+        SCOPED_TRACE(panel->windowTitle().toStdString());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+        EXPECT_TRUE(over.contains(panel->frameGeometry()))
+            << panel->frameGeometry().x() << ", " << panel->frameGeometry().y();
+        panel->hide();
+    }
 }

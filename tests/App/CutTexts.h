@@ -16,10 +16,12 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionHeader>
 #include <QStyleOptionToolButton>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -152,4 +154,14 @@ inline void expectNothingCut(const std::vector<CutText>& cut) {
     for (const CutText& each : cut)
         ADD_FAILURE() << each.where << ": \"" << each.text.toStdString() << "\" needs " << each.needed << " points "
                       << each.measure << ", has " << each.has;
+}
+
+/// Walks the texts of a window as it is on screen now: none is cut, and the walk reached `expected`.
+inline void expectWholeTexts(QWidget& window, std::initializer_list<QString> expected = {}) {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents(); // the layout follows a text's change on the next turn of the event loop
+    std::set<QString> seen;
+    expectNothingCut(cutTexts(window, seen));
+    for (const QString& text : expected)
+        EXPECT_TRUE(seen.count(text)) << "the walk reached \"" << text.toStdString() << "\"";
 }

@@ -145,15 +145,16 @@ bool YKAboutPanelController::isFading() const {
 }
 
 bool YKAboutPanelController::dismisses(QObject* receiver, QEvent* event) const {
+    const bool key = event->type() == QEvent::KeyPress;
+    if (!modalLoop_ || !window_ || (!key && event->type() != QEvent::MouseButtonPress))
+        return false;
     auto* widget = qobject_cast<QWidget*>(receiver);
-    if (!modalLoop_ || !window_ || !widget || widget->window() != window_)
+    if (!widget || widget->window() != window_)
         return false;
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        return key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (key) {
+        const int pressed = static_cast<QKeyEvent*>(event)->key();
+        return pressed == Qt::Key_Escape || pressed == Qt::Key_Return || pressed == Qt::Key_Enter;
     }
-    if (event->type() != QEvent::MouseButtonPress)
-        return false;
     // The credits' scroll bar scrolls them and a page button opens its page; a click anywhere else dismisses.
     for (QWidget* w = widget; w && w != window_; w = w->parentWidget())
         if (qobject_cast<QScrollBar*>(w) || qobject_cast<QPushButton*>(w))

@@ -93,23 +93,29 @@ bool isWithin(const QWidget* widget, const QWidget* ancestor) {
 }
 
 /// Gives an alert the keyboard as it comes up, with the focus on its default button, and keeps it there while the
-/// alert is up: the window system may hand the keyboard to a window the alert blocks (when the alert came up over
-/// the panel of a window that had it, the keyboard goes to the window), where no key does anything.
+/// alert is up: the window system may hand the keyboard to a window the alert blocks, where no key does anything
+/// (an alert that comes up while a panel of its window has the keyboard sees it go to the window).
 class AlertKeyboard : public QObject {
 public:
-    AlertKeyboard(QMessageBox& alert, QAbstractButton* button) : QObject(&alert), alert_(&alert), button_(button) {
-        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
-            if (blocks(focus))
-                takeKeyboard();
-        });
-    }
+    AlertKeyboard(QMessageBox& alert, QAbstractButton* button) : QObject(&alert), alert_(&alert), button_(button) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        // Compared as objects: the filter also sees the events of the alert's destruction.
-        if (event->type() == QEvent::Show && watched == parent())
+        // Compared as objects, and the alert held as a widget: the filter also sees the events of the alert's
+        // destruction, when it is a message box no more.
+        if (watched != parent())
+            return false;
+        if (event->type() == QEvent::Show) {
+            QObject::disconnect(focusWatch_);
+            focusWatch_ = connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+                if (blocks(focus))
+                    takeKeyboard();
+            });
             // Once shown: a window still being shown cannot be activated.
             QMetaObject::invokeMethod(this, [this] { takeKeyboard(); }, Qt::QueuedConnection);
+        } else if (event->type() == QEvent::Hide) {
+            QObject::disconnect(focusWatch_);
+        }
         return false;
     }
 
@@ -142,8 +148,9 @@ private:
         alert_->activateWindow();
     }
 
-    QPointer<QMessageBox> alert_;
+    QPointer<QWidget> alert_;
     QPointer<QAbstractButton> button_;
+    QMetaObject::Connection focusWatch_;
 };
 
 } // namespace

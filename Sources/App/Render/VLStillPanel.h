@@ -23,6 +23,7 @@ public:
     void showRenderedImage();
     /// Asks for a printer with the print dialog, then prints the still on one page; nothing before a still.
     void print();
+    /// Whether the panel holds a still, to copy or print.
     bool hasStill() const;
     /// Prints the still on one page of `printer`: scaled down (never up) to the printable area, keeping its
     /// proportions, centred on it. An empty page before any still.

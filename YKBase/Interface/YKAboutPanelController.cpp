@@ -8,8 +8,10 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -93,9 +95,12 @@ void YKAboutPanelController::showWindow() {
     window_->raise();
     window_->activateWindow();
 
+    // The panel has no button: the user dismisses it with a click or a key, wherever in the panel it lands.
     QEventLoop loop;
     modalLoop_ = &loop;
+    qApp->installEventFilter(this);
     loop.exec();
+    qApp->removeEventFilter(this);
     modalLoop_ = nullptr;
     startFade();
 }
@@ -139,7 +144,30 @@ bool YKAboutPanelController::isFading() const {
     return timer_ != nullptr;
 }
 
+bool YKAboutPanelController::dismisses(QObject* receiver, QEvent* event) const {
+    const bool key = event->type() == QEvent::KeyPress;
+    if (!modalLoop_ || !window_ || (!key && event->type() != QEvent::MouseButtonPress))
+        return false;
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget || widget->window() != window_)
+        return false;
+    if (key) {
+        const int pressed = static_cast<QKeyEvent*>(event)->key();
+        return pressed == Qt::Key_Escape || pressed == Qt::Key_Return || pressed == Qt::Key_Enter;
+    }
+    // The credits' scroll bar scrolls them and a page button opens its page; a click anywhere else dismisses.
+    for (QWidget* w = widget; w && w != window_; w = w->parentWidget())
+        if (qobject_cast<QScrollBar*>(w) || qobject_cast<QPushButton*>(w))
+            return false;
+    return true;
+}
+
 bool YKAboutPanelController::eventFilter(QObject* watched, QEvent* event) {
+    if (dismisses(watched, event)) {
+        endModalRun();
+        // A key goes no further (Return would follow a link of the credits); a click still reaches its widget.
+        return event->type() == QEvent::KeyPress;
+    }
     if (watched == window_ && event->type() == QEvent::Close) {
         // Closing the panel fades it out instead; a modal run still going ends with it.
         event->ignore();

@@ -23,8 +23,9 @@ protected:
 };
 
 /// The about panel: a borderless window with the application icon, its version and the credits (the main
-/// bundle's "Credits.html"). `showWindow` runs it modally until the icon is clicked or the panel is asked to
-/// close; then it fades out over a third of a second and is kept, hidden, for the next showing.
+/// bundle's "Credits.html"). `showWindow` runs it modally until the user dismisses it: a click anywhere on it
+/// (its scroll bar and page buttons do their own work), Escape, Return or Enter, or a request to close it; then it
+/// fades out over a third of a second and is kept, hidden, for the next showing.
 class YKAboutPanelController : public QObject {
     Q_OBJECT
 public:
@@ -62,6 +63,8 @@ protected:
 private:
     void buildWindow();
     void endModalRun();
+    /// Whether `event`, sent to `receiver` during the modal run, is one by which the user dismisses the panel.
+    bool dismisses(QObject* receiver, QEvent* event) const;
     void startFade();
 
     QPointer<QWidget> window_;

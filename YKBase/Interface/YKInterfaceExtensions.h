@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class QAbstractButton;
 class QAbstractItemView;
 class QDialog;
 class QFont;
@@ -55,6 +56,12 @@ double yk_standardWindowTitlebarHeight();
 /// and its result. The alert is deleted after the block returns, so the caller need keep no reference to it.
 void yk_beginSheetModalForWindow(QMessageBox* alert, QWidget* window,
                                  std::function<void(QMessageBox* alert, int returnCode)> completion);
+
+/// Makes Return answer `alert` with `button` (by default the alert's default button, else its first button that
+/// accepts, else its first): the button becomes the alert's default and, each time the alert comes up, has the
+/// keyboard focus, and the alert takes the keyboard from whichever window of the program had it, a panel of the
+/// window the alert is about included. Every alert of the program is prepared so.
+void yk_prepareAlert(QMessageBox& alert, QAbstractButton* button = nullptr);
 
 /// Shows the acknowledgments window, made on the first call and kept for the life of the process; its text is the
 /// main bundle's "Acknowledgments.html" (rich text in other formats is not read). Every call raises and activates it.

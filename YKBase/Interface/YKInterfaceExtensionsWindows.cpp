@@ -4,7 +4,10 @@
 #include "YKBundleText.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -67,6 +70,100 @@ double yk_standardWindowTitlebarHeight() {
         return window->frameMargins().top();
     }
     return 0;
+}
+
+namespace {
+
+/// The first button of `alert` in the role that goes on with what the alert is about.
+QAbstractButton* acceptingButton(const QMessageBox& alert) {
+    const QList<QAbstractButton*> buttons = alert.buttons();
+    for (QMessageBox::ButtonRole role : {QMessageBox::AcceptRole, QMessageBox::YesRole, QMessageBox::ApplyRole})
+        for (QAbstractButton* button : buttons)
+            if (alert.buttonRole(button) == role)
+                return button;
+    return buttons.isEmpty() ? nullptr : buttons.front();
+}
+
+/// Whether `widget` is `ancestor` or one of its windows, however deep.
+bool isWithin(const QWidget* widget, const QWidget* ancestor) {
+    for (; widget; widget = widget->parentWidget())
+        if (widget == ancestor)
+            return true;
+    return false;
+}
+
+/// Gives an alert the keyboard as it comes up, with the focus on its default button, and keeps it there while the
+/// alert is up: the window system may hand the keyboard to a window the alert blocks, where no key does anything
+/// (an alert that comes up while a panel of its window has the keyboard sees it go to the window).
+class AlertKeyboard : public QObject {
+public:
+    AlertKeyboard(QMessageBox& alert, QAbstractButton* button) : QObject(&alert), alert_(&alert), button_(button) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Compared as objects, and the alert held as a widget: the filter also sees the events of the alert's
+        // destruction, when it is a message box no more.
+        if (watched != parent())
+            return false;
+        if (event->type() == QEvent::Show) {
+            QObject::disconnect(focusWatch_);
+            focusWatch_ = connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+                if (blocks(focus))
+                    takeKeyboard();
+            });
+            // Once shown: a window still being shown cannot be activated.
+            QMetaObject::invokeMethod(this, [this] { takeKeyboard(); }, Qt::QueuedConnection);
+        } else if (event->type() == QEvent::Hide) {
+            QObject::disconnect(focusWatch_);
+        }
+        return false;
+    }
+
+private:
+    bool blocks(QWindow* focus) const {
+        if (!alert_ || !alert_->isVisible() || !focus || focus == alert_->windowHandle())
+            return false;
+        const QWidget* focused = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->windowHandle() == focus)
+                focused = window;
+        if (!focused || isWithin(focused, alert_))
+            return false;
+        switch (alert_->windowModality()) {
+        case Qt::ApplicationModal:
+            return true;
+        case Qt::WindowModal:
+            return alert_->parentWidget() && isWithin(focused, alert_->parentWidget()->window());
+        default:
+            return false;
+        }
+    }
+
+    void takeKeyboard() {
+        if (!alert_ || !alert_->isVisible())
+            return;
+        if (button_)
+            button_->setFocus(Qt::ActiveWindowFocusReason);
+        alert_->raise();
+        alert_->activateWindow();
+    }
+
+    QPointer<QWidget> alert_;
+    QPointer<QAbstractButton> button_;
+    QMetaObject::Connection focusWatch_;
+};
+
+} // namespace
+
+void yk_prepareAlert(QMessageBox& alert, QAbstractButton* button) {
+    if (!button)
+        button = alert.defaultButton() ? alert.defaultButton() : acceptingButton(alert);
+    if (auto* push = qobject_cast<QPushButton*>(button)) {
+        alert.setDefaultButton(push);
+        push->setAutoDefault(true);
+        push->setFocus();
+    }
+    alert.installEventFilter(new AlertKeyboard(alert, button));
 }
 
 void yk_beginSheetModalForWindow(QMessageBox* alert, QWidget* window,

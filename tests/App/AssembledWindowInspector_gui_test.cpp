@@ -1,6 +1,7 @@
 // The inspector of the document window as the program assembles it: at the size a new window opens with, and
 // maximised, every text of its panes shows whole in this system's fonts and style; its divider widens it and a
 // resize keeps the width the user gave it; and the wheel turned on one of its fields is one undo step.
+#include "CutTexts.h"
 #include "MenuTestSupport.h"
 #include "NSBitmapImageRep.h"
 #include "NSUndoManager.h"
@@ -111,115 +112,6 @@ struct InspectorWindow : NewDocumentWindow {
 
 // ---- what a text needs ----
 
-/// A text that does not fit: where, which text, how wide it needs and how wide it is.
-struct CutText {
-    std::string where;
-    QString text;
-    int needed;
-    int width;
-};
-
-/// The stacked panes' label rows draw in the small bold system font.
-QFont paneLabelFont() {
-    QFont font = QApplication::font();
-    font.setPointSizeF(11);
-    font.setBold(true);
-    return font;
-}
-
-std::string nameOf(const QWidget* widget) {
-    std::string name = widget->metaObject()->className();
-    for (const QWidget* w = widget; w; w = w->parentWidget())
-        if (!w->objectName().isEmpty())
-            return name + " in " + w->objectName().toStdString();
-    return name;
-}
-
-/// The width `widget` needs to show `text` whole: the text's advance in the widget's font plus the margins, frame
-/// and indicator the style adds for that kind of control. Nothing for a kind of widget that shows no text of its
-/// own here.
-std::optional<int> neededWidth(const QWidget& widget, const QString& text) {
-    const int advance = widget.fontMetrics().horizontalAdvance(text);
-    const int height = widget.fontMetrics().height();
-    const QStyle& style = *widget.style();
-    if (const auto* combo = qobject_cast<const QComboBox*>(&widget)) {
-        QStyleOptionComboBox option;
-        option.initFrom(combo);
-        option.editable = combo->isEditable();
-        option.frame = combo->hasFrame();
-        option.currentText = text;
-        return style.sizeFromContents(QStyle::CT_ComboBox, &option, QSize(advance, height), combo).width();
-    }
-    if (const auto* tool = qobject_cast<const QToolButton*>(&widget)) {
-        QStyleOptionToolButton option;
-        option.initFrom(tool);
-        option.text = text;
-        option.toolButtonStyle = Qt::ToolButtonTextOnly;
-        option.subControls = QStyle::SC_ToolButton;
-        return style.sizeFromContents(QStyle::CT_ToolButton, &option, QSize(advance, height), tool).width();
-    }
-    const auto* box = qobject_cast<const QCheckBox*>(&widget);
-    if (const auto* button = qobject_cast<const QPushButton*>(&widget); box || button) {
-        QStyleOptionButton option;
-        option.initFrom(&widget);
-        option.text = text;
-        if (button && button->autoDefault())
-            option.features |= QStyleOptionButton::AutoDefaultButton;
-        const QStyle::ContentsType type = box ? QStyle::CT_CheckBox : QStyle::CT_PushButton;
-        return style.sizeFromContents(type, &option, QSize(advance, height), &widget).width();
-    }
-    if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
-        const QMargins frame = label->contentsMargins();
-        return advance + frame.left() + frame.right() + 2 * label->margin() + std::max(0, label->indent());
-    }
-    if (const auto* row = qobject_cast<const YKStackedLabelView*>(&widget))
-        return int(std::ceil(row->frameForLabel().x() + QFontMetricsF(paneLabelFont()).horizontalAdvance(text)));
-    return std::nullopt;
-}
-
-/// Every text of the visible widgets inside `root` that does not fit its widget: labels, buttons, check boxes,
-/// pop-ups (the text shown and every item), the stacked panes' labels and the columns' headers. `seen` collects
-/// the texts looked at.
-std::vector<CutText> cutTexts(QWidget& root, std::set<QString>& seen) {
-    std::vector<CutText> cut;
-    auto check = [&](const QWidget& widget, const QString& text, int width) {
-        if (text.isEmpty())
-            return;
-        seen.insert(text);
-        if (const auto needed = neededWidth(widget, text); needed && *needed > width)
-            cut.push_back({nameOf(&widget), text, *needed, width});
-    };
-    for (QWidget* widget : root.findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(&root))
-            continue;
-        if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-            check(*combo, combo->currentText(), combo->width());
-            for (int item = 0; item < combo->count(); ++item)
-                check(*combo, combo->itemText(item), combo->width());
-        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-            check(*button, button->text(), button->width());
-        } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-            if (label->textFormat() != Qt::RichText)
-                check(*label, label->text(), label->width());
-        } else if (auto* row = qobject_cast<YKStackedLabelView*>(widget)) {
-            check(*row, QString::fromStdString(row->label()), row->width());
-        } else if (auto* header = qobject_cast<QHeaderView*>(widget)) {
-            for (int section = 0; section < header->count(); ++section) {
-                QStyleOptionHeader option;
-                option.initFrom(header);
-                option.section = section;
-                option.text = header->model()->headerData(section, header->orientation()).toString();
-                seen.insert(option.text);
-                const int needed =
-                    header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
-                if (needed > header->sectionSize(section))
-                    cut.push_back({nameOf(header), option.text, needed, header->sectionSize(section)});
-            }
-        }
-    }
-    return cut;
-}
-
 /// The texts of the image table's picture column that do not fit their cell on one line beside the thumbnail.
 std::vector<CutText> cutPictureCells(VLImageTableView& table, std::set<QString>& seen) {
     std::vector<CutText> cut;
@@ -241,12 +133,6 @@ std::vector<CutText> cutPictureCells(VLImageTableView& table, std::set<QString>&
             cut.push_back({"picture cell " + std::to_string(row), option.text, needed, text.width()});
     }
     return cut;
-}
-
-void expectNothingCut(const std::vector<CutText>& cut) {
-    for (const CutText& each : cut)
-        ADD_FAILURE() << each.where << ": \"" << each.text.toStdString() << "\" needs " << each.needed
-                      << " points, has " << each.width;
 }
 
 QWheelEvent wheelOver(QWidget* widget, int notches) {

@@ -11,9 +11,11 @@
 #include "VLMainMenu.h"
 #include "VLModelArchivedClasses.h"
 #include "VLMorphTarget.h"
+#include "VLPreferencesWindow.h"
 #include "VLStartupWindow.h"
 #include "VLUserPrompts.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMainWindow>
@@ -159,3 +161,11 @@ struct NewDocumentWindow {
     }
     VLCurve* curveAt(uint64_t index) const { return target->curveAtIndex(int64_t(index)).get(); }
 };
+
+/// The application's Preferences window while it is shown.
+inline VLPreferencesWindow* shownPreferencesWindow() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* preferences = qobject_cast<VLPreferencesWindow*>(window); preferences && preferences->isVisible())
+            return preferences;
+    return nullptr;
+}

@@ -155,3 +155,52 @@ TEST(VLQtUserPrompts, AFileToWriteInAFolderThatIsNotThereStartsWhereMediaDialogs
     NSUserDefaults::standardUserDefaults().removeObjectForKey("VLLastMediaFolder");
     EXPECT_FALSE(startingIn(home / "Pictures", {}, write(folder.path() / "missing" / "Morph.mov")));
 }
+
+// Return, pressed as the user presses it (to the window with the keyboard), answers every alert with its default
+// button, the one that goes on (OK, Save), whichever window of the program had the keyboard when it came up: the
+// window it is about, or a panel of that window (a still panel, a media browser).
+TEST(VLQtUserPrompts, ReturnAnswersEveryAlertWithItsDefaultButton) {
+    QtTestApplication();
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    QWidget panel(&window, Qt::Tool);
+    panel.resize(200, 150);
+    panel.show();
+    VLQtUserPrompts prompts;
+    struct Case {
+        const char* name;
+        std::function<int()> ask; // what the alert answered, as a number
+        int answer;
+    };
+    const Case cases[] = {
+        {"a problem over a window", [&] { prompts.reportError(&window, "Title", "Message."); return 0; }, 0},
+        {"a problem of the application", [&] { prompts.reportError(nullptr, "Title", "Message."); return 0; }, 0},
+        {"a piece of information", [&] { prompts.inform(&window, "Title", "Message."); return 0; }, 0},
+        {"a question", [&] { return int(prompts.confirm(&window, "Title", "Message.")); }, 1},
+        {"a question of the application", [&] { return int(prompts.confirm(nullptr, "Title", "Message.")); }, 1},
+        {"unsaved changes", [&] { return int(prompts.askSaveChanges(&window, "Doc")); },
+         int(VLSaveChangesAnswer::save)},
+    };
+    for (QWidget* keyboard : {&window, &panel}) {
+        SCOPED_TRACE(keyboard == &panel ? "a panel of the window has the keyboard" : "the window has the keyboard");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            keyboard->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(keyboard));
+            const ModalAnswer answering = answerModalWithKey<QMessageBox>(Qt::Key_Return);
+            EXPECT_EQ(c.ask(), c.answer);
+        }
+
+        // Told without waiting: the alert stays until Return closes it.
+        keyboard->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(keyboard));
+        QPointer<QMessageBox> sheet = prompts.reportErrorInSheet(&window, "Title", "Message.");
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == sheet->windowHandle(); }))
+            << "the alert has the keyboard";
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}

@@ -91,3 +91,24 @@ TEST(YKAboutPanel, CreditsFromTheBundleAtTheirBeginningAndPageButtonsOnlyWithAnA
     panel.setPageAddress(Page::second, QUrl());
     EXPECT_FALSE(panel.pageButton(Page::second)->isVisibleTo(panel.window()));
 }
+
+// The credits' scroll bar scrolls them: a click on it leaves the panel up, where a click on the text ends its run.
+TEST(YKAboutPanel, AClickOnTheCreditsScrollBarScrollsWithoutEndingTheRun) {
+    QtTestApplication();
+    YKAboutPanelController panel;
+    bool fadingAfterScroll = true;
+    int scrolled = 0;
+    showAndEnd(panel, [&] {
+        QTextBrowser* text = panel.textView();
+        text->setPlainText(QString("A line of the credits.\n").repeated(200));
+        QScrollBar* bar = text->verticalScrollBar();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }));
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, bar->height() - 30));
+        scrolled = bar->value();
+        fadingAfterScroll = panel.isFading();
+        QTest::mouseClick(text->viewport(), Qt::LeftButton);
+    });
+    EXPECT_GT(scrolled, 0);
+    EXPECT_FALSE(fadingAfterScroll);
+    EXPECT_TRUE(panel.isFading()) << "the click on the text ended the run";
+}

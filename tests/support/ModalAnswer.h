@@ -7,7 +7,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -179,4 +181,29 @@ template <class Dialog>
     return answerModalWindow(
         Dialog::staticMetaObject.className(), [](QWidget& window) { return qobject_cast<Dialog*>(&window) != nullptr; },
         [act = std::move(act)](QWidget& window) { act(*qobject_cast<Dialog*>(&window)); }, limit);
+}
+
+/// Answers the next modal window of class `Dialog` with `key`, pressed as the user presses it: the key goes to the
+/// window that has the keyboard focus, which must be the dialog within `limit` (a dialog that never gets the
+/// keyboard fails the test, and the key goes nowhere). `inspect` looks at the dialog first.
+template <class Dialog>
+[[nodiscard]] ModalAnswer answerModalWithKey(Qt::Key key, std::function<void(Dialog&)> inspect = {},
+                                             std::chrono::milliseconds limit = kModalAnswerLimit) {
+    return answerModal<Dialog>(
+        [key, inspect = std::move(inspect), limit](Dialog& dialog) {
+            if (inspect)
+                inspect(dialog);
+            QPointer<Dialog> open(&dialog);
+            const bool focused = QTest::qWaitFor(
+                [&] { return !open || (open->windowHandle() && QGuiApplication::focusWindow() == open->windowHandle()); },
+                int(limit.count()));
+            if (!open)
+                return;
+            if (!focused || !QGuiApplication::focusWindow()) {
+                ADD_FAILURE() << "the " << describeModalWindow(dialog) << " never got the keyboard";
+                return;
+            }
+            QTest::keyClick(QGuiApplication::focusWindow(), key);
+        },
+        limit);
 }

@@ -5,6 +5,9 @@
 # (-displayfd), so test processes started together cannot race for one. Without Xvfb, or when it does not start,
 # the program runs on the display it was given.
 #
+# The screen is 1920 x 1080 unless VELORA_TEST_SCREEN names another size ("1280x800"): the suites that check how
+# windows fit a small screen run on one.
+#
 # However this script ends, the server and the test program end with it and its folder is gone: CTest stops a test
 # past its time limit with SIGKILL, which no trap sees, so both children ask the kernel for a signal when this
 # script dies, and the folder is removed as soon as the server has named its display.
@@ -20,10 +23,16 @@ if command -v setpriv >/dev/null 2>&1 && setpriv --pdeathsig TERM true 2>/dev/nu
     ended_with_this_script() { exec setpriv --pdeathsig "$1" "${@:2}"; }
 fi
 
+screen_size=${VELORA_TEST_SCREEN:-1920x1080}
+if [[ ! "$screen_size" =~ ^[0-9]+x[0-9]+$ ]]; then
+    echo "run-on-own-display: VELORA_TEST_SCREEN=$screen_size is no size like 1280x800" >&2
+    exit 2
+fi
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/velora-display.XXXXXX") || exec "$@"
 mkfifo "$work/display"
 # TERM lets the server remove its lock files.
-ended_with_this_script TERM Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp \
+ended_with_this_script TERM Xvfb -displayfd 3 -screen 0 "${screen_size}x24" -nolisten tcp \
     3>"$work/display" >"$work/log" 2>&1 &
 server=$!
 program=""

@@ -23,6 +23,7 @@ QString folderText(VLDialogFolderKind kind, const std::filesystem::path& preferr
 void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& message) {
     QMessageBox box(icon, title, message, QMessageBox::Ok, parent);
     box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    yk_prepareAlert(box);
     box.exec();
 }
 
@@ -138,8 +139,8 @@ VLSaveChangesAnswer VLQtUserPrompts::askSaveChanges(QWidget* parent, const QStri
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
     box.setInformativeText(VLLocalizedText("save_changes_informative"));
     box.button(QMessageBox::Discard)->setText(VLLocalizedText("save_changes_dont_save"));
-    box.setDefaultButton(QMessageBox::Save);
     box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    yk_prepareAlert(box, box.button(QMessageBox::Save));
     switch (box.exec()) {
     case QMessageBox::Save:
         return VLSaveChangesAnswer::save;
@@ -155,6 +156,7 @@ bool VLQtUserPrompts::confirm(QWidget* parent, const QString& title, const QStri
     box.button(QMessageBox::Ok)->setText(VLLocalizedText("OK"));
     box.button(QMessageBox::Cancel)->setText(VLLocalizedText("Cancel"));
     box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    yk_prepareAlert(box, box.button(QMessageBox::Ok));
     return box.exec() == QMessageBox::Ok;
 }
 
@@ -169,6 +171,7 @@ void VLQtUserPrompts::inform(QWidget* parent, const QString& title, const QStrin
 QMessageBox* VLQtUserPrompts::reportErrorInSheet(QWidget* window, const QString& title, const QString& message) {
     auto* alert = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, window);
     alert->setAttribute(Qt::WA_DeleteOnClose);
+    yk_prepareAlert(*alert);
     yk_beginSheet(alert, window, {});
     return alert;
 }

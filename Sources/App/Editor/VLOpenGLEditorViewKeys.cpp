@@ -7,6 +7,7 @@
 #include "VLModelStrings.h"
 #include "VLQtCurvesPasteboard.h"
 #include "YKDebug.h"
+#include "YKInterfaceExtensions.h"
 
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -131,6 +132,7 @@ void VLOpenGLEditorView::paste() {
         alert->setInformativeText(QString::fromStdString(e.reason()));
         alert->setAttribute(Qt::WA_DeleteOnClose);
         alert->setWindowModality(Qt::WindowModal);
+        yk_prepareAlert(*alert);
         pasteErrorAlert_ = alert;
         alert->open();
     }

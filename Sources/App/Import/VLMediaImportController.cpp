@@ -198,7 +198,7 @@ void VLMediaImportController::showMovieSizeAlert() {
     alert->setInformativeText(text("diff_movie_msg"));
     QPushButton* proceed = alert->addButton(text("diff_continue"), QMessageBox::AcceptRole);
     alert->addButton(text("diff_cancel"), QMessageBox::RejectRole);
-    alert->setDefaultButton(proceed);
+    yk_prepareAlert(*alert, proceed);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     movieSizeAlert_ = alert;
     yk_beginSheet(alert, window_, [this, alert, proceed](int) {

@@ -97,6 +97,7 @@ void VLMissingMoviesWindow::missingChoose() {
         auto* alert = new QMessageBox(QMessageBox::Warning, text("missing_movies_title"),
                                       QString::fromStdString(reason), QMessageBox::Ok, this);
         alert->setAttribute(Qt::WA_DeleteOnClose);
+        yk_prepareAlert(*alert);
         yk_beginSheet(alert, this, {});
         return;
     }

@@ -60,6 +60,7 @@ void VLImageView::setBitmap(std::shared_ptr<NSBitmapImageRep> bitmap) {
     image_ = bitmap_ ? YKQImageFromBitmap(*bitmap_) : QImage();
     updateGeometry();
     update();
+    emit pictureChanged();
 }
 
 void VLImageView::copyToClipboard() {

@@ -23,6 +23,9 @@ public:
 
     void setBitmap(std::shared_ptr<NSBitmapImageRep> bitmap);
     const std::shared_ptr<NSBitmapImageRep>& bitmap() const { return bitmap_; }
+    bool hasPicture() const { return !image_.isNull(); }
+    /// The picture's size, at most 1024 x 768; 256 x 256 without one.
+    QSize sizeHint() const override;
     const QImage& image() const { return image_; }
 
     int imageFormat() const { return imageFormat_; }
@@ -45,11 +48,14 @@ public:
     std::filesystem::path writeDragFile(FileWriter write = ::write);
     const std::filesystem::path& dragFile() const { return fileName_; }
 
+signals:
+    /// The view was given another picture, or none.
+    void pictureChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    QSize sizeHint() const override;
 
 private:
     std::shared_ptr<NSBitmapImageRep> bitmap_;

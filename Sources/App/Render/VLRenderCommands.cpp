@@ -19,11 +19,14 @@ VLRenderSheet& renderSheetOf(VLDocumentWindowController& controller) {
     return *sheet;
 }
 
+VLStillPanel* existingStillPanel(const VLDocumentWindowController& controller) {
+    return controller.window()->findChild<VLStillPanel*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
 VLStillPanel& stillPanelOf(VLDocumentWindowController& controller) {
-    QMainWindow* window = controller.window();
-    if (auto* panel = window->findChild<VLStillPanel*>(QString(), Qt::FindDirectChildrenOnly))
+    if (VLStillPanel* panel = existingStillPanel(controller))
         return *panel;
-    return *new VLStillPanel(window);
+    return *new VLStillPanel(controller.window());
 }
 
 } // namespace
@@ -59,5 +62,10 @@ void VLInstallRenderCommands(VLDocumentWindowController& controller) {
 
     VLWindowAction print;
     print.perform = command([](VLDocumentWindowController& window) { stillPanelOf(window).print(); });
+    // Printing needs a still to print.
+    print.isEnabled = [owner] {
+        const VLStillPanel* panel = owner ? existingStillPanel(*owner) : nullptr;
+        return panel && panel->hasStill();
+    };
     controller.windowActions["print:"] = print;
 }

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -26,6 +27,11 @@ QRectF VLStillPrintRect(QSizeF pictureSize, QRectF printable) {
 VLStillPanel::VLStillPanel(QWidget* parent) : QWidget(parent, Qt::Tool) {
     setWindowTitle(VLLocalizedText("still_panel_title"));
     imageView_ = new VLImageView(this);
+    noStill_ = new QLabel(VLLocalizedText("still_none_yet"), this);
+    noStill_->setObjectName("noStillMessage");
+    noStill_->setAlignment(Qt::AlignCenter);
+    noStill_->setWordWrap(true);
+    noStill_->setMinimumSize(imageView_->sizeHint()); // the panel opens as large as for a still
     format_ = new QComboBox(this);
     for (const char* key : {"still_format_tiff", "still_format_gif", "still_format_jpeg", "still_format_png"})
         format_->addItem(VLLocalizedText(key));
@@ -39,11 +45,27 @@ VLStillPanel::VLStillPanel(QWidget* parent) : QWidget(parent, Qt::Tool) {
     controls->addWidget(print_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(imageView_, 1);
+    layout->addWidget(noStill_, 1);
     layout->addLayout(controls);
 
     connect(format_, &QComboBox::currentIndexChanged, imageView_, &VLImageView::changeImageFormat);
     connect(copy_, &QPushButton::clicked, imageView_, &VLImageView::copyToClipboard);
     connect(print_, &QPushButton::clicked, this, &VLStillPanel::print);
+    connect(imageView_, &VLImageView::pictureChanged, this, &VLStillPanel::updateForPicture);
+    updateForPicture();
+}
+
+bool VLStillPanel::hasStill() const {
+    return imageView_->hasPicture();
+}
+
+void VLStillPanel::updateForPicture() {
+    // Nothing to copy or print before a still: a blank page or an empty clipboard would look like a fault.
+    const bool still = hasStill();
+    imageView_->setVisible(still);
+    noStill_->setVisible(!still);
+    copy_->setEnabled(still);
+    print_->setEnabled(still);
 }
 
 bool VLStillPanel::computePreview(VLDocument& document) {
@@ -62,6 +84,8 @@ void VLStillPanel::showRenderedImage() {
 }
 
 void VLStillPanel::print() {
+    if (!hasStill())
+        return;
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted)

@@ -27,6 +27,8 @@ VLCustomRatePanel::VLCustomRatePanel(VLDocument& document, QWidget* parent) : QD
     layout->addLayout(form);
     layout->addWidget(message_);
     layout->addWidget(buttons);
+    // The panel is as large as its texts need: the refusal, set while it is open, grows it rather than being cut.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void VLCustomRatePanel::okRate() {

@@ -7,6 +7,7 @@
 #include "VLEditorTools.h"
 #include "VLModelStrings.h"
 #include "YKDebug.h"
+#include "YKInterfaceExtensions.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -104,6 +105,7 @@ void VLEditorToolsController::detectFace() {
     alert->button(QMessageBox::Ok)->setText(QString::fromStdString(result.alertButton()));
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
+    yk_prepareAlert(*alert);
     faceAlert_ = alert;
     alert->open();
 }

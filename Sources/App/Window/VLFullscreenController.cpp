@@ -4,6 +4,7 @@
 #include "NSUserDefaults.h"
 #include "VLDocument.h"
 #include "VLModelStrings.h"
+#include "YKInterfaceExtensions.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -26,7 +27,7 @@ VLFullscreenController::WarningAnswer askWithAlert(QWidget* parent) {
     QPushButton* ok = alert.addButton(text("fullscreen_ok"), QMessageBox::AcceptRole);
     QPushButton* dontShow = alert.addButton(text("fullscreen_dontshow"), QMessageBox::ActionRole);
     alert.addButton(text("fullscreen_cancel"), QMessageBox::RejectRole);
-    alert.setDefaultButton(ok);
+    yk_prepareAlert(alert, ok);
     alert.exec();
     if (alert.clickedButton() == dontShow)
         return VLFullscreenController::WarningAnswer::dontShowAgain;

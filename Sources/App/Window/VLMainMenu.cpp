@@ -10,6 +10,7 @@
 #include "VLInterfaceText.h"
 #include "VLUndoGroup.h"
 #include "YKAboutPanelController.h"
+#include "YKInterfaceExtensions.h"
 #include "YKWindowPlacement.h"
 
 #include <QAction>
@@ -238,6 +239,8 @@ void buildHelpMenu(QMenuBar* bar, VLDocumentWindowController&, VLApplicationCont
     });
     help.onShow([wireframe] { wireframe->setChecked(VLShowsMeshWireframe != 0); });
     help.separator();
+    // The credits on the about panel send the reader here for the free software the program is built with.
+    help.add(VLLocalizedText("menu_acknowledgments"), [] { yk_showAcknowledgments(); });
     QAction* about = help.add(VLApplication::aboutMenuTitle(), [] {
         // One panel for the life of the program, as the about panel keeps itself between showings.
         static YKAboutPanelController* panel = new YKAboutPanelController;

@@ -13,6 +13,7 @@
 #include "VLDocumentPackageFailure.h"
 #include "VLDocumentPackageLayout.h"
 #include "VLDocumentPackagePictures.h"
+#include "VLDocumentPackageStaging.h"
 #include "VLImageFilter.h"
 #include "VLMediaFileProblem.h"
 #include "VLModelStrings.h"
@@ -489,6 +490,8 @@ bool VLReadDocumentPackage(VLDocument& document, const fs::path& package, VLDocu
     document.updateChangeCountCleared();
     if (read.report.missingResourceCount > 0)
         YKLogWarning("{} resources of {} could not be found", read.report.missingResourceCount, package.string());
+    // Copies of the document that saves killed half-way left beside it are of no use to anyone.
+    VLRemoveAbandonedSaves(package);
     if (report)
         *report = std::move(read.report);
     return true;

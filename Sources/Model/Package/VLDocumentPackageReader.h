@@ -57,7 +57,8 @@ inline constexpr const char* VLMissingResourcesWarningMessage =
 /// beyond it is replaced as an unreadable one, its reason naming the limit. Pictures or movies the package names
 /// more than once are decoded once. Running out of memory is answered like any other failure.
 ///
-/// The read registers no undo and leaves the document unchanged in the eyes of the save machinery.
+/// The read registers no undo and leaves the document unchanged in the eyes of the save machinery. Once it has
+/// read the package, it removes what saves killed half-way left beside it (see VLRemoveAbandonedSaves).
 ///
 /// `progress`, when given, is told the file name of each picture or movie before it is loaded (the slow part of
 /// a read), so that a caller on the main thread can keep a progress dialog alive.

@@ -186,9 +186,24 @@ VLDocumentWindowController* VLDocumentController::openDocumentAtPath(const fs::p
         return nullptr;
     VLDocumentWindowController* controller = addDocument(std::move(document), package);
     noteRecentDocument(package);
-    if (report.showsMissingResourcesWarning())
-        prompts_.inform(controller->window(), QString::fromUtf8(VLMissingResourcesWarningTitle),
-                        QString::fromUtf8(VLMissingResourcesWarningMessage));
+    tellWhatTheReadMissed(controller, report);
+    return controller;
+}
+
+void VLDocumentController::tellWhatTheReadMissed(VLDocumentWindowController* controller,
+                                                 const VLDocumentPackageReadReport& report) {
+    const auto quoted = [](const std::vector<std::string>& files) {
+        QStringList names;
+        for (const auto& file : files)
+            names << VLLocalizedText("quoted_name", QString::fromStdString(file));
+        return names.join(QStringLiteral(", "));
+    };
+    // Missing movies are not told here: the window offers them to be found again (the missing movies window).
+    if (!report.missingPictures.empty())
+        prompts_.inform(controller->window(), VLLocalizedText("open_missing_pictures_title"),
+                        VLLocalizedText(report.missingPictures.size() == 1 ? "open_missing_picture_message"
+                                                                           : "open_missing_pictures_message",
+                                        quoted(report.missingPictures)));
     if (!report.skipped.empty()) {
         QStringList lines;
         for (const auto& sentence : report.skipped)
@@ -197,15 +212,14 @@ VLDocumentWindowController* VLDocumentController::openDocumentAtPath(const fs::p
     }
     if (!report.unreadablePictures.empty()) {
         // Named, not explained: why each decoder refused its picture is in the log.
-        QStringList names;
+        std::vector<std::string> files;
         for (const auto& picture : report.unreadablePictures)
-            names << VLLocalizedText("quoted_name", QString::fromStdString(picture.fileName));
-        const bool one = names.size() == 1;
+            files.push_back(picture.fileName);
         prompts_.inform(controller->window(), VLLocalizedText("open_unreadable_pictures_title"),
-                        VLLocalizedText(one ? "open_unreadable_picture_message" : "open_unreadable_pictures_message",
-                                        names.join(QStringLiteral(", "))));
+                        VLLocalizedText(files.size() == 1 ? "open_unreadable_picture_message"
+                                                          : "open_unreadable_pictures_message",
+                                        quoted(files)));
     }
-    return controller;
 }
 
 VLDocumentWindowController* VLDocumentController::openExampleAtPath(const fs::path& path) {

@@ -97,6 +97,8 @@ private:
     /// user was told the reader's reason, on `parent`).
     std::shared_ptr<VLDocument> readPackage(const std::filesystem::path& package, QWidget* parent,
                                             VLDocumentPackageReadReport* report);
+    /// Tells the user what the read could not find or read.
+    void tellWhatTheReadMissed(VLDocumentWindowController* controller, const VLDocumentPackageReadReport& report);
     Entry* entryFor(const VLDocumentWindowController* controller);
     const Entry* entryFor(const VLDocumentWindowController* controller) const;
     bool writeDocument(VLDocumentWindowController* controller, const std::filesystem::path& package);

@@ -36,6 +36,9 @@ public:
     std::optional<std::filesystem::path> fileToWriteAnswer;
     VLSaveChangesAnswer saveChangesAnswer = VLSaveChangesAnswer::cancel;
     bool confirmAnswer = true;
+    /// Documents are chosen in the program's own file dialogs, which the test answers (ModalAnswer.h), instead of
+    /// by `openAnswer` and `saveAnswer`.
+    bool showsDocumentDialogs = false;
     /// Runs while a confirmation is asked, as the user may change the document behind a question's event loop.
     std::function<void()> whileConfirming;
 
@@ -46,13 +49,14 @@ public:
     /// What was asked or told, as (title, message); `errorSheets` are the problems told without waiting.
     std::vector<std::pair<QString, QString>> confirmations, errors, informations, errorSheets;
 
-    std::optional<std::filesystem::path> chooseDocumentToOpen(QWidget*) override {
+    std::optional<std::filesystem::path> chooseDocumentToOpen(QWidget* parent) override {
         ++openAsked;
-        return openAnswer;
+        return showsDocumentDialogs ? VLQtUserPrompts().chooseDocumentToOpen(parent) : openAnswer;
     }
-    std::optional<VLSaveDestination> chooseSaveDestination(QWidget*, const QString&, bool) override {
+    std::optional<VLSaveDestination> chooseSaveDestination(QWidget* parent, const QString& name,
+                                                           bool copyMovies) override {
         ++saveAsked;
-        return saveAnswer;
+        return showsDocumentDialogs ? VLQtUserPrompts().chooseSaveDestination(parent, name, copyMovies) : saveAnswer;
     }
     std::optional<std::filesystem::path> chooseMediaFile(QWidget*, const QString&, const QString& nameFilter) override {
         ++mediaAsked;

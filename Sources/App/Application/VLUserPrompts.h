@@ -56,7 +56,8 @@ public:
     virtual QMessageBox* reportErrorInSheet(QWidget* window, const QString& title, const QString& message) = 0;
 };
 
-/// The prompts of the running program: QFileDialog and QMessageBox, window-modal over `parent`.
+/// The prompts of the running program: Qt's file dialogs (in which a document package is one item, see
+/// VLPackageFileDialog) and QMessageBox, window-modal over `parent`.
 class VLQtUserPrompts : public VLUserPrompts {
 public:
     std::optional<std::filesystem::path> chooseDocumentToOpen(QWidget* parent) override;

@@ -1,6 +1,7 @@
-// The assembled program saving and opening documents as a user meets it: a package is one item in the file dialogs
-// (Save As can replace one, Open opens one), missing movies are offered in one window whose Cancel changes nothing,
-// and a document that is not there is said not to exist.
+// The assembled program saving and opening documents as a user meets it: a document changed on the disk by someone
+// else is not overwritten without a question, a package is one item in the file dialogs (Save As can replace one,
+// Open opens one), missing movies are offered in one window whose Cancel changes nothing, and a document that is
+// not there is said not to exist.
 #include "MenuTestSupport.h"
 #include "ModalAnswer.h"
 #include "MovieProbe.h"
@@ -136,6 +137,59 @@ void doubleClick(QWidget* widget, QPoint at) {
 }
 
 } // namespace
+
+TEST(AssembledWindowSaves, ADocumentChangedOnTheDiskIsNotOverwrittenWithoutAskingAndEachAnswerDoesWhatItSays) {
+    const struct {
+        VLChangedDocumentAnswer answer;
+        int32_t widthThere;     // the package at its place afterwards
+        bool savedElsewhere;    // our document went to another package
+        bool stillEdited;       // the window still holds unsaved changes
+    } cases[] = {
+        {VLChangedDocumentAnswer::overwrite, 40, false, false},
+        {VLChangedDocumentAnswer::saveElsewhere, 24, true, false},
+        {VLChangedDocumentAnswer::cancel, 24, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        TestFolder folder("saves-changed-on-disk");
+        const fs::path package = writeDocument(folder.path() / "Trip.velora", 16);
+        OpenedDocument opened(package);
+        ASSERT_NE(opened.window, nullptr);
+        FakePrompts& prompts = opened.shell.prompts;
+        VLDocument& document = *opened.window->document();
+
+        // Saved here once: nobody else wrote, nothing is asked.
+        document.setRenderSizeIgnoringProportion(30, 20);
+        chooseMenuItem(*opened.window, "menu_file", "menu_save");
+        EXPECT_TRUE(prompts.changedDocumentAsked.empty());
+        EXPECT_EQ(savedWidth(package), 30);
+
+        // Another writer (another program, or this one from another start) saves the same document.
+        writeDocument(package, 24);
+        document.setRenderSizeIgnoringProportion(40, 20);
+        prompts.changedDocumentAnswer = c.answer;
+        const fs::path elsewhere = folder.path() / "Trip copy.velora";
+        prompts.saveAnswer = VLSaveDestination{elsewhere, false};
+        chooseMenuItem(*opened.window, "menu_file", "menu_save");
+
+        ASSERT_EQ(prompts.changedDocumentAsked.size(), 1u);
+        EXPECT_EQ(prompts.changedDocumentAsked[0], "Trip");
+        EXPECT_EQ(savedWidth(package), c.widthThere);
+        EXPECT_EQ(prompts.saveAsked, c.savedElsewhere ? 1 : 0);
+        EXPECT_EQ(fs::exists(elsewhere), c.savedElsewhere);
+        if (c.savedElsewhere) {
+            EXPECT_EQ(savedWidth(elsewhere), 40);
+            EXPECT_EQ(opened.shell.documents.fileURL(opened.window), elsewhere);
+        }
+        EXPECT_EQ(document.isDocumentEdited(), c.stillEdited);
+        EXPECT_TRUE(prompts.errors.empty());
+
+        // What this window wrote last is what it knows: saving again asks nothing more, unless cancelled before.
+        document.setRenderSizeIgnoringProportion(50, 20);
+        chooseMenuItem(*opened.window, "menu_file", "menu_save");
+        EXPECT_EQ(prompts.changedDocumentAsked.size(), c.stillEdited ? 2u : 1u);
+    }
+}
 
 TEST(AssembledWindowSaves, SaveAsOntoAnExistingDocumentReplacesItOnceTheUserAgrees) {
     NewDocumentWindow w("saves-replace");

@@ -35,6 +35,7 @@ public:
     std::optional<std::filesystem::path> folderAnswer;
     std::optional<std::filesystem::path> fileToWriteAnswer;
     VLSaveChangesAnswer saveChangesAnswer = VLSaveChangesAnswer::cancel;
+    VLChangedDocumentAnswer changedDocumentAnswer = VLChangedDocumentAnswer::cancel;
     bool confirmAnswer = true;
     /// Documents are chosen in the program's own file dialogs, which the test answers (ModalAnswer.h), instead of
     /// by `openAnswer` and `saveAnswer`.
@@ -46,6 +47,7 @@ public:
     QString mediaFilter;                   ///< the name filter of the last media question
     std::filesystem::path fileToWriteSuggested, folderStart; ///< where the last such question started
     std::vector<QString> saveChangesAsked; ///< the document names
+    std::vector<QString> changedDocumentAsked; ///< the document names
     /// What was asked or told, as (title, message); `errorSheets` are the problems told without waiting.
     std::vector<std::pair<QString, QString>> confirmations, errors, informations, errorSheets;
 
@@ -78,6 +80,10 @@ public:
     VLSaveChangesAnswer askSaveChanges(QWidget*, const QString& name) override {
         saveChangesAsked.push_back(name);
         return saveChangesAnswer;
+    }
+    VLChangedDocumentAnswer askReplaceChangedDocument(QWidget*, const QString& name) override {
+        changedDocumentAsked.push_back(name);
+        return changedDocumentAnswer;
     }
     bool confirm(QWidget*, const QString& title, const QString& message) override {
         confirmations.emplace_back(title, message);

@@ -127,6 +127,24 @@ VLSaveChangesAnswer VLQtUserPrompts::askSaveChanges(QWidget* parent, const QStri
     }
 }
 
+VLChangedDocumentAnswer VLQtUserPrompts::askReplaceChangedDocument(QWidget* parent, const QString& documentName) {
+    QMessageBox box(QMessageBox::Warning, VLLocalizedText("changed_on_disk_title"),
+                    VLLocalizedText("changed_on_disk_message", documentName), QMessageBox::NoButton, parent);
+    QPushButton* overwrite = box.addButton(VLLocalizedText("changed_on_disk_overwrite"), QMessageBox::DestructiveRole);
+    QPushButton* saveAs = box.addButton(VLLocalizedText("changed_on_disk_save_as"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(VLLocalizedText("Cancel"), QMessageBox::RejectRole);
+    // Return keeps both versions; nothing is lost by pressing it without reading.
+    box.setDefaultButton(saveAs);
+    box.setEscapeButton(cancel);
+    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    box.exec();
+    if (box.clickedButton() == overwrite)
+        return VLChangedDocumentAnswer::overwrite;
+    if (box.clickedButton() == saveAs)
+        return VLChangedDocumentAnswer::saveElsewhere;
+    return VLChangedDocumentAnswer::cancel;
+}
+
 bool VLQtUserPrompts::confirm(QWidget* parent, const QString& title, const QString& message) {
     QMessageBox box(QMessageBox::Information, title, message, QMessageBox::Ok | QMessageBox::Cancel, parent);
     box.button(QMessageBox::Ok)->setText(VLLocalizedText("OK"));

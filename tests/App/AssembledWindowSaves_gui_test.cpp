@@ -1,7 +1,7 @@
 // The assembled program saving and opening documents as a user meets it: a document changed on the disk by someone
-// else is not overwritten without a question, a package is one item in the file dialogs (Save As can replace one,
-// Open opens one), missing movies are offered in one window whose Cancel changes nothing, and a document that is
-// not there is said not to exist.
+// else is not overwritten without a question, a second start of the program hands its document to the running one,
+// a package is one item in the file dialogs (Save As can replace one, Open opens one), missing movies are offered
+// in one window whose Cancel changes nothing, and a document that is not there is said not to exist.
 #include "MenuTestSupport.h"
 #include "ModalAnswer.h"
 #include "MovieProbe.h"
@@ -14,6 +14,7 @@
 #include "VLMediaImportController.h"
 #include "VLMissingMoviesWindow.h"
 #include "VLPanesController.h"
+#include "VLRunningInstance.h"
 
 #include <QDialogButtonBox>
 #include <QFileSystemModel>
@@ -21,6 +22,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -189,6 +191,50 @@ TEST(AssembledWindowSaves, ADocumentChangedOnTheDiskIsNotOverwrittenWithoutAskin
         chooseMenuItem(*opened.window, "menu_file", "menu_save");
         EXPECT_EQ(prompts.changedDocumentAsked.size(), c.stillEdited ? 2u : 1u);
     }
+}
+
+TEST(AssembledWindowSaves, ASecondStartHandsItsDocumentToTheRunningProgramAndEnds) {
+    ShellFixture shell;
+    TestFolder folder("saves-second-start");
+    const fs::path package = writeDocument(folder.path() / "Trip.velora", 16);
+    // This test is the running program, as the first `velora` started on this desktop would be.
+    VLRunningInstance running;
+    ASSERT_EQ(running.start({}), VLRunningInstance::Start::running);
+    running.setHandler([&](const std::vector<fs::path>& documents) {
+        VLOpenDocumentsHandedOver(shell.application, shell.documents, documents);
+    });
+
+    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "velora";
+    ASSERT_TRUE(fs::exists(program)) << program;
+    const auto startAgain = [&] {
+        // As the desktop entry starts it, from another folder, with the document's name relative to it.
+        QProcess second;
+        second.setWorkingDirectory(qtext(folder.path()));
+        // What the second start's libraries keep is not what this test is about, and cannot be told apart: the
+        // toolkit unloads its plugins before the leak check runs.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        second.setProcessEnvironment(environment);
+        second.start(qtext(program), {QStringLiteral("Trip.velora")});
+        EXPECT_TRUE(second.waitForStarted(30000));
+        // The running program answers from its event loop: wait without blocking it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 120000));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    };
+
+    startAgain();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.documents.documents().size() == 1; }, 10000));
+    ASSERT_EQ(shell.documents.documents().size(), 1u);
+    VLDocumentWindowController* window = shell.documents.documents()[0];
+    EXPECT_EQ(shell.documents.fileURL(window), package);
+    EXPECT_TRUE(window->window()->isVisible());
+
+    // Started again with the document open: its window comes forward, and there is still one.
+    window->window()->showMinimized();
+    startAgain();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->window()->isMinimized(); }, 10000));
+    EXPECT_EQ(shell.documents.documents().size(), 1u);
 }
 
 TEST(AssembledWindowSaves, SaveAsOntoAnExistingDocumentReplacesItOnceTheUserAgrees) {

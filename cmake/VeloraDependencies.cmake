@@ -53,7 +53,7 @@ add_library(Velora::leptonica ALIAS PkgConfig::LEPT)
 set(OpenGL_GL_PREFERENCE GLVND)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets OpenGL OpenGLWidgets Test Multimedia MultimediaWidgets PrintSupport)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network OpenGL OpenGLWidgets Test Multimedia MultimediaWidgets PrintSupport)
 
 if(VELORA_TESTS)
   find_package(Qt6 REQUIRED COMPONENTS Test)

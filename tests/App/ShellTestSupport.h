@@ -37,7 +37,11 @@ public:
     std::optional<std::filesystem::path> folderAnswer;
     std::optional<std::filesystem::path> fileToWriteAnswer;
     VLSaveChangesAnswer saveChangesAnswer = VLSaveChangesAnswer::cancel;
+    VLChangedDocumentAnswer changedDocumentAnswer = VLChangedDocumentAnswer::cancel;
     bool confirmAnswer = true;
+    /// Documents are chosen in the program's own file dialogs, which the test answers (ModalAnswer.h), instead of
+    /// by `openAnswer` and `saveAnswer`.
+    bool showsDocumentDialogs = false;
     /// Runs while a confirmation is asked, as the user may change the document behind a question's event loop.
     std::function<void()> whileConfirming;
 
@@ -45,16 +49,18 @@ public:
     QString mediaFilter;                   ///< the name filter of the last media question
     std::filesystem::path fileToWriteSuggested, folderStart; ///< where the last such question started
     std::vector<QString> saveChangesAsked; ///< the document names
+    std::vector<QString> changedDocumentAsked; ///< the document names
     /// What was asked or told, as (title, message); `errorSheets` are the problems told without waiting.
     std::vector<std::pair<QString, QString>> confirmations, errors, informations, errorSheets;
 
-    std::optional<std::filesystem::path> chooseDocumentToOpen(QWidget*) override {
+    std::optional<std::filesystem::path> chooseDocumentToOpen(QWidget* parent) override {
         ++openAsked;
-        return openAnswer;
+        return showsDocumentDialogs ? VLQtUserPrompts().chooseDocumentToOpen(parent) : openAnswer;
     }
-    std::optional<VLSaveDestination> chooseSaveDestination(QWidget*, const QString&, bool) override {
+    std::optional<VLSaveDestination> chooseSaveDestination(QWidget* parent, const QString& name,
+                                                           bool copyMovies) override {
         ++saveAsked;
-        return saveAnswer;
+        return showsDocumentDialogs ? VLQtUserPrompts().chooseSaveDestination(parent, name, copyMovies) : saveAnswer;
     }
     std::optional<std::filesystem::path> chooseMediaFile(QWidget*, const QString&, const QString& nameFilter) override {
         ++mediaAsked;
@@ -76,6 +82,10 @@ public:
     VLSaveChangesAnswer askSaveChanges(QWidget*, const QString& name) override {
         saveChangesAsked.push_back(name);
         return saveChangesAnswer;
+    }
+    VLChangedDocumentAnswer askReplaceChangedDocument(QWidget*, const QString& name) override {
+        changedDocumentAsked.push_back(name);
+        return changedDocumentAnswer;
     }
     bool confirm(QWidget*, const QString& title, const QString& message) override {
         confirmations.emplace_back(title, message);

@@ -206,21 +206,24 @@ TEST(VLDocumentController, UnreadableDocumentIsReportedInASentenceThatNamesIt) {
     fs::create_directories(garbage);
     std::ofstream(garbage / "data.archive") << "not an archive at all";
     std::ofstream(garbage / "version") << "nonsense";
+    const fs::path missing = folder.path() / "Missing.velora";
     const struct {
         fs::path package;
         const char* says;
+        fs::path named; // what the sentence names
     } cases[] = {
-        {broken, "open_document_no_data"},
-        {garbage, "open_document_damaged"},
-        {folder.path() / "Missing.velora", "open_document_not_a_package"},
+        {broken, "open_document_no_data", broken.filename()},
+        {garbage, "open_document_damaged", garbage.filename()},
+        // Nothing there: said so, with the place where it was looked for.
+        {missing, "open_document_missing", missing},
+        {folder.path() / "Gone" / "Missing.velora", "open_document_missing", folder.path() / "Gone" / "Missing.velora"},
     };
     for (const auto& c : cases) {
         shell.prompts.errors.clear();
         EXPECT_EQ(shell.documents.openDocumentAtPath(c.package), nullptr) << c.package;
         ASSERT_EQ(shell.prompts.errors.size(), 1u) << c.package;
         EXPECT_EQ(shell.prompts.errors[0].first, VLLocalizedText("open_failed_title"));
-        EXPECT_EQ(shell.prompts.errors[0].second,
-                  VLLocalizedText(c.says, QString::fromStdString(c.package.filename().string())));
+        EXPECT_EQ(shell.prompts.errors[0].second, VLLocalizedText(c.says, QString::fromStdString(c.named.string())));
     }
     EXPECT_TRUE(shell.documents.documents().empty());
     EXPECT_TRUE(shell.documents.recentDocuments().empty() ||

@@ -360,7 +360,7 @@ struct DocumentWithMissingMovie : ImportWindow {
 
 } // namespace
 
-TEST(VLMissingMoviesWindow, CancelRemovesTheMissingMoviesWithoutAnUndoStep) {
+TEST(VLMissingMoviesWindow, CancelLeavesTheMissingMoviesAsTheyAre) {
     EXPECT_EQ(VLMissingMoviesWindow::showIfNeeded(*std::make_unique<VLDocument>(), nullptr), nullptr);
 
     DocumentWithMissingMovie f;
@@ -375,13 +375,15 @@ TEST(VLMissingMoviesWindow, CancelRemovesTheMissingMoviesWithoutAnUndoStep) {
     // The entry says why the movie is missing.
     EXPECT_EQ(window->list()->item(0)->toolTip().toStdString(), VLLocalizedString("media_file_is_folder", "clip.mov"));
 
+    const bool editedBefore = f.document.isDocumentEdited();
     QTest::mouseClick(window->cancelButton(), Qt::LeftButton);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(f.document.missingTextures().empty());
+    // Still listed, still in its target: it can be found again or removed like any other image.
+    EXPECT_EQ(f.document.missingTextures(), std::vector<std::shared_ptr<PMTexture>>{f.missing});
     ASSERT_EQ(f.target->textureCount(), 1u);
-    EXPECT_NE(f.target->textures()[0], f.missing);
-    EXPECT_FALSE(f.target->hasRealTexture()); // the placeholder is back
+    EXPECT_EQ(f.target->textures()[0], f.missing);
     EXPECT_FALSE(f.document.undoManager()->canUndo());
+    EXPECT_EQ(f.document.isDocumentEdited(), editedBefore);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window); // closed and gone
 }

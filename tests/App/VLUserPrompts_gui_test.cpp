@@ -2,6 +2,7 @@
 #include "NSUserDefaults.h"
 #include "QtTestApplication.h"
 #include "TestFolder.h"
+#include "VLInterfaceText.h"
 #include "VLUserPrompts.h"
 
 #include <QCheckBox>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -75,6 +77,41 @@ TEST(VLQtUserPrompts, UnsavedChangesButtonsMapToTheirAnswers) {
             box.button(button)->click();
         });
         EXPECT_EQ(prompts.askSaveChanges(nullptr, "Doc"), answer);
+    }
+}
+
+TEST(VLQtUserPrompts, AChangedDocumentIsOverwrittenSavedElsewhereOrLeftAsTheUserAnswers) {
+    QtTestApplication();
+    VLQtUserPrompts prompts;
+    const struct {
+        const char* button; // a key of the string table
+        VLChangedDocumentAnswer answer;
+    } cases[] = {
+        {"changed_on_disk_overwrite", VLChangedDocumentAnswer::overwrite},
+        {"changed_on_disk_save_as", VLChangedDocumentAnswer::saveElsewhere},
+        {"Cancel", VLChangedDocumentAnswer::cancel},
+        {nullptr, VLChangedDocumentAnswer::saveElsewhere}, // Return: both versions are kept
+        {"", VLChangedDocumentAnswer::cancel},             // Escape
+    };
+    for (const auto& c : cases) {
+        const ModalAnswer answering = answerModal<QMessageBox>([&c](QMessageBox& box) {
+            EXPECT_EQ(box.windowTitle(), VLLocalizedText("changed_on_disk_title"));
+            EXPECT_EQ(box.text(), VLLocalizedText("changed_on_disk_message", "Trip"));
+            if (!c.button) {
+                QTest::keyClick(&box, Qt::Key_Return);
+                return;
+            }
+            if (!*c.button) {
+                QTest::keyClick(&box, Qt::Key_Escape);
+                return;
+            }
+            for (QAbstractButton* button : box.buttons())
+                if (button->text() == VLLocalizedText(c.button))
+                    return button->click();
+            ADD_FAILURE() << "no button " << c.button;
+            box.reject();
+        });
+        EXPECT_EQ(prompts.askReplaceChangedDocument(nullptr, "Trip"), c.answer) << (c.button ? c.button : "Return");
     }
 }
 

@@ -435,6 +435,14 @@ TEST_F(PackageTest, PackagesThatCannotBeReadAreRefusedAndTheDocumentStaysAsItWas
         EXPECT_EQ(fresh.morphTargets().front().get(), before) << c.what;
         EXPECT_FALSE(fresh.isDocumentEdited()) << c.what;
     }
+    // Nothing there at all (a command line or a list of recent documents named it): said so, with the whole path,
+    // for a document and for a folder that are gone alike.
+    for (const fs::path& nowhere : {folder.path() / "Gone.morph", folder.path() / "Gone" / "Damaged.morph"}) {
+        VLDocument fresh;
+        std::string error;
+        EXPECT_FALSE(VLReadDocumentPackage(fresh, nowhere, nullptr, &error)) << nowhere;
+        EXPECT_EQ(error, VLLocalizedString("open_document_missing", nowhere.string()));
+    }
 }
 
 TEST_F(PackageTest, MissingPicturesGetThePlaceholderAndMissingMoviesAreListed) {
@@ -448,6 +456,8 @@ TEST_F(PackageTest, MissingPicturesGetThePlaceholderAndMissingMoviesAreListed) {
     EXPECT_EQ(report.missingResourceCount, 2);
     EXPECT_TRUE(report.showsMissingResourcesWarning());
     EXPECT_EQ(report.replacedPictures, std::vector<std::string>{"Image3.tiff"});
+    // Told apart: the picture is to be replaced by hand, the movie is offered to be found again.
+    EXPECT_EQ(report.missingPictures, std::vector<std::string>{"Image3.tiff"});
     ASSERT_EQ(report.missingMovies.size(), 1u);
     ASSERT_EQ(reopened->missingTextures().size(), 1u);
     const auto& textures = reopened->morphTargets()[0]->textures();
@@ -541,6 +551,7 @@ TEST_F(PackageTest, ADamagedPictureIsNamedAndItsFileSurvivesEverySaveUntilItsIma
     ASSERT_EQ(report.unreadablePictures.size(), 1u);
     EXPECT_EQ(report.unreadablePictures[0].fileName, "Image3.tiff");
     EXPECT_FALSE(report.unreadablePictures[0].reason.empty());
+    EXPECT_TRUE(report.missingPictures.empty()) << "it is there, only unreadable";
     EXPECT_FALSE(report.showsMissingResourcesWarning()) << "it is there, only unreadable";
     VLMorphTarget& first = *reopened->morphTargets()[0];
     EXPECT_EQ(first.textures()[2]->imageRep(), VLDocumentPackagePlaceholderPicture());

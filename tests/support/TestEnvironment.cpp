@@ -59,6 +59,11 @@ struct TestEnvironment {
         setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
         setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+        // The runtime folder too: the program meets its other starts there (one running program per user), and a
+        // test's program must never hand its documents to another test's, nor to the user's own.
+        fs::create_directories(home / "runtime");
+        fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+        setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
         setenv("VELORA_TEST_DATA", VELORA_TEST_DATA, 0);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
         setenv("QT_QPA_PLATFORM", "xcb", 0);

@@ -5,6 +5,7 @@
 #include "VLApplicationOpenGLSetup.h"
 #include "VLDocumentController.h"
 #include "VLMainMenu.h"
+#include "VLRunningInstance.h"
 #include "VeloraBuildInfo.h"
 
 #include <QIcon>
@@ -43,10 +44,19 @@ int VLApplicationMain(int argc, char** argv) {
     if (!VLApplication::icon64().isNull())
         QApplication::setWindowIcon(QIcon(QPixmap::fromImage(VLApplication::icon64())));
 
+    // A program already running for this user on this display takes the documents, and this one ends.
+    const auto paths = VLDocumentPathsFromArguments(QApplication::arguments());
+    VLRunningInstance instance;
+    if (instance.start(paths) == VLRunningInstance::Start::handedOver)
+        return 0;
+
     VLApplicationController& controller = VLApplicationController::sharedController();
     VLDocumentController documents(controller.prompts());
     VLConnectApplicationShell(controller, documents);
-    for (const auto& path : VLDocumentPathsFromArguments(QApplication::arguments()))
+    instance.setHandler([&controller, &documents](const std::vector<std::filesystem::path>& handedOver) {
+        VLOpenDocumentsHandedOver(controller, documents, handedOver);
+    });
+    for (const auto& path : paths)
         documents.openDocumentAtPath(path);
     controller.applicationDidFinishLaunching();
     const int status = application.exec();

@@ -5,7 +5,8 @@
 #include <vector>
 
 /// Runs the program with the process arguments and returns its exit status: documents named on the command line
-/// open in windows of their own; without any, the startup window (or a new document) appears.
+/// open in windows of their own; without any, the startup window (or a new document) appears. When the program
+/// already runs for the user on this display, the documents go to it instead and this start ends at once (0).
 int VLApplicationMain(int argc, char** argv);
 
 /// The document paths among the program's arguments (after Qt took its own): every argument except the program

@@ -87,10 +87,12 @@ QString VLDocumentController::displayName(const VLDocumentWindowController* cont
 }
 
 VLDocumentWindowController* VLDocumentController::addDocument(std::shared_ptr<VLDocument> document,
-                                                              std::optional<fs::path> path) {
+                                                              std::optional<fs::path> path,
+                                                              std::optional<VLDocumentPackageStamp> stamp) {
     Entry entry;
     entry.controller = std::make_unique<VLDocumentWindowController>(std::move(document));
     entry.path = std::move(path);
+    entry.stamp = std::move(stamp);
     if (!entry.path)
         entry.untitledNumber = nextUntitledNumber_++;
     VLDocumentWindowController* controller = entry.controller.get();
@@ -122,6 +124,15 @@ VLDocumentWindowController* VLDocumentController::addDocument(std::shared_ptr<VL
     return controller;
 }
 
+void VLDocumentController::bringForward(QWidget* window) {
+    if (!window)
+        return;
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 VLDocumentWindowController* VLDocumentController::newDocument() {
     return addDocument(std::make_shared<VLDocument>(), std::nullopt);
 }
@@ -151,7 +162,10 @@ std::optional<fs::path> VLDocumentController::packageForChosenPath(const fs::pat
 }
 
 std::shared_ptr<VLDocument> VLDocumentController::readPackage(const fs::path& package, QWidget* parent,
-                                                              VLDocumentPackageReadReport* report) {
+                                                              VLDocumentPackageReadReport* report,
+                                                              std::optional<VLDocumentPackageStamp>* stamp) {
+    if (stamp)
+        *stamp = VLDocumentPackageStampOf(package);
     auto document = std::make_shared<VLDocument>();
     std::string error;
     bool read = false;
@@ -173,22 +187,36 @@ VLDocumentWindowController* VLDocumentController::openDocumentAtPath(const fs::p
     const fs::path package = packageForChosenPath(path).value_or(path);
     for (const auto& entry : entries_) {
         if (entry.path && samePlace(*entry.path, package)) {
-            entry.controller->window()->show();
-            entry.controller->window()->activateWindow();
-            entry.controller->window()->raise();
+            bringForward(entry.controller->window());
             return entry.controller.get();
         }
     }
 
     VLDocumentPackageReadReport report;
-    auto document = readPackage(package, nullptr, &report);
+    std::optional<VLDocumentPackageStamp> stamp;
+    auto document = readPackage(package, nullptr, &report, &stamp);
     if (!document)
         return nullptr;
-    VLDocumentWindowController* controller = addDocument(std::move(document), package);
+    VLDocumentWindowController* controller = addDocument(std::move(document), package, stamp);
     noteRecentDocument(package);
-    if (report.showsMissingResourcesWarning())
-        prompts_.inform(controller->window(), QString::fromUtf8(VLMissingResourcesWarningTitle),
-                        QString::fromUtf8(VLMissingResourcesWarningMessage));
+    tellWhatTheReadMissed(controller, report);
+    return controller;
+}
+
+void VLDocumentController::tellWhatTheReadMissed(VLDocumentWindowController* controller,
+                                                 const VLDocumentPackageReadReport& report) {
+    const auto quoted = [](const std::vector<std::string>& files) {
+        QStringList names;
+        for (const auto& file : files)
+            names << VLLocalizedText("quoted_name", QString::fromStdString(file));
+        return names.join(QStringLiteral(", "));
+    };
+    // Missing movies are not told here: the window offers them to be found again (the missing movies window).
+    if (!report.missingPictures.empty())
+        prompts_.inform(controller->window(), VLLocalizedText("open_missing_pictures_title"),
+                        VLLocalizedText(report.missingPictures.size() == 1 ? "open_missing_picture_message"
+                                                                           : "open_missing_pictures_message",
+                                        quoted(report.missingPictures)));
     if (!report.skipped.empty()) {
         QStringList lines;
         for (const auto& sentence : report.skipped)
@@ -197,15 +225,14 @@ VLDocumentWindowController* VLDocumentController::openDocumentAtPath(const fs::p
     }
     if (!report.unreadablePictures.empty()) {
         // Named, not explained: why each decoder refused its picture is in the log.
-        QStringList names;
+        std::vector<std::string> files;
         for (const auto& picture : report.unreadablePictures)
-            names << VLLocalizedText("quoted_name", QString::fromStdString(picture.fileName));
-        const bool one = names.size() == 1;
+            files.push_back(picture.fileName);
         prompts_.inform(controller->window(), VLLocalizedText("open_unreadable_pictures_title"),
-                        VLLocalizedText(one ? "open_unreadable_picture_message" : "open_unreadable_pictures_message",
-                                        names.join(QStringLiteral(", "))));
+                        VLLocalizedText(files.size() == 1 ? "open_unreadable_picture_message"
+                                                          : "open_unreadable_pictures_message",
+                                        quoted(files)));
     }
-    return controller;
 }
 
 VLDocumentWindowController* VLDocumentController::openExampleAtPath(const fs::path& path) {
@@ -222,6 +249,7 @@ bool VLDocumentController::writeDocument(VLDocumentWindowController* controller,
     VLDocument& document = *controller->document();
     std::string error;
     bool written = false;
+    VLDocumentPackageStamp stamp;
     {
         VLDelayedProgress progress(controller->window(),
                                    VLLocalizedText("saving_document", QString::fromStdString(package.stem().string())));
@@ -231,13 +259,14 @@ bool VLDocumentController::writeDocument(VLDocumentWindowController* controller,
             progress.step(QString::fromStdString(step));
             return true;
         };
-        written = VLWriteDocumentPackage(document, package, options, &error);
+        written = VLWriteDocumentPackage(document, package, options, &error, &stamp);
     }
     if (!written) {
         prompts_.reportError(controller->window(), VLLocalizedText("save_failed_title"), QString::fromStdString(error));
         return false;
     }
     entry->path = package;
+    entry->stamp = stamp;
     entry->isExample = false;
     document.updateChangeCountCleared();
     updateWindowTitle(controller);
@@ -259,7 +288,23 @@ bool VLDocumentController::saveDocument(VLDocumentWindowController* controller) 
             VLLocalizedText("save_in_place_impossible_message", QString::fromStdString(unwritable.string())));
         return saveDocumentAs(controller);
     }
+    if (!isUnchangedOnDisk(*entry, *entry->path)) {
+        switch (prompts_.askReplaceChangedDocument(controller->window(), displayName(controller))) {
+        case VLChangedDocumentAnswer::overwrite:
+            break;
+        case VLChangedDocumentAnswer::saveElsewhere:
+            return saveDocumentAs(controller);
+        case VLChangedDocumentAnswer::cancel:
+            return false;
+        }
+    }
     return writeDocument(controller, *entry->path);
+}
+
+bool VLDocumentController::isUnchangedOnDisk(const Entry& entry, const fs::path& package) const {
+    // A package gone meanwhile holds nothing a save could destroy; one this window never stamped is taken as it is.
+    const auto now = VLDocumentPackageStampOf(package);
+    return !entry.stamp || !now || *now == *entry.stamp;
 }
 
 bool VLDocumentController::saveDocumentAs(VLDocumentWindowController* controller) {
@@ -285,14 +330,15 @@ VLDocumentWindowController* VLDocumentController::revertDocument(VLDocumentWindo
                           VLLocalizedText("revert_message")))
         return nullptr;
     const fs::path package = *entry->path;
-    auto document = readPackage(package, controller->window(), nullptr);
+    std::optional<VLDocumentPackageStamp> stamp;
+    auto document = readPackage(package, controller->window(), nullptr, &stamp);
     if (!document)
         return nullptr;
     const QRect geometry = controller->window()->geometry();
     // The saved state comes first (so the old window is never the last one, which would quit), then the old
     // window goes without a question: its changes are exactly what the user chose to drop.
     entry->path.reset();
-    VLDocumentWindowController* reverted = addDocument(std::move(document), package);
+    VLDocumentWindowController* reverted = addDocument(std::move(document), package, stamp);
     reverted->window()->setGeometry(geometry);
     controller->shouldClose = nullptr;
     controller->window()->close();

@@ -1,4 +1,6 @@
 #pragma once
+#include "VLDocumentPackageStamp.h"
+
 #include <QObject>
 #include <QString>
 
@@ -48,8 +50,10 @@ public:
     /// for a place of the user's own, so the installed example stays as it is.
     VLDocumentWindowController* openExampleAtPath(const std::filesystem::path& path);
     /// Saves where the document was opened from or last saved. A new document, or one whose package cannot be
-    /// written in place (an example installed read-only), asks for a place first. False when cancelled or
-    /// failed (a failure is reported with the writer's reason, and the document stays unsaved).
+    /// written in place (an example installed read-only), asks for a place first. A package that someone else
+    /// changed on the disk since this window read or wrote it is not replaced without asking: overwrite, save
+    /// elsewhere (Save As) or cancel. False when cancelled or failed (a failure is reported with the writer's
+    /// reason, and the document stays unsaved).
     bool saveDocument(VLDocumentWindowController* controller);
     /// Asks for a place (with the choice to copy movies into the package) and saves there.
     bool saveDocumentAs(VLDocumentWindowController* controller);
@@ -68,6 +72,9 @@ public:
     std::vector<std::filesystem::path> recentDocuments() const;
     void clearRecentDocuments();
     static constexpr size_t maximumRecentDocuments = 10;
+
+    /// Shows `window` in front of the others and active, restored when it was minimised.
+    static void bringForward(QWidget* window);
 
     /// The package a chosen path stands for: `path` itself when it is a ".velora" folder, else the closest
     /// folder above it that is one; nullopt when there is none.
@@ -90,13 +97,22 @@ private:
         std::optional<std::filesystem::path> path;
         int untitledNumber = 0;
         bool isExample = false;
+        /// The package as this window last read or wrote it; a save that finds another one asks first.
+        std::optional<VLDocumentPackageStamp> stamp;
     };
     VLDocumentWindowController* addDocument(std::shared_ptr<VLDocument> document,
-                                            std::optional<std::filesystem::path> path);
+                                            std::optional<std::filesystem::path> path,
+                                            std::optional<VLDocumentPackageStamp> stamp = std::nullopt);
     /// Reads the package, with a progress dialog once the read takes long; nullptr when it cannot be read (the
-    /// user was told the reader's reason, on `parent`).
+    /// user was told the reader's reason, on `parent`). `stamp` receives the package's stamp as it was before the
+    /// read began, so that a change made while it read counts as a change.
     std::shared_ptr<VLDocument> readPackage(const std::filesystem::path& package, QWidget* parent,
-                                            VLDocumentPackageReadReport* report);
+                                            VLDocumentPackageReadReport* report,
+                                            std::optional<VLDocumentPackageStamp>* stamp);
+    /// Tells the user what the read could not find or read.
+    void tellWhatTheReadMissed(VLDocumentWindowController* controller, const VLDocumentPackageReadReport& report);
+    /// Whether the package at `package` is still what this window last read or wrote.
+    bool isUnchangedOnDisk(const Entry& entry, const std::filesystem::path& package) const;
     Entry* entryFor(const VLDocumentWindowController* controller);
     const Entry* entryFor(const VLDocumentWindowController* controller) const;
     bool writeDocument(VLDocumentWindowController* controller, const std::filesystem::path& package);

@@ -2,6 +2,7 @@
 
 #include "VLDialogFolders.h"
 #include "VLInterfaceText.h"
+#include "VLPackageFileDialog.h"
 #include "YKInterfaceExtensions.h"
 
 #include <QCheckBox>
@@ -14,8 +15,6 @@
 
 namespace {
 
-std::filesystem::path toPath(const QString& path) { return std::filesystem::path(path.toStdString()); }
-
 QString folderText(VLDialogFolderKind kind, const std::filesystem::path& preferred = {}) {
     return QString::fromStdString(VLDialogStartFolder(kind, preferred).string());
 }
@@ -27,53 +26,28 @@ void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title, 
     box.exec();
 }
 
-/// The open dialog of documents. A document is a folder: Qt's own dialog lists it like any folder, and choosing
-/// it (Open on it, its path typed, or stepping into it) opens it. A file chosen inside a package stands for its
-/// package too (the document controller walks up to it).
-class PackageOpenDialog : public QFileDialog {
-public:
-    using QFileDialog::QFileDialog;
-    std::optional<std::filesystem::path> chosen;
-
-    void takeIfPackage(const QString& path) {
-        if (!chosen && path.endsWith(QStringLiteral(".velora"), Qt::CaseInsensitive) && QFileInfo(path).isDir()) {
-            chosen = toPath(path);
-            QDialog::accept();
-        }
-    }
-
-protected:
-    void accept() override {
-        const QStringList files = selectedFiles();
-        if (!files.isEmpty())
-            takeIfPackage(files.front());
-        if (!chosen)
-            QFileDialog::accept(); // a file, or a plain folder to step into
-    }
-};
 } // namespace
 
 std::optional<std::filesystem::path> VLQtUserPrompts::chooseDocumentToOpen(QWidget* parent) {
-    PackageOpenDialog dialog(parent, VLLocalizedText("open_document_title"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setDirectory(folderText(VLDialogFolderKind::documents));
+    // A document is a folder; the dialog shows it as one item, and choosing it (Open on it, a double-click, its
+    // path typed) opens it. A file chosen inside a package stands for its package too (the document controller
+    // walks up to it).
+    VLPackageFileDialog dialog(parent, VLLocalizedText("open_document_title"), VLPackageFileDialog::Purpose::open);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({VLLocalizedText("document_file_filter"), VLLocalizedText("all_files_filter")});
-    QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog,
-                     [&](const QString& folder) { dialog.takeIfPackage(folder); });
+    dialog.setDirectory(folderText(VLDialogFolderKind::documents));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    if (!dialog.chosen && !dialog.selectedFiles().isEmpty())
-        dialog.chosen = toPath(dialog.selectedFiles().front());
-    if (dialog.chosen)
-        VLNoteDialogChoice(VLDialogFolderKind::documents, *dialog.chosen);
-    return dialog.chosen;
+    const auto chosen = dialog.chosenPath();
+    if (chosen)
+        VLNoteDialogChoice(VLDialogFolderKind::documents, *chosen);
+    return chosen;
 }
 
 std::optional<VLSaveDestination> VLQtUserPrompts::chooseSaveDestination(QWidget* parent, const QString& suggestedName,
                                                                          bool copyMoviesIntoDocument) {
-    QFileDialog dialog(parent, VLLocalizedText("save_document_title"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // An existing document chosen is replaced only once the user agreed, in the dialog.
+    VLPackageFileDialog dialog(parent, VLLocalizedText("save_document_title"), VLPackageFileDialog::Purpose::save);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("velora"));
@@ -84,31 +58,33 @@ std::optional<VLSaveDestination> VLQtUserPrompts::chooseSaveDestination(QWidget*
     copyMovies->setChecked(copyMoviesIntoDocument);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
         grid->addWidget(copyMovies, grid->rowCount(), 0, 1, grid->columnCount());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    const auto chosen = toPath(dialog.selectedFiles().front());
-    VLNoteDialogChoice(VLDialogFolderKind::documents, chosen);
-    return VLSaveDestination{chosen, copyMovies->isChecked()};
+    const auto chosen = dialog.chosenPath();
+    if (!chosen)
+        return std::nullopt;
+    VLNoteDialogChoice(VLDialogFolderKind::documents, *chosen);
+    return VLSaveDestination{*chosen, copyMovies->isChecked()};
 }
 
 std::optional<std::filesystem::path> VLQtUserPrompts::chooseMediaFile(QWidget* parent, const QString& title,
                                                                       const QString& nameFilter) {
-    QFileDialog dialog(parent, title);
+    VLPackageFileDialog dialog(parent, title, VLPackageFileDialog::Purpose::other);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({nameFilter, VLLocalizedText("all_files_filter")});
     dialog.setDirectory(folderText(VLDialogFolderKind::media));
-    dialog.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    const auto chosen = toPath(dialog.selectedFiles().front());
-    VLNoteDialogChoice(VLDialogFolderKind::media, chosen);
+    const auto chosen = dialog.chosenPath();
+    if (chosen)
+        VLNoteDialogChoice(VLDialogFolderKind::media, *chosen);
     return chosen;
 }
 
 std::optional<std::filesystem::path> VLQtUserPrompts::chooseFileToWrite(QWidget* parent, const QString& title,
                                                                         const QString& nameFilter,
                                                                         const std::filesystem::path& suggested) {
-    QFileDialog dialog(parent, title);
+    VLPackageFileDialog dialog(parent, title, VLPackageFileDialog::Purpose::other);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // The caller asks before replacing, in the program's words.
@@ -118,19 +94,20 @@ std::optional<std::filesystem::path> VLQtUserPrompts::chooseFileToWrite(QWidget*
     dialog.setDirectory(folderText(VLDialogFolderKind::media, suggested.parent_path()));
     if (!suggested.filename().empty())
         dialog.selectFile(QString::fromStdString(suggested.filename().string()));
-    dialog.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return toPath(dialog.selectedFiles().front());
+    return dialog.chosenPath();
 }
 
 std::optional<std::filesystem::path> VLQtUserPrompts::chooseFolder(QWidget* parent, const QString& title,
                                                                    const std::filesystem::path& start) {
-    const QString folder =
-        QFileDialog::getExistingDirectory(parent, title, folderText(VLDialogFolderKind::media, start));
-    if (folder.isEmpty())
+    VLPackageFileDialog dialog(parent, title, VLPackageFileDialog::Purpose::other);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setDirectory(folderText(VLDialogFolderKind::media, start));
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return toPath(folder);
+    return dialog.chosenPath();
 }
 
 VLSaveChangesAnswer VLQtUserPrompts::askSaveChanges(QWidget* parent, const QString& documentName) {
@@ -149,6 +126,24 @@ VLSaveChangesAnswer VLQtUserPrompts::askSaveChanges(QWidget* parent, const QStri
     default:
         return VLSaveChangesAnswer::cancel;
     }
+}
+
+VLChangedDocumentAnswer VLQtUserPrompts::askReplaceChangedDocument(QWidget* parent, const QString& documentName) {
+    QMessageBox box(QMessageBox::Warning, VLLocalizedText("changed_on_disk_title"),
+                    VLLocalizedText("changed_on_disk_message", documentName), QMessageBox::NoButton, parent);
+    QPushButton* overwrite = box.addButton(VLLocalizedText("changed_on_disk_overwrite"), QMessageBox::DestructiveRole);
+    QPushButton* saveAs = box.addButton(VLLocalizedText("changed_on_disk_save_as"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(VLLocalizedText("Cancel"), QMessageBox::RejectRole);
+    // Return keeps both versions; nothing is lost by pressing it without reading.
+    box.setDefaultButton(saveAs);
+    box.setEscapeButton(cancel);
+    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    box.exec();
+    if (box.clickedButton() == overwrite)
+        return VLChangedDocumentAnswer::overwrite;
+    if (box.clickedButton() == saveAs)
+        return VLChangedDocumentAnswer::saveElsewhere;
+    return VLChangedDocumentAnswer::cancel;
 }
 
 bool VLQtUserPrompts::confirm(QWidget* parent, const QString& title, const QString& message) {

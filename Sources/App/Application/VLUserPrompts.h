@@ -10,6 +10,16 @@ class QWidget;
 /// The user's answer to the unsaved-changes question.
 enum class VLSaveChangesAnswer { save, dontSave, cancel };
 
+/// What to do with a document that another program changed on the disk since this window read or saved it.
+enum class VLChangedDocumentAnswer {
+    /// Replace it with this window's document: the other changes are lost.
+    overwrite,
+    /// Save this window's document somewhere else (Save As), leaving the other one as it is.
+    saveElsewhere,
+    /// Save nothing.
+    cancel,
+};
+
 /// Where a Save As goes, with the choice of its accessory.
 struct VLSaveDestination {
     std::filesystem::path path;
@@ -44,6 +54,9 @@ public:
                                                               const std::filesystem::path& start) = 0;
     /// Save / Don't Save / Cancel for the document named `documentName`.
     virtual VLSaveChangesAnswer askSaveChanges(QWidget* parent, const QString& documentName) = 0;
+    /// Overwrite / Save As / Cancel for the document named `documentName`, which another program changed on the
+    /// disk since this window read or saved it.
+    virtual VLChangedDocumentAnswer askReplaceChangedDocument(QWidget* parent, const QString& documentName) = 0;
     /// An OK / Cancel question; true for OK.
     virtual bool confirm(QWidget* parent, const QString& title, const QString& message) = 0;
     /// A problem the user must hear of (a document that cannot be read or saved, a file that cannot be opened).
@@ -56,7 +69,8 @@ public:
     virtual QMessageBox* reportErrorInSheet(QWidget* window, const QString& title, const QString& message) = 0;
 };
 
-/// The prompts of the running program: QFileDialog and QMessageBox, window-modal over `parent`.
+/// The prompts of the running program: Qt's file dialogs (in which a document package is one item, see
+/// VLPackageFileDialog) and QMessageBox, window-modal over `parent`.
 class VLQtUserPrompts : public VLUserPrompts {
 public:
     std::optional<std::filesystem::path> chooseDocumentToOpen(QWidget* parent) override;
@@ -70,6 +84,7 @@ public:
     std::optional<std::filesystem::path> chooseFolder(QWidget* parent, const QString& title,
                                                       const std::filesystem::path& start) override;
     VLSaveChangesAnswer askSaveChanges(QWidget* parent, const QString& documentName) override;
+    VLChangedDocumentAnswer askReplaceChangedDocument(QWidget* parent, const QString& documentName) override;
     bool confirm(QWidget* parent, const QString& title, const QString& message) override;
     void reportError(QWidget* parent, const QString& title, const QString& message) override;
     void inform(QWidget* parent, const QString& title, const QString& message) override;

@@ -5,10 +5,9 @@
 #include "VLDocument.h"
 #include "VLMediaFileProblem.h"
 #include "VLModelStrings.h"
+#include "VLUserPrompts.h"
 #include "YKInterfaceExtensions.h"
 
-#include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -26,10 +25,8 @@ std::optional<std::filesystem::path> chooseMovieWithDialog(QWidget* window, cons
     QStringList patterns;
     for (const auto& type : yk_movieFileTypes())
         patterns << "*." + QString::fromStdString(type);
-    const QString file = QFileDialog::getOpenFileName(window, missingName, QDir::homePath(), patterns.join(' '));
-    if (file.isEmpty())
-        return std::nullopt;
-    return std::filesystem::path(file.toStdString());
+    // The program's own media dialog: it starts where the user last took a picture or movie from.
+    return VLDefaultUserPrompts().chooseMediaFile(window, missingName, patterns.join(' '));
 }
 
 } // namespace
@@ -107,6 +104,7 @@ void VLMissingMoviesWindow::missingChoose() {
 }
 
 void VLMissingMoviesWindow::missingCancel() {
-    document_.removeMissingTextures();
+    // The movies stay as they are: drawn as they last showed, and saved with the place they were expected at, so
+    // that they can still be found again or removed like any other image.
     reject();
 }

@@ -12,8 +12,8 @@ class VLDocument;
 
 /// The window that lists the movies a document could not open when it was read. Choose… asks where the selected
 /// one is now and attaches it (the window closes once none is missing); a file that does not open as a movie is
-/// reported and the entry stays. Cancel removes every missing movie from the targets that hold it, without an
-/// undo step, and closes. Shown window-modal on the document window; it never blocks its caller.
+/// reported and the entry stays. Cancel closes and changes nothing: the movies left stay in the document as they
+/// were read. Shown window-modal on the document window; it never blocks its caller.
 class VLMissingMoviesWindow : public QDialog {
     Q_OBJECT
 public:
@@ -24,7 +24,7 @@ public:
     static VLMissingMoviesWindow* showIfNeeded(VLDocument& document, QWidget* window);
 
     /// Picks the movie for one entry: (window, the missing file's name) -> path; nothing when cancelled. The
-    /// default is a file dialog in the home folder for the movie file types.
+    /// default is the program's media file dialog for the movie file types.
     using MovieChooser = std::function<std::optional<std::filesystem::path>(QWidget*, const QString&)>;
     void setMovieChooser(MovieChooser chooser) { chooseMovie_ = std::move(chooser); }
 

@@ -397,7 +397,8 @@ public:
     void replaceImage(uint64_t selectedTextureIndex);
 
     // ---- missing movies (VLDocumentMissingMovies.cpp) ----
-    /// Attaches the movie at `path` to a missing movie texture and takes the texture off the missing list.
+    /// Attaches the movie at `path` to a missing movie texture, names the texture by it, and takes the texture off
+    /// the missing list.
     /// False, with the reason in *error, when the movie cannot be opened (the texture stays missing) or the
     /// texture is not missing.
     bool relocateMissingTexture(const std::shared_ptr<PMTexture>& texture, const std::filesystem::path& path,

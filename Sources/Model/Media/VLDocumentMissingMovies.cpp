@@ -41,6 +41,10 @@ bool VLDocument::relocateMissingTexture(const std::shared_ptr<PMTexture>& textur
         return false;
     }
     missing.erase(entry);
+    // Named by the file found, as a movie added from it would be: the image lists show that name from now on,
+    // and the next save refers to it (or copies it in).
+    movieTexture->setFilename(movieTexture->absoluteMoviePath());
+    movieTexture->setResourceKey(movieTexture->absoluteMoviePath());
     // The user chose this file: from now on a save may copy it in.
     std::erase_if(moviesNamedOutsidePackage_,
                   [&](const std::weak_ptr<PMTexture>& named) { return named.expired() || named.lock() == texture; });

@@ -13,6 +13,7 @@
 #include "VLDocumentPackageFailure.h"
 #include "VLDocumentPackageLayout.h"
 #include "VLDocumentPackagePictures.h"
+#include "VLDocumentPackageStaging.h"
 #include "VLImageFilter.h"
 #include "VLMediaFileProblem.h"
 #include "VLModelStrings.h"
@@ -269,6 +270,8 @@ void loadTexturePictures(const fs::path& package, PackageRead& read) {
             }
             if (!picture) {
                 read.report.replacedPictures.push_back(texture->filename());
+                if (!isFile(path))
+                    read.report.missingPictures.push_back(texture->filename());
                 picture = read.placeholder;
             }
             if (!picture) {
@@ -326,6 +329,9 @@ void findFilterFiles(const fs::path& package, PackageRead& read) {
 
 void readPackage(const fs::path& package, const VLDocumentPackageReadProgress& progress, PackageRead& read) {
     std::error_code error;
+    // Named by the whole path: the user (or a list of recent documents) names a place where nothing is.
+    if (fs::status(package, error).type() == fs::file_type::not_found)
+        VLDocumentPackageFailure::raise("open_document_missing", "nothing is there", package.string());
     if (!fs::is_directory(package, error))
         VLDocumentPackageFailure::raise("open_document_not_a_package", "not a folder");
     const fs::path archive = package / VLDocumentPackage::dataArchiveName;
@@ -489,6 +495,8 @@ bool VLReadDocumentPackage(VLDocument& document, const fs::path& package, VLDocu
     document.updateChangeCountCleared();
     if (read.report.missingResourceCount > 0)
         YKLogWarning("{} resources of {} could not be found", read.report.missingResourceCount, package.string());
+    // Copies of the document that saves killed half-way left beside it are of no use to anyone.
+    VLRemoveAbandonedSaves(package);
     if (report)
         *report = std::move(read.report);
     return true;

@@ -18,6 +18,9 @@ struct VLDocumentPackageReadReport {
     int32_t missingResourceCount = 0;
     /// Pictures that could not be found or read, by their file name: the placeholder took their place.
     std::vector<std::string> replacedPictures;
+    /// The pictures among them that could not be found at all (the others are in `unreadablePictures`). Missing
+    /// movies are not pictures: they are in `missingMovies`, offered to be found again.
+    std::vector<std::string> missingPictures;
     /// The pictures among them that the package holds but that could not be read (damaged, of a kind no reader
     /// takes, or beyond the memory a document's pictures may take), each with the reason as the reader gave it
     /// (for the log: it may be a library's words). The user is told which; their files stay in the package
@@ -34,19 +37,17 @@ struct VLDocumentPackageReadReport {
     /// What an old document held that this program cannot read and left out, one sentence each.
     std::vector<std::string> skipped;
 
-    /// Whether to show `VLMissingResourcesWarningTitle` once the document is open.
+    /// Whether anything the package names, picture or movie, could not be found.
     bool showsMissingResourcesWarning() const { return missingResourceCount > 0; }
 };
 
-/// The alert shown after a document with missing pictures or movies was opened.
+/// What the command-line renderer says after opening a document with missing pictures or movies.
 inline constexpr const char* VLMissingResourcesWarningTitle = "Some Resources (Image/Videos) could not be found";
-inline constexpr const char* VLMissingResourcesWarningMessage =
-    "Some images or videos could not be found while loading the document. They have been replaced with the "
-    "default image. You can update them by selecting them in the Images list, and click Replace Image.";
 
 /// Opens a document package of version 1 to 5 into a freshly made document.
 ///
-/// Everything is read and checked before the document changes: a folder that is not a package, a version file
+/// Everything is read and checked before the document changes: nothing at `package` (the sentence names the whole
+/// path then, and says that it does not exist), a folder that is not a package, a version file
 /// that cannot be read or names a version outside 1 ... 5, or a damaged data archive answer false, and the
 /// document stays as it was. `error` then holds one sentence for the user that names the package and says what
 /// to do; what went wrong in full (the system's or a library's words) goes to the log. Missing or unreadable pictures
@@ -57,7 +58,8 @@ inline constexpr const char* VLMissingResourcesWarningMessage =
 /// beyond it is replaced as an unreadable one, its reason naming the limit. Pictures or movies the package names
 /// more than once are decoded once. Running out of memory is answered like any other failure.
 ///
-/// The read registers no undo and leaves the document unchanged in the eyes of the save machinery.
+/// The read registers no undo and leaves the document unchanged in the eyes of the save machinery. Once it has
+/// read the package, it removes what saves killed half-way left beside it (see VLRemoveAbandonedSaves).
 ///
 /// `progress`, when given, is told the file name of each picture or movie before it is loaded (the slow part of
 /// a read), so that a caller on the main thread can keep a progress dialog alive.

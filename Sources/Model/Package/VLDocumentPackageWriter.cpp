@@ -11,6 +11,8 @@
 #include "VLDocumentPackageFailure.h"
 #include "VLDocumentPackageLayout.h"
 #include "VLDocumentPackagePictures.h"
+#include "VLDocumentPackageStaging.h"
+#include "VLDocumentPackageStamp.h"
 #include "VLImageFilter.h"
 #include "VLImageTool.h"
 #include "VLModelStrings.h"
@@ -87,28 +89,6 @@ void makeFolder(const fs::path& path) {
         fail("The document could not be saved: the folder " + path.filename().string() + " cannot be created.");
 }
 
-/// The package a path names, absolute ("A.morph/" is "A.morph"); empty for a path without a name.
-fs::path absolutePackagePath(const fs::path& path) {
-    std::error_code error;
-    fs::path package = path.empty() ? path : fs::absolute(path, error).lexically_normal();
-    if (!package.empty() && package.filename().empty())
-        package = package.parent_path();
-    if (package.empty() || package.filename().empty() || package == package.root_path())
-        return {};
-    return package;
-}
-
-/// Where a save of `package` goes: a symbolic link to a package is followed to the package it leads to, which
-/// is replaced in its own folder (replacing the link would turn it into a copy and leave its target stale).
-/// Empty for a link that leads nowhere.
-fs::path savePlace(const fs::path& package) {
-    std::error_code error;
-    if (!fs::is_symlink(package, error))
-        return package;
-    const fs::path target = fs::canonical(package, error);
-    return error ? fs::path() : target;
-}
-
 /// The new package gets the permissions of the one it replaces (and its group, where the user may give it),
 /// so that a save never changes who may read the document; a new package gets what any new folder of the
 /// user's gets. The staging folder was made private by mkdtemp.
@@ -150,42 +130,11 @@ void syncTree(const VLDocumentPackageWriteOptions& options, const fs::path& root
     syncPath(folder, true);
 }
 
-/// The folder the new package is written into: beside the final one, so the swap stays on one file system.
-class StagingFolder {
-public:
-    explicit StagingFolder(const fs::path& package) {
-        const fs::path parent = package.has_parent_path() ? package.parent_path() : fs::path(".");
-        std::string pattern = (parent / ("." + package.filename().string() + ".saving-XXXXXX")).string();
-        if (!::mkdtemp(pattern.data())) {
-            const int reason = errno;
-            // The user can do something about this one: save elsewhere.
-            if (reason == EACCES || reason == EPERM || reason == EROFS)
-                VLDocumentPackageFailure::raise("save_folder_not_writable",
-                                                "the folder \"" + parent.string() + "\" cannot be written (" +
-                                                    std::strerror(reason) + ")",
-                                                parent.string());
-            fail("The document could not be saved: no folder can be made beside it (" +
-                 std::string(std::strerror(reason)) + ").");
-        }
-        path_ = pattern;
-    }
-    ~StagingFolder() {
-        std::error_code error;
-        if (!path_.empty())
-            fs::remove_all(path_, error);
-    }
-    StagingFolder(const StagingFolder&) = delete;
-    StagingFolder& operator=(const StagingFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 /// Puts the new package in place of the old one in one step where the file system can exchange two names,
 /// else by renaming the old one aside first and back again should the second rename fail. Afterwards the
-/// staging path holds the old package (or nothing), which the caller removes.
-void swapIntoPlace(const fs::path& staging, const fs::path& package) {
+/// staging path holds the old package (or nothing), which the staging folder removes as it goes.
+void swapIntoPlace(VLDocumentPackageStagingFolder& stagingFolder, const fs::path& package) {
+    const fs::path& staging = stagingFolder.path();
     std::error_code error;
     const fs::file_status status = fs::symlink_status(package, error);
     if (status.type() == fs::file_type::not_found) {
@@ -197,6 +146,8 @@ void swapIntoPlace(const fs::path& staging, const fs::path& package) {
     if (status.type() != fs::file_type::directory)
         VLDocumentPackageFailure::raise("save_place_taken",
                                         "\"" + package.filename().string() + "\" exists and is not a document");
+    // Once swapped out, the old package lies under a staging name until this save removes it.
+    stagingFolder.lockReplacedPackage(package);
 #ifdef RENAME_EXCHANGE
     if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, package.c_str(), RENAME_EXCHANGE) == 0)
         return;
@@ -213,7 +164,8 @@ void swapIntoPlace(const fs::path& staging, const fs::path& package) {
         std::rename(aside.c_str(), package.c_str());
         fail("The document could not be saved: it cannot be moved into place (" + reason + ").");
     }
-    std::rename(aside.c_str(), staging.c_str());
+    if (std::rename(aside.c_str(), staging.c_str()) != 0)
+        fs::remove_all(aside, error); // the new package is in place: the old one only takes room
 }
 
 /// A texture's names before the save, to give back when it fails.
@@ -485,9 +437,9 @@ struct Save {
 } // namespace
 
 bool VLWriteDocumentPackage(VLDocument& document, const fs::path& path, const VLDocumentPackageWriteOptions& options,
-                            std::string* error) {
+                            std::string* error, VLDocumentPackageStamp* written) {
     // Absolute, so that the movies' relative paths start from the package wherever the program runs from.
-    fs::path package = absolutePackagePath(path);
+    fs::path package = VLDocumentPackageAbsolutePath(path);
     if (package.empty()) {
         if (error)
             *error = VLLocalizedString("save_document_no_name");
@@ -495,12 +447,14 @@ bool VLWriteDocumentPackage(VLDocument& document, const fs::path& path, const VL
     }
     Save save{document, package, {}, options, {}, {}, {}, {}, package, {}};
     try {
-        const fs::path place = savePlace(package);
+        const fs::path place = VLDocumentPackageSavePlace(package);
         if (place.empty())
             VLDocumentPackageFailure::raise("save_link_broken", "\"" + package.filename().string() +
                                                                     "\" is a link to a place that does not exist");
         package = save.package = place;
-        StagingFolder staging(package);
+        // Copies left by saves that were killed go first: they take the room this one needs.
+        VLRemoveAbandonedSaves(package);
+        VLDocumentPackageStagingFolder staging(package);
         save.staging = staging.path();
         save.writeTextures();
         save.writeArchive();
@@ -509,8 +463,13 @@ bool VLWriteDocumentPackage(VLDocument& document, const fs::path& path, const VL
         save.writePreviews();
         takePermissions(staging.path(), package);
         syncTree(options, staging.path(), staging.path());
+        // Taken before the swap, which keeps every file as it is: the package this save put in place, even should
+        // another save replace it at once.
+        const auto stamp = VLDocumentPackageStampOf(staging.path());
         step(options, "swap");
-        swapIntoPlace(staging.path(), package);
+        swapIntoPlace(staging, package);
+        if (written && stamp)
+            *written = *stamp;
         // The new package is in place from here on: nothing after this fails the save.
         save.adoptFinalPlace();
         try {
@@ -532,7 +491,7 @@ bool VLWriteDocumentPackage(VLDocument& document, const fs::path& path, const VL
 }
 
 bool VLDocumentPackageCanBeSavedInPlace(const fs::path& path, fs::path* unwritableFolder) {
-    const fs::path package = savePlace(absolutePackagePath(path));
+    const fs::path package = VLDocumentPackageSavePlace(VLDocumentPackageAbsolutePath(path));
     if (package.empty())
         return true; // the save itself says what is wrong with the path
     const fs::path folder = package.parent_path();

@@ -4,6 +4,7 @@
 #include <string>
 
 class VLDocument;
+struct VLDocumentPackageStamp;
 
 /// How a save runs; the defaults are what the program uses.
 struct VLDocumentPackageWriteOptions {
@@ -20,11 +21,13 @@ struct VLDocumentPackageWriteOptions {
 
 /// Saves the document as a package of the current version at `package`.
 ///
-/// The new package is written into a fresh folder beside `package`, flushed to the disk, and swapped into place
-/// only once every file is written, so an interrupted or failed save leaves the last good document as it was;
-/// files of the old package that the new one does not hold (pictures of removed textures, old previews) go with
-/// it. Every write failure fails the save: false, and nothing at `package` changed; `error` then holds one
-/// sentence for the user that names the package and says what to do, the full reason goes to the log.
+/// The new package is written into a fresh folder beside `package` (".<name>.saving-XXXXXX", locked while the save
+/// runs), flushed to the disk, and swapped into place only once every file is written, so an interrupted or failed
+/// save leaves the last good document as it was; files of the old package that the new one does not hold (pictures
+/// of removed textures, old previews) go with it. Such folders left beside the package by saves that were killed
+/// are removed first (see VLRemoveAbandonedSaves). Every write failure fails the save: false, and nothing at
+/// `package` changed; `error` then holds one sentence for the user that names the package and says what to do, the
+/// full reason goes to the log. On success `written`, when given, receives the stamp of the package put in place.
 /// The new package keeps the permissions of the one it replaces; a new one gets those of any new folder. A
 /// symbolic link to a package saves the package it leads to.
 ///
@@ -38,7 +41,8 @@ struct VLDocumentPackageWriteOptions {
 /// of it. The textures are given their new resource keys and file names; a failed save gives them back their
 /// old ones.
 bool VLWriteDocumentPackage(VLDocument& document, const std::filesystem::path& package,
-                            const VLDocumentPackageWriteOptions& options = {}, std::string* error = nullptr);
+                            const VLDocumentPackageWriteOptions& options = {}, std::string* error = nullptr,
+                            VLDocumentPackageStamp* written = nullptr);
 
 /// Whether a save can replace the document at `package` where it is: the new package is made beside the old one,
 /// so the folder holding it (for a link, the folder of the package it leads to) must be writable, and so must the

@@ -1,0 +1,181 @@
+#include "VLPackageFileDialog.h"
+
+#include "VLInterfaceText.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+constexpr const char* packageExtension = ".velora";
+
+/// Shows a package as a document of this program, not as a folder.
+class PackageIcons : public QFileIconProvider {
+public:
+    QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+    QIcon icon(const QFileInfo& info) const override {
+        if (!VLPackageFileDialog::isPackage(info.filePath()))
+            return QFileIconProvider::icon(info);
+        const QIcon program = QApplication::windowIcon();
+        return program.isNull() ? QFileIconProvider::icon(QFileIconProvider::File) : program;
+    }
+    QString type(const QFileInfo& info) const override {
+        return VLPackageFileDialog::isPackage(info.filePath()) ? VLLocalizedText("document_kind")
+                                                               : QFileIconProvider::type(info);
+    }
+};
+
+/// The package `path` is or lies in (the outermost, should packages be nested); empty when none.
+QString packageHolding(const QString& path) {
+    QString package;
+    for (QDir folder(QFileInfo(path).absoluteFilePath());; ) {
+        if (VLPackageFileDialog::isPackage(folder.absolutePath()))
+            package = folder.absolutePath();
+        if (!folder.cdUp())
+            break;
+    }
+    return package;
+}
+
+} // namespace
+
+VLPackageFileDialog::VLPackageFileDialog(QWidget* parent, const QString& title, Purpose purpose)
+    : QFileDialog(parent, title), purpose_(purpose) {
+    // The desktop's own dialog would step into packages, and cannot be told otherwise.
+    setOption(QFileDialog::DontUseNativeDialog);
+    // One for the whole process, never deleted: the dialogs' models and their threads ask it until they are gone.
+    static QFileIconProvider* const icons = new PackageIcons;
+    setIconProvider(icons);
+    setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    if (purpose_ == Purpose::save && list && list->selectionModel() && name) {
+        // Qt leaves folders out of the name field; a package selected is a document the user may replace.
+        connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, list, name] {
+            const QModelIndexList rows = list->selectionModel()->selectedRows();
+            if (rows.size() != 1)
+                return;
+            const QString path = rows.front().data(QFileSystemModel::FilePathRole).toString();
+            if (isPackage(path) && name->text() != QFileInfo(path).fileName())
+                name->setText(QFileInfo(path).fileName());
+            keepAcceptButton();
+        });
+    }
+    if (name)
+        connect(name, &QLineEdit::textChanged, this, &VLPackageFileDialog::keepAcceptButton);
+}
+
+bool VLPackageFileDialog::isPackage(const QString& path) {
+    return path.endsWith(QLatin1String(packageExtension)) && QFileInfo(path).isDir();
+}
+
+std::optional<std::filesystem::path> VLPackageFileDialog::chosenPath() const {
+    if (chosenPackage_)
+        return chosenPackage_;
+    const QStringList files = selectedFiles();
+    if (files.isEmpty() || files.front().isEmpty())
+        return std::nullopt;
+    return std::filesystem::path(files.front().toStdString());
+}
+
+QString VLPackageFileDialog::namedPackage() const {
+    const QStringList files = selectedFiles();
+    if (files.size() != 1)
+        return {};
+    // A typed name without its extension names the package of that name, as the saved document would be called.
+    QString path = files.front();
+    if (!isPackage(path) && !defaultSuffix().isEmpty() && !path.endsWith(QLatin1String(packageExtension)) &&
+        isPackage(path + QLatin1String(packageExtension)))
+        path += QLatin1String(packageExtension);
+    return isPackage(path) ? QFileInfo(path).absoluteFilePath() : QString();
+}
+
+void VLPackageFileDialog::keepAcceptButton() {
+    auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QPushButton* button =
+        buttons ? buttons->button(acceptMode() == AcceptSave ? QDialogButtonBox::Save : QDialogButtonBox::Open)
+                : nullptr;
+    if (!button || namedPackage().isEmpty())
+        return;
+    button->setText(labelText(QFileDialog::Accept));
+    button->setEnabled(purpose_ != Purpose::other);
+}
+
+void VLPackageFileDialog::choose(const QString& package) {
+    chosenPackage_ = std::filesystem::path(package.toStdString());
+    QDialog::accept(); // not the file dialog's: it would step into the folder
+}
+
+void VLPackageFileDialog::accept() {
+    const QString package = namedPackage();
+    if (package.isEmpty()) {
+        QFileDialog::accept(); // a file, a new name, or a plain folder to step into
+        return;
+    }
+    switch (purpose_) {
+    case Purpose::open:
+        choose(package);
+        return;
+    case Purpose::save: {
+        const QString name = QFileInfo(package).fileName();
+        QMessageBox question(QMessageBox::Warning, VLLocalizedText("replace_document_title"),
+                             VLLocalizedText("replace_document_message", name), QMessageBox::NoButton, this);
+        QPushButton* replace = question.addButton(VLLocalizedText("replace_document_replace"),
+                                                  QMessageBox::DestructiveRole);
+        QPushButton* cancel = question.addButton(VLLocalizedText("Cancel"), QMessageBox::RejectRole);
+        question.setDefaultButton(cancel);
+        question.setEscapeButton(cancel);
+        question.setWindowModality(Qt::WindowModal);
+        question.exec();
+        if (question.clickedButton() == replace)
+            choose(package);
+        return;
+    }
+    case Purpose::other:
+        return; // a document is not what this dialog asks for
+    }
+}
+
+void VLPackageFileDialog::showEvent(QShowEvent* event) {
+    if (!watchingFolders_) {
+        watchingFolders_ = true;
+        // Where the dialog starts is no choice of the user's: a package there is only left for its folder.
+        const QString start = packageHolding(directory().absolutePath());
+        if (!start.isEmpty())
+            setDirectory(QFileInfo(start).absolutePath());
+        // Queued: the dialog is still changing folders when it tells.
+        if (auto* model = findChild<QFileSystemModel*>())
+            connect(model, &QFileSystemModel::rootPathChanged, this, &VLPackageFileDialog::folderShown,
+                    Qt::QueuedConnection);
+    }
+    QFileDialog::showEvent(event);
+}
+
+void VLPackageFileDialog::folderShown(const QString& folder) {
+    const QString package = packageHolding(folder);
+    if (package.isEmpty() || !isVisible())
+        return;
+    // Back to the folder holding the package, with the package named as if it had been chosen there.
+    setDirectory(QFileInfo(package).absolutePath());
+    switch (purpose_) {
+    case Purpose::open:
+        choose(package);
+        return;
+    case Purpose::save:
+        if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(QFileInfo(package).fileName());
+        accept();
+        return;
+    case Purpose::other:
+        return;
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include <QFileDialog>
+
+#include <filesystem>
+#include <optional>
+
+/// Qt's own file dialog (never the desktop's), in which a document package is one item, as a document file would
+/// be: its folder is never entered or listed, however the user reaches it (double-click, Open, its path typed, the
+/// history or the sidebar), and it shows as a document. What choosing a package does depends on the dialog:
+/// - `open`: it is chosen, and the dialog ends;
+/// - `save`: the user is asked whether to replace it; Replace chooses it and ends the dialog, Cancel stays in it;
+/// - `other` (pictures, movies, output files, folders): it cannot be chosen, and nothing happens.
+class VLPackageFileDialog : public QFileDialog {
+    Q_OBJECT
+public:
+    enum class Purpose { open, save, other };
+
+    /// Window-modal over `parent`, application-modal without one.
+    VLPackageFileDialog(QWidget* parent, const QString& title, Purpose purpose);
+
+    /// The package chosen (open) or agreed to be replaced (save); nullopt when none was.
+    const std::optional<std::filesystem::path>& chosenPackage() const { return chosenPackage_; }
+    /// What the dialog ended with: the chosen package, else the first selected file; nullopt when none.
+    std::optional<std::filesystem::path> chosenPath() const;
+
+    /// Whether `path` is a document package: a folder whose name ends in ".velora".
+    static bool isPackage(const QString& path);
+
+protected:
+    void accept() override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    /// A folder the dialog shows now: a package, or a folder inside one, is left for the folder holding it.
+    void folderShown(const QString& folder);
+    /// The package selected in the list or named by the file-name field; empty when none.
+    QString namedPackage() const;
+    /// Keeps the accept button saying what it does while a package is named (Qt would say Open for a folder).
+    void keepAcceptButton();
+    void choose(const QString& package);
+
+    Purpose purpose_;
+    bool watchingFolders_ = false;
+    std::optional<std::filesystem::path> chosenPackage_;
+};

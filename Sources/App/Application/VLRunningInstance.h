@@ -1,0 +1,59 @@
+#pragma once
+#include <QObject>
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+class QLocalServer;
+class VLApplicationController;
+class VLDocumentController;
+
+/// One running program per user on a desktop: a second start hands the documents it was asked to open to the
+/// program already running, which opens them (or brings their windows forward), and ends. Two programs with the same
+/// document would each save over what the other saved.
+///
+/// The programs meet at a local socket in the user's runtime folder, named after the display (a program on another
+/// display is another desktop); a lock file beside it keeps two programs started together from both becoming the
+/// running one. Main thread only.
+class VLRunningInstance : public QObject {
+    Q_OBJECT
+public:
+    enum class Start {
+        /// Another program took the documents: this one ends.
+        handedOver,
+        /// This is the running program now; documents handed over reach the handler.
+        running,
+        /// No other program could be reached and none can reach this one (no runtime folder, a program that does
+        /// not answer): this one runs on its own.
+        alone,
+    };
+    using Handler = std::function<void(const std::vector<std::filesystem::path>& documents)>;
+
+    explicit VLRunningInstance(QObject* parent = nullptr);
+    ~VLRunningInstance() override;
+
+    /// Where the programs of this user on this display meet; empty without a runtime folder.
+    static QString serverName();
+
+    /// Hands `documents` (made absolute against the working folder) to the program already running, or becomes
+    /// the running program. Blocks at most a few seconds, while another program starts or answers.
+    Start start(const std::vector<std::filesystem::path>& documents);
+    /// What to do with documents another start handed over (an empty list: come forward); called from the event
+    /// loop.
+    void setHandler(Handler handler) { handler_ = std::move(handler); }
+
+private:
+    enum class Handover { taken, notTaken, nobodyThere };
+    Handover handOver(const QString& name, const std::vector<std::filesystem::path>& documents);
+    void takeConnections();
+
+    QLocalServer* server_;
+    Handler handler_;
+};
+
+/// What the running program does with documents handed over: opens each (a document already open has its window
+/// brought forward); with none, brings its current window (or the startup window) forward.
+void VLOpenDocumentsHandedOver(VLApplicationController& application, VLDocumentController& documents,
+                               const std::vector<std::filesystem::path>& paths);

@@ -1,0 +1,48 @@
+#pragma once
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+/// The package a path names, absolute ("A.velora/" is "A.velora"); empty for a path without a name.
+std::filesystem::path VLDocumentPackageAbsolutePath(const std::filesystem::path& path);
+
+/// Where a save of `package` (absolute) goes: a symbolic link to a package is followed to the package it leads to,
+/// which is replaced in its own folder (replacing the link would turn it into a copy and leave its target stale).
+/// Empty for a link that leads nowhere.
+std::filesystem::path VLDocumentPackageSavePlace(const std::filesystem::path& package);
+
+/// The folder a save writes its new package into: ".<name>.saving-XXXXXX" beside the package, so that the swap stays
+/// on one file system. It is made private (mkdtemp) and locked (an flock on the folder, which the kernel drops when
+/// the process ends, however it ends) for the life of this object, so that the cleanup of another save or of an
+/// open, in this process or another, knows that its save still runs. Going, it removes itself with whatever it
+/// holds then (after the swap: the old package), and only then gives up its locks.
+class VLDocumentPackageStagingFolder {
+public:
+    /// Makes and locks the folder beside `package` (absolute); raises VLDocumentPackageFailure when it cannot.
+    explicit VLDocumentPackageStagingFolder(const std::filesystem::path& package);
+    ~VLDocumentPackageStagingFolder();
+    VLDocumentPackageStagingFolder(const VLDocumentPackageStagingFolder&) = delete;
+    VLDocumentPackageStagingFolder& operator=(const VLDocumentPackageStagingFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+    /// Locks the package about to be replaced too: after the swap it lies under a staging name (or, where the file
+    /// system cannot exchange two names, under that name + ".old" for a moment), and no cleanup may take it while
+    /// this save still needs it. A package another process holds is left unlocked (logged).
+    void lockReplacedPackage(const std::filesystem::path& package);
+
+private:
+    std::filesystem::path path_;
+    int lock_ = -1;
+    int replacedLock_ = -1;
+};
+
+/// Removes the staging folders of `package` that saves no longer running left beside it (a save killed, the power
+/// lost): every ".<name>.saving-XXXXXX" (and ".old") folder that no process holds locked. A folder a running save
+/// is writing, in this process or another, is kept; so is everything while the package itself is not there (a save
+/// killed in the middle of a swap may leave the only whole copy under a staging name). Never fails: what cannot be
+/// removed is logged and left. Answers how many folders were removed.
+size_t VLRemoveAbandonedSaves(const std::filesystem::path& package);
+
+/// Whether `name` is the name of a staging folder of the package named `packageName`.
+bool VLIsStagingFolderName(const std::string& name, const std::string& packageName);

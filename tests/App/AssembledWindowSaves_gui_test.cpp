@@ -1,0 +1,437 @@
+// The assembled program saving and opening documents as a user meets it: a document changed on the disk by someone
+// else is not overwritten without a question, a second start of the program hands its document to the running one,
+// a package is one item in the file dialogs (Save As can replace one, Open opens one), missing movies are offered
+// in one window whose Cancel changes nothing, and a document that is not there is said not to exist.
+#include "MenuTestSupport.h"
+#include "ModalAnswer.h"
+#include "MovieProbe.h"
+#include "ShellTestSupport.h"
+#include "TestFolder.h"
+#include "VLDocumentPackageReader.h"
+#include "VLDocumentPackageWriter.h"
+#include "NSUndoManager.h"
+#include "VLImageTableView.h"
+#include "VLMediaImportController.h"
+#include "VLMissingMoviesWindow.h"
+#include "VLPanesController.h"
+#include "VLRunningInstance.h"
+
+#include <QDialogButtonBox>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString qtext(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+/// A document of one picture, `width` pixels wide, saved by the program's model as another writer would.
+fs::path writeDocument(const fs::path& package, int32_t width) {
+    VLDocument document;
+    document.setRenderSizeIgnoringProportion(width, 20);
+    VLDocumentPackageWriteOptions options;
+    options.writesPreviews = false;
+    std::string error;
+    EXPECT_TRUE(VLWriteDocumentPackage(document, package, options, &error)) << error;
+    return package;
+}
+
+/// The render width of the package as it opens now; 0 when it does not open.
+int32_t savedWidth(const fs::path& package) {
+    VLDocument document;
+    std::string error;
+    if (!VLReadDocumentPackage(document, package, nullptr, &error))
+        return 0;
+    return document.renderWidth();
+}
+
+/// The names in a folder, hidden ones too.
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void chooseMenuItem(VLDocumentWindowController& window, const char* menuKey, const char* itemKey) {
+    QAction* item = itemNamed(menuNamed(window, menuKey), VLLocalizedText(itemKey));
+    ASSERT_NE(item, nullptr) << itemKey;
+    item->trigger();
+    QCoreApplication::processEvents();
+}
+
+/// A window of the program with the document at `package` opened through File > Open.
+struct OpenedDocument {
+    explicit OpenedDocument(const fs::path& package) {
+        shell.prompts.openAnswer = package;
+        VLDocumentWindowController* first = shell.documents.newDocument();
+        chooseMenuItem(*first, "menu_file", "menu_open");
+        for (auto* controller : shell.documents.documents())
+            if (shell.documents.fileURL(controller) == package)
+                window = controller;
+        EXPECT_NE(window, nullptr) << package;
+    }
+    ShellFixture shell;
+    VLDocumentWindowController* window = nullptr;
+};
+
+/// The file dialog's list, once it shows `path`: the row's place in the list view.
+QRect rowShown(QFileDialog& dialog, const fs::path& path) {
+    auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (!list || !model) {
+        ADD_FAILURE() << "the file dialog has no list";
+        return {};
+    }
+    QRect shown;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QModelIndex row = model->index(qtext(path));
+            shown = row.isValid() ? list->visualRect(row) : QRect();
+            return shown.isValid() && list->viewport()->rect().contains(shown.center());
+        },
+        10000))
+        << "the dialog lists " << path;
+    return shown;
+}
+
+QListView* listOf(QFileDialog& dialog) { return dialog.findChild<QListView*>(QStringLiteral("listView")); }
+
+QPushButton* acceptButtonOf(QFileDialog& dialog) {
+    auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    return buttons ? buttons->button(dialog.acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                                    : QDialogButtonBox::Open)
+                   : nullptr;
+}
+
+/// A double-click as the window system delivers it: press, release, then the second press as a double-click, and
+/// its release.
+void doubleClick(QWidget* widget, QPoint at) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+}
+
+/// Answers the next question box by clicking its button titled `key`.
+[[nodiscard]] ModalAnswer clickInQuestion(const char* key, QString* text = nullptr) {
+    return answerModal<QMessageBox>([key, text](QMessageBox& box) {
+        if (text)
+            *text = box.text();
+        for (QAbstractButton* button : box.buttons())
+            if (button->text() == VLLocalizedText(key)) {
+                button->click();
+                return;
+            }
+        ADD_FAILURE() << "no button " << key << " in " << describeModalWindow(box);
+        box.reject();
+    });
+}
+
+} // namespace
+
+TEST(AssembledWindowSaves, ADocumentChangedOnTheDiskIsNotOverwrittenWithoutAskingAndEachAnswerDoesWhatItSays) {
+    const struct {
+        VLChangedDocumentAnswer answer;
+        int32_t widthThere;     // the package at its place afterwards
+        bool savedElsewhere;    // our document went to another package
+        bool stillEdited;       // the window still holds unsaved changes
+    } cases[] = {
+        {VLChangedDocumentAnswer::overwrite, 40, false, false},
+        {VLChangedDocumentAnswer::saveElsewhere, 24, true, false},
+        {VLChangedDocumentAnswer::cancel, 24, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        TestFolder folder("saves-changed-on-disk");
+        const fs::path package = writeDocument(folder.path() / "Trip.velora", 16);
+        OpenedDocument opened(package);
+        ASSERT_NE(opened.window, nullptr);
+        FakePrompts& prompts = opened.shell.prompts;
+        VLDocument& document = *opened.window->document();
+
+        // Saved here once: nobody else wrote, nothing is asked.
+        document.setRenderSizeIgnoringProportion(30, 20);
+        chooseMenuItem(*opened.window, "menu_file", "menu_save");
+        EXPECT_TRUE(prompts.changedDocumentAsked.empty());
+        EXPECT_EQ(savedWidth(package), 30);
+
+        // Another writer (another program, or this one from another start) saves the same document.
+        writeDocument(package, 24);
+        document.setRenderSizeIgnoringProportion(40, 20);
+        prompts.changedDocumentAnswer = c.answer;
+        const fs::path elsewhere = folder.path() / "Trip copy.velora";
+        prompts.saveAnswer = VLSaveDestination{elsewhere, false};
+        chooseMenuItem(*opened.window, "menu_file", "menu_save");
+
+        ASSERT_EQ(prompts.changedDocumentAsked.size(), 1u);
+        EXPECT_EQ(prompts.changedDocumentAsked[0], "Trip");
+        EXPECT_EQ(savedWidth(package), c.widthThere);
+        EXPECT_EQ(prompts.saveAsked, c.savedElsewhere ? 1 : 0);
+        EXPECT_EQ(fs::exists(elsewhere), c.savedElsewhere);
+        if (c.savedElsewhere) {
+            EXPECT_EQ(savedWidth(elsewhere), 40);
+            EXPECT_EQ(opened.shell.documents.fileURL(opened.window), elsewhere);
+        }
+        EXPECT_EQ(document.isDocumentEdited(), c.stillEdited);
+        EXPECT_TRUE(prompts.errors.empty());
+
+        // What this window wrote last is what it knows: saving again asks nothing more, unless cancelled before.
+        document.setRenderSizeIgnoringProportion(50, 20);
+        chooseMenuItem(*opened.window, "menu_file", "menu_save");
+        EXPECT_EQ(prompts.changedDocumentAsked.size(), c.stillEdited ? 2u : 1u);
+    }
+}
+
+TEST(AssembledWindowSaves, ASecondStartHandsItsDocumentToTheRunningProgramAndEnds) {
+    ShellFixture shell;
+    TestFolder folder("saves-second-start");
+    const fs::path package = writeDocument(folder.path() / "Trip.velora", 16);
+    // This test is the running program, as the first `velora` started on this desktop would be.
+    VLRunningInstance running;
+    ASSERT_EQ(running.start({}), VLRunningInstance::Start::running);
+    running.setHandler([&](const std::vector<fs::path>& documents) {
+        VLOpenDocumentsHandedOver(shell.application, shell.documents, documents);
+    });
+
+    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "velora";
+    ASSERT_TRUE(fs::exists(program)) << program;
+    const auto startAgain = [&] {
+        // As the desktop entry starts it, from another folder, with the document's name relative to it.
+        QProcess second;
+        second.setWorkingDirectory(qtext(folder.path()));
+        // What the second start's libraries keep is not what this test is about, and cannot be told apart: the
+        // toolkit unloads its plugins before the leak check runs.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        second.setProcessEnvironment(environment);
+        second.start(qtext(program), {QStringLiteral("Trip.velora")});
+        EXPECT_TRUE(second.waitForStarted(30000));
+        // The running program answers from its event loop: wait without blocking it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 120000));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    };
+
+    startAgain();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.documents.documents().size() == 1; }, 10000));
+    ASSERT_EQ(shell.documents.documents().size(), 1u);
+    VLDocumentWindowController* window = shell.documents.documents()[0];
+    EXPECT_EQ(shell.documents.fileURL(window), package);
+    EXPECT_TRUE(window->window()->isVisible());
+
+    // Started again with the document open: its window comes forward, and there is still one.
+    window->window()->showMinimized();
+    startAgain();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->window()->isMinimized(); }, 10000));
+    EXPECT_EQ(shell.documents.documents().size(), 1u);
+}
+
+TEST(AssembledWindowSaves, SaveAsOntoAnExistingDocumentReplacesItOnceTheUserAgrees) {
+    NewDocumentWindow w("saves-replace");
+    const fs::path existing = writeDocument(w.folder.path() / "Existing.velora", 16);
+    w.document.setRenderSizeIgnoringProportion(40, 20);
+    w.shell.prompts.showsDocumentDialogs = true;
+
+    QString replaceQuestion;
+    bool enteredThePackage = false;
+    const ModalAnswer inTheDialog = answerModal<QFileDialog>([&](QFileDialog& dialog) {
+        dialog.setDirectory(qtext(w.folder.path()));
+        const QRect row = rowShown(dialog, existing);
+        // A click selects the document as a file would be: its name in the name field, Save still saying Save.
+        QTest::mouseClick(listOf(dialog)->viewport(), Qt::LeftButton, {}, row.center());
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text(), "Existing.velora");
+        ASSERT_NE(acceptButtonOf(dialog), nullptr);
+        EXPECT_EQ(acceptButtonOf(dialog)->text(), dialog.labelText(QFileDialog::Accept));
+
+        // A double-click asks to replace it, never steps into it; Cancel stays in the dialog, where it was.
+        {
+            const ModalAnswer cancel = clickInQuestion("Cancel", &replaceQuestion);
+            doubleClick(listOf(dialog)->viewport(), row.center());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return cancel.answered() && QApplication::activeModalWidget() == &dialog; },
+                                        10000));
+        }
+        enteredThePackage = fs::path(dialog.directory().absolutePath().toStdString()) != w.folder.path();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(name->text(), "Existing.velora");
+
+        // Save, then Replace: the dialog ends with the existing document chosen.
+        const ModalAnswer replace = clickInQuestion("replace_document_replace");
+        acceptButtonOf(dialog)->click();
+    });
+    QAction* saveAs = itemNamed(menuNamed(*w.controller, "menu_file"), VLLocalizedText("menu_save_as"));
+    ASSERT_NE(saveAs, nullptr);
+    saveAs->trigger();
+
+    EXPECT_FALSE(enteredThePackage);
+    EXPECT_EQ(replaceQuestion, VLLocalizedText("replace_document_message", "Existing.velora"));
+    EXPECT_EQ(w.shell.documents.fileURL(w.controller), existing);
+    EXPECT_EQ(savedWidth(existing), 40);
+    EXPECT_FALSE(w.document.isDocumentEdited());
+    EXPECT_EQ(namesIn(w.folder.path()), std::vector<std::string>{"Existing.velora"}) << "replaced in place";
+    EXPECT_TRUE(w.shell.prompts.errors.empty());
+}
+
+TEST(AssembledWindowSaves, FileOpenChoosingAPackageOpensItRatherThanEnteringIt) {
+    const struct {
+        const char* how;
+        std::function<void(QFileDialog&, const QRect&, const fs::path&)> choose;
+    } ways[] = {
+        {"a double-click",
+         [](QFileDialog& dialog, const QRect& row, const fs::path&) {
+             doubleClick(listOf(dialog)->viewport(), row.center());
+         }},
+        {"a click, then Open",
+         [](QFileDialog& dialog, const QRect& row, const fs::path&) {
+             QTest::mouseClick(listOf(dialog)->viewport(), Qt::LeftButton, {}, row.center());
+             acceptButtonOf(dialog)->click();
+         }},
+        {"its path typed",
+         [](QFileDialog& dialog, const QRect&, const fs::path& package) { chooseInFileDialog(dialog, qtext(package)); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        NewDocumentWindow w("saves-open-package");
+        const fs::path package = writeDocument(w.folder.path() / "Trip.velora", 24);
+        w.shell.prompts.showsDocumentDialogs = true;
+        const ModalAnswer inTheDialog = answerModal<QFileDialog>([&](QFileDialog& dialog) {
+            dialog.setDirectory(qtext(w.folder.path()));
+            way.choose(dialog, rowShown(dialog, package), package);
+        });
+        QAction* open = itemNamed(menuNamed(*w.controller, "menu_file"), VLLocalizedText("menu_open"));
+        ASSERT_NE(open, nullptr);
+        open->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.shell.documents.documents().size() == 2; }, 10000));
+        ASSERT_EQ(w.shell.documents.documents().size(), 2u);
+        VLDocumentWindowController* opened = w.shell.documents.documents()[1];
+        EXPECT_EQ(w.shell.documents.fileURL(opened), package);
+        EXPECT_EQ(opened->document()->renderWidth(), 24);
+        EXPECT_TRUE(w.shell.prompts.errors.empty());
+    }
+}
+
+TEST(AssembledWindowSaves, MissingMoviesAreOfferedOnceAndCancelChangesNothing) {
+    TestFolder folder("saves-missing-movie");
+    const fs::path movie = folder.path() / "clip.mov";
+    ASSERT_EQ(MakeLosslessPatternMovie(movie, "40x30", 10, "0.5"), "");
+    const fs::path package = folder.path() / "Clip.velora";
+    {
+        VLDocument document;
+        ASSERT_EQ(document.importMediaFile(movie), VLMediaImport::added);
+        VLDocumentPackageWriteOptions options;
+        options.writesPreviews = false;
+        ASSERT_TRUE(VLWriteDocumentPackage(document, package, options));
+    }
+    const fs::path moved = folder.path() / "moved.mov";
+    fs::rename(movie, moved);
+
+    // Opened with the movie gone: the missing movies window, and no alert that speaks of anything else.
+    const auto openWithMissingMovie = [&](OpenedDocument& opened) -> VLMissingMoviesWindow* {
+        EXPECT_NE(opened.window, nullptr);
+        if (!opened.window)
+            return nullptr;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(opened.window->window()));
+        VLMissingMoviesWindow* missing = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return (missing = opened.window->window()->findChild<VLMissingMoviesWindow*>()) && missing->isVisible(); },
+            10000));
+        EXPECT_TRUE(opened.shell.prompts.alerts().empty())
+            << opened.shell.prompts.alerts().front().first.toStdString();
+        return missing;
+    };
+
+    {
+        OpenedDocument opened(package);
+        VLMissingMoviesWindow* missing = openWithMissingMovie(opened);
+        ASSERT_NE(missing, nullptr);
+        ASSERT_EQ(missing->list()->count(), 1);
+        VLDocument& document = *opened.window->document();
+        const auto textures = document.morphTargets().front()->textures();
+        QPointer<VLMissingMoviesWindow> closing(missing);
+        QTest::mouseClick(missing->cancelButton(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !closing || !closing->isVisible(); }, 10000));
+        EXPECT_EQ(document.morphTargets().front()->textures(), textures) << "the movie stays in its target";
+        EXPECT_EQ(document.missingTextures().size(), 1u);
+        EXPECT_FALSE(document.isDocumentEdited());
+        EXPECT_FALSE(document.undoManager()->canUndo());
+    }
+
+    // Found again: the window closes and the images list names the movie found.
+    OpenedDocument opened(package);
+    VLMissingMoviesWindow* missing = openWithMissingMovie(opened);
+    ASSERT_NE(missing, nullptr);
+    missing->setMovieChooser([&](QWidget*, const QString&) { return std::optional<fs::path>(moved); });
+    QPointer<VLMissingMoviesWindow> closing(missing);
+    QTest::mouseClick(missing->chooseButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !closing || !closing->isVisible(); }, 10000));
+    VLDocument& document = *opened.window->document();
+    EXPECT_TRUE(document.missingTextures().empty());
+    QAbstractItemModel* images = opened.window->panesController().imageTV()->model();
+    ASSERT_GE(images->rowCount(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return images->index(0, 1).data().toString() == "moved.mov"; }, 10000))
+        << images->index(0, 1).data().toString().toStdString();
+    // Saved, the document refers to the movie where it is now.
+    chooseMenuItem(*opened.window, "menu_file", "menu_save");
+    VLDocument reopened;
+    VLDocumentPackageReadReport report;
+    ASSERT_TRUE(VLReadDocumentPackage(reopened, package, &report));
+    EXPECT_TRUE(report.missingMovies.empty());
+}
+
+TEST(AssembledWindowSaves, MissingPicturesAreToldInTheWindowsWords) {
+    TestFolder folder("saves-missing-picture");
+    const fs::path package = folder.path() / "Pictures.velora";
+    {
+        VLDocument document;
+        ASSERT_EQ(document.importMediaFile(writeGreyPicture(folder.path() / "a.ppm", 32, 24)), VLMediaImport::added);
+        ASSERT_EQ(document.importMediaFile(writeGreyPicture(folder.path() / "b.ppm", 32, 24)), VLMediaImport::added);
+        VLDocumentPackageWriteOptions options;
+        options.writesPreviews = false;
+        ASSERT_TRUE(VLWriteDocumentPackage(document, package, options));
+    }
+    fs::remove(package / "Image2.tiff");
+    OpenedDocument opened(package);
+    ASSERT_NE(opened.window, nullptr);
+    const auto alerts = opened.shell.prompts.alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].first, VLLocalizedText("open_missing_pictures_title"));
+    EXPECT_EQ(alerts[0].second, VLLocalizedText("open_missing_picture_message", "“Image2.tiff”"));
+    // It speaks of what the window has: the inspector's Document section and its Replace… button.
+    EXPECT_TRUE(alerts[0].second.contains(VLLocalizedText("inspector_document")));
+    EXPECT_TRUE(alerts[0].second.contains(VLLocalizedText("inspector_replace_image")));
+    EXPECT_EQ(opened.window->window()->findChild<VLMissingMoviesWindow*>(), nullptr);
+}
+
+TEST(AssembledWindowSaves, ADocumentThatIsNotThereIsSaidNotToExist) {
+    NewDocumentWindow w("saves-not-there");
+    const fs::path package = writeDocument(w.folder.path() / "Gone.velora", 16);
+    ASSERT_NE(w.shell.documents.openDocumentAtPath(package), nullptr);
+    w.shell.documents.documents()[1]->window()->close();
+    QCoreApplication::processEvents();
+
+    // Listed among the recent documents when the menu opened, deleted before the click.
+    QMenu* recent = itemNamed(menuNamed(*w.controller, "menu_file"), VLLocalizedText("menu_open_recent"))->menu();
+    ASSERT_NE(recent, nullptr);
+    QAction* entry = itemNamed(recent, "Gone");
+    ASSERT_NE(entry, nullptr);
+    fs::remove_all(package);
+    entry->trigger();
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(w.shell.prompts.errors.size(), 1u);
+    EXPECT_EQ(w.shell.prompts.errors[0].first, VLLocalizedText("open_failed_title"));
+    EXPECT_EQ(w.shell.prompts.errors[0].second, VLLocalizedText("open_document_missing", qtext(package)));
+    EXPECT_EQ(w.shell.documents.documents().size(), 1u);
+}

@@ -1,6 +1,7 @@
 #include "VLPackageFileDialog.h"
 
 #include "VLInterfaceText.h"
+#include "YKInterfaceExtensions.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -132,9 +133,9 @@ void VLPackageFileDialog::accept() {
         QPushButton* replace = question.addButton(VLLocalizedText("replace_document_replace"),
                                                   QMessageBox::DestructiveRole);
         QPushButton* cancel = question.addButton(VLLocalizedText("Cancel"), QMessageBox::RejectRole);
-        question.setDefaultButton(cancel);
         question.setEscapeButton(cancel);
         question.setWindowModality(Qt::WindowModal);
+        yk_prepareAlert(question, cancel);
         question.exec();
         if (question.clickedButton() == replace)
             choose(package);

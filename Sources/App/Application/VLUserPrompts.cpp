@@ -135,9 +135,9 @@ VLChangedDocumentAnswer VLQtUserPrompts::askReplaceChangedDocument(QWidget* pare
     QPushButton* saveAs = box.addButton(VLLocalizedText("changed_on_disk_save_as"), QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(VLLocalizedText("Cancel"), QMessageBox::RejectRole);
     // Return keeps both versions; nothing is lost by pressing it without reading.
-    box.setDefaultButton(saveAs);
     box.setEscapeButton(cancel);
     box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    yk_prepareAlert(box, saveAs);
     box.exec();
     if (box.clickedButton() == overwrite)
         return VLChangedDocumentAnswer::overwrite;

@@ -115,9 +115,10 @@ struct EditingWindow : NewDocumentWindow {
         item->trigger();
         paint();
     }
-    /// The title bar's unsaved-changes mark, which follows the model on a short timer.
+    /// The title bar's unsaved-changes mark, brought up to date as its timer does (a fixed wait for the timer
+    /// would pass unchecked whenever a busy machine delays it).
     bool windowShowsUnsavedChanges() {
-        QTest::qWait(400);
+        shell.documents.updateEditedMarks();
         return controller->window()->isWindowModified();
     }
 };

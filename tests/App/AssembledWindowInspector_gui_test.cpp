@@ -357,6 +357,34 @@ TEST(AssembledWindowInspector, TheDividerWidensTheInspectorAndAResizeKeepsTheWid
     EXPECT_FALSE(w.undo().canUndo()) << "laying the window out edits nothing";
 }
 
+// ---- sections ----
+
+TEST(AssembledWindowInspector, ACollapsedSectionOpensOnAClickOnItsTitle) {
+    InspectorWindow w;
+    YKStackedView& inspector = w.inspector();
+    std::vector<int32_t> collapsed;
+    for (int32_t index = 0; index < int32_t(inspector.viewCount()); ++index)
+        if (inspector.isCollapsedAtIndex(index))
+            collapsed.push_back(index);
+    ASSERT_FALSE(collapsed.empty()) << "the window opens with sections folded away";
+    for (int32_t index : collapsed) {
+        const YKStackedItem& item = inspector.itemAtIndex(size_t(index));
+        SCOPED_TRACE(item.labelView()->label());
+        const QPoint title = item.labelView()->frameForLabel().center().toPoint();
+        QTest::mouseClick(item.labelView(), Qt::LeftButton, Qt::NoModifier, title);
+        EXPECT_FALSE(inspector.isCollapsedAtIndex(index));
+        EXPECT_TRUE(item.contentView()->isVisible());
+        // A second click on the title of the open section keeps it open; its triangle folds it away.
+        QTest::mouseClick(item.labelView(), Qt::LeftButton, Qt::NoModifier, title);
+        EXPECT_FALSE(inspector.isCollapsedAtIndex(index));
+        QTest::mouseClick(item.labelView(), Qt::LeftButton, Qt::NoModifier,
+                          item.labelView()->frameForTriangle().center().toPoint());
+        EXPECT_TRUE(inspector.isCollapsedAtIndex(index));
+        EXPECT_FALSE(item.contentView()->isVisible());
+    }
+    EXPECT_FALSE(w.undo().canUndo()) << "folding is no edit";
+}
+
 // ---- the wheel ----
 
 TEST(AssembledWindowInspector, ThreeWheelStepsOnAFieldAreOneUndoStep) {

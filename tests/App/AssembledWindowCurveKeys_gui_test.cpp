@@ -63,13 +63,8 @@ struct CurveKeysWindow : NewDocumentWindow {
     YKChannelView* openBlendMotionEditor() {
         if (auto* editor = controller->window()->findChild<QWidget*>("blendMotionWindow"); editor && editor->isVisible())
             return editor->findChild<YKChannelView*>();
-        QMenu* view = menuNamed(*controller, "menu_view");
-        QAction* curves = view ? itemNamed(view, VLLocalizedText("menu_toggle_curves")) : nullptr;
-        if (view)
-            closeMenu(view);
-        if (!curves)
+        if (!chooseMenuItem(*controller, "menu_view", "menu_toggle_curves"))
             return nullptr;
-        curves->trigger();
         auto* editor = controller->window()->findChild<QWidget*>("blendMotionWindow");
         return editor && editor->isVisible() ? editor->findChild<YKChannelView*>() : nullptr;
     }
@@ -91,34 +86,11 @@ struct CurveKeysWindow : NewDocumentWindow {
         return QPoint(int(std::lround(key.x())), int(std::lround(view.height() - key.y())));
     }
 
-    /// The Edit menu's item as the user sees it when opening the menu.
-    QAction* editItem(const char* key) {
-        QMenu* edit = menuNamed(*controller, "menu_edit");
-        QAction* item = edit ? itemNamed(edit, VLLocalizedText(key)) : nullptr;
-        if (edit)
-            closeMenu(edit);
-        return item;
-    }
-    bool editItemEnabled(const char* key) {
-        QMenu* edit = menuNamed(*controller, "menu_edit");
-        QAction* item = edit ? itemNamed(edit, VLLocalizedText(key)) : nullptr;
-        const bool enabled = item && item->isEnabled();
-        if (edit)
-            closeMenu(edit);
-        return enabled;
-    }
-    void choose(const char* key) {
-        QMenu* edit = menuNamed(*controller, "menu_edit");
-        ASSERT_NE(edit, nullptr);
-        QAction* item = itemNamed(edit, VLLocalizedText(key));
-        ASSERT_NE(item, nullptr) << key;
-        ASSERT_TRUE(item->isEnabled()) << key;
-        closeMenu(edit);
-        item->trigger();
-    }
+    bool editItemEnabled(const char* key) { return menuItemEnabled(*controller, "menu_edit", key); }
+    void choose(const char* key) { ASSERT_TRUE(chooseMenuItem(*controller, "menu_edit", key)) << key; }
     /// The Edit menu's Undo title, as it shows the step's name.
     QString undoTitle() {
-        QAction* item = editItem("menu_undo");
+        QAction* item = menuItem(*controller, "menu_edit", "menu_undo");
         return item ? item->text() : QString();
     }
 
@@ -135,9 +107,19 @@ struct CurveKeysWindow : NewDocumentWindow {
     }
 };
 
+/// A curve view of the selected transition, as the user reaches it.
 struct CurveView {
     const char* where;
     std::function<YKChannelView*(CurveKeysWindow&)> open;
+
+    /// The view opened in `w` and given the focus; nullptr (a failure told) when it does not open.
+    YKChannelView* focused(CurveKeysWindow& w) const {
+        YKChannelView* view = open(w);
+        EXPECT_NE(view, nullptr) << where;
+        if (view)
+            CurveKeysWindow::focus(*view);
+        return view;
+    }
 };
 const CurveView curveViews[] = {
     {"the inspector's blend view", [](CurveKeysWindow& w) { return &w.inspectorCurves(); }},
@@ -150,9 +132,8 @@ TEST(AssembledWindowCurveKeys, TheEditMenuCopiesPastesDeletesAndSelectsTheKeysOf
     for (const CurveView& c : curveViews) {
         SCOPED_TRACE(c.where);
         CurveKeysWindow w;
-        YKChannelView* view = c.open(w);
+        YKChannelView* view = c.focused(w);
         ASSERT_NE(view, nullptr);
-        CurveKeysWindow::focus(*view);
         QApplication::clipboard()->clear();
         EXPECT_TRUE(w.editItemEnabled("menu_copy"));
         EXPECT_FALSE(w.editItemEnabled("menu_paste")) << "nothing on the clipboard";
@@ -212,9 +193,8 @@ TEST(AssembledWindowCurveKeys, ADoubleClickOnAKeyOpensThePanelWhereItsValueAndIn
     for (const CurveView& c : curveViews) {
         SCOPED_TRACE(c.where);
         CurveKeysWindow w;
-        YKChannelView* view = c.open(w);
+        YKChannelView* view = c.focused(w);
         ASSERT_NE(view, nullptr);
-        CurveKeysWindow::focus(*view);
         EXPECT_EQ(w.keyPanel(), nullptr);
         QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, CurveKeysWindow::keyAt(*view, 1));
         QWidget* panel = w.keyPanel();

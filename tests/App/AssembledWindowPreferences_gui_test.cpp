@@ -2,6 +2,7 @@
 // inspector's curve colours takes effect at once (the editor panes redraw the curves in the new colours, dash
 // them for smart fit, a new Bézier curve gets its handles as the switch says) and is kept for the next start,
 // which reads the settings again from the file under the test's home.
+#include "ColorWellChoice.h"
 #include "MenuTestSupport.h"
 #include "NSUserDefaults.h"
 #include "ScopedEnvironment.h"
@@ -85,13 +86,8 @@ struct PreferencesWindow {
 
     /// Edit > Preferences…, as the menu offers it.
     VLPreferencesWindow* openPreferences() {
-        QMenu* edit = menuNamed(*w.controller, "menu_edit");
-        QAction* item = edit ? itemNamed(edit, VLLocalizedText("menu_preferences")) : nullptr;
-        if (edit)
-            closeMenu(edit);
-        if (!item)
+        if (!chooseMenuItem(*w.controller, "menu_edit", "menu_preferences"))
             return nullptr;
-        item->trigger();
         for (QWidget* window : QApplication::topLevelWidgets())
             if (auto* preferences = qobject_cast<VLPreferencesWindow*>(window); preferences && preferences->isVisible())
                 return QTest::qWaitForWindowExposed(preferences) ? preferences : nullptr;
@@ -194,15 +190,6 @@ struct PreferencesWindow {
 const QColor BuiltInNormal = QColor::fromRgbF(0.0f, 0.3f, 1.0f);
 const QColor BuiltInSelected = QColor::fromRgbF(1.0f, 0.0f, 0.45f);
 
-// What the user does: clicks the well and accepts `chosen` in the dialog it opens.
-void chooseInWell(YKColorWell& well, const QColor& chosen) {
-    QTest::mouseClick(&well, Qt::LeftButton);
-    QColorDialog* dialog = well.dialog();
-    ASSERT_NE(dialog, nullptr);
-    dialog->setCurrentColor(chosen);
-    dialog->accept();
-}
-
 /// A click on the box of a check box, where a user clicks it (a click right of a short title misses it).
 void clickBox(QCheckBox& box) {
     QStyleOptionButton option;
@@ -224,7 +211,7 @@ TEST(AssembledWindowPreferences, CurveColoursRedrawThePanesAtOnceAndAreKeptForTh
     auto* normalWell = preferences->findChild<YKColorWell*>("normalCurveColor");
     ASSERT_NE(normalWell, nullptr);
     const QColor green(0, 200, 0), yellow(255, 220, 0);
-    EXPECT_TRUE(f.paneRedraws([&] { chooseInWell(*normalWell, green); })) << "the pane draws again at once";
+    EXPECT_TRUE(f.paneRedraws([&] { chooseInColorWell(*normalWell, green); })) << "the pane draws again at once";
     EXPECT_TRUE(PreferencesWindow::showsColourNear(f.drawn(), polygonLine, green));
     EXPECT_FALSE(PreferencesWindow::showsColourNear(f.drawn(), polygonLine, BuiltInNormal));
 
@@ -238,7 +225,7 @@ TEST(AssembledWindowPreferences, CurveColoursRedrawThePanesAtOnceAndAreKeptForTh
     for (int32_t index = 0; index < int32_t(inspector.viewCount()); ++index)
         if (inspector.isCollapsedAtIndex(index) && inspector.itemAtIndex(size_t(index)).contentView()->isAncestorOf(inspectorWell))
             inspector.toggleViewAtIndex(index);
-    EXPECT_TRUE(f.paneRedraws([&] { chooseInWell(*inspectorWell, yellow); }));
+    EXPECT_TRUE(f.paneRedraws([&] { chooseInColorWell(*inspectorWell, yellow); }));
     EXPECT_TRUE(PreferencesWindow::showsColourNear(f.drawn(), polygonLine, yellow));
     EXPECT_EQ(f.w.document.undoManager()->canUndo(), false) << "a preference is no edit of the document";
 

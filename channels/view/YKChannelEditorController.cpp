@@ -453,8 +453,18 @@ void YKChannelEditorController::copyChannel() {
 void YKChannelEditorController::pasteChannel() {
     if (!channelBeingEdited_ || !copiedChannel_)
         return;
-    if (std::shared_ptr<YKChannel> fresh = copiedChannel_->copy())
-        replaceChannelBeingEdited(fresh, YKChannelsLocalizedString("undo_channel_paste"));
+    const std::string actionName = YKChannelsLocalizedString("undo_channel_paste");
+    if (std::shared_ptr<YKChannel> fresh = copiedChannel_->copy(); fresh && replaceChannelBeingEdited(fresh, actionName))
+        return;
+    // An owner whose channels stay where they are (a transition's) keeps its channel: a keyframed copy gives it
+    // its keys instead, as the curve view's paste does.
+    const auto target = std::dynamic_pointer_cast<YKKeyFramedChannel>(channelBeingEdited_);
+    const auto source = std::dynamic_pointer_cast<YKKeyFramedChannel>(copiedChannel_);
+    if (!target || !source)
+        return;
+    YKChannelUndoGroup step(*target);
+    step.setActionName(actionName);
+    target->setValuesFromKeyFramedChannel(source.get());
 }
 
 // ---- outline ----

@@ -73,6 +73,8 @@ public:
     /// channel's expression as it was.
     void changeAlgebricExpression();
     void copyChannel();
+    /// Asks the owner to put a copy of the copied channel in the edited one's place; when it refuses and both are
+    /// keyframed, the edited channel takes the copy's keys instead. One undo step either way.
     void pasteChannel();
     /// Adds the outline's selected channel to the view's secondary curves, or takes it away.
     void toggleShowSecondaryChannel();

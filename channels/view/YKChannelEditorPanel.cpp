@@ -87,6 +87,13 @@ void YKChannelEditorController::buildPanel() {
 
     channelView_ = new YKChannelView;
     channelView_->setDelegate(this);
+    // A key double-clicked here has its value field beside it.
+    connect(channelView_, &YKChannelView::editKeysRequested, this, [this] {
+        if (keyValueTF_->isVisible() && keyValueTF_->isEnabled()) {
+            keyValueTF_->setFocus();
+            keyValueTF_->selectAll();
+        }
+    });
     channelView_->setShowsGrid(true);
     channelView_->setShowsLegend(true);
     channelView_->setMinimumSize(360, 240);

@@ -182,7 +182,8 @@ public:
     /// (what the Delete key does).
     void deleteSelectedKeys();
     /// What a right click at `point` (view coordinates) offers: on a key (which it selects first, alone unless it
-    /// is selected already), "Edit Key…"; then Copy, Paste and Delete as they are enabled. The caller owns it.
+    /// is selected already), "Edit Key…" when something listens to `editKeysRequested`; then Copy, Paste and
+    /// Delete as they are enabled. The caller owns it.
     QMenu* contextMenuAt(const QPointF& point);
     /// Shows the keys' bounding rectangle with a tenth of its size as margin on every side.
     void fitChannel();

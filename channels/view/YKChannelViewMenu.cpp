@@ -4,6 +4,7 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMetaMethod>
 
 #include <algorithm>
 
@@ -26,7 +27,9 @@ void YKChannelView::selectAllKeys() {
 QMenu* YKChannelView::contextMenuAt(const QPointF& point) {
     auto* menu = new QMenu(this);
     const auto text = [](const char* key) { return QString::fromStdString(YKChannelsLocalizedString(key)); };
-    if (takeKeyAt(point)) {
+    // Edit Key… where something answers it: a view nobody listens to offers no item that would do nothing.
+    const bool keyEditing = isSignalConnected(QMetaMethod::fromSignal(&YKChannelView::editKeysRequested));
+    if (takeKeyAt(point) && keyEditing) {
         menu->addAction(text("channel_menu_edit_key"), this, &YKChannelView::editKeysRequested);
         menu->addSeparator();
     }

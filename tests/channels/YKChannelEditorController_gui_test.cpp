@@ -551,9 +551,19 @@ TEST_F(ChannelEditorTest, CopyThenPasteReplacesTheChannelWithAnEqualCopy) {
     EXPECT_FLOAT_EQ(pasted->valueForKeyframe(*at(1)), 1);
     EXPECT_EQ(pasted->name(), "blend");
 
+    // An owner that keeps its channels where they are keeps the edited one, which takes the copy's keys.
     element->refuses = true;
+    pasted->setValueForKeyframe(7, *at(1));
+    pasted->removeValueForKeyframe(*at(2));
+    element->undo.removeAllActions();
     controller.pasteChannel();
     EXPECT_EQ(controller.channelBeingEdited(), pasted);
+    EXPECT_EQ(pasted->keyframeCount(), 3u);
+    EXPECT_FLOAT_EQ(pasted->valueForKeyframe(*at(1)), 1);
+    EXPECT_EQ(element->undo.undoActionName(), "Paste Channel");
+    element->undo.undo();
+    EXPECT_EQ(pasted->keyframeCount(), 2u);
+    EXPECT_FALSE(element->undo.canUndo()) << "one step";
 }
 
 TEST_F(ChannelEditorTest, TheColourColumnTogglesASecondaryCurve) {

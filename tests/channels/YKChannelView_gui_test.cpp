@@ -648,6 +648,12 @@ TEST_F(ChannelViewTest, ADoubleClickOrTheMenuOfAKeyAsksToTypeItsValue) {
     auto channel = threeKeys(owner);
     view.setPrimaryChannel(channel);
     paint();
+    {
+        // Nobody to answer it: no Edit Key… in the key's menu.
+        std::unique_ptr<QMenu> menu(view.contextMenuAt(pointOf(5, 0)));
+        for (QAction* action : menu->actions())
+            EXPECT_NE(action->text(), "Edit Key…");
+    }
     int asked = 0;
     QObject::connect(&view, &YKChannelView::editKeysRequested, &view, [&] { ++asked; });
     const auto doubleClick = [&](QPointF at) {

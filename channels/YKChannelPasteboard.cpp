@@ -3,6 +3,7 @@
 #include "NSException.h"
 #include "YKChannelUndoGroup.h"
 #include "YKChannelsArchivedClasses.h"
+#include "YKChannelsLocalization.h"
 #include "YKDebug.h"
 #include "YKKeyFramedChannel.h"
 
@@ -18,6 +19,7 @@ bool YKChannelPasteKeyframes(YKKeyFramedChannel& channel, const std::vector<uint
     }
     // Clearing the keys and setting the pasted ones register separately: one paste is one undo step.
     YKChannelUndoGroup step(channel);
+    step.setActionName(YKChannelsLocalizedString("undo_channel_paste"));
     channel.setValuesFromKeyFramedChannel(pasted.get());
     return true;
 }

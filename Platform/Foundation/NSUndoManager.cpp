@@ -8,6 +8,7 @@ void NSUndoManager::registerUndoWithTarget(const void* target, Action action) {
     if (!isUndoRegistrationEnabled())
         return;
     YK_PARAMETER_ASSERT(action != nullptr);
+    willRecord();
     // A new edit makes the undone steps unreachable; only undo and redo themselves keep the other stack.
     if (state_ == State::normal)
         redoStack_.clear();
@@ -21,7 +22,16 @@ void NSUndoManager::registerUndoWithTarget(const void* target, Action action) {
     undoStack_.push_back(std::move(group));
 }
 
+void NSUndoManager::willRecord() {
+    if (state_ != State::normal || !willRecordHandler_)
+        return;
+    // A copy: the handler may take itself away while it runs.
+    const std::function<void()> handler = willRecordHandler_;
+    handler();
+}
+
 void NSUndoManager::beginUndoGrouping() {
+    willRecord();
     if (groupingLevel_++ == 0)
         openGroup_.token = nextToken_++;
 }

@@ -78,6 +78,11 @@ public:
         emptyGroupHandler_ = std::move(handler);
     }
 
+    /// Called before an edit is recorded outside undo and redo (an inverse registered, or a group opened), while
+    /// set: a gesture that holds a group open between events (the steps of a wheel) ends it there, so that an edit
+    /// from elsewhere never joins it. One holder at a time; the handler may close groups.
+    void setWillRecordHandler(std::function<void()> handler) { willRecordHandler_ = std::move(handler); }
+
 private:
     struct Entry {
         const void* target;
@@ -102,4 +107,7 @@ private:
     uint64_t emptyHistoryToken_ = 0;
     uint64_t nextToken_ = 1;
     std::function<void(uint64_t)> emptyGroupHandler_;
+    std::function<void()> willRecordHandler_;
+
+    void willRecord();
 };

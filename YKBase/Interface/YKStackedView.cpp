@@ -84,8 +84,10 @@ void YKStackedLabelView::paintEvent(QPaintEvent*) {
 }
 
 void YKStackedLabelView::mousePressEvent(QMouseEvent* event) {
-    // Only the triangle toggles; a click on the text or elsewhere on the row does nothing.
-    if (!frameForTriangle().contains(event->position())) {
+    // The triangle toggles. A collapsed section also opens on a click on its title, where a user looks for it
+    // first; an open one closes only on its triangle, so that a stray click on a title never hides its content.
+    const bool onTriangle = frameForTriangle().contains(event->position());
+    if (event->button() != Qt::LeftButton || (!onTriangle && !item_->isCollapsed())) {
         QWidget::mousePressEvent(event);
         return;
     }

@@ -19,7 +19,8 @@ public:
     const std::string& label() const { return label_; }
     /// Where the label text goes; its height is the height of the whole row.
     QRectF frameForLabel() const;
-    /// The 9 x 9 square of the disclosure triangle; only a click inside it toggles the item.
+    /// The 9 x 9 square of the disclosure triangle: a click inside it toggles the item. A click anywhere else on
+    /// the row opens a collapsed item and leaves an open one as it is.
     QRectF frameForTriangle() const;
     /// The line height of the label font, in single precision as the layout uses it.
     static float labelLineHeight();

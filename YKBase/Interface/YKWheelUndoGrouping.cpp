@@ -11,10 +11,21 @@
 
 #include <utility>
 
+namespace {
+std::chrono::milliseconds wheelRestInterval{500};
+} // namespace
+
+std::chrono::milliseconds YKWheelUndoGrouping::restInterval() {
+    return wheelRestInterval;
+}
+
+void YKWheelUndoGrouping::setRestInterval(std::chrono::milliseconds interval) {
+    wheelRestInterval = interval;
+}
+
 YKWheelUndoGrouping::YKWheelUndoGrouping(QAbstractScrollArea* area, std::function<NSUndoManager*()> undoManager)
     : QObject(area), area_(area), undoManager_(std::move(undoManager)) {
     rest_.setSingleShot(true);
-    rest_.setInterval(restInterval);
     connect(&rest_, &QTimer::timeout, this, &YKWheelUndoGrouping::endGesture);
     // A spin box hands its focus to its text field: focus inside the control stays in the gesture.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -43,8 +54,15 @@ void YKWheelUndoGrouping::endGesture() {
     const bool open = holdsOpenGroup();
     NSUndoManager* manager = std::exchange(manager_, nullptr);
     control_ = nullptr;
+    if (manager)
+        manager->setWillRecordHandler(nullptr);
     if (open)
         manager->endUndoGrouping();
+}
+
+void YKWheelUndoGrouping::editWillBeRecorded() {
+    if (!takingStep_)
+        endGesture();
 }
 
 void YKWheelUndoGrouping::wheelStep(QWidget* control, const QWheelEvent& step) {
@@ -65,10 +83,20 @@ void YKWheelUndoGrouping::wheelStep(QWidget* control, const QWheelEvent& step) {
         manager_ = manager;
         token_ = manager->changeToken();
         control_ = control;
-        // Whatever else the user does ends the gesture: watched only while one is open.
+        // Whatever else the user does ends the gesture: watched only while one is open. So does any edit that
+        // does not come from the wheel, however it is made.
         qApp->installEventFilter(this);
+        manager->setWillRecordHandler([self = QPointer<YKWheelUndoGrouping>(this)] {
+            if (self)
+                self->editWillBeRecorded();
+        });
     }
-    rest_.start();
+    // The control takes the step when this returns, perhaps in several edits: they belong to the gesture until
+    // the events of this step are done, which is when the posted call runs.
+    takingStep_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { takingStep_ = false; }, Qt::QueuedConnection);
+    rest_.start(restInterval());
 }
 
 bool YKWheelUndoGrouping::eventFilter(QObject* watched, QEvent* event) {
@@ -83,6 +111,9 @@ bool YKWheelUndoGrouping::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonDblClick:
     case QEvent::TabletPress:
     case QEvent::TouchBegin:
+    case QEvent::Drop:             // seen before the widget it is dropped on takes it
+    case QEvent::WindowDeactivate: // the user turned to another window, of this program or another
+    case QEvent::ApplicationDeactivate:
         endGesture();
         break;
     default:

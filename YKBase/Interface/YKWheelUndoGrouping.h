@@ -15,11 +15,13 @@ class QWidget;
 /// Makes the wheel steps a user turns on one control inside `area` (a spin box, pop-up or slider that has the
 /// keyboard focus) one undo step, as a slider's drag is one: the gesture's first step opens an undo group on the
 /// manager `undoManager` answers then, and the gesture's end closes it. A gesture ends when the wheel rests for
-/// `restInterval`, when the focus leaves the control, when another control takes a wheel step (which starts a
-/// gesture of its own), when the user presses a key or a mouse button anywhere in the application, or when the
-/// control or the area is hidden (its window closing); the next step starts a new undo step. A typed edit
-/// therefore never joins a wheel gesture. A group that something else closed meanwhile (an undo closes the open
-/// group before it undoes it) is left alone.
+/// `restInterval()`, when the focus leaves the control, when another control takes a wheel step (which starts a
+/// gesture of its own), when the user presses a key or a mouse button anywhere in the application, drops
+/// something (from another program too) or a window loses activation, when the control or the area is hidden (its
+/// window closing), and before any edit that the wheel did not make is recorded on that manager (a timer's, a
+/// drop's); the next step starts a new undo step. A typed or dropped edit therefore never joins a wheel gesture,
+/// and one Undo never reverts a wheel gesture together with anything else. A group that something else closed
+/// meanwhile (an undo closes the open group before it undoes it) is left alone.
 ///
 /// The steps come from the area's wheel guard (YKWatchFocusedWheelSteps), which this sets up when the area has
 /// none; the rest of the application's events are watched only while a gesture is open.
@@ -29,8 +31,11 @@ class QWidget;
 class YKWheelUndoGrouping : public QObject {
     Q_OBJECT
 public:
-    /// How long the wheel rests before its gesture ends.
-    static constexpr std::chrono::milliseconds restInterval{500};
+    /// How long the wheel rests before its gesture ends: half a second unless set. Process-wide; a gesture
+    /// under way keeps the interval it started its rest with.
+    static std::chrono::milliseconds restInterval();
+    /// Tests set a rest that a busy machine never reaches, or one they can wait for.
+    static void setRestInterval(std::chrono::milliseconds interval);
 
     YKWheelUndoGrouping(QAbstractScrollArea* area, std::function<NSUndoManager*()> undoManager);
     ~YKWheelUndoGrouping() override;
@@ -44,11 +49,15 @@ protected:
 private:
     void wheelStep(QWidget* control, const QWheelEvent& step);
     bool holdsOpenGroup() const;
+    /// An edit is about to be recorded on the gesture's manager: unless the control is taking a wheel step, it
+    /// is no part of the gesture, which ends first.
+    void editWillBeRecorded();
 
     QPointer<QAbstractScrollArea> area_;
     std::function<NSUndoManager*()> undoManager_;
     QPointer<QWidget> control_;
     NSUndoManager* manager_ = nullptr; // whose group the open gesture holds
     uint64_t token_ = 0;               // that group's change token: the group is still ours while it is the one open
+    bool takingStep_ = false;          // from a wheel step until the events it was delivered with are done
     QTimer rest_;
 };

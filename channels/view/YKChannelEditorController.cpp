@@ -1,6 +1,7 @@
 #include "YKChannelEditorController.h"
 
 #include "YKAlgebricChannel.h"
+#include "YKAlgebricInterpreter.h"
 #include "YKChannelEditUndo.h"
 #include "YKChannelUndoGroup.h"
 #include "YKChannelsLocalization.h"
@@ -78,6 +79,26 @@ void YKChannelEditorController::showChannelEditor() {
     panel_->show();
     panel_->raise();
     panel_->activateWindow();
+}
+
+void YKChannelEditorController::editKeys(const std::shared_ptr<YKChannel>& channel,
+                                         const YKKeyFramedChannel::Keys& keys) {
+    loadInterface();
+    const QModelIndex row = channel ? model_->indexOfChannel(channel.get()) : QModelIndex();
+    if (row.isValid()) {
+        for (QModelIndex up = row.parent(); up.isValid(); up = up.parent())
+            elementOV_->expand(up);
+        elementOV_->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect |
+                                                               QItemSelectionModel::Rows);
+        elementOV_->scrollTo(row);
+    }
+    if (channelBeingEdited_ == channel)
+        channelView_->selectKeys(keys);
+    showChannelEditor();
+    if (keyValueTF_->isVisible() && keyValueTF_->isEnabled()) {
+        keyValueTF_->setFocus();
+        keyValueTF_->selectAll();
+    }
 }
 
 void YKChannelEditorController::setElements(std::vector<std::shared_ptr<YKChannelElement>> elements) {
@@ -184,6 +205,17 @@ void YKChannelEditorController::updateKeyframedView() {
     for (QWidget* control : std::initializer_list<QWidget*>{tensionSlider_, continuitySlider_, biasSlider_,
                                                             resetHermButton_})
         control->setEnabled(editable);
+    // The value of the selected keys, in the unit the curve view shows, for typing; the first key's when they
+    // differ.
+    keyValueTF_->setEnabled(!keys.empty());
+    // Text the user is typing stays until the edit ends (which marks the field unmodified again).
+    if (!keyValueTF_->isModified() || keys.empty()) {
+        const QSignalBlocker quiet(keyValueTF_);
+        keyValueTF_->setText(keys.empty() ? QString()
+                                          : QString::number(double(channel->convertValueToUserUnit(
+                                                                channel->valueForKeyframe(*keys.front()))),
+                                                            'g', 6));
+    }
     if (!keys.empty()) {
         const _TDHermiteParam record =
             channel->hermiteValueForKeyframe(*keys.front()).value_or(YKKeyFramedChannel::hermiteData());
@@ -337,6 +369,54 @@ void YKChannelEditorController::changeConstantValue() {
     redrawChannelView();
 }
 
+void YKChannelEditorController::changeKeyValue() {
+    const auto channel = std::dynamic_pointer_cast<YKKeyFramedChannel>(channelBeingEdited_);
+    const YKKeyFramedChannel::Keys keys = channelView_ ? channelView_->selectedKeys() : YKKeyFramedChannel::Keys{};
+    if (!channel || keys.empty())
+        return;
+    const QString text = keyValueTF_->text().trimmed();
+    // Whatever happens, the field shows the keys' value afterwards.
+    keyValueTF_->setModified(false);
+    bool isNumber = false;
+    const float number = text.toFloat(&isNumber);
+    // Anything but a plain number is read as an expression of the key's time.
+    YKAlgebricInterpreter expression;
+    if (!(isNumber && std::isfinite(number)) && !expression.setExpression(text.toStdString(), 1)) {
+        showBadExpression();
+        updateKeyframedView();
+        return;
+    }
+    std::vector<float> values;
+    for (const auto& key : keys) {
+        const float value = isNumber ? number : expression.evalTExpression(key->seconds());
+        if (!std::isfinite(value)) {
+            showBadExpression();
+            updateKeyframedView();
+            return;
+        }
+        values.push_back(channel->convertValueFromUserUnit(value));
+    }
+    if (values == channel->valuesForKeyframes(keys)) {
+        updateKeyframedView();
+        return;
+    }
+    YKChannelUndoGroup step(*channel);
+    step.setActionName(YKChannelsLocalizedString("undo_channel_key_value"));
+    for (size_t k = 0; k < keys.size(); ++k)
+        channel->setValueHermiteValueForKeyframe(
+            values[k], channel->hermiteValueForKeyframe(*keys[k]).value_or(YKKeyFramedChannel::hermiteData()),
+            *keys[k]);
+    updateKeyframedView();
+    redrawChannelView();
+}
+
+void YKChannelEditorController::showBadExpression() {
+    QMessageBox alert(QMessageBox::Warning, "Bad Expression", "Algebric expression is not correctly formatted.",
+                      QMessageBox::NoButton, panel_);
+    alert.addButton("OK", QMessageBox::AcceptRole);
+    alert.exec();
+}
+
 void YKChannelEditorController::changeAlgebricExpression() {
     const auto channel = std::dynamic_pointer_cast<YKAlgebricChannel>(channelBeingEdited_);
     if (!channel)
@@ -345,10 +425,7 @@ void YKChannelEditorController::changeAlgebricExpression() {
     // typing mistake must not cost the user the expression in force.
     YKAlgebricChannel tried;
     if (!tried.setExpression(expressionTF_->text().toStdString())) {
-        QMessageBox alert(QMessageBox::Warning, "Bad Expression", "Algebric expression is not correctly formatted.",
-                          QMessageBox::NoButton, panel_);
-        alert.addButton("OK", QMessageBox::AcceptRole);
-        alert.exec();
+        showBadExpression();
         return;
     }
     if (tried.expression() != channel->expression()) {
@@ -376,8 +453,18 @@ void YKChannelEditorController::copyChannel() {
 void YKChannelEditorController::pasteChannel() {
     if (!channelBeingEdited_ || !copiedChannel_)
         return;
-    if (std::shared_ptr<YKChannel> fresh = copiedChannel_->copy())
-        replaceChannelBeingEdited(fresh, YKChannelsLocalizedString("undo_channel_paste"));
+    const std::string actionName = YKChannelsLocalizedString("undo_channel_paste");
+    if (std::shared_ptr<YKChannel> fresh = copiedChannel_->copy(); fresh && replaceChannelBeingEdited(fresh, actionName))
+        return;
+    // An owner whose channels stay where they are (a transition's) keeps its channel: a keyframed copy gives it
+    // its keys instead, as the curve view's paste does.
+    const auto target = std::dynamic_pointer_cast<YKKeyFramedChannel>(channelBeingEdited_);
+    const auto source = std::dynamic_pointer_cast<YKKeyFramedChannel>(copiedChannel_);
+    if (!target || !source)
+        return;
+    YKChannelUndoGroup step(*target);
+    step.setActionName(actionName);
+    target->setValuesFromKeyFramedChannel(source.get());
 }
 
 // ---- outline ----

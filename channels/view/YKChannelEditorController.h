@@ -39,6 +39,11 @@ public:
     void showChannelEditor();
     /// Builds the panel and its views (once).
     void loadInterface();
+    /// The window the panel belongs to, set before it is built: the panel stays above it and goes with it.
+    void setPanelParent(QWidget* parent) { panelParent_ = parent; }
+    /// Shows the panel with `channel` chosen in the outline (when an element shows it) and `keys` selected in its
+    /// curve view, the key value field ready for typing.
+    void editKeys(const std::shared_ptr<YKChannel>& channel, const YKKeyFramedChannel::Keys& keys);
     /// The elements shown (what the panel's array controller arranges); a change logs and reloads the outline.
     void setElements(std::vector<std::shared_ptr<YKChannelElement>> elements);
     const std::vector<std::shared_ptr<YKChannelElement>>& elements() const;
@@ -60,10 +65,16 @@ public:
     /// back to 0.
     void changeHermiteParam(int tag, float value);
     void changeConstantValue();
+    /// Sets every key selected in the view to the value typed in the key value field: a number, or an
+    /// expression of t worked out at each key's time, in the channel's user unit; one undo step. A text that is
+    /// neither shows the "Bad Expression" alert and leaves the keys as they were; the field shows their value again.
+    void changeKeyValue();
     /// A rejected expression shows the "Bad Expression" alert, leaves the typed text in the field and the
     /// channel's expression as it was.
     void changeAlgebricExpression();
     void copyChannel();
+    /// Asks the owner to put a copy of the copied channel in the edited one's place; when it refuses and both are
+    /// keyframed, the edited channel takes the copy's keys instead. One undo step either way.
     void pasteChannel();
     /// Adds the outline's selected channel to the view's secondary curves, or takes it away.
     void toggleShowSecondaryChannel();
@@ -95,6 +106,7 @@ public:
     QSlider* continuitySlider() const { return continuitySlider_; }
     QSlider* biasSlider() const { return biasSlider_; }
     QPushButton* resetHermButton() const { return resetHermButton_; }
+    QLineEdit* keyValueTF() const { return keyValueTF_; }
     QWidget* constantView() const { return constantView_; }
     QLineEdit* constantValueTF() const { return constantValueTF_; }
     QWidget* algebricView() const { return algebricView_; }
@@ -115,6 +127,8 @@ private:
     void beginSliderGesture();
     void endSliderGesture();
     void updateKeyframedView();
+    /// The modal "Bad Expression" alert.
+    void showBadExpression();
     /// Asks the edited channel's owner to put `replacement` in its place, as one undo step named `actionName`;
     /// on success it becomes the edited channel.
     bool replaceChannelBeingEdited(const std::shared_ptr<YKChannel>& replacement, const std::string& actionName);
@@ -145,6 +159,8 @@ private:
     QSlider* continuitySlider_ = nullptr;
     QSlider* biasSlider_ = nullptr;
     QPushButton* resetHermButton_ = nullptr;
+    QLineEdit* keyValueTF_ = nullptr;
+    QPointer<QWidget> panelParent_;
     QWidget* constantView_ = nullptr;
     QLineEdit* constantValueTF_ = nullptr;
     QWidget* algebricView_ = nullptr;

@@ -3,6 +3,7 @@
 #include "YKChannelColorCell.h"
 #include "YKChannelEditorController.h"
 #include "YKChannelViewTools.h"
+#include "YKChannelsLocalization.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -64,7 +65,8 @@ void YKChannelEditorController::loadInterface() {
 }
 
 void YKChannelEditorController::buildPanel() {
-    panel_ = new QWidget(nullptr, Qt::Tool);
+    panel_ = new QWidget(panelParent_, Qt::Tool);
+    panel_->setObjectName("channelEditorPanel");
     panel_->setWindowTitle(tr("Channels"));
     panel_->resize(820, 420);
 
@@ -85,6 +87,13 @@ void YKChannelEditorController::buildPanel() {
 
     channelView_ = new YKChannelView;
     channelView_->setDelegate(this);
+    // A key double-clicked here has its value field beside it.
+    connect(channelView_, &YKChannelView::editKeysRequested, this, [this] {
+        if (keyValueTF_->isVisible() && keyValueTF_->isEnabled()) {
+            keyValueTF_->setFocus();
+            keyValueTF_->selectAll();
+        }
+    });
     channelView_->setShowsGrid(true);
     channelView_->setShowsLegend(true);
     channelView_->setMinimumSize(360, 240);
@@ -150,6 +159,8 @@ QWidget* YKChannelEditorController::buildKeyframedView() {
     auto* layout = new QVBoxLayout(view);
     interpModePU_ = popUp(view, {tr("Smooth"), tr("Linear"), tr("Step")});
     repeatPU_ = popUp(view, {tr("None"), tr("Loop"), tr("Ping-Pong")});
+    interpModePU_->setObjectName("interpolation");
+    repeatPU_->setObjectName("repeat");
     connect(interpModePU_, &QComboBox::activated, this, [this](int item) { changeInterpolation(item); });
     connect(repeatPU_, &QComboBox::activated, this, [this](int item) { changeRepeat(item); });
     layout->addWidget(new QLabel(tr("Interpolation")));
@@ -173,6 +184,14 @@ QWidget* YKChannelEditorController::buildKeyframedView() {
     resetHermButton_ = new QPushButton(tr("Reset"), view);
     connect(resetHermButton_, &QPushButton::clicked, this, [this] { changeHermiteParam(3, 0); });
     layout->addWidget(resetHermButton_);
+    keyValueTF_ = new QLineEdit(view);
+    keyValueTF_->setObjectName("keyValue");
+    auto* keyValueLabel = new QLabel(QString::fromStdString(YKChannelsLocalizedString("channel_key_value")), view);
+    keyValueLabel->setWordWrap(true);
+    keyValueLabel->setBuddy(keyValueTF_);
+    connect(keyValueTF_, &QLineEdit::editingFinished, this, [this] { changeKeyValue(); });
+    layout->addWidget(keyValueLabel);
+    layout->addWidget(keyValueTF_);
     layout->addStretch();
     return view;
 }

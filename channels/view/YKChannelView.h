@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class QMenu;
 class QPainter;
 
 /// What a binding of the view observes: the value at the bound key path, read again whenever `centre` posts
@@ -163,6 +164,10 @@ public:
     void createKeyForMouseLocation(const QPointF& point);
     QRectF selectionRect() const { return selectionRect_; }
     bool isSelecting() const { return selecting_; }
+    /// Selects those of `keys` that the keyframed primary channel has, in its order, and tells the delegate.
+    void selectKeys(const YKKeyFramedChannel::Keys& keys);
+    /// Selects every key of the keyframed primary channel.
+    void selectAllKeys();
 
     // ---- actions ----
     /// Puts the keyframed primary channel on the clipboard.
@@ -170,9 +175,16 @@ public:
     /// Replaces the keys of the keyframed primary channel by the clipboard's channel; bad data pastes nothing.
     void paste();
     bool pasteboardHasKeyframedChannel() const;
-    /// "copy:" needs a keyframed primary channel, "paste:" one and a channel on the clipboard; anything else is
-    /// enabled.
+    /// "copy:" needs a keyframed primary channel, "paste:" one and a channel on the clipboard, "delete:" one with
+    /// keys selected, "selectAll:" one with keys; anything else is enabled.
     bool validateUserInterfaceItem(const std::string& action) const;
+    /// Removes the selected keys of the keyframed primary channel as one named undo step and empties the selection
+    /// (what the Delete key does).
+    void deleteSelectedKeys();
+    /// What a right click at `point` (view coordinates) offers: on a key (which it selects first, alone unless it
+    /// is selected already), "Edit Key…" when something listens to `editKeysRequested`; then Copy, Paste and
+    /// Delete as they are enabled. The caller owns it.
+    QMenu* contextMenuAt(const QPointF& point);
     /// Shows the keys' bounding rectangle with a tenth of its size as margin on every side.
     void fitChannel();
     void addKeyAtCurrentTime();
@@ -188,11 +200,19 @@ public:
     /// How many redraws the view has asked for (what an observer of its repaints would see).
     uint64_t redrawRequestCount() const { return redrawRequests_; }
 
+signals:
+    /// The user asked to type the values of the selected keys (a double click on a key, or Edit Key… in its
+    /// menu); the keys are selected.
+    void editKeysRequested();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    /// On a key of a keyframed primary channel: selects it and asks for its values to be typed.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     /// Delete and Backspace are the view's own while it has the focus, before any menu shortcut on them.
     bool event(QEvent* event) override;
@@ -202,6 +222,8 @@ private:
 
     void setNeedsDisplay();
     void tellDelegateSelectionChanged();
+    /// Makes the key under `point` the selection, unless it is selected already; false when no key is there.
+    bool takeKeyAt(const QPointF& point);
     YKKeyFramedChannel* keyframedPrimary() const;
     bool isSelected(const YKTime& key) const;
     /// Time and value (user unit) of a view point.

@@ -34,9 +34,14 @@ void YKChannelView::paste() {
 }
 
 bool YKChannelView::validateUserInterfaceItem(const std::string& action) const {
+    const YKKeyFramedChannel* channel = keyframedPrimary();
     if (action == "copy:")
-        return keyframedPrimary() != nullptr;
+        return channel != nullptr;
     if (action == "paste:")
-        return keyframedPrimary() != nullptr && pasteboardHasKeyframedChannel();
+        return channel != nullptr && pasteboardHasKeyframedChannel();
+    if (action == "delete:")
+        return channel != nullptr && !selectedKeys_.empty();
+    if (action == "selectAll:")
+        return channel != nullptr && channel->keyframeCount() > 0;
     return true;
 }

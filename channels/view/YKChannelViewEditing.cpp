@@ -3,6 +3,7 @@
 #include "YKChannelView.h"
 #include "YKChannelUndoGroup.h"
 #include "YKChannelViewGeometry.h"
+#include "YKChannelsLocalization.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -282,18 +283,51 @@ bool YKChannelView::event(QEvent* event) {
 }
 
 void YKChannelView::keyPressEvent(QKeyEvent* event) {
-    const bool deleteKey = isDeleteKey(*event);
-    if (deleteKey) {
-        if (YKKeyFramedChannel* channel = keyframedPrimary()) {
-            // The list is handed over first: removing the keys notifies, and observers may read the selection.
-            const YKKeyFramedChannel::Keys keys = std::exchange(selectedKeys_, {});
-            YKChannelUndoGroup step(*channel); // each key registers its own inverse; the key press is one step
-            channel->removeValuesForKeyframes(keys);
-            setNeedsDisplay();
-        }
-    }
+    if (isDeleteKey(*event))
+        deleteSelectedKeys();
     // Other keys do nothing here and go no further either.
     event->accept();
+}
+
+void YKChannelView::deleteSelectedKeys() {
+    YKKeyFramedChannel* channel = keyframedPrimary();
+    if (!channel || selectedKeys_.empty())
+        return;
+    // The list is handed over first: removing the keys notifies, and observers may read the selection.
+    const YKKeyFramedChannel::Keys keys = std::exchange(selectedKeys_, {});
+    YKChannelUndoGroup step(*channel); // each key registers its own inverse; the deletion is one step
+    step.setActionName(YKChannelsLocalizedString("undo_channel_delete_keys"));
+    channel->removeValuesForKeyframes(keys);
+    setNeedsDisplay();
+}
+
+// ---- double click ----
+
+bool YKChannelView::takeKeyAt(const QPointF& point) {
+    const YKKeyCell* cell = keyframedPrimary() ? findKeyCellForMouseLocation(point) : nullptr;
+    if (!cell)
+        return false;
+    if (!isSelected(*cell->time())) {
+        selectedKeys_ = {cell->time()->copy()};
+        tellDelegateSelectionChanged();
+        setNeedsDisplay();
+    }
+    return true;
+}
+
+void YKChannelView::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The first click of the two selected the key (and its drag, which moved nothing, ended with its release).
+    if (event->button() != Qt::LeftButton || drag_.kind != Drag::none) {
+        event->ignore();
+        return;
+    }
+    refreshBounds();
+    if (!takeKeyAt(viewPointFromWidget(event->position()))) {
+        mousePressEvent(event); // elsewhere the second click is a click as any other
+        return;
+    }
+    event->accept();
+    emit editKeysRequested();
 }
 
 // ---- actions ----

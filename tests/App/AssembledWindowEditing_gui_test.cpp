@@ -97,27 +97,15 @@ struct EditingWindow : NewDocumentWindow {
     }
 
     /// The Edit menu's item as the user sees it when opening the menu.
-    bool editItemEnabled(const char* key) {
-        QMenu* edit = menuNamed(*controller, "menu_edit");
-        QAction* item = edit ? itemNamed(edit, VLLocalizedText(key)) : nullptr;
-        const bool enabled = item && item->isEnabled();
-        if (edit)
-            closeMenu(edit);
-        return enabled;
-    }
+    bool editItemEnabled(const char* key) { return menuItemEnabled(*controller, "menu_edit", key); }
     void triggerEditItem(const char* key) {
-        QMenu* edit = menuNamed(*controller, "menu_edit");
-        ASSERT_NE(edit, nullptr);
-        QAction* item = itemNamed(edit, VLLocalizedText(key));
-        ASSERT_NE(item, nullptr);
-        ASSERT_TRUE(item->isEnabled());
-        closeMenu(edit);
-        item->trigger();
+        ASSERT_TRUE(chooseMenuItem(*controller, "menu_edit", key)) << key;
         paint();
     }
-    /// The title bar's unsaved-changes mark, which follows the model on a short timer.
+    /// The title bar's unsaved-changes mark, brought up to date as its timer does (a fixed wait for the timer
+    /// would pass unchecked whenever a busy machine delays it).
     bool windowShowsUnsavedChanges() {
-        QTest::qWait(400);
+        shell.documents.updateEditedMarks();
         return controller->window()->isWindowModified();
     }
 };

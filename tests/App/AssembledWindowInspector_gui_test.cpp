@@ -2,8 +2,10 @@
 // maximised, every text of its panes shows whole in this system's fonts and style; its divider widens it and a
 // resize keeps the width the user gave it; and the wheel turned on one of its fields is one undo step.
 #include "CutTexts.h"
+#include "FileListDrop.h"
 #include "MenuTestSupport.h"
 #include "NSBitmapImageRep.h"
+#include "NSColor.h"
 #include "NSUndoManager.h"
 #include "PMTexture.h"
 #include "ShellTestSupport.h"
@@ -18,6 +20,7 @@
 #include "VLLayer.h"
 #include "VLMediaImportController.h"
 #include "VLMorphTarget.h"
+#include "VLOpenGLEditorView.h"
 #include "VLPanesController.h"
 #include "YKBackgroundView.h"
 #include "YKSplitView.h"
@@ -31,6 +34,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,11 +46,14 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionHeader>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <set>
 
 namespace {
@@ -143,6 +150,16 @@ QWheelEvent wheelOver(QWidget* widget, int notches) {
 
 /// `notches` steps of the wheel over `control`, one event each: away from the user (up) when positive, which
 /// raises a spin box and goes to a pop-up's item above; towards the user when negative.
+/// The wheel's rest while it lives: the wheel tests take one that a busy machine never reaches, so that no gesture
+/// ends behind a check that it is still open, and a short one where the rest itself is tested, waiting for it.
+struct WheelRest {
+    explicit WheelRest(std::chrono::milliseconds interval) { YKWheelUndoGrouping::setRestInterval(interval); }
+    ~WheelRest() { YKWheelUndoGrouping::setRestInterval(kept); }
+    const std::chrono::milliseconds kept = YKWheelUndoGrouping::restInterval();
+};
+constexpr std::chrono::hours neverRests{1};
+constexpr std::chrono::milliseconds soonRests{50};
+
 void turnWheel(QWidget* control, int notches) {
     for (int notch = 0; notch < std::abs(notches); ++notch) {
         QWheelEvent step = wheelOver(control, notches > 0 ? 1 : -1);
@@ -226,10 +243,39 @@ TEST(AssembledWindowInspector, TheDividerWidensTheInspectorAndAResizeKeepsTheWid
     EXPECT_FALSE(w.undo().canUndo()) << "laying the window out edits nothing";
 }
 
+// ---- sections ----
+
+TEST(AssembledWindowInspector, ACollapsedSectionOpensOnAClickOnItsTitle) {
+    InspectorWindow w;
+    YKStackedView& inspector = w.inspector();
+    std::vector<int32_t> collapsed;
+    for (int32_t index = 0; index < int32_t(inspector.viewCount()); ++index)
+        if (inspector.isCollapsedAtIndex(index))
+            collapsed.push_back(index);
+    ASSERT_FALSE(collapsed.empty()) << "the window opens with sections folded away";
+    for (int32_t index : collapsed) {
+        const YKStackedItem& item = inspector.itemAtIndex(size_t(index));
+        SCOPED_TRACE(item.labelView()->label());
+        const QPoint title = item.labelView()->frameForLabel().center().toPoint();
+        QTest::mouseClick(item.labelView(), Qt::LeftButton, Qt::NoModifier, title);
+        EXPECT_FALSE(inspector.isCollapsedAtIndex(index));
+        EXPECT_TRUE(item.contentView()->isVisible());
+        // A second click on the title of the open section keeps it open; its triangle folds it away.
+        QTest::mouseClick(item.labelView(), Qt::LeftButton, Qt::NoModifier, title);
+        EXPECT_FALSE(inspector.isCollapsedAtIndex(index));
+        QTest::mouseClick(item.labelView(), Qt::LeftButton, Qt::NoModifier,
+                          item.labelView()->frameForTriangle().center().toPoint());
+        EXPECT_TRUE(inspector.isCollapsedAtIndex(index));
+        EXPECT_FALSE(item.contentView()->isVisible());
+    }
+    EXPECT_FALSE(w.undo().canUndo()) << "folding is no edit";
+}
+
 // ---- the wheel ----
 
 TEST(AssembledWindowInspector, ThreeWheelStepsOnAFieldAreOneUndoStep) {
     InspectorWindow w;
+    WheelRest rest(neverRests);
     w.expandEveryPane();
     struct Case {
         const char* name;
@@ -269,9 +315,11 @@ TEST(AssembledWindowInspector, AWheelStepAfterTheWheelRestsOrTheUserDidSomething
         const char* interruption;
         std::function<void()> interrupt;
         int stepsItMakes; // undo steps of its own between the two gestures
+        std::chrono::milliseconds rest = neverRests;
     };
     const Case cases[] = {
-        {"the wheel rests", [] { QTest::qWait(int(YKWheelUndoGrouping::restInterval.count()) + 250); }, 0},
+        {"the wheel rests",
+         [&] { EXPECT_TRUE(QTest::qWaitFor([&] { return w.undo().groupingLevel() == 0; }, 10000)); }, 0, soonRests},
         {"the focus leaves and comes back",
          [&] {
              w.focus(layer);
@@ -283,6 +331,7 @@ TEST(AssembledWindowInspector, AWheelStepAfterTheWheelRestsOrTheUserDidSomething
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.interruption);
+        WheelRest rest(c.rest);
         w.focus(subdivisions);
         const int start = w.curve->subdivisions();
         turnWheel(subdivisions, 2);
@@ -303,6 +352,7 @@ TEST(AssembledWindowInspector, AWheelStepAfterTheWheelRestsOrTheUserDidSomething
     }
 
     // Another control's wheel is a step of its own, and so is coming back to the first control.
+    WheelRest rest(neverRests);
     w.focus(subdivisions);
     turnWheel(subdivisions, 2);
     w.focus(layer);
@@ -317,6 +367,7 @@ TEST(AssembledWindowInspector, AWheelStepAfterTheWheelRestsOrTheUserDidSomething
 
 TEST(AssembledWindowInspector, AWheelGestureLeftOpenByAnUndoOrAClosingWindowBreaksNothing) {
     InspectorWindow w;
+    std::optional<WheelRest> rest(std::in_place, neverRests);
     auto* subdivisions = w.child<QSpinBox>("curveSubdivisions");
     ASSERT_NE(subdivisions, nullptr);
     w.focus(subdivisions);
@@ -330,17 +381,94 @@ TEST(AssembledWindowInspector, AWheelGestureLeftOpenByAnUndoOrAClosingWindowBrea
     QCoreApplication::processEvents();
     EXPECT_EQ(w.curve->subdivisions(), 7);
     // The next notch starts a new step instead of reaching into a group that is gone.
+    rest.emplace(soonRests);
     turnWheel(subdivisions, 1);
     EXPECT_EQ(w.curve->subdivisions(), 8);
-    QTest::qWait(int(YKWheelUndoGrouping::restInterval.count()) + 250);
-    EXPECT_EQ(w.undo().groupingLevel(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.undo().groupingLevel() == 0; }, 10000)) << "the wheel rested";
     w.undoFromTheMenu();
     EXPECT_EQ(w.curve->subdivisions(), 7);
 
     // A window closed in the middle of a gesture closes its group.
+    rest.emplace(neverRests);
     turnWheel(subdivisions, 1);
     EXPECT_EQ(w.undo().groupingLevel(), 1);
     w.controller->shouldClose = nullptr;
     EXPECT_TRUE(w.window().close());
     EXPECT_EQ(w.undo().groupingLevel(), 0);
+}
+
+TEST(AssembledWindowInspector, ADropAnotherWindowOrAnEditFromElsewhereEndsTheWheelGestureFirst) {
+    InspectorWindow w;
+    WheelRest rest(neverRests);
+    auto* subdivisions = w.child<QSpinBox>("curveSubdivisions");
+    ASSERT_NE(subdivisions, nullptr);
+    const std::filesystem::path dropped = writeGreyPicture(w.folder.path() / "dropped.ppm", 548, 342);
+    QWidget elsewhere; // another window, with nothing in it to take the focus
+    elsewhere.resize(200, 100);
+    const double red = w.document.backgroundColor()->redComponent();
+    int start = 0; // the field's value before each gesture
+    struct Case {
+        const char* interruption;
+        std::function<void()> interrupt;
+        std::function<bool()> afterOneUndo; ///< what one Undo leaves: the last edit undone, alone
+    };
+    const Case cases[] = {
+        {"a picture dropped on an editor pane from another program",
+         [&] {
+             const auto data = fileListDropData({dropped});
+             VLOpenGLEditorView& pane = *w.controller->editorViews().at(1);
+             QDragEnterEvent enter(QPoint(100, 80), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(&pane, &enter);
+             QDropEvent drop(QPointF(100, 80), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(&pane, &drop);
+             EXPECT_TRUE(drop.isAccepted());
+         },
+         [&] { return w.target->textures().size() == 3 && w.curve->subdivisions() == start + 2; }},
+        {"another window becomes the active one",
+         [&] {
+             elsewhere.show();
+             elsewhere.activateWindow();
+             EXPECT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+             elsewhere.hide();
+         },
+         [&] { return w.curve->subdivisions() == start; }},
+        {"an edit made by a timer",
+         [&] {
+             QTimer::singleShot(0, &elsewhere, [&] {
+                 w.document.setBackgroundColor(NSColor::colorWithCalibratedRed(0.25, 0.5, 0.75, 1));
+             });
+             EXPECT_TRUE(QTest::qWaitFor([&] { return w.document.backgroundColor()->redComponent() != red; }));
+         },
+         [&] { return w.document.backgroundColor()->redComponent() == red && w.curve->subdivisions() == start + 2; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.interruption);
+        w.focus(subdivisions);
+        start = w.curve->subdivisions();
+        turnWheel(subdivisions, 2);
+        ASSERT_EQ(w.curve->subdivisions(), start + 2);
+        ASSERT_EQ(w.undo().groupingLevel(), 1) << "the gesture is open";
+        // Whenever the document changes, whether the wheel's group is still the one open (its token names it): the
+        // gesture must have ended before anything else changed the document.
+        const uint64_t gesture = w.undo().changeToken();
+        int joined = 0;
+        const auto watch = w.document.notificationCenter().addObserverForName(
+            VLDocumentDidChangeNotification, &w.document, [&](const NSNotification&) {
+                if (w.undo().groupingLevel() > 0 && w.undo().changeToken() == gesture)
+                    ++joined;
+            });
+
+        c.interrupt();
+        EXPECT_EQ(w.undo().groupingLevel(), 0);
+        EXPECT_EQ(joined, 0) << "an edit joined the wheel's gesture";
+        EXPECT_EQ(w.curve->subdivisions(), start + 2);
+
+        // One Undo never takes back the notches together with anything else. (Adding a picture may clear the
+        // history, leaving nothing to undo.)
+        if (w.undo().canUndo()) {
+            w.undoFromTheMenu();
+            EXPECT_TRUE(c.afterOneUndo());
+        }
+        w.undo().removeAllActions();
+    }
 }

@@ -31,6 +31,28 @@ inline QAction* itemNamed(QMenu* menu, const QString& text) {
 
 inline void closeMenu(QMenu* menu) { emit menu->aboutToHide(); }
 
+/// The item `itemKey` of the menu `menuKey` as the user sees it when opening the menu, or nullptr; the menu is
+/// closed again (its items answer their shortcuts then, checking for themselves whether they apply).
+inline QAction* menuItem(VLDocumentWindowController& controller, const char* menuKey, const char* itemKey) {
+    QMenu* menu = menuNamed(controller, menuKey);
+    QAction* item = menu ? itemNamed(menu, VLLocalizedText(itemKey)) : nullptr;
+    const bool enabled = item && item->isEnabled();
+    if (menu)
+        closeMenu(menu);
+    return enabled ? item : nullptr;
+}
+/// Whether that item is enabled when the user opens its menu.
+inline bool menuItemEnabled(VLDocumentWindowController& controller, const char* menuKey, const char* itemKey) {
+    return menuItem(controller, menuKey, itemKey) != nullptr;
+}
+/// Chooses that item as the user does; false, and nothing chosen, when it is missing or disabled.
+inline bool chooseMenuItem(VLDocumentWindowController& controller, const char* menuKey, const char* itemKey) {
+    QAction* item = menuItem(controller, menuKey, itemKey);
+    if (item)
+        item->trigger();
+    return item != nullptr;
+}
+
 /// A binary PPM of one grey: a picture the picture reader takes.
 inline std::filesystem::path writeGreyPicture(const std::filesystem::path& path, int width, int height) {
     std::ofstream out(path, std::ios::binary);

@@ -368,8 +368,8 @@ TEST(VLDocumentController, WindowsShowUnsavedChangesAndQuittingStopsAtTheFirstCa
     VLDocumentWindowController* second = shell.documents.newDocument();
     first->document()->addMorphTarget();
     second->document()->addMorphTarget();
-    QTest::qWait(400); // the edited marks follow the model on a short timer
-    EXPECT_TRUE(first->window()->isWindowModified());
+    // The edited marks follow the model on a short timer.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first->window()->isWindowModified(); }, 10000));
 
     shell.prompts.saveChangesAnswer = VLSaveChangesAnswer::cancel;
     EXPECT_FALSE(shell.documents.closeAllDocuments());
@@ -379,7 +379,6 @@ TEST(VLDocumentController, WindowsShowUnsavedChangesAndQuittingStopsAtTheFirstCa
     shell.prompts.saveChangesAnswer = VLSaveChangesAnswer::save;
     shell.prompts.saveAnswer = VLSaveDestination{folder.path() / "First.velora", false};
     ASSERT_TRUE(shell.documents.saveDocument(first));
-    QTest::qWait(400);
-    EXPECT_FALSE(first->window()->isWindowModified());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !first->window()->isWindowModified(); }, 10000));
     EXPECT_TRUE(second->window()->isWindowModified());
 }

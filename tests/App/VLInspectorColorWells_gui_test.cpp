@@ -1,3 +1,4 @@
+#include "ColorWellChoice.h"
 #include "InspectorFixture.h"
 #include "NSColor.h"
 #include "NSNotificationCenter.h"
@@ -13,15 +14,6 @@
 #include <functional>
 
 namespace {
-
-// What the user does: clicks the well and accepts `chosen` in the dialog it opens.
-void chooseInWell(YKColorWell& well, const QColor& chosen) {
-    QTest::mouseClick(&well, Qt::LeftButton);
-    QColorDialog* dialog = well.dialog();
-    ASSERT_NE(dialog, nullptr);
-    dialog->setCurrentColor(chosen);
-    dialog->accept();
-}
 
 // The dialog deals in 8-bit components.
 void expectColor(const NSColor& color, QColor expected) {
@@ -60,7 +52,7 @@ TEST(VLInspectorColorWells, TheBackgroundColourChosenInItsWellIsOneUndoStep) {
     EXPECT_TRUE(f.panes.inspectorPanes()[3]->isAncestorOf(well)) << "in the document pane";
     EXPECT_EQ(shown(*well), before.rgba());
 
-    chooseInWell(*well, chosen);
+    chooseInColorWell(*well, chosen);
     expectColor(*f.document->backgroundColor(), chosen);
     NSUndoManager& undo = *f.document->undoManager();
     EXPECT_EQ(undo.undoActionName(), "Background Colour");
@@ -76,7 +68,7 @@ TEST(VLInspectorColorWells, TheBackgroundColourChosenInItsWellIsOneUndoStep) {
     // Accepting the colour the document has already is no edit.
     undo.removeAllActions();
     QCoreApplication::processEvents();
-    chooseInWell(*well, well->color());
+    chooseInColorWell(*well, well->color());
     EXPECT_FALSE(undo.canUndo());
 }
 
@@ -98,7 +90,7 @@ TEST(VLInspectorColorWells, CurveColoursAreTheApplicationsAndNoEditOfTheDocument
     auto token = NSNotificationCenter::defaultCenter().addObserverForName(VLDrawingContentDidChange, nullptr,
                                                                           [&](const NSNotification&) { ++posts; });
     VLPreferencesWindow preferences(application);
-    chooseInWell(*normal, green);
+    chooseInColorWell(*normal, green);
     expectColor(*application.normalCurveColor(), green);
     EXPECT_EQ(posts, 1) << "every document redraws once";
     expectColor(*application.selectedCurveColor(), pink);
@@ -107,7 +99,7 @@ TEST(VLInspectorColorWells, CurveColoursAreTheApplicationsAndNoEditOfTheDocument
         << "the preferences show the colour the inspector set";
 
     // Set in the preferences, the colour reaches the inspector.
-    chooseInWell(*preferences.selectedCurveColorWell(), lilac);
+    chooseInColorWell(*preferences.selectedCurveColorWell(), lilac);
     expectColor(*application.selectedCurveColor(), lilac);
     EXPECT_EQ(posts, 2);
     QCoreApplication::processEvents();
@@ -143,7 +135,7 @@ TEST(VLInspectorColorWells, TheSelectedCurvesOwnColourAndMatteAreEachOneUndoStep
     const Case cases[] = {
         {"matte", click("curveMatte"), [&] { return curve.isMatte(); }, "Matte"},
         {"own colour", click("curveUsesColor"), [&] { return curve.usesColor(); }, "Curve Colour"},
-        {"colour", [&] { chooseInWell(*well, orange); },
+        {"colour", [&] { chooseInColorWell(*well, orange); },
          [&] { return curve.color() && YKQColorFromNSColor(*curve.color()).rgba() == orange.rgba(); }, "Curve Colour"},
     };
     NSUndoManager& undo = *f.document->undoManager();

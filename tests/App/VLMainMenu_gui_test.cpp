@@ -93,15 +93,15 @@ TEST(VLMainMenu, UndoingBackToTheSavedStateLeavesNothingToSave) {
     closeMenu(edit);
     undoItem->trigger();
     target.selectAllCurves(); // a selection after the undo is no edit either
-    QTest::qWait(400);        // the edited marks follow the model on a short timer
     EXPECT_FALSE(document.isDocumentEdited());
+    shell.documents.updateEditedMarks(); // as the marks' timer does
     EXPECT_FALSE(controller->window()->isWindowModified());
 
     QAction* redoItem = itemNamed(edit, VLLocalizedText("menu_redo"));
     closeMenu(edit);
     redoItem->trigger();
-    QTest::qWait(400);
-    EXPECT_TRUE(controller->window()->isWindowModified());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->window()->isWindowModified(); }, 10000))
+        << "the marks follow the model on their timer";
     undoItem = itemNamed(edit, VLLocalizedText("menu_undo"));
     closeMenu(edit);
     undoItem->trigger();

@@ -222,6 +222,9 @@ TEST(RVActivityHUDController, AppearsWithAZoomAndFade) {
     QAbstractAnimation* appearing = f.hud->appearingAnimation();
     ASSERT_NE(appearing, nullptr);
     EXPECT_EQ(appearing->totalDuration(), 300);
+    // The test sets the animation's time itself: left running, the events processed below could carry it to its
+    // end on a busy machine, which deletes it.
+    appearing->pause();
     HUDFixture::step(appearing, 0);
     EXPECT_DOUBLE_EQ(panel->presentationScale(), 1.5);
     EXPECT_DOUBLE_EQ(panel->presentationOpacity(), 0.0);

@@ -73,7 +73,7 @@ TEST(YKStackedView, FitsItsHeightToTheExpandedItems) {
     EXPECT_EQ(empty.height(), 0);
 }
 
-TEST(YKStackedView, OnlyTheTriangleToggles) {
+TEST(YKStackedView, TheTriangleTogglesAndACollapsedItemOpensOnItsTitleToo) {
     QtTestApplication();
     YKStackedView stack;
     stack.resize(200, 10);
@@ -81,12 +81,27 @@ TEST(YKStackedView, OnlyTheTriangleToggles) {
     YKStackedLabelView* row = stack.itemAtIndex(0).labelView();
     const QRectF triangle = row->frameForTriangle();
     EXPECT_EQ(triangle.size(), QSizeF(9, 9));
+    const QPointF beside(triangle.x() - 1, triangle.center().y()); // one point left of the triangle
 
-    click(row, QPointF(triangle.x() - 1, triangle.center().y())); // one point left of it
+    // An open item closes only on its triangle: a stray click on its title hides nothing.
+    click(row, beside);
     EXPECT_FALSE(stack.isCollapsedAtIndex(0));
     click(row, frameForLabelCentre(row));
     EXPECT_FALSE(stack.isCollapsedAtIndex(0));
     click(row, triangle.center());
+    EXPECT_TRUE(stack.isCollapsedAtIndex(0));
+    // A collapsed one opens wherever its row is clicked, its title first of all.
+    for (const QPointF& at : {frameForLabelCentre(row), beside, triangle.center()}) {
+        click(row, at);
+        EXPECT_FALSE(stack.isCollapsedAtIndex(0)) << at.x() << "," << at.y();
+        click(row, triangle.center());
+        ASSERT_TRUE(stack.isCollapsedAtIndex(0));
+    }
+    // Another button does nothing.
+    const QPointF title = frameForLabelCentre(row);
+    QMouseEvent right(QEvent::MouseButtonPress, title, row->mapToGlobal(title), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(row, &right);
     EXPECT_TRUE(stack.isCollapsedAtIndex(0));
 }
 

@@ -470,6 +470,72 @@ TEST_F(ChannelEditorTest, ABadExpressionAlertsAndKeepsTheText) {
     EXPECT_FLOAT_EQ(wave->valueForTime(*at(2)), 4);
 }
 
+TEST_F(ChannelEditorTest, KeysOpenedInThePanelTakeAValueOrAnExpressionOfTheirTimeAsOneNamedStep) {
+    auto blend = std::dynamic_pointer_cast<YKKeyFramedChannel>(
+        element->channelArray()->channelGroupAtIndex(0)->channels()[0]);
+    const _TDHermiteParam tense{0.5f, 0, 0};
+    blend->modifyHermiteParam(&tense, *at(1));
+    element->undo.removeAllActions();
+    // What a double click on the key at 1 s in another curve view asks for.
+    controller.editKeys(blend, {at(1)});
+    EXPECT_EQ(controller.channelBeingEdited(), blend) << "the outline chose its channel";
+    ASSERT_EQ(controller.channelView()->selectedKeys().size(), 1u);
+    EXPECT_FLOAT_EQ(controller.channelView()->selectedKeys().front()->seconds(), 1);
+    QLineEdit* field = controller.keyValueTF();
+    ASSERT_TRUE(field->isVisible() && field->isEnabled());
+    EXPECT_EQ(field->text(), "1");
+
+    struct Case {
+        const char* typed;
+        float value; ///< the key's value after it
+    };
+    const Case cases[] = {{"0.25", 0.25f}, {" t / 4 + 2 ", 2.25f}, {"-3e-1", -0.3f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::string before = describe(*element->channelArray());
+        field->setText(c.typed);
+        controller.changeKeyValue();
+        EXPECT_FLOAT_EQ(blend->valueForKeyframe(*at(1)), c.value);
+        EXPECT_FLOAT_EQ(blend->hermiteValueForKeyframe(*at(1))->tension, 0.5f) << "its tension kept";
+        EXPECT_EQ(element->undo.undoActionName(), "Key Value");
+        element->undo.undo();
+        EXPECT_EQ(describe(*element->channelArray()), before) << "one step";
+        element->undo.redo();
+    }
+    // Typing what the key holds already is no step.
+    element->undo.removeAllActions();
+    field->setText("-0.3");
+    controller.changeKeyValue();
+    EXPECT_FALSE(element->undo.canUndo());
+
+    // Two keys take the expression each at its own time.
+    controller.editKeys(blend, {at(0), at(2)});
+    field->setText("t * t");
+    controller.changeKeyValue();
+    EXPECT_FLOAT_EQ(blend->valueForKeyframe(*at(0)), 0);
+    EXPECT_FLOAT_EQ(blend->valueForKeyframe(*at(2)), 4);
+    element->undo.undo();
+    EXPECT_FLOAT_EQ(blend->valueForKeyframe(*at(2)), 0) << "both in one step";
+
+    // Neither a number nor an expression: the alert, and the keys as they were.
+    const std::string before = describe(*element->channelArray());
+    for (const char* typed : {"t +", "(t", ""}) {
+        SCOPED_TRACE(typed);
+        bool alerted = false;
+        {
+            const ModalAnswer answering = answerModal<QMessageBox>([&](QMessageBox& alert) {
+                alerted = alert.windowTitle() == "Bad Expression";
+                alert.buttons().front()->click();
+            });
+            field->setText(typed);
+            controller.changeKeyValue();
+        }
+        EXPECT_TRUE(alerted);
+        EXPECT_EQ(describe(*element->channelArray()), before);
+        EXPECT_EQ(field->text(), "0") << "the field shows the first key's value again";
+    }
+}
+
 TEST_F(ChannelEditorTest, CopyThenPasteReplacesTheChannelWithAnEqualCopy) {
     select("blend");
     auto blend = edited<YKKeyFramedChannel>();
@@ -485,9 +551,19 @@ TEST_F(ChannelEditorTest, CopyThenPasteReplacesTheChannelWithAnEqualCopy) {
     EXPECT_FLOAT_EQ(pasted->valueForKeyframe(*at(1)), 1);
     EXPECT_EQ(pasted->name(), "blend");
 
+    // An owner that keeps its channels where they are keeps the edited one, which takes the copy's keys.
     element->refuses = true;
+    pasted->setValueForKeyframe(7, *at(1));
+    pasted->removeValueForKeyframe(*at(2));
+    element->undo.removeAllActions();
     controller.pasteChannel();
     EXPECT_EQ(controller.channelBeingEdited(), pasted);
+    EXPECT_EQ(pasted->keyframeCount(), 3u);
+    EXPECT_FLOAT_EQ(pasted->valueForKeyframe(*at(1)), 1);
+    EXPECT_EQ(element->undo.undoActionName(), "Paste Channel");
+    element->undo.undo();
+    EXPECT_EQ(pasted->keyframeCount(), 2u);
+    EXPECT_FALSE(element->undo.canUndo()) << "one step";
 }
 
 TEST_F(ChannelEditorTest, TheColourColumnTogglesASecondaryCurve) {

@@ -8,12 +8,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 
 namespace {
@@ -599,6 +602,108 @@ TEST_F(ChannelViewTest, CopyAndPasteAWholeChannel) {
     EXPECT_EQ(keyTimes(*target), (std::vector<float>{1}));
     QApplication::clipboard()->clear();
     EXPECT_FALSE(view.validateUserInterfaceItem("paste:"));
+}
+
+TEST_F(ChannelViewTest, TheEditMenusCommandsOnKeysAreNamedStepsAndFollowTheSelection) {
+    auto channel = threeKeys(owner);
+    view.setPrimaryChannel(channel);
+    paint();
+    owner.undo.removeAllActions();
+    // Nothing selected: nothing to delete; every key to select.
+    EXPECT_FALSE(view.validateUserInterfaceItem("delete:"));
+    EXPECT_TRUE(view.validateUserInterfaceItem("selectAll:"));
+    const int told = delegate.selectionChanges;
+    view.selectAllKeys();
+    EXPECT_EQ(selectedTimes(), (std::vector<float>{2, 5, 8}));
+    EXPECT_EQ(delegate.selectionChanges, told + 1);
+    // Keys the channel does not have are left out of a selection.
+    view.selectKeys({at(8), at(3), at(2)});
+    EXPECT_EQ(selectedTimes(), (std::vector<float>{2, 8}));
+
+    ASSERT_TRUE(view.validateUserInterfaceItem("delete:"));
+    view.deleteSelectedKeys();
+    EXPECT_EQ(keyTimes(*channel), (std::vector<float>{5}));
+    EXPECT_TRUE(view.selectedKeys().empty());
+    EXPECT_EQ(owner.undo.undoActionName(), "Delete Keys");
+    owner.undo.undo();
+    EXPECT_EQ(keyTimes(*channel), (std::vector<float>{2, 5, 8}));
+    EXPECT_FALSE(owner.undo.canUndo()) << "one step";
+
+    // A paste is one step too, named.
+    view.copy();
+    channel->removeValueForKeyframe(*at(5));
+    owner.undo.removeAllActions();
+    view.paste();
+    EXPECT_EQ(keyTimes(*channel), (std::vector<float>{2, 5, 8}));
+    EXPECT_EQ(owner.undo.undoActionName(), "Paste Channel");
+
+    // Without a keyframed channel there is nothing to select or delete.
+    view.setPrimaryChannel(std::make_shared<YKConstantChannel>("k"));
+    EXPECT_FALSE(view.validateUserInterfaceItem("delete:"));
+    EXPECT_FALSE(view.validateUserInterfaceItem("selectAll:"));
+    QApplication::clipboard()->clear();
+}
+
+TEST_F(ChannelViewTest, ADoubleClickOrTheMenuOfAKeyAsksToTypeItsValue) {
+    auto channel = threeKeys(owner);
+    view.setPrimaryChannel(channel);
+    paint();
+    {
+        // Nobody to answer it: no Edit Key… in the key's menu.
+        std::unique_ptr<QMenu> menu(view.contextMenuAt(pointOf(5, 0)));
+        for (QAction* action : menu->actions())
+            EXPECT_NE(action->text(), "Edit Key…");
+    }
+    int asked = 0;
+    QObject::connect(&view, &YKChannelView::editKeysRequested, &view, [&] { ++asked; });
+    const auto doubleClick = [&](QPointF at) {
+        mouse(QEvent::MouseButtonPress, at);
+        mouse(QEvent::MouseButtonRelease, at);
+        mouse(QEvent::MouseButtonDblClick, at);
+        mouse(QEvent::MouseButtonRelease, at);
+    };
+    doubleClick(pointOf(5, 0));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(selectedTimes(), (std::vector<float>{5}));
+    doubleClick(pointOf(3.5f, 1.5f)); // empty space: a click as any other, which clears the selection
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(view.selectedKeys().empty());
+    EXPECT_EQ(keyTimes(*channel), (std::vector<float>{2, 5, 8})) << "a double click edits nothing";
+    EXPECT_FALSE(owner.undo.canUndo());
+
+    struct Case {
+        const char* where;
+        QPointF at;
+        std::vector<QString> items; ///< the enabled ones
+        std::vector<float> selected;
+    };
+    const Case cases[] = {
+        {"a key", pointOf(8, -1), {"Edit Key…", "Copy Curve", "Delete Keys"}, {8}},
+        {"empty space", pointOf(3.5f, 1.5f), {"Copy Curve", "Delete Keys"}, {8}},
+    };
+    QApplication::clipboard()->clear();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        std::unique_ptr<QMenu> menu(view.contextMenuAt(c.at));
+        std::vector<QString> enabled;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->isEnabled())
+                enabled.push_back(action->text());
+        EXPECT_EQ(enabled, c.items);
+        EXPECT_EQ(selectedTimes(), c.selected);
+        if (!menu->actions().isEmpty() && menu->actions().front()->text() == "Edit Key…") {
+            menu->actions().front()->trigger();
+            EXPECT_EQ(asked, 2);
+        }
+    }
+    // A right click shows the menu where the pointer is.
+    const QPointF key = pointOf(2, 1), widget(key.x(), view.height() - key.y());
+    QContextMenuEvent right(QContextMenuEvent::Mouse, widget.toPoint(), view.mapToGlobal(widget.toPoint()));
+    QApplication::sendEvent(&view, &right);
+    auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(selectedTimes(), (std::vector<float>{2}));
+    shown->close();
 }
 
 TEST_F(ChannelViewTest, CursorsFollowTheEditingMode) {

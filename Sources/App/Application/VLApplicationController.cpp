@@ -10,6 +10,7 @@
 #include "PMEngineTuning.h"
 #include "VLApplication.h"
 #include "VLCrashReporter.h"
+#include "VLCurveDrawing.h"
 #include "VLDocument.h"
 #include "VLDocumentController.h"
 #include "VLDocumentWindowController.h"
@@ -28,6 +29,7 @@
 #include <QMainWindow>
 
 #include <algorithm>
+#include <array>
 
 namespace fs = std::filesystem;
 
@@ -36,6 +38,10 @@ namespace {
 
 constexpr const char* selectedCurveColorKey = "selectedCurveColor";
 constexpr const char* normalCurveColorKey = "normalCurveColor";
+constexpr const char* usesSmartFitKey = "usesSmartFit";
+constexpr const char* usesAutoBezierKey = "usesAutoBezier";
+constexpr bool usesSmartFitInitially = false;
+constexpr bool usesAutoBezierInitially = true;
 constexpr const char* moviePathKey = "moviePath";
 /// The crash reports' name for the program: 32 lower-case hexadecimal digits.
 constexpr const char* applicationIdentifier = "5f3a9c0e7b2d4e8fa1c6b3d9e0f47a21";
@@ -51,8 +57,8 @@ std::shared_ptr<NSColor> calibrated(const NSColor& color) {
 
 /// The colour stored under `key`; the defaults file is the user's to edit, so anything that is not an archived
 /// colour is logged and the built-in colour used.
-std::shared_ptr<NSColor> colorFromDefaults(const char* key, const NSColor& fallback) {
-    if (const auto data = NSUserDefaults::standardUserDefaults().dataForKey(key)) {
+std::shared_ptr<NSColor> colorFromDefaults(const NSUserDefaults& defaults, const char* key, const NSColor& fallback) {
+    if (const auto data = defaults.dataForKey(key)) {
         try {
             if (auto color = std::dynamic_pointer_cast<NSColor>(NSUnarchiver::unarchiveObjectWithData(*data)))
                 return calibrated(*color);
@@ -61,6 +67,16 @@ std::shared_ptr<NSColor> colorFromDefaults(const char* key, const NSColor& fallb
         }
     }
     return calibrated(fallback);
+}
+
+/// The switch stored under `key`, or `fallback` when none is.
+bool switchFromDefaults(const NSUserDefaults& defaults, const char* key, bool fallback) {
+    return defaults.objectForKey(key) ? defaults.boolForKey(key) : fallback;
+}
+
+std::array<float, 4> drawingColor(const NSColor& color) {
+    return {float(color.redComponent()), float(color.greenComponent()), float(color.blueComponent()),
+            float(color.alphaComponent())};
 }
 
 } // namespace
@@ -81,6 +97,8 @@ void VLApplicationController::initialize() {
         {"VLDebug", true},
         {selectedCurveColorKey, archivedColor(1.0, 0.0, 0.45, 1.0)},
         {normalCurveColorKey, archivedColor(0.0, 0.3, 1.0, 1.0)},
+        {usesSmartFitKey, usesSmartFitInitially},
+        {usesAutoBezierKey, usesAutoBezierInitially},
     };
     // Without a videos folder there is no default output folder; everything else is registered all the same.
     if (const auto movies = pathToMovieFolder())
@@ -99,9 +117,24 @@ VLApplicationController& VLApplicationController::sharedController() {
     return *shared;
 }
 
-VLApplicationController::VLApplicationController()
-    : selectedCurveColor_(colorFromDefaults(selectedCurveColorKey, NSColor(1.0, 0.0, 0.45, 1.0))),
-      normalCurveColor_(colorFromDefaults(normalCurveColorKey, NSColor(0.0, 0.3, 1.0, 1.0))) {}
+VLApplicationController::VLApplicationController() { readPreferences(NSUserDefaults::standardUserDefaults()); }
+
+void VLApplicationController::readPreferences(const NSUserDefaults& defaults) {
+    selectedCurveColor_ = colorFromDefaults(defaults, selectedCurveColorKey, NSColor(1.0, 0.0, 0.45, 1.0));
+    normalCurveColor_ = colorFromDefaults(defaults, normalCurveColorKey, NSColor(0.0, 0.3, 1.0, 1.0));
+    usesSmartFit_ = switchFromDefaults(defaults, usesSmartFitKey, usesSmartFitInitially);
+    usesAutoBezier_ = switchFromDefaults(defaults, usesAutoBezierKey, usesAutoBezierInitially);
+    applyCurveDrawingStyle();
+    NSNotificationCenter::defaultCenter().postNotificationName(VLDrawingContentDidChange);
+}
+
+void VLApplicationController::applyCurveDrawingStyle() const {
+    VLCurveDrawingStyle& style = VLCurveDrawingStyle::shared();
+    style.selectedCurveColor = drawingColor(*selectedCurveColor_);
+    style.normalCurveColor = drawingColor(*normalCurveColor_);
+    style.usesSmartFit = usesSmartFit_;
+    style.usesAutoBezier = usesAutoBezier_;
+}
 
 VLApplicationController::~VLApplicationController() = default;
 
@@ -131,6 +164,7 @@ void VLApplicationController::storeCurveColor(std::shared_ptr<NSColor>& stored, 
         return;
     stored = calibrated(*color);
     NSUserDefaults::standardUserDefaults().setObject(NSArchiver::archivedDataWithRootObject(stored), key);
+    applyCurveDrawingStyle();
     NSNotificationCenter::defaultCenter().postNotificationName(VLDrawingContentDidChange);
 }
 
@@ -144,9 +178,18 @@ void VLApplicationController::setNormalCurveColor(const std::shared_ptr<NSColor>
 
 void VLApplicationController::setUsesSmartFit(bool uses) {
     usesSmartFit_ = uses;
-    // A redisplay, not `didChange`: a preference is no edit of the document.
+    NSUserDefaults::standardUserDefaults().setBool(uses, usesSmartFitKey);
+    applyCurveDrawingStyle();
+    // A redisplay, not `didChange`: a preference is no edit of the document. The curves that smart fit may move
+    // are drawn dashed while it is on.
     if (VLDocument* document = currentDocument())
-        document->setNeedsDisplay(true);
+        document->redrawViews();
+}
+
+void VLApplicationController::setUsesAutoBezier(bool uses) {
+    usesAutoBezier_ = uses;
+    NSUserDefaults::standardUserDefaults().setBool(uses, usesAutoBezierKey);
+    applyCurveDrawingStyle();
 }
 
 VLDocument* VLApplicationController::currentDocument() const { return VLApplication::currentDocument().get(); }

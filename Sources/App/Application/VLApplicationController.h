@@ -12,6 +12,7 @@
 #include <vector>
 
 class NSColor;
+class NSUserDefaults;
 class QWidget;
 class VLDocument;
 class VLDocumentController;
@@ -54,6 +55,13 @@ public:
     void setUrlOpener(std::function<bool(const QUrl&)> opener);
 
     // ---- shared state ----
+    // The curve colours and the two switches are the user's preferences: each setter stores its value in the user
+    // defaults at once (the next start reads it back) and hands it to the curve drawing and the editor panes
+    // (VLCurveDrawingStyle), which take it from the next drawing and the next curve on.
+
+    /// Reads the preferences from `defaults` as the program does when it starts; a value missing there, or one
+    /// that cannot be read, gives the built-in one.
+    void readPreferences(const NSUserDefaults& defaults);
     /// Calibrated RGB, from the user defaults.
     std::shared_ptr<NSColor> selectedCurveColor() const { return selectedCurveColor_; }
     std::shared_ptr<NSColor> normalCurveColor() const { return normalCurveColor_; }
@@ -68,7 +76,7 @@ public:
     void setUsesSmartFit(bool uses);
     /// Whether new curves get automatic Bézier handles (the editor panes read it).
     bool usesAutoBezier() const { return usesAutoBezier_; }
-    void setUsesAutoBezier(bool uses) { usesAutoBezier_ = uses; }
+    void setUsesAutoBezier(bool uses);
     /// The startup window's choice: 0 new document and add a picture, 1 open a document, 2 new document.
     int startupChoice() const { return startupChoice_; }
     void setStartupChoice(int choice) { startupChoice_ = choice; }
@@ -146,6 +154,8 @@ private:
     /// Opens the guide `name` in the browser; when it is missing or nothing could show it, says which.
     void openGuide(const char* name, const GuideTexts& texts);
     void storeCurveColor(std::shared_ptr<NSColor>& stored, const char* key, const std::shared_ptr<NSColor>& color);
+    /// Hands the colours and the switches to the curve drawing and the editor panes.
+    void applyCurveDrawingStyle() const;
 
     VLDocumentController* documentController_ = nullptr;
     VLUserPrompts* prompts_ = nullptr;

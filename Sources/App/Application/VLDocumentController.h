@@ -82,6 +82,9 @@ public:
 
     /// Whether saves render the package's preview pictures (they need OpenGL; tests switch them off).
     void setWritesPreviews(bool writes) { writesPreviews_ = writes; }
+    /// Brings every window's unsaved-changes mark up to date with its document. The model counts its changes
+    /// without telling anyone, so a timer calls this a few times a second; tests call it to see the marks now.
+    void updateEditedMarks();
 
 signals:
     void documentOpened(VLDocumentWindowController* controller);
@@ -120,7 +123,6 @@ private:
     void windowWillClose(VLDocumentWindowController* controller);
     void noteRecentDocument(const std::filesystem::path& package);
     void updateWindowTitle(VLDocumentWindowController* controller);
-    void updateEditedMarks();
 
     VLUserPrompts& prompts_;
     std::vector<Entry> entries_;

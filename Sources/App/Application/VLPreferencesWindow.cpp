@@ -32,30 +32,38 @@ VLPreferencesWindow::VLPreferencesWindow(VLApplicationController& application, Q
         return well;
     };
     selectedColor_ = colorWell(true);
+    selectedColor_->setObjectName("selectedCurveColor");
     form->addRow(VLLocalizedText("preferences_selected_curve_color"), selectedColor_);
     normalColor_ = colorWell(false);
+    normalColor_->setObjectName("normalCurveColor");
     form->addRow(VLLocalizedText("preferences_normal_curve_color"), normalColor_);
     // The inspector sets the same colours: show what the application holds.
     curveColorsObservation_ = NSNotificationCenter::defaultCenter().addObserverForName(
         VLDrawingContentDidChange, nullptr, [this](const NSNotification&) { refresh(); });
 
     smartFit_ = new QCheckBox(VLLocalizedText("preferences_smart_fit"), this);
+    smartFit_->setObjectName("usesSmartFit");
     connect(smartFit_, &QCheckBox::toggled, this, [this](bool on) { application_.setUsesSmartFit(on); });
     form->addRow(smartFit_);
     autoBezier_ = new QCheckBox(VLLocalizedText("preferences_auto_bezier"), this);
+    autoBezier_->setObjectName("usesAutoBezier");
     connect(autoBezier_, &QCheckBox::toggled, this, [this](bool on) { application_.setUsesAutoBezier(on); });
     form->addRow(autoBezier_);
     softwareRendering_ = new QCheckBox(VLLocalizedText("preferences_software_rendering"), this);
+    softwareRendering_->setObjectName("forceSoftwareRendering");
     connect(softwareRendering_, &QCheckBox::toggled, this,
             [](bool on) { NSUserDefaults::standardUserDefaults().setBool(on, "VLForceSoftwareRendering"); });
     form->addRow(softwareRendering_);
     startupWindow_ = new QCheckBox(VLLocalizedText("startup_show_at_launch"), this);
+    startupWindow_->setObjectName("showsStartupWindow");
     connect(startupWindow_, &QCheckBox::toggled, this,
             [](bool on) { NSUserDefaults::standardUserDefaults().setBool(on, "YKShowsStartupWindow"); });
     form->addRow(startupWindow_);
 
     renderFolder_ = new QLabel(this);
+    renderFolder_->setObjectName("renderFolder");
     auto* chooseFolder = new QPushButton(VLLocalizedText("preferences_choose_render_folder"), this);
+    chooseFolder->setObjectName("chooseRenderFolder");
     connect(chooseFolder, &QPushButton::clicked, this, [this] {
         application_.chooseRenderPath();
         refresh();

@@ -4,7 +4,9 @@
 #include "VLDocumentWindowController.h"
 #include "VLFullscreenController.h"
 #include "VLOpenGLEditorView.h"
+#include "YKChannelView.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QMainWindow>
 #include <QPointer>
@@ -14,8 +16,28 @@ namespace {
 
 using Command = VLCurveClipboard::Command;
 
+/// The widget with the keyboard focus: in the window that is active when that is the document window or one it owns
+/// (the blend and motion editor, the channel editor panel, whose keys reach the Edit menu's shortcuts too), else
+/// the one the document window gives the focus back to.
+QWidget* focusedWidget(const QPointer<VLDocumentWindowController>& owner) {
+    if (!owner)
+        return nullptr;
+    QWidget* main = owner->window();
+    if (QWidget* focus = QApplication::focusWidget())
+        for (QWidget* window = focus->window(); window; window = window->parentWidget())
+            if (window == main)
+                return focus;
+    return main->focusWidget();
+}
+
 VLOpenGLEditorView* focusedPane(const QPointer<VLDocumentWindowController>& owner) {
-    return owner ? qobject_cast<VLOpenGLEditorView*>(owner->window()->focusWidget()) : nullptr;
+    return qobject_cast<VLOpenGLEditorView*>(focusedWidget(owner));
+}
+
+/// A curve view of the transition's channels with the focus; its keys are what the Edit menu acts on then.
+YKChannelView* focusedCurves(const QPointer<VLDocumentWindowController>& owner) {
+    auto* view = qobject_cast<YKChannelView*>(focusedWidget(owner));
+    return view && view->isEnabled() ? view : nullptr;
 }
 
 QList<VLOpenGLEditorView*> panesOf(const QPointer<VLDocumentWindowController>& owner) {
@@ -62,38 +84,50 @@ VLFullscreenController* fullscreenOf(const QPointer<VLDocumentWindowController>&
 
 void VLInstallEditorCommands(VLDocumentWindowController& controller) {
     QPointer<VLDocumentWindowController> owner(&controller);
+    // In a curve view of a transition's channels the clipboard holds the whole curve (as the curve view's own
+    // type); Cut has no sense there, as it would take away only the selected keys of what it copied.
     const struct {
         const char* name;
         Command command;
         void (VLOpenGLEditorView::*perform)();
+        void (YKChannelView::*performOnCurves)();
     } clipboardCommands[] = {
-        {"cut:", Command::cut, &VLOpenGLEditorView::cut},
-        {"copy:", Command::copy, &VLOpenGLEditorView::copy},
-        {"paste:", Command::paste, &VLOpenGLEditorView::paste},
-        {"selectAll:", Command::selectAll, &VLOpenGLEditorView::selectAll},
+        {"cut:", Command::cut, &VLOpenGLEditorView::cut, nullptr},
+        {"copy:", Command::copy, &VLOpenGLEditorView::copy, &YKChannelView::copy},
+        {"paste:", Command::paste, &VLOpenGLEditorView::paste, &YKChannelView::paste},
+        {"selectAll:", Command::selectAll, &VLOpenGLEditorView::selectAll, &YKChannelView::selectAllKeys},
     };
     for (const auto& c : clipboardCommands) {
         VLWindowAction action;
-        action.perform = [owner, perform = c.perform] {
+        action.perform = [owner, c] {
             if (VLOpenGLEditorView* pane = focusedPane(owner))
-                (pane->*perform)();
+                (pane->*c.perform)();
+            else if (YKChannelView* curves = focusedCurves(owner); curves && c.performOnCurves &&
+                                                                    curves->validateUserInterfaceItem(c.name))
+                (curves->*c.performOnCurves)();
         };
-        action.isEnabled = [owner, command = c.command] {
-            VLOpenGLEditorView* pane = focusedPane(owner);
-            return pane && pane->validateMenuItem(command);
+        action.isEnabled = [owner, c] {
+            if (VLOpenGLEditorView* pane = focusedPane(owner))
+                return pane->validateMenuItem(c.command);
+            YKChannelView* curves = focusedCurves(owner);
+            return curves && c.performOnCurves && curves->validateUserInterfaceItem(c.name);
         };
         controller.windowActions[c.name] = action;
     }
-    // A focused pane takes Delete and Backspace itself. Without one, the keys reach the menu's Delete: over a pane
-    // they act there as they would in it, on the selected point first.
+    // A focused pane takes Delete and Backspace itself, and so does a focused curve view. Without either, the keys
+    // reach the menu's Delete: over a pane they act there as they would in it, on the selected point first.
     VLWindowAction deleteCommand;
     deleteCommand.perform = [owner] {
         if (VLOpenGLEditorView* pane = focusedPane(owner))
             pane->deleteCurves();
+        else if (YKChannelView* curves = focusedCurves(owner))
+            curves->deleteSelectedKeys();
         else if (VLOpenGLEditorView* hovered = paneUnderPointer(owner))
             hovered->deleteSelection();
     };
     deleteCommand.isEnabled = [owner] {
+        if (YKChannelView* curves = focusedPane(owner) ? nullptr : focusedCurves(owner))
+            return curves->validateUserInterfaceItem("delete:");
         VLOpenGLEditorView* pane = focusedPane(owner);
         if (!pane)
             pane = paneUnderPointer(owner);

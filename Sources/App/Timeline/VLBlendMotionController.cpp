@@ -115,6 +115,7 @@ void VLBlendMotionController::windowDidLoad() {
         window_->move(frame.topLeft());
     }
     channelView_ = new YKChannelView(window_);
+    connect(channelView_, &YKChannelView::editKeysRequested, this, &VLBlendMotionController::editKeysRequested);
     YKLogVerbose("Blend and motion editor with channel view {}", static_cast<const void*>(channelView_));
 
     // The tools: select, add, hand, bound to the view's editing mode; snapping off or on, bound to its snap.

@@ -75,6 +75,10 @@ public:
     QListWidget* layerList() const { return layerList_; }
     QComboBox* modePU() const { return modePU_; }
 
+signals:
+    /// The user asked to type the values of the keys selected in the curve view (a double click on a key).
+    void editKeysRequested();
+
 private:
     void windowDidLoad();
     /// Lists the selected target's layers, keeping the selection where the layers stay.

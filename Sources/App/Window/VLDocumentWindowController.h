@@ -15,6 +15,8 @@ class QMainWindow;
 class QScrollArea;
 class QWidget;
 class VLBlendMotionController;
+class VLTransitionKeyEditor;
+class YKChannelView;
 class VLDocument;
 class VLDocumentWindowLayout;
 class VLEditorPaneContainer;
@@ -146,6 +148,11 @@ private:
     void runMissingMoviesWindow();
     /// The blend and motion editor of this window (View > Curves, a double click on a transition).
     VLBlendMotionController* blendMotionController();
+    /// The channel editor panel of this window, made on first use: a double click on a key of the blend and
+    /// motion editor or of the inspector's blend view opens it on that key.
+    VLTransitionKeyEditor* transitionKeyEditor();
+    /// The keys of `view` (a curve view of the selected transition) double-clicked there open in the panel.
+    void editKeysFrom(YKChannelView* view);
     /// The drawing tools as a tool bar of the window, following the document's tool.
     void installToolBar();
     /// Names the editor panes, the timeline, the inspector's sections and the tools for screen readers.
@@ -167,6 +174,7 @@ private:
     QPointer<VLStackCollectionView> stackCollectionView_; // inside the timeline
     VLPlaybackController* playback_ = nullptr;      // a child of this controller
     VLBlendMotionController* blendMotion_ = nullptr; // a child of this controller
+    VLTransitionKeyEditor* keyEditor_ = nullptr;     // a child of this controller
     VLEditorToolsController* toolsController_ = nullptr; // a child of this controller
     QScrollArea* inspectorScroller_ = nullptr;
     YKStackedView* inspectorStackView_ = nullptr;

@@ -10,6 +10,7 @@
 #include "VLEditorPaneContainer.h"
 #include "VLEditorTools.h"
 #include "VLEditorToolsController.h"
+#include "VLInspectorBlendViews.h"
 #include "VLModelStrings.h"
 #include "VLMissingMoviesWindow.h"
 #include "VLMorphTargetsController.h"
@@ -19,6 +20,8 @@
 #include "VLQtOffscreenContext.h"
 #include "VLStackCollectionView.h"
 #include "VLTimeline.h"
+#include "VLTransitionKeyEditor.h"
+#include "YKChannelView.h"
 #include "YKDebug.h"
 
 #include <QActionGroup>
@@ -123,6 +126,8 @@ void VLDocumentWindowController::bindTimeline() {
     timeline_->setDocument(document_.get());
     timeline_->bindToDocument();
     timeline_->showBlendMotionEditor = [this](VLMorphTransition*) { blendMotionController()->showWindow(); };
+    if (VLInspectorBlendViews* blend = panesController_->blendViews())
+        editKeysFrom(blend->channelView());
     // The selected target's stacks, each with its menu, stand in the header column beside their rows.
     auto* header = new QVBoxLayout(timeline_->headerContainer());
     header->setContentsMargins(0, 0, 0, 0);
@@ -152,6 +157,8 @@ void VLDocumentWindowController::unbindTimeline() {
         if (blendMotion_->window())
             blendMotion_->window()->hide();
     }
+    if (keyEditor_)
+        keyEditor_->documentWillClose();
 }
 
 VLBlendMotionController* VLDocumentWindowController::blendMotionController() {
@@ -160,8 +167,27 @@ VLBlendMotionController* VLDocumentWindowController::blendMotionController() {
         blendMotion_ = new VLBlendMotionController(this);
         blendMotion_->setDocument(closed_ ? nullptr : document_.get());
         blendMotion_->setNextResponder(window());
+        connect(blendMotion_, &VLBlendMotionController::editKeysRequested, this, [this] {
+            if (YKChannelView* view = blendMotion_->channelView(); view && !closed_)
+                transitionKeyEditor()->editKeysOf(*view);
+        });
     }
     return blendMotion_;
+}
+
+VLTransitionKeyEditor* VLDocumentWindowController::transitionKeyEditor() {
+    if (!keyEditor_)
+        keyEditor_ = new VLTransitionKeyEditor(*document_, window(), this);
+    return keyEditor_;
+}
+
+void VLDocumentWindowController::editKeysFrom(YKChannelView* view) {
+    if (!view)
+        return;
+    connect(view, &YKChannelView::editKeysRequested, this, [this, view = QPointer<YKChannelView>(view)] {
+        if (view && !closed_)
+            transitionKeyEditor()->editKeysOf(*view);
+    });
 }
 
 void VLDocumentWindowController::bindTargetsSelection() {

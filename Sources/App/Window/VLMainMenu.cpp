@@ -168,6 +168,9 @@ void buildEditMenu(QMenuBar* bar, VLDocumentWindowController& window, VLApplicat
     // Backspace deletes too, as it does in an editor pane (which takes both keys itself while it has the focus).
     deleteItem->setShortcuts(QKeySequence::keyBindings(QKeySequence::Delete) << QKeySequence(Qt::Key_Backspace));
     edit.addWindowCommand(window, VLLocalizedText("menu_select_all"), "selectAll:", QKeySequence::SelectAll);
+    // The windows the document window owns (the blend and motion editor, the channel editor panel) take its
+    // actions' keys as their own: Undo, Copy and Paste answer there too, on what has the focus there.
+    window.window()->addActions(edit.menu()->actions());
     edit.separator();
     QAction* preferences = edit.add(VLLocalizedText("menu_preferences"), [&application] { application.showPreferences(); },
                                     QKeySequence::Preferences);

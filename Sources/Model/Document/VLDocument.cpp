@@ -52,7 +52,7 @@ VLDocument::VLDocument()
     }
     drawingContentObserver_ = NSNotificationCenter::defaultCenter().addObserverForName(
         // A redraw only: new curve colours are a preference, not an edit that closing should ask to save.
-        VLDrawingContentDidChange, nullptr, [this](const NSNotification&) { needsDisplay_ = true; });
+        VLDrawingContentDidChange, nullptr, [this](const NSNotification&) { redrawViews(); });
     undoManager_->setEmptyGroupHandler([this](uint64_t droppedToken) {
         // A gesture that changed content without registering a step leaves it changed at the state it returns to.
         if (changedStates_.count(droppedToken))
@@ -303,6 +303,12 @@ void VLDocument::didChange() {
 void VLDocument::didChangeDisplay() {
     needsDisplay_ = true;
     ++modelGeneration_;
+    notificationCenter_->postNotificationName(VLDocumentDidChangeNotification, this);
+}
+
+void VLDocument::redrawViews() {
+    needsDisplay_ = true;
+    // The views redraw on the change notification; the generation stays, so the meshes are not made again.
     notificationCenter_->postNotificationName(VLDocumentDidChangeNotification, this);
 }
 

@@ -422,6 +422,9 @@ public:
     /// without marking the document edited: a selection, the image an editor shows, or the redraw after an undo
     /// whose steps already told the document what they changed.
     void didChangeDisplay();
+    /// Every view of the document draws again though nothing it shows changed in the model (a preference of how
+    /// curves are drawn): no edit, no refresh of the editor meshes.
+    void redrawViews();
     /// A target is about to change its texture list.
     void willChangeTextures() {}
     /// A target changed its texture list: its timebases may differ, so the editing time is snapped again.

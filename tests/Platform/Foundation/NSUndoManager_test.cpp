@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -263,4 +264,57 @@ TEST(NSUndoManager, DroppingATargetsActionsLeavesNoStateToReturnTo) {
     const uint64_t now = undo.changeToken();
     undo.removeAllActionsWithTarget(&first);
     EXPECT_EQ(undo.changeToken(), now);
+}
+
+TEST(NSUndoManager, AGroupHeldOpenCanEndBeforeAnEditFromElsewhereIsRecorded) {
+    struct Case {
+        const char* edit;
+        std::function<void(NSUndoManager&, Counter&)> make;
+    };
+    const Case cases[] = {
+        {"a registration", [](NSUndoManager&, Counter& counter) { counter.setValue(2); }},
+        {"a group of its own",
+         [](NSUndoManager& undo, Counter& counter) {
+             undo.beginUndoGrouping();
+             counter.setValue(2);
+             undo.endUndoGrouping();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        NSUndoManager undo;
+        Counter counter{undo};
+        undo.beginUndoGrouping(); // a gesture, holding its group open between its steps
+        counter.setValue(1);
+        int told = 0;
+        undo.setWillRecordHandler([&] {
+            ++told;
+            undo.setWillRecordHandler(nullptr);
+            undo.endUndoGrouping();
+        });
+        c.make(undo, counter);
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(undo.groupingLevel(), 0);
+        undo.undo();
+        EXPECT_EQ(counter.value, 1) << "the other edit alone";
+        undo.undo();
+        EXPECT_EQ(counter.value, 0);
+        EXPECT_FALSE(undo.canUndo());
+    }
+}
+
+TEST(NSUndoManager, UndoRedoAndUnrecordedEditsAreNotToldAsEdits) {
+    NSUndoManager undo;
+    Counter counter{undo};
+    counter.setValue(1);
+    int told = 0;
+    undo.setWillRecordHandler([&] { ++told; });
+    undo.undo();
+    undo.redo();
+    undo.disableUndoRegistration();
+    counter.setValue(5);
+    undo.enableUndoRegistration();
+    EXPECT_EQ(told, 0);
+    counter.setValue(6);
+    EXPECT_EQ(told, 1);
 }

@@ -1,0 +1,281 @@
+// The blend and motion curves as a user reaches them in the assembled window: Edit > Copy, Paste, Delete and Select
+// All act on the curve view that has the focus (the inspector's blend view, the blend and motion editor), the
+// curve going to the clipboard under the curve editor's own type; a double click on a key, or Edit Key… in its
+// menu, opens the channel editor panel, where the key's value (a number or an expression of t) and the curve's
+// interpolation are typed. Each edit is one named undo step of the document.
+#include "MenuTestSupport.h"
+#include "ModalAnswer.h"
+#include "NSUndoManager.h"
+#include "ShellTestSupport.h"
+#include "VLDocument.h"
+#include "VLDocumentWindowController.h"
+#include "VLInspectorBlendViews.h"
+#include "VLInterfaceText.h"
+#include "VLMorphTarget.h"
+#include "VLMorphTransition.h"
+#include "VLPanesController.h"
+#include "YKChannelPasteboard.h"
+#include "YKChannelView.h"
+#include "YKKeyFramedChannel.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace {
+
+/// A new document's window with two pictures, so one transition, which is selected; its blend curve has a third
+/// key, at the middle of the transition, of value 0.25. The undo history starts empty.
+struct CurveKeysWindow : NewDocumentWindow {
+    std::shared_ptr<VLMorphTransition> transition;
+    std::shared_ptr<YKKeyFramedChannel> blend;
+
+    CurveKeysWindow() : NewDocumentWindow("curve-keys-window") {
+        for (const char* name : {"first.ppm", "second.ppm"}) {
+            shell.prompts.mediaAnswer = writeGreyPicture(folder.path() / name, 40, 30);
+            controller->windowActions.at("addImage:").perform();
+        }
+        transition = target->morphTransitions().at(0);
+        blend = transition->blendChannel();
+        blend->setValueForKeyframe(0.25f, *YKTime::timeWithReal(0.5f));
+        target->setSelectedTransition(transition.get());
+        undo().removeAllActions();
+        QCoreApplication::processEvents();
+    }
+
+    NSUndoManager& undo() const { return *document.undoManager(); }
+    YKChannelView& inspectorCurves() const { return *controller->panesController().blendViews()->channelView(); }
+    /// View > Blend and Motion Editor, and the curve view in the window it opens.
+    YKChannelView* openBlendMotionEditor() {
+        if (auto* editor = controller->window()->findChild<QWidget*>("blendMotionWindow"); editor && editor->isVisible())
+            return editor->findChild<YKChannelView*>();
+        if (!chooseMenuItem(*controller, "menu_view", "menu_toggle_curves"))
+            return nullptr;
+        auto* editor = controller->window()->findChild<QWidget*>("blendMotionWindow");
+        return editor && editor->isVisible() ? editor->findChild<YKChannelView*>() : nullptr;
+    }
+    /// Gives `view` the keyboard focus in its window, made the active one as the user's click would.
+    static void focus(QWidget& view) {
+        view.window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.window()));
+        view.setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.hasFocus(); }));
+    }
+    /// The widget pixel over key `index` of the view's edited curve.
+    static QPoint keyAt(YKChannelView& view, size_t index) {
+        view.grab(); // lays out the key squares
+        if (index >= view.keyCells().size()) {
+            ADD_FAILURE() << "no key " << index;
+            return {};
+        }
+        const QPointF key = view.keyCells()[index].controlPointFrame().center();
+        return QPoint(int(std::lround(key.x())), int(std::lround(view.height() - key.y())));
+    }
+
+    bool editItemEnabled(const char* key) { return menuItemEnabled(*controller, "menu_edit", key); }
+    void choose(const char* key) { ASSERT_TRUE(chooseMenuItem(*controller, "menu_edit", key)) << key; }
+    /// The Edit menu's Undo title, as it shows the step's name.
+    QString undoTitle() {
+        QAction* item = menuItem(*controller, "menu_edit", "menu_undo");
+        return item ? item->text() : QString();
+    }
+
+    std::vector<float> keyTimes() const {
+        std::vector<float> times;
+        for (const auto& key : blend->allKeyframes())
+            times.push_back(key->seconds());
+        return times;
+    }
+    /// The channel editor panel of the window, when it is on screen.
+    QWidget* keyPanel() const {
+        auto* panel = controller->window()->findChild<QWidget*>("channelEditorPanel");
+        return panel && panel->isVisible() ? panel : nullptr;
+    }
+};
+
+/// A curve view of the selected transition, as the user reaches it.
+struct CurveView {
+    const char* where;
+    std::function<YKChannelView*(CurveKeysWindow&)> open;
+
+    /// The view opened in `w` and given the focus; nullptr (a failure told) when it does not open.
+    YKChannelView* focused(CurveKeysWindow& w) const {
+        YKChannelView* view = open(w);
+        EXPECT_NE(view, nullptr) << where;
+        if (view)
+            CurveKeysWindow::focus(*view);
+        return view;
+    }
+};
+const CurveView curveViews[] = {
+    {"the inspector's blend view", [](CurveKeysWindow& w) { return &w.inspectorCurves(); }},
+    {"the blend and motion editor", [](CurveKeysWindow& w) { return w.openBlendMotionEditor(); }},
+};
+
+} // namespace
+
+TEST(AssembledWindowCurveKeys, TheEditMenuCopiesPastesDeletesAndSelectsTheKeysOfTheFocusedCurveView) {
+    for (const CurveView& c : curveViews) {
+        SCOPED_TRACE(c.where);
+        CurveKeysWindow w;
+        YKChannelView* view = c.focused(w);
+        ASSERT_NE(view, nullptr);
+        QApplication::clipboard()->clear();
+        EXPECT_TRUE(w.editItemEnabled("menu_copy"));
+        EXPECT_FALSE(w.editItemEnabled("menu_paste")) << "nothing on the clipboard";
+        EXPECT_FALSE(w.editItemEnabled("menu_cut")) << "the clipboard holds the whole curve: no cut of some keys";
+        EXPECT_FALSE(w.editItemEnabled("menu_delete")) << "no key selected";
+
+        w.choose("menu_copy");
+        const QMimeData* copied = QApplication::clipboard()->mimeData();
+        ASSERT_TRUE(copied && copied->hasFormat(YKKeyframedChannelPBoardType));
+        EXPECT_FALSE(w.undo().canUndo()) << "a copy is no edit";
+
+        // The middle key clicked, then deleted from the menu: one named step.
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, CurveKeysWindow::keyAt(*view, 1));
+        ASSERT_EQ(view->selectedKeys().size(), 1u);
+        w.choose("menu_delete");
+        EXPECT_EQ(w.keyTimes(), (std::vector<float>{0, 1}));
+        EXPECT_EQ(w.undoTitle(), VLLocalizedText("menu_undo") + " Delete Keys");
+
+        // The copy pasted back: the curve as it was, one named step.
+        w.choose("menu_paste");
+        EXPECT_EQ(w.keyTimes(), (std::vector<float>{0, 0.5f, 1}));
+        EXPECT_FLOAT_EQ(w.blend->valueForKeyframe(*YKTime::timeWithReal(0.5f)), 0.25f);
+        EXPECT_EQ(w.undoTitle(), VLLocalizedText("menu_undo") + " Paste Channel");
+        EXPECT_TRUE(w.document.isDocumentEdited());
+        w.choose("menu_undo");
+        EXPECT_EQ(w.keyTimes(), (std::vector<float>{0, 1}));
+        w.choose("menu_undo");
+        EXPECT_EQ(w.keyTimes(), (std::vector<float>{0, 0.5f, 1}));
+        EXPECT_FALSE(w.undo().canUndo());
+
+        CurveKeysWindow::focus(*view);
+        w.choose("menu_select_all");
+        EXPECT_EQ(view->selectedKeys().size(), 3u);
+    }
+}
+
+TEST(AssembledWindowCurveKeys, TheEditMenusKeysWorkInTheBlendAndMotionEditorsWindow) {
+    CurveKeysWindow w;
+    YKChannelView* view = w.openBlendMotionEditor();
+    ASSERT_NE(view, nullptr);
+    CurveKeysWindow::focus(*view);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    EXPECT_TRUE(copied && copied->hasFormat(YKKeyframedChannelPBoardType)) << "Ctrl+C copied the curve";
+
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, CurveKeysWindow::keyAt(*view, 1));
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_EQ(w.keyTimes(), (std::vector<float>{0, 1}));
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w.keyTimes(), (std::vector<float>{0, 0.5f, 1})) << "Ctrl+V pasted it back";
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.keyTimes(), (std::vector<float>{0, 1})) << "Ctrl+Z undid the paste";
+}
+
+TEST(AssembledWindowCurveKeys, ADoubleClickOnAKeyOpensThePanelWhereItsValueAndInterpolationAreTyped) {
+    for (const CurveView& c : curveViews) {
+        SCOPED_TRACE(c.where);
+        CurveKeysWindow w;
+        YKChannelView* view = c.focused(w);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(w.keyPanel(), nullptr);
+        QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, CurveKeysWindow::keyAt(*view, 1));
+        QWidget* panel = w.keyPanel();
+        ASSERT_NE(panel, nullptr) << "the double click opened the channel editor panel";
+        EXPECT_FALSE(w.undo().canUndo()) << "the double click edited nothing";
+        auto* panelCurves = panel->findChild<YKChannelView*>();
+        ASSERT_NE(panelCurves, nullptr);
+        EXPECT_EQ(panelCurves->primaryChannel(), w.blend) << "the panel edits the curve double-clicked";
+        ASSERT_EQ(panelCurves->selectedKeys().size(), 1u);
+        EXPECT_FLOAT_EQ(panelCurves->selectedKeys().front()->seconds(), 0.5f);
+        auto* value = panel->findChild<QLineEdit*>("keyValue");
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->text(), "0.25");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return value->hasFocus(); })) << "ready for typing";
+
+        struct Typed {
+            const char* text;
+            float value;
+        };
+        for (const Typed& typed : {Typed{"0.75", 0.75f}, Typed{"t / 2 + 0.25", 0.5f}}) {
+            SCOPED_TRACE(typed.text);
+            value->selectAll();
+            QTest::keyClicks(value, typed.text);
+            QTest::keyClick(value, Qt::Key_Return);
+            EXPECT_FLOAT_EQ(w.blend->valueForKeyframe(*YKTime::timeWithReal(0.5f)), typed.value);
+        }
+        EXPECT_EQ(w.undoTitle(), VLLocalizedText("menu_undo") + " Key Value");
+        w.choose("menu_undo");
+        EXPECT_FLOAT_EQ(w.blend->valueForKeyframe(*YKTime::timeWithReal(0.5f)), 0.75f);
+        w.choose("menu_undo");
+        EXPECT_FLOAT_EQ(w.blend->valueForKeyframe(*YKTime::timeWithReal(0.5f)), 0.25f);
+        EXPECT_FALSE(w.undo().canUndo()) << "each typed value was one step";
+        EXPECT_EQ(value->text(), "0.25") << "the panel follows the undo";
+
+        // A text that is no number and no expression of t: told, and nothing changes.
+        {
+            const ModalAnswer answering = answerModal<QMessageBox>([](QMessageBox& alert) {
+                EXPECT_EQ(alert.windowTitle(), "Bad Expression");
+                alert.buttons().front()->click();
+            });
+            value->selectAll();
+            QTest::keyClicks(value, "t +");
+            QTest::keyClick(value, Qt::Key_Return);
+        }
+        EXPECT_FALSE(w.undo().canUndo());
+
+        // The curve's interpolation, chosen in its pop-up.
+        auto* interpolation = panel->findChild<QComboBox*>("interpolation");
+        ASSERT_NE(interpolation, nullptr);
+        ASSERT_EQ(w.blend->keyFrameChannelMode(), YKKeyFrameModeHermite);
+        interpolation->setFocus();
+        QTest::keyClick(interpolation, Qt::Key_Down);
+        EXPECT_EQ(w.blend->keyFrameChannelMode(), YKKeyFrameModeLinear);
+        EXPECT_EQ(w.undoTitle(), VLLocalizedText("menu_undo") + " Interpolation");
+        w.choose("menu_undo");
+        EXPECT_EQ(w.blend->keyFrameChannelMode(), YKKeyFrameModeHermite);
+        panel->hide();
+    }
+}
+
+TEST(AssembledWindowCurveKeys, AKeysMenuOpensThePanelOnIt) {
+    CurveKeysWindow w;
+    YKChannelView& view = w.inspectorCurves();
+    CurveKeysWindow::focus(view);
+    const QPoint key = CurveKeysWindow::keyAt(view, 2);
+    QContextMenuEvent right(QContextMenuEvent::Mouse, key, view.mapToGlobal(key));
+    QApplication::sendEvent(&view, &right);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* editKey = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == QString::fromUtf8("Edit Key…"))
+            editKey = action;
+    ASSERT_NE(editKey, nullptr);
+    editKey->trigger();
+    menu->close();
+    QWidget* panel = w.keyPanel();
+    ASSERT_NE(panel, nullptr);
+    auto* panelCurves = panel->findChild<YKChannelView*>();
+    ASSERT_TRUE(panelCurves && panelCurves->selectedKeys().size() == 1u);
+    EXPECT_FLOAT_EQ(panelCurves->selectedKeys().front()->seconds(), 1.0f);
+    EXPECT_EQ(panel->findChild<QLineEdit*>("keyValue")->text(), "1");
+    EXPECT_FALSE(w.undo().canUndo());
+}

@@ -108,16 +108,6 @@ struct AlertWindow : NewDocumentWindow {
         QTest::mouseClick(add, Qt::LeftButton);
         QCoreApplication::processEvents();
     }
-    /// `data` dropped on the middle editor; whether the drop was taken.
-    bool dropOnEditor(const QMimeData& data) {
-        VLOpenGLEditorView& pane = *controller->editorViews().at(1);
-        QDragEnterEvent enter(QPoint(100, 80), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&pane, &enter);
-        QDropEvent drop(QPointF(100, 80), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&pane, &drop);
-        QCoreApplication::processEvents();
-        return drop.isAccepted();
-    }
     void dropFile(const fs::path& file) {
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(qtext(file))});

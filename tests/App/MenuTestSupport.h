@@ -31,6 +31,28 @@ inline QAction* itemNamed(QMenu* menu, const QString& text) {
 
 inline void closeMenu(QMenu* menu) { emit menu->aboutToHide(); }
 
+/// The title of an item as the opened menu shows it; empty while the item is disabled or not there.
+inline QString shownTitle(VLDocumentWindowController& controller, const char* menuKey, const char* itemKey) {
+    QMenu* menu = menuNamed(controller, menuKey);
+    QAction* item = menu ? itemNamed(menu, VLLocalizedText(itemKey)) : nullptr;
+    const QString title = item && item->isEnabled() ? item->text() : QString();
+    if (menu)
+        closeMenu(menu);
+    return title;
+}
+
+/// Chooses an item as the user does, which only an item shown enabled allows; false when it is not.
+inline bool chooseItem(VLDocumentWindowController& controller, const char* menuKey, const char* itemKey) {
+    QMenu* menu = menuNamed(controller, menuKey);
+    QAction* item = menu ? itemNamed(menu, VLLocalizedText(itemKey)) : nullptr;
+    const bool enabled = item && item->isEnabled();
+    if (menu)
+        closeMenu(menu);
+    if (enabled)
+        item->trigger();
+    return enabled;
+}
+
 /// A binary PPM of one grey: a picture the picture reader takes.
 inline std::filesystem::path writeGreyPicture(const std::filesystem::path& path, int width, int height) {
     std::ofstream out(path, std::ios::binary);

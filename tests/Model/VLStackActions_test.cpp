@@ -248,7 +248,14 @@ TEST(TargetWithCurves, AddingAnImageGivesEveryPointATrackForIt) {
             EXPECT_EQ(smart->stackAtIndex(i)->stackIndex(), i);
         EXPECT_EQ(smart->stackAtIndex(2)->coordCount(), 2); // the warp track kept its keys
     }
-    EXPECT_FALSE(f.undo()->canUndo()); // adding an image empties the undo history
+    f.undo()->undo(); // the image's step takes the tracks it gave back with it
+    ASSERT_EQ(f.target->stackCount(), 2u);
+    for (const auto& point : f.target->allPoints()) {
+        auto smart = std::dynamic_pointer_cast<VLSmartPoint>(point);
+        ASSERT_EQ(smart->stackCount(), 2u);
+        EXPECT_EQ(smart->stackAtIndex(1)->stackIndex(), 1u);
+        EXPECT_EQ(smart->stackAtIndex(1)->coordCount(), 2);
+    }
 }
 
 } // namespace

@@ -666,4 +666,38 @@ TEST(AssembledWindow, DeleteWithOnePointSelectedRemovesThatPointOnlyAsOneUndoSte
     EXPECT_EQ(w.target->curveAtIndex(0).get(), w.other);
 }
 
+TEST(AssembledWindow, DeletingACurvesLastPointRemovesTheCurveInTheSameStep) {
+    AssembledWindow w;
+    VLOpenGLEditorView* pane = w.controller->editorViews()[0];
+    w.controller->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.controller->window()));
+    pane->setFocus();
+    const std::shared_ptr<VLCurve> curve = w.target->curveAtIndex(0);
+    const auto points = curve->points();
+    ASSERT_EQ(points.size(), 9u);
+
+    // The Delete key on the selected anchor, three times: one vertex each, and the curve with the last.
+    for (int vertex = 0; vertex < 3; ++vertex) {
+        w.target->selectCurveAtIndex(0);
+        w.target->selectPointAtIndex(1);
+        QTest::keyClick(pane, Qt::Key_Delete);
+    }
+    ASSERT_EQ(w.target->curveCount(), 1u) << "no empty curve is left";
+    EXPECT_EQ(w.target->curveAtIndex(0).get(), w.other);
+    EXPECT_TRUE(w.target->selectedCurveIndices().empty()) << "nothing stays selected";
+    EXPECT_EQ(w.undoName(), VLLocalizedString("remove_point"));
+    pane->renderWithPicking(false); // draws with the curve gone
+
+    QAction* undo = w.item("menu_edit", "menu_undo");
+    ASSERT_NE(undo, nullptr);
+    undo->trigger();
+    ASSERT_EQ(w.target->curveCount(), 2u) << "one undo brings the curve back with its last vertex";
+    EXPECT_EQ(w.target->curveAtIndex(0), curve);
+    EXPECT_EQ(curve->pointCount(), 3u);
+    undo->trigger();
+    undo->trigger();
+    EXPECT_EQ(curve->points(), points);
+    EXPECT_FALSE(w.document.undoManager()->canUndo());
+}
+
 } // namespace

@@ -193,7 +193,8 @@ public:
     uint64_t addSquareWithFrame(const NSRect& frame);
     /// Appends the curves (each undoable) and selects exactly them.
     void addCurves(const std::vector<std::shared_ptr<VLCurve>>& curves);
-    /// Undoable; clears the curve selection. Nothing for an index outside the list.
+    /// Undoable (undo puts the curve back on its layer); clears the curve selection. Nothing for an index outside
+    /// the list.
     void removeCurveAtIndex(uint64_t index);
     void removeCurve(const VLCurve* curve);
     void removeSelectedCurves();
@@ -224,6 +225,7 @@ public:
     void selectPointAtIndex(int64_t index);
     /// Removes a point of the single selected curve (undoable): on a Bezier curve its whole vertex (handle,
     /// anchor, handle), which leaves no point selected; on a polygon the one point, keeping the selected one.
+    /// A curve left without points is removed with them (and the curve selection cleared).
     void removePointAtIndex(int64_t index);
 
     // ---- faces ----

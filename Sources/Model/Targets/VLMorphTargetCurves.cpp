@@ -106,9 +106,14 @@ void VLMorphTarget::removeCurveAtIndex(uint64_t index) {
         return;
     resetCurveSelection();
     auto curve = curves_[index];
+    // Putting the curve back puts it on the default layer: it returns to its own layer.
     if (NSUndoManager* undo = undoManager())
-        undo->registerUndoWithTarget(this,
-                                     [self = VLRetained(this), curve, index] { self->addCurve(curve, index); });
+        undo->registerUndoWithTarget(this, [self = VLRetained(this), curve, index, layer = curve->layer()] {
+            self->addCurve(curve, index);
+            const auto layers = self->layers();
+            if (std::find(layers.begin(), layers.end(), layer) != layers.end())
+                curve->setLayer(layer);
+        });
     curves_.erase(curves_.begin() + static_cast<std::ptrdiff_t>(index));
     didChange();
 }
@@ -229,6 +234,11 @@ void VLMorphTarget::removePointAtIndex(int64_t index) {
         else if (index == pi_)
             pi_ = -1;
         curve->removePointAtIndex(i);
+    }
+    // A curve without points draws nothing of use: it goes with its last point, in the same step.
+    if (curve->pointCount() == 0) {
+        removeCurve(curve.get());
+        return;
     }
     selectPointAtIndex(pi_);
 }

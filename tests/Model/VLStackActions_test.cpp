@@ -46,8 +46,11 @@ struct CurvesFixture : ModelFixture {
 TEST(StackActions, CurveActionsNeedCurvesToActOn) {
     CurvesFixture f;
     VLStack* warp = f.target->warpStack();
-    EXPECT_FALSE(warp->validateUserInterfaceItem(VLStackAction::createKeys, 0));
-    EXPECT_TRUE(warp->validateUserInterfaceItem(VLStackAction::createKeys, VLShiftKeyMask));
+    for (const VLStackAction action :
+         {VLStackAction::createKeys, VLStackAction::copyKeyframesFrom, VLStackAction::setKeyframesFrom}) {
+        EXPECT_FALSE(warp->validateUserInterfaceItem(action, 0)) << "no curve selected";
+        EXPECT_TRUE(warp->validateUserInterfaceItem(action, VLShiftKeyMask)) << "Shift takes all curves";
+    }
     EXPECT_TRUE(warp->validateUserInterfaceItem(VLStackAction::moveUp, 0)); // not a curve action
     f.target->setSelectedCurveIndices({1});
     EXPECT_TRUE(warp->validateUserInterfaceItem(VLStackAction::setFixedCurves, 0));

@@ -230,11 +230,12 @@ void VLDocument::finishSetImage(const std::shared_ptr<PMTexture>& texture) {
         return;
     int size[2] = {0, 0};
     texture->getNativeImageSize(size);
+    const uint64_t count = target->textureCount();
+    const bool replacing = target->hasRealTexture() && imageOpenMode() == 1 && toReplaceImageIndex() < count;
     // The new image and the render size it may fix are one step for the user.
     VLUndoGroup step(undoManager());
-    step.setActionName(VLLocalizedString("undo_add_image"));
+    step.setActionName(VLLocalizedString(replacing ? "undo_replace_image" : "undo_add_image"));
     adoptRenderSizeOfFirstMedia(size[0], size[1]);
-    const uint64_t count = target->textureCount();
     if (!target->hasRealTexture() && count > 0) {
         target->replaceTextureAtIndex(0, texture);
         return;

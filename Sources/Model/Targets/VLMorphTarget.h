@@ -238,6 +238,8 @@ public:
     void addFaceWithFrame(const NSRect& frame);
 
     // ---- keyframes of the curves in the stacks of editors 0 and 1 ----
+    /// The stacks of editors 0 and 1, in that order; an editor showing the preview has none.
+    std::vector<int64_t> mainEditorStacks() const;
     /// The latest keyframe before the editing time; the editing time when there is none.
     _YKTimeValue timeOfPreviousKeyframe() const;
     /// The earliest keyframe after the editing time; the editing time when there is none.

@@ -245,23 +245,18 @@ void VLMorphTarget::removePointAtIndex(int64_t index) {
 
 // ---- keyframe commands ---------------------------------------------------------------------------------------
 
-namespace {
-
-/// The stacks of editors 0 and 1; an editor showing the preview has none.
-std::vector<int64_t> mainEditorStacks(const VLMorphTarget& target) {
+std::vector<int64_t> VLMorphTarget::mainEditorStacks() const {
     std::vector<int64_t> stacks;
     for (int32_t editor : {0, 1})
-        if (int64_t stack = target.stackForChannel(target.channelForEditor(editor)); stack >= 0)
+        if (int64_t stack = stackForChannel(channelForEditor(editor)); stack >= 0)
             stacks.push_back(stack);
     return stacks;
 }
 
-} // namespace
-
 _YKTimeValue VLMorphTarget::timeOfPreviousKeyframe() const {
     const _YKTimeValue now = editingTime();
     _YKTimeValue latest = YKTimeValueNegativeInfinity;
-    for (int64_t stack : mainEditorStacks(*this))
+    for (int64_t stack : mainEditorStacks())
         for (const auto& curve : curves_) {
             const _YKTimeValue t = curve->timeOfKeyframeBefore(now, stack);
             if (t.special != YKTimeSpecialNegativeInfinity && YKT_GT(t, latest))
@@ -273,7 +268,7 @@ _YKTimeValue VLMorphTarget::timeOfPreviousKeyframe() const {
 _YKTimeValue VLMorphTarget::timeOfNextKeyframe() const {
     const _YKTimeValue now = editingTime();
     _YKTimeValue earliest = YKTimeValuePositiveInfinity;
-    for (int64_t stack : mainEditorStacks(*this))
+    for (int64_t stack : mainEditorStacks())
         for (const auto& curve : curves_) {
             const _YKTimeValue t = curve->timeOfKeyframeAfter(now, stack);
             if (t.special != YKTimeSpecialPositiveInfinity && YKT_LT(t, earliest))
@@ -284,12 +279,12 @@ _YKTimeValue VLMorphTarget::timeOfNextKeyframe() const {
 
 void VLMorphTarget::setKeyframeAtTime(_YKTimeValue time) {
     for (const auto& curve : selectedCurves())
-        for (int64_t stack : mainEditorStacks(*this))
+        for (int64_t stack : mainEditorStacks())
             curve->setKeyframeAtTime(time, stack);
 }
 
 void VLMorphTarget::unsetKeyframeAtTime(_YKTimeValue time) {
     for (const auto& curve : selectedCurves())
-        for (int64_t stack : mainEditorStacks(*this))
+        for (int64_t stack : mainEditorStacks())
             curve->unsetKeyframeAtTime(time, stack);
 }

@@ -64,28 +64,40 @@ namespace {
 // The size comes from the full picture, as for any other file. A JPEG is decoded straight to it: its decoder's
 // scaling leaves a factor between 1/2 and 1, where bilinear weights (each output pixel from the two nearest on
 // each axis) come close to area averaging at a fraction of its cost.
-YKJpegFit jpegFitWithin(unsigned maxSize) {
-    return [maxSize](CGSize full) { return YKImageTool::sizeForMaxSize(full.width, full.height, maxSize); };
+YKJpegFit jpegFitWithin(unsigned maxSize, CGSize* fullSize) {
+    return [maxSize, fullSize](CGSize full) {
+        if (fullSize)
+            *fullSize = full;
+        return YKImageTool::sizeForMaxSize(full.width, full.height, maxSize);
+    };
+}
+
+/// A picture read whole, brought within maxSize.
+std::shared_ptr<NSBitmapImageRep> fittedRep(const std::shared_ptr<NSBitmapImageRep>& rep, unsigned maxSize,
+                                            CGSize* fullSize) {
+    if (!rep)
+        return nullptr;
+    if (fullSize)
+        *fullSize = CGSize{double(rep->pixelsWide()), double(rep->pixelsHigh())};
+    return YKImageTool::repFromRep(rep, maxSize);
 }
 } // namespace
 
 std::shared_ptr<NSBitmapImageRep> YKImageTool::repFromPictureFile(const std::filesystem::path& path, unsigned maxSize,
-                                                                  std::string* error, std::string* warning) {
-    if (!YKIsJpegFile(path)) {
-        const auto rep = YKReadPictureFile(path, error);
-        return rep ? repFromRep(rep, maxSize) : nullptr;
-    }
-    return YKReadJpegFileFitted(path, jpegFitWithin(maxSize), error, warning);
+                                                                  std::string* error, std::string* warning,
+                                                                  CGSize* fullSize) {
+    if (!YKIsJpegFile(path))
+        return fittedRep(YKReadPictureFile(path, error), maxSize, fullSize);
+    return YKReadJpegFileFitted(path, jpegFitWithin(maxSize, fullSize), error, warning);
 }
 
 std::shared_ptr<NSBitmapImageRep> YKImageTool::repFromPictureData(const std::vector<uint8_t>& data,
                                                                   std::string_view typeHint, unsigned maxSize,
-                                                                  std::string* error, std::string* warning) {
-    if (!YKIsJpegData(data.data(), data.size())) {
-        const auto rep = YKReadPictureData(data, typeHint, error, warning);
-        return rep ? repFromRep(rep, maxSize) : nullptr;
-    }
-    return YKDecodeJpegFitted(data.data(), data.size(), jpegFitWithin(maxSize), error, warning);
+                                                                  std::string* error, std::string* warning,
+                                                                  CGSize* fullSize) {
+    if (!YKIsJpegData(data.data(), data.size()))
+        return fittedRep(YKReadPictureData(data, typeHint, error, warning), maxSize, fullSize);
+    return YKDecodeJpegFitted(data.data(), data.size(), jpegFitWithin(maxSize, fullSize), error, warning);
 }
 
 std::shared_ptr<NSImage> YKImageTool::imageFromImage(const NSImage& image, CGSize dstSize, int operation) {

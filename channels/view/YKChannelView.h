@@ -18,6 +18,7 @@
 
 class QMenu;
 class QPainter;
+class YKChannelUndoGroup;
 
 /// What a binding of the view observes: the value at the bound key path, read again whenever `centre` posts
 /// `changeNotification` for `object` (null: any object). The channel binding expects a
@@ -301,6 +302,8 @@ private:
         YKKeyFramedChannel::Keys startKeys, currentKeys;
         std::vector<float> startValues;
         std::vector<_TDHermiteParam> startParams;
+        /// The step of a press that added a key: the key and the drag that places it are undone together.
+        std::shared_ptr<YKChannelUndoGroup> gesture;
     } drag_;
 
     struct Binding {

@@ -46,10 +46,17 @@ void YKChannelView::mousePressEvent(QMouseEvent* event) {
     setAnchor();
 
     switch (editingMode_) {
-    case 1:
+    case 1: {
+        // The key made here and the drag that places it are one step.
+        auto gesture = primaryChannel_ ? std::make_shared<YKChannelUndoGroup>(*primaryChannel_) : nullptr;
+        if (gesture)
+            gesture->setActionName(YKChannelsLocalizedString("undo_channel_add_key"));
         createKeyForMouseLocation(point);
         startDrag(Drag::keys, point, shift);
+        if (drag_.kind == Drag::keys)
+            drag_.gesture = std::move(gesture);
         return;
+    }
     case 2:
         startDrag(shift ? Drag::zoom : Drag::scroll, point, shift);
         return;
@@ -252,13 +259,18 @@ void YKChannelView::moveKeysTo(const QPointF& point) {
 void YKChannelView::endDrag() {
     const Drag kind = drag_.kind;
     std::shared_ptr<YKKeyFramedChannel> channel = drag_.channel;
+    const std::shared_ptr<YKChannelUndoGroup> gesture = std::move(drag_.gesture); // closes when this ends
     drag_ = DragState{};
     if (kind == Drag::rubberBand) {
         selecting_ = false;
         setNeedsDisplay();
         tellDelegateSelectionChanged();
     } else if (kind == Drag::keys && channel) {
-        channel->stopManipulating(); // the drag's net change becomes one undo step
+        // The drag's net change becomes one undo step, or joins the step of the key the press added.
+        YKChannelUndoGroup step(*channel);
+        if (!gesture)
+            step.setActionName(YKChannelsLocalizedString("undo_channel_move_keys"));
+        channel->stopManipulating();
         showPointCoords_ = false;
         setNeedsDisplay();
     }
@@ -348,6 +360,8 @@ void YKChannelView::addKeyAtCurrentTime() {
     if (!primaryChannel_)
         return;
     const auto time = YKTime::timeWithReal(currentTime_);
+    YKChannelUndoGroup step(*primaryChannel_);
+    step.setActionName(YKChannelsLocalizedString("undo_channel_add_key"));
     primaryChannel_->setValue(primaryChannel_->valueForTime(*time), *time);
     setNeedsDisplay();
 }
@@ -357,6 +371,7 @@ void YKChannelView::removeSelectedKeys() {
         return;
     const YKKeyFramedChannel::Keys keys = selectedKeys_;
     YKChannelUndoGroup step(*primaryChannel_);
+    step.setActionName(YKChannelsLocalizedString("undo_channel_delete_keys"));
     for (const auto& key : keys)
         deleteKeyForTime(*key);
 }

@@ -2,6 +2,8 @@
 
 #include "YKChannel.h"
 #include "YKChannelEditUndo.h"
+#include "YKChannelUndoGroup.h"
+#include "YKChannelsLocalization.h"
 
 #include <QHeaderView>
 #include <QTreeView>
@@ -12,6 +14,8 @@ YKEmbeddedChannelController::YKEmbeddedChannelController(QObject* parent)
     model_->setElementRowBackground(QColor::fromRgbF(0.8f, 0.8f, 0.9f, 1.0f));
     model_->setValueEditor([this](const std::shared_ptr<YKChannel>& channel, float value) {
         ignoreChannelChanged_ = true;
+        YKChannelUndoGroup step(*channel);
+        step.setActionName(YKChannelsLocalizedString("undo_channel_value"));
         YKSetChannelValueUndoably(channel, value, *YKTime::timeWithReal(currentTime_));
         ignoreChannelChanged_ = false;
     });

@@ -617,6 +617,85 @@ TEST(AssembledWindow, AMovieStackOffersTrackingThatChangesNothing) {
     }
 }
 
+TEST(AssembledWindow, MorphCommandsThatWouldChangeNothingAreShownDisabledAndAddNoStep) {
+    struct Case {
+        const char* what;
+        const char* itemKey;
+        std::function<void(AssembledWindow&)> setUp;
+        bool applies;                  ///< else shown disabled, and chosen all the same it changes nothing
+        const char* stepKey = nullptr; ///< the step's name, when not the item's title
+    };
+    const auto noCurveSelected = [](AssembledWindow& w) { w.target->deselectAllCurves(); };
+    const auto samePictureInBothPanes = [](AssembledWindow& w) { w.target->setChannelForEditor(0, 1); };
+    const auto keep = [](AssembledWindow&) {};
+    const Case cases[] = {
+        {"copy to the right, no curve selected", "menu_copy_curves_right", noCurveSelected, false},
+        {"copy to the left, no curve selected", "menu_copy_curves_left", noCurveSelected, false},
+        {"copy, both panes on one picture", "menu_copy_curves_right", samePictureInBothPanes, false},
+        {"copy to the right, a curve selected", "menu_copy_curves_right", keep, true},
+        {"copy to the left, a curve selected", "menu_copy_curves_left", keep, true},
+        {"automatic handles, no curve selected", "menu_recompute_auto_bezier", noCurveSelected, false},
+        {"automatic handles, a curve selected", "menu_recompute_auto_bezier", keep, true},
+        {"set a keyframe, no curve selected", "menu_set_keyframe", noCurveSelected, false},
+        {"set a keyframe, a curve selected", "menu_set_keyframe", keep, true},
+        {"unset a keyframe, no curve selected", "menu_unset_keyframe", noCurveSelected, false},
+        {"unset a picture's only keyframe", "menu_unset_keyframe", keep, false},
+        {"reverse the order of one picture", "menu_reverse_image_order",
+         [](AssembledWindow& w) { w.target->removeLastTexture(); }, false},
+        {"reverse the order of two pictures", "menu_reverse_image_order", keep, true, "undo_reverse_images"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AssembledWindow w;
+        // The first image's anchors sit elsewhere on the second, so a copy between them changes something.
+        const float moved[2] = {0.3f, 0.3f};
+        w.curve->pointAtIndex(1)->setCoords(moved, 1);
+        c.setUp(w);
+        NSUndoManager& undo = *w.document.undoManager();
+        undo.removeAllActions();
+        w.document.updateChangeCountCleared();
+
+        QAction* item = w.item("menu_morph", c.itemKey);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(AssembledWindow::shownEnabled(item), c.applies);
+        item->trigger(); // as a shortcut would, with the menu closed
+        if (c.applies) {
+            EXPECT_TRUE(undo.canUndo());
+            EXPECT_EQ(QString::fromStdString(w.undoName()), VLLocalizedText(c.stepKey ? c.stepKey : c.itemKey));
+        } else {
+            EXPECT_FALSE(undo.canUndo()) << "no step";
+            EXPECT_FALSE(w.document.isDocumentEdited()) << "nothing changed";
+        }
+    }
+}
+
+TEST(AssembledWindow, TheStackMenusCopyAndSetEntriesWaitForACurve) {
+    AssembledWindow w;
+    StackMenus menus{w};
+    const std::string secondImage = w.target->stackAtIndex(1)->name();
+    auto shown = [&](const char* submenuKey, bool shift) {
+        bool submenu = false, entry = false;
+        QAction* found = menus.entry(0, secondImage.c_str(), shift, submenuKey, &entry);
+        EXPECT_NE(found, nullptr);
+        for (QAction* action : menus.itemOf(0)->menu()->actions())
+            if (action->menu() && action->text() == localized(submenuKey))
+                submenu = action->isEnabled();
+        return std::pair{submenu, entry};
+    };
+    for (const char* submenuKey : {"stack_menu_copyfrom", "stack_menu_setfrom"}) {
+        SCOPED_TRACE(submenuKey);
+        w.target->deselectAllCurves();
+        EXPECT_EQ(shown(submenuKey, false), (std::pair{false, false})) << "no curve selected: nothing to copy or set";
+        EXPECT_EQ(shown(submenuKey, true), (std::pair{true, true})) << "Shift reaches all curves";
+        // Chosen all the same, the entry changes nothing and adds no step.
+        menus.entry(0, secondImage.c_str(), false, submenuKey)->trigger();
+        EXPECT_FALSE(w.document.undoManager()->canUndo());
+
+        w.target->selectCurveWithIndex(0);
+        EXPECT_EQ(shown(submenuKey, false), (std::pair{true, true}));
+    }
+}
+
 // ---- the Delete key ----
 
 TEST(AssembledWindow, DeleteWithOnePointSelectedRemovesThatPointOnlyAsOneUndoStep) {
@@ -664,6 +743,40 @@ TEST(AssembledWindow, DeleteWithOnePointSelectedRemovesThatPointOnlyAsOneUndoSte
     QTest::keyClick(pane, Qt::Key_Delete);
     EXPECT_EQ(w.target->curveCount(), 1u);
     EXPECT_EQ(w.target->curveAtIndex(0).get(), w.other);
+}
+
+TEST(AssembledWindow, DeletingACurvesLastPointRemovesTheCurveInTheSameStep) {
+    AssembledWindow w;
+    VLOpenGLEditorView* pane = w.controller->editorViews()[0];
+    w.controller->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.controller->window()));
+    pane->setFocus();
+    const std::shared_ptr<VLCurve> curve = w.target->curveAtIndex(0);
+    const auto points = curve->points();
+    ASSERT_EQ(points.size(), 9u);
+
+    // The Delete key on the selected anchor, three times: one vertex each, and the curve with the last.
+    for (int vertex = 0; vertex < 3; ++vertex) {
+        w.target->selectCurveAtIndex(0);
+        w.target->selectPointAtIndex(1);
+        QTest::keyClick(pane, Qt::Key_Delete);
+    }
+    ASSERT_EQ(w.target->curveCount(), 1u) << "no empty curve is left";
+    EXPECT_EQ(w.target->curveAtIndex(0).get(), w.other);
+    EXPECT_TRUE(w.target->selectedCurveIndices().empty()) << "nothing stays selected";
+    EXPECT_EQ(w.undoName(), VLLocalizedString("remove_point"));
+    pane->renderWithPicking(false); // draws with the curve gone
+
+    QAction* undo = w.item("menu_edit", "menu_undo");
+    ASSERT_NE(undo, nullptr);
+    undo->trigger();
+    ASSERT_EQ(w.target->curveCount(), 2u) << "one undo brings the curve back with its last vertex";
+    EXPECT_EQ(w.target->curveAtIndex(0), curve);
+    EXPECT_EQ(curve->pointCount(), 3u);
+    undo->trigger();
+    undo->trigger();
+    EXPECT_EQ(curve->points(), points);
+    EXPECT_FALSE(w.document.undoManager()->canUndo());
 }
 
 } // namespace

@@ -24,8 +24,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QImage>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -113,16 +115,6 @@ struct AlertWindow : NewDocumentWindow {
         shell.prompts.mediaAnswer = file;
         QTest::mouseClick(add, Qt::LeftButton);
         QCoreApplication::processEvents();
-    }
-    /// `data` dropped on the middle editor; whether the drop was taken.
-    bool dropOnEditor(const QMimeData& data) {
-        VLOpenGLEditorView& pane = *controller->editorViews().at(1);
-        QDragEnterEvent enter(QPoint(100, 80), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&pane, &enter);
-        QDropEvent drop(QPointF(100, 80), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&pane, &drop);
-        QCoreApplication::processEvents();
-        return drop.isAccepted();
     }
     void dropFile(const fs::path& file) {
         QMimeData data;
@@ -236,6 +228,52 @@ TEST(AssembledWindowAlerts, PicturesAndMoviesThatCannotBeTakenWhole) {
             return line.find(c.names.toStdString()) != std::string::npos;
         }));
     }
+}
+
+TEST(AssembledWindowAlerts, APictureAboveTheSizeLimitIsTakenReducedAndSaysSoWithItsNewSize) {
+    struct Case {
+        const char* what;
+        std::function<void(AlertWindow&)> give;
+        QString names; ///< empty: a picture without a name
+    };
+    const Case cases[] = {
+        {"a wide picture, added",
+         [](AlertWindow& w) {
+             w.addThroughImagesPane("inspector_add_image", writeGreyPicture(w.folder.path() / "wide.ppm", 8192, 16));
+         },
+         "wide.ppm"},
+        {"a wide picture, dropped as a file",
+         [](AlertWindow& w) { w.dropFile(writeGreyPicture(w.folder.path() / "banner.ppm", 8192, 16)); }, "banner.ppm"},
+        {"a wide picture, dropped as an image without a name",
+         [](AlertWindow& w) {
+             QImage picture(8192, 16, QImage::Format_RGB32);
+             picture.fill(QColor(90, 90, 90));
+             QMimeData data;
+             data.setImageData(picture);
+             w.dropOnEditor(data);
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AlertWindow w;
+        c.give(w);
+        const auto& texture = *w.document.selectedMorphTarget()->textures().at(0);
+        ASSERT_TRUE(w.document.selectedMorphTarget()->hasRealTexture());
+        EXPECT_EQ(texture.imageWidth(), 4096);
+        EXPECT_EQ(w.document.renderSize(), (NSSize{4096, 8}));
+        expectOneAlertInOneSentence(w.shell.prompts, c.names);
+        ASSERT_EQ(w.shell.prompts.errorSheets.size(), 1u) << "told on the window, without waiting for an answer";
+        EXPECT_EQ(w.shell.prompts.errorSheets[0].first, VLLocalizedText("import_reduced_title"));
+        EXPECT_TRUE(w.shell.prompts.errorSheets[0].second.contains(QString::fromUtf8("4096 × 8")))
+            << w.shell.prompts.errorSheets[0].second.toStdString();
+    }
+
+    // A picture within the limit is taken without a word.
+    AlertWindow w;
+    w.addThroughImagesPane("inspector_add_image", writeGreyPicture(w.folder.path() / "square.ppm", 4096, 16));
+    EXPECT_TRUE(w.document.selectedMorphTarget()->hasRealTexture());
+    EXPECT_TRUE(w.shell.prompts.alerts().empty());
 }
 
 TEST(AssembledWindowAlerts, TheTextFileNamedJpegIsToldInTheProgramsWordsWhileTheLogKeepsTheReaders) {

@@ -2,7 +2,7 @@
 // (on a curve's point or line, on a resize handle, on a transition or a target in the timeline, on a key of the
 // blend and motion editor) is no edit, so the window shows no unsaved changes, Edit > Undo stays disabled and
 // closing asks nothing; a drag of one pixel, and every press of a drawing tool, is one undo step whose undo
-// brings the saved state back.
+// brings the saved state back; and every step a user can undo says in the Edit menu what it undoes.
 #include "MenuTestSupport.h"
 #include "NSUndoManager.h"
 #include "ShellTestSupport.h"
@@ -20,6 +20,9 @@
 #include "VLPoint.h"
 #include "VLTimeline.h"
 #include "YKChannelView.h"
+#include "YKChannelsLocalization.h"
+#include "YKKeyFramedChannel.h"
+#include "YKTimeValue.h"
 
 #include <QAction>
 #include <QApplication>
@@ -327,4 +330,168 @@ TEST(AssembledWindowEditing, ADragOfTheInsertToolOffEverySegmentLeavesReferenceC
     EXPECT_FALSE(w.document.isDocumentEdited());
     EXPECT_FALSE(w.editItemEnabled("menu_undo"));
     EXPECT_FALSE(w.windowShowsUnsavedChanges());
+}
+
+// ---- the names of the steps ----
+
+TEST(AssembledWindowEditing, EveryGestureNamesItsStepInTheEditMenu) {
+    struct Case {
+        const char* what;
+        std::function<void(EditingWindow&)> gesture;
+        QString stepName; ///< what the Edit menu says after "Undo"
+    };
+    const auto drag = [](EditingWindow& w, QPoint from, QPoint by) {
+        w.press(from);
+        w.moveTo(from + by);
+        w.release(from + by);
+    };
+    const auto chooseMorphItem = [](EditingWindow& w, const char* key) {
+        ASSERT_TRUE(chooseMenuItem(*w.controller, "menu_morph", key)) << key;
+    };
+    // A press, one step of the pointer with the button held, and the release, on any widget.
+    const auto dragOn = [](QWidget* widget, QPoint from, QPoint to) {
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(widget->mapToGlobal(to)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(widget, &move);
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    };
+    const auto blendEditorView = [](EditingWindow& w) -> YKChannelView* {
+        w.target->setSelectedTransition(w.target->morphTransitions().at(0).get());
+        QMenu* view = menuNamed(*w.controller, "menu_view");
+        QAction* curves = itemNamed(view, VLLocalizedText("menu_toggle_curves"));
+        closeMenu(view);
+        curves->trigger();
+        auto* editor = w.controller->window()->findChild<QWidget*>("blendMotionWindow");
+        auto* channels = editor ? editor->findChild<YKChannelView*>() : nullptr;
+        if (channels)
+            channels->grab(); // lays out the key squares
+        return channels;
+    };
+    const auto keyPoint = [](YKChannelView& channels, size_t key) {
+        const QPointF at = channels.keyCells().at(key).controlPointFrame().center();
+        return QPoint(int(std::lround(at.x())), int(std::lround(channels.height() - at.y())));
+    };
+    const Case cases[] = {
+        {"a curve moved by its line",
+         [&](EditingWindow& w) {
+             w.chooseTool("tool_select");
+             w.target->selectCurveAtIndex(0);
+             w.paint();
+             drag(w, w.at(0.35f, 0.5f), QPoint(4, 0));
+         },
+         VLLocalizedText("undo_move_curves")},
+        {"a point moved",
+         [&](EditingWindow& w) {
+             w.chooseTool("tool_select");
+             w.target->selectCurveAtIndex(0);
+             w.paint();
+             drag(w, w.at(0.5f, 0.8f), QPoint(4, 0));
+         },
+         VLLocalizedText("undo_move_point")},
+        {"a point inserted",
+         [&](EditingWindow& w) {
+             w.chooseTool("tool_insert_point");
+             drag(w, w.at(0.35f, 0.5f), QPoint(0, 0));
+         },
+         VLLocalizedText("undo_insert_point")},
+        {"the first click of a Bézier curve",
+         [&](EditingWindow& w) {
+             w.chooseTool("tool_bezier");
+             drag(w, w.at(0.9f, 0.9f), QPoint(0, 0));
+         },
+         VLLocalizedText("add_curve")},
+        {"the next click of a Bézier curve",
+         [&](EditingWindow& w) {
+             w.chooseTool("tool_bezier");
+             drag(w, w.at(0.9f, 0.9f), QPoint(0, 0));
+             w.document.undoManager()->removeAllActions();
+             drag(w, w.at(0.9f, 0.6f), QPoint(0, 0));
+         },
+         VLLocalizedText("add_point")},
+        {"curves copied to the right image",
+         [&](EditingWindow& w) {
+             w.target->selectCurveAtIndex(0);
+             chooseMorphItem(w, "menu_copy_curves_right");
+         },
+         VLLocalizedText("menu_copy_curves_right")},
+        {"a keyframe set",
+         [&](EditingWindow& w) {
+             w.target->selectCurveAtIndex(0);
+             chooseMorphItem(w, "menu_set_keyframe");
+         },
+         VLLocalizedText("menu_set_keyframe")},
+        {"automatic handles recomputed",
+         [&](EditingWindow& w) {
+             w.target->selectCurveAtIndex(0);
+             chooseMorphItem(w, "menu_recompute_auto_bezier");
+         },
+         VLLocalizedText("menu_recompute_auto_bezier")},
+        {"a key of the blend curve dragged",
+         [&](EditingWindow& w) {
+             YKChannelView* channels = blendEditorView(w);
+             ASSERT_TRUE(channels && !channels->keyCells().empty());
+             const QPoint key = keyPoint(*channels, 0);
+             dragOn(channels, key, key + QPoint(0, -10));
+         },
+         QString::fromStdString(YKChannelsLocalizedString("undo_channel_move_keys"))},
+        {"a key added to the blend curve and dragged into place",
+         [&](EditingWindow& w) {
+             YKChannelView* channels = blendEditorView(w);
+             ASSERT_NE(channels, nullptr);
+             channels->setEditingMode(1); // the editor's key tool
+             const QPoint middle(channels->width() / 2, channels->height() / 2);
+             dragOn(channels, middle, middle + QPoint(0, -10));
+             EXPECT_EQ(w.target->morphTransitions()[0]->blendChannel()->keyframeCount(), 3u);
+         },
+         QString::fromStdString(YKChannelsLocalizedString("undo_channel_add_key"))},
+        {"a key of the blend curve deleted",
+         [&](EditingWindow& w) {
+             YKChannelView* channels = blendEditorView(w);
+             ASSERT_TRUE(channels && !channels->keyCells().empty());
+             const QPoint key = keyPoint(*channels, 1);
+             QTest::mouseClick(channels, Qt::LeftButton, Qt::NoModifier, key);
+             QTest::keyClick(channels, Qt::Key_Delete);
+         },
+         QString::fromStdString(YKChannelsLocalizedString("undo_channel_delete_keys"))},
+        {"a transition moved in the timeline",
+         [&](EditingWindow& w) {
+             auto* timeline = w.controller->timelineView()->findChild<VLTimeline*>();
+             ASSERT_NE(timeline, nullptr);
+             // The transition spans the target: shorten it first, so that its band can move.
+             w.target->morphTransitions()[0]->setEndTime(YKTimeValueMake(600, 600));
+             w.document.undoManager()->removeAllActions();
+             const QRect band = timeline->transitionMoveRect(0, *w.target);
+             dragOn(timeline, band.center(), band.center() + QPoint(30, 0));
+         },
+         VLLocalizedText("undo_move_transition")},
+        {"a target's end dragged in the timeline",
+         [&](EditingWindow& w) {
+             auto* timeline = w.controller->timelineView()->findChild<VLTimeline*>();
+             ASSERT_NE(timeline, nullptr);
+             const QPoint box = timeline->morphTargetResizeRect(*w.target).center();
+             dragOn(timeline, box, box + QPoint(40, 0));
+         },
+         VLLocalizedText("undo_target_duration")},
+        {"the selected curves deactivated with their key",
+         [&](EditingWindow& w) {
+             w.target->selectCurveAtIndex(0);
+             w.document.setTimeSelectionStart(YKTimeValueZero);
+             w.document.setTimeSelectionStop(YKTimeValueMake(600, 600));
+             w.pane->setFocus();
+             QTest::keyClick(w.pane, Qt::Key_U);
+         },
+         VLLocalizedText("stack_menu_deactivate")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditingWindow w;
+        c.gesture(w);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(w.document.undoManager()->canUndo()) << "the gesture edited something";
+        EXPECT_EQ(shownTitle(*w.controller, "menu_edit", "menu_undo"), VLLocalizedText("menu_undo") + " " + c.stepName);
+        w.triggerEditItem("menu_undo");
+        EXPECT_FALSE(w.document.undoManager()->canUndo()) << "one step";
+        EXPECT_EQ(shownTitle(*w.controller, "menu_edit", "menu_redo"), VLLocalizedText("menu_redo") + " " + c.stepName);
+    }
 }

@@ -45,6 +45,11 @@ inline QAction* menuItem(VLDocumentWindowController& controller, const char* men
 inline bool menuItemEnabled(VLDocumentWindowController& controller, const char* menuKey, const char* itemKey) {
     return menuItem(controller, menuKey, itemKey) != nullptr;
 }
+/// The title of that item as the opened menu shows it; empty while the item is disabled or not there.
+inline QString shownTitle(VLDocumentWindowController& controller, const char* menuKey, const char* itemKey) {
+    QAction* item = menuItem(controller, menuKey, itemKey);
+    return item ? item->text() : QString();
+}
 /// Chooses that item as the user does; false, and nothing chosen, when it is missing or disabled.
 inline bool chooseMenuItem(VLDocumentWindowController& controller, const char* menuKey, const char* itemKey) {
     QAction* item = menuItem(controller, menuKey, itemKey);

@@ -11,12 +11,14 @@
 #include "VLMainMenu.h"
 #include "VLModelArchivedClasses.h"
 #include "VLMorphTarget.h"
+#include "VLOpenGLEditorView.h"
 #include "VLPreferencesWindow.h"
 #include "VLStartupWindow.h"
 #include "VLUserPrompts.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QEvent>
 #include <QMainWindow>
 #include <QTest>
@@ -170,6 +172,16 @@ struct NewDocumentWindow {
         return index;
     }
     VLCurve* curveAt(uint64_t index) const { return target->curveAtIndex(int64_t(index)).get(); }
+    /// `data` dropped on the middle editor, as a file manager or another program drops it; whether it was taken.
+    bool dropOnEditor(const QMimeData& data) {
+        VLOpenGLEditorView& pane = *controller->editorViews().at(1);
+        QDragEnterEvent enter(QPoint(100, 80), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&pane, &enter);
+        QDropEvent drop(QPointF(100, 80), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&pane, &drop);
+        QCoreApplication::processEvents();
+        return drop.isAccepted();
+    }
 };
 
 /// The application's Preferences window while it is shown.

@@ -214,8 +214,14 @@ TEST(VLMainMenu, AddImageAsksAboutAnotherSizeReportsWhatItCannotReadAndUndoesAsT
     QCoreApplication::processEvents();
     ASSERT_EQ(target->textureCount(), 2u);
     EXPECT_EQ(document.renderWidth(), 40);
-    // A further image rebuilds every transition: the model empties the history rather than keep stale steps.
-    EXPECT_FALSE(undo.canUndo());
+    // A further image is a step of its own, which keeps the steps before it: undo takes the image out, redo
+    // brings it back.
+    EXPECT_EQ(undo.undoActionName(), VLLocalizedString("undo_add_image"));
+    undo.undo();
+    EXPECT_EQ(target->textureCount(), 1u);
+    EXPECT_TRUE(undo.canUndo()) << "the first picture's step is still there";
+    undo.redo();
+    ASSERT_EQ(target->textureCount(), 2u);
 
     // A file that is no picture is reported on the window and changes nothing.
     std::ofstream(folder.path() / "notes.ppm") << "not a picture";
@@ -223,7 +229,8 @@ TEST(VLMainMenu, AddImageAsksAboutAnotherSizeReportsWhatItCannotReadAndUndoesAsT
     ASSERT_EQ(shell.prompts.errorSheets.size(), 1u);
     EXPECT_TRUE(shell.prompts.errorSheets[0].second.contains("notes.ppm"));
     EXPECT_EQ(target->textureCount(), 2u);
-    EXPECT_FALSE(undo.canUndo());
+    EXPECT_EQ(undo.undoActionName(), VLLocalizedString("undo_add_image")) << "and adds no step";
+    EXPECT_FALSE(undo.canRedo());
     EXPECT_EQ(shell.prompts.mediaAsked, 3);
     EXPECT_TRUE(shell.prompts.errors.empty());
 

@@ -378,12 +378,14 @@ TEST(DocumentEditedMark, EditsThatUndoCannotTakeBackStayMarked) {
         EXPECT_TRUE(f.document.isDocumentEdited());
     }
     {
-        SavedCircles f; // adding a picture empties the history
+        SavedCircles f; // adding a picture is a step of its own, whose undo returns to the saved state
         f.drag(0.9f);
         f.undo()->undo();
         f.target->addTexture(std::make_shared<PMTexture>());
-        EXPECT_FALSE(f.undo()->canUndo());
         EXPECT_TRUE(f.document.isDocumentEdited());
+        f.undo()->undo();
+        EXPECT_FALSE(f.document.isDocumentEdited());
+        EXPECT_TRUE(f.undo()->canRedo());
     }
     {
         SavedCircles f; // a change made with registration off

@@ -325,6 +325,48 @@ TEST_F(VLDocumentMediaImportTest, JpegBytesGiveThePictureAndTheWarningOfTheSameB
     }
 }
 
+TEST_F(VLDocumentMediaImportTest, APictureReducedToTheLimitIsToldInOneSentenceWithItsNewSize) {
+    struct Case {
+        const char* what;
+        fs::path file;
+        bool asBytes;     ///< handed over as dropped bytes
+        std::string name; ///< the name the bytes came with
+        bool reduced;
+    };
+    const Case cases[] = {
+        {"a JPEG file, decoded to fit", picture("wide.jpg", 8192, 40), false, "", true},
+        {"a PNG file, read whole, then reduced", picture("tall.png", 30, 5000), false, "", true},
+        {"PNG bytes with their name", picture("named.png", 5000, 30), true, "named.png", true},
+        {"JPEG bytes without a name", picture("bytes.jpg", 8192, 40), true, "", true},
+        {"a picture of the limit itself", picture("limit.png", 4096, 8), false, "", false},
+        {"a small picture", picture("small.png", 64, 48), false, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VLDocument fresh;
+        std::string error, warning, notice = "left over";
+        const VLMediaImport result =
+            c.asBytes ? fresh.importPictureData(fileBytes(c.file), "", c.name, &error, &warning, &notice)
+                      : fresh.importMediaFile(c.file, &error, &warning, &notice);
+        ASSERT_EQ(result, VLMediaImport::added) << error;
+        const auto& taken = *fresh.selectedMorphTarget()->textures()[0]->imageRep();
+        EXPECT_LE(std::max(taken.pixelsWide(), taken.pixelsHigh()), 4096);
+        if (!c.reduced) {
+            EXPECT_EQ(notice, "");
+            continue;
+        }
+        const std::string size = std::to_string(taken.pixelsWide()) + " × " + std::to_string(taken.pixelsHigh());
+        const std::string name = c.asBytes ? c.name : c.file.filename().string();
+        EXPECT_EQ(notice, name.empty()
+                              ? VLLocalizedStringWithArguments("import_drop_reduced_message", {"4096", size})
+                              : VLLocalizedStringWithArguments("import_reduced_message", {name, "4096", size}));
+        EXPECT_NE(notice.find(size), std::string::npos);
+        EXPECT_EQ(notice.find("%@"), std::string::npos);
+        EXPECT_EQ(warning, "") << "a reduced picture is no damaged one";
+        EXPECT_EQ(fresh.renderSize(), (NSSize{double(taken.pixelsWide()), double(taken.pixelsHigh())}));
+    }
+}
+
 TEST_F(VLDocumentMediaImportTest, PictureBytesThatCannotBeReadChangeNothing) {
     const uint64_t count = target->textureCount();
     struct Case {

@@ -3,6 +3,7 @@
 
 #include "VLCurve.h"
 #include "VLEditorPaneKeys.h"
+#include "VLLayer.h"
 #include "VLModelStrings.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,51 @@ TEST(EditorPaneKeys, DeleteRemovesTheSelectedPointElseTheSelectedCurves) {
     f.undo()->undo();
     ASSERT_EQ(f.target->curveCount(), 1u);
     EXPECT_EQ(f.target->curveAtIndex(0)->pointCount(), 6u);
+}
+
+TEST(EditorPaneKeys, DeletingTheLastPointOfACurveRemovesTheCurveInTheSameStep) {
+    struct Case {
+        const char* what;
+        bool bezier;
+        int deletes; ///< presses of Delete on the selected curve's first point, which leave it none
+    };
+    for (const Case& c : {Case{"a Bézier curve of two vertices", true, 2}, Case{"a polygon of two points", false, 2}}) {
+        SCOPED_TRACE(c.what);
+        KeysFixture f;
+        if (!c.bezier) {
+            f.target->removeCurveAtIndex(0);
+            f.curve = f.target->curveAtIndex(int64_t(f.target->addCurve()));
+            for (float x : {0.2f, 0.4f}) {
+                const float at[2] = {x, 0.5f};
+                f.curve->addHandleWithCoords(at);
+            }
+        }
+        f.target->undoableInsertLayer(f.target->newNumberedLayer(), 1);
+        f.curve->setLayer(f.target->layers()[1]);
+        f.undo()->removeAllActions();
+        const auto points = f.curve->points();
+        f.target->selectCurveAtIndex(0);
+
+        for (int i = 0; i < c.deletes; ++i) {
+            f.target->selectPointAtIndex(0);
+            EXPECT_TRUE(VLPerformEditorKey(f.document, 0, VLEditorKeyDelete));
+        }
+        EXPECT_EQ(f.target->curveCount(), 0u) << "no empty curve is left behind";
+        EXPECT_TRUE(f.target->selectedCurveIndices().empty());
+        EXPECT_EQ(f.target->indexOfSelectedPoint(), -1);
+        EXPECT_EQ(f.undo()->undoActionName(), VLLocalizedString("remove_point"));
+
+        f.undo()->undo();
+        ASSERT_EQ(f.target->curveCount(), 1u) << "one undo brings the curve and its last points back";
+        EXPECT_EQ(f.target->curveAtIndex(0), f.curve);
+        EXPECT_EQ(f.curve->pointCount(), points.size() / 2);
+        EXPECT_EQ(f.curve->layer(), f.target->layers()[1]) << "on the layer it was on";
+        f.undo()->undo();
+        EXPECT_EQ(f.curve->points(), points);
+        f.undo()->redo();
+        f.undo()->redo();
+        EXPECT_EQ(f.target->curveCount(), 0u);
+    }
 }
 
 TEST(EditorPaneKeys, StackLettersActOnTheSelectedCurvesOfThePanesStackOnly) {

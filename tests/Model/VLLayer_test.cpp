@@ -8,6 +8,7 @@
 #include "VLLayer.h"
 #include "VLMorphTransition.h"
 #include "YKKeyFramedChannel.h"
+#include "YKTime.h"
 
 #include <gtest/gtest.h>
 
@@ -66,14 +67,113 @@ TEST(Layer, InsertingAtIndexOneGivesEveryTransitionAChannel) {
     }
 }
 
-TEST(Layer, RemovingKeepsTheTransitionsChannelForIt) {
-    ModelFixture f;
+TEST(Layer, RemovingDropsTheTransitionsChannelForIt) {
+    ModelFixture f(2);
     auto layer = VLLayer::layer();
     f.target->insertObjectInLayersAtIndex(layer, 1);
     f.target->removeObjectFromLayersAtIndex(1);
     f.target->removeObjectFromLayersAtIndex(0); // the default layer is never removed
     EXPECT_EQ(f.target->layers().size(), 1u);
-    EXPECT_NE(f.target->warpTransitions()[0]->motionChannelForLayer(layer.get()), nullptr);
+    for (const auto& transition : f.target->transitions()) {
+        EXPECT_EQ(transition->motionChannelForLayer(layer.get()), nullptr);
+        EXPECT_EQ(transition->motionLayers(), f.target->layers());
+        EXPECT_EQ(transition->motionChannels().size(), 1u);
+    }
+    // Nor is it saved: the archived transition's table holds the default layer's channel alone.
+    auto copy = unarchived<VLMorphTransition>(archived(f.target->morphTransitions()[0]));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->motionChannels().size(), 1u);
+}
+
+/// A target of two images with a second layer whose motion channel in every transition has a key at 0.5, and a
+/// curve on that layer.
+struct LayerWithKeys : ModelFixture {
+    LayerWithKeys() : ModelFixture(2) {
+        target->undoableInsertLayer(target->newNumberedLayer(), 1);
+        layer = target->layers()[1];
+        curve = target->curveAtIndex(int64_t(target->addCurve()));
+        curve->setLayer(layer);
+        for (const auto& transition : target->transitions())
+            transition->motionChannelForLayer(layer.get())->setValueForKeyframe(0.75f, *YKTime::timeWithReal(0.5));
+        undo()->removeAllActions();
+    }
+    /// Each transition's channel for the layer, in the order of the transitions (nullptr where it has none).
+    std::vector<std::shared_ptr<YKKeyFramedChannel>> channels() const {
+        std::vector<std::shared_ptr<YKKeyFramedChannel>> list;
+        for (const auto& transition : target->transitions())
+            list.push_back(transition->motionChannelForLayer(layer.get()));
+        return list;
+    }
+    std::shared_ptr<VLLayer> layer;
+    std::shared_ptr<VLCurve> curve;
+};
+
+TEST(Layer, UndoingARemovalBringsBackTheLayerItsCurvesAndItsChannelsWithTheirKeys) {
+    LayerWithKeys f;
+    const auto channels = f.channels();
+    ASSERT_EQ(channels.size(), 2u);
+
+    f.target->undoableRemoveLayer(f.layer);
+    EXPECT_EQ(f.target->layers().size(), 1u);
+    EXPECT_EQ(f.curve->layer(), f.target->defaultLayer());
+    for (const auto& channel : f.channels())
+        EXPECT_EQ(channel, nullptr);
+
+    f.undo()->undo();
+    ASSERT_EQ(f.target->layers().size(), 2u);
+    EXPECT_EQ(f.target->layers()[1], f.layer);
+    EXPECT_EQ(f.curve->layer(), f.layer);
+    EXPECT_EQ(f.channels(), channels) << "the very channels come back";
+    for (const auto& transition : f.target->transitions()) {
+        EXPECT_EQ(transition->motionLayers(), f.target->layers());
+        EXPECT_FLOAT_EQ(transition->motionChannelForLayer(f.layer.get())->valueForTime(*YKTime::timeWithReal(0.5)),
+                        0.75f);
+    }
+
+    f.undo()->redo();
+    EXPECT_EQ(f.target->layers().size(), 1u);
+    EXPECT_EQ(f.channels()[0], nullptr);
+    f.target->undoableRemoveLayer(f.target->defaultLayer()); // never removed
+    EXPECT_EQ(f.target->layers().size(), 1u);
+}
+
+TEST(Layer, UndoingTheAdditionTakesTheChannelOutAndRedoBringsTheSameBack) {
+    ModelFixture f(2);
+    auto layer = f.target->newNumberedLayer();
+    f.target->undoableInsertLayer(layer, 1);
+    const auto channel = f.target->morphTransitions()[0]->motionChannelForLayer(layer.get());
+    ASSERT_NE(channel, nullptr);
+    f.undo()->undo();
+    EXPECT_EQ(f.target->layers().size(), 1u);
+    for (const auto& transition : f.target->transitions())
+        EXPECT_EQ(transition->motionChannelForLayer(layer.get()), nullptr);
+    f.undo()->redo();
+    EXPECT_EQ(f.target->layers().size(), 2u);
+    EXPECT_EQ(f.target->morphTransitions()[0]->motionChannelForLayer(layer.get()), channel);
+}
+
+TEST(Layer, NewLayersTakeTheSmallestNumberNoLayerOfTheDocumentHas) {
+    VLDocument document;
+    VLMorphTarget* first = document.selectedMorphTarget();
+    auto name = [](const std::shared_ptr<VLLayer>& layer) { return layer->name(); };
+    // Another document's layers, made before, do not count.
+    VLDocument other;
+    for (int i = 0; i < 4; ++i)
+        other.selectedMorphTarget()->undoableInsertLayer(other.selectedMorphTarget()->newNumberedLayer(), 1);
+    EXPECT_EQ(name(first->newNumberedLayer()), "Layer - 1");
+
+    first->undoableInsertLayer(first->newNumberedLayer(), 1);
+    first->undoableInsertLayer(first->newNumberedLayer(), 2);
+    EXPECT_EQ(name(first->layers()[2]), "Layer - 2");
+    document.addMorphTarget();
+    VLMorphTarget* second = document.selectedMorphTarget();
+    EXPECT_EQ(name(second->newNumberedLayer()), "Layer - 3") << "the numbers count over the whole document";
+
+    first->undoableRemoveLayer(first->layers()[1]);
+    EXPECT_EQ(name(second->newNumberedLayer()), "Layer - 1") << "a number given up is free again";
+    first->layers()[1]->setName("Layer - 1"); // a name the user typed takes its number too
+    second->undoableInsertLayer(second->newNumberedLayer(), 1);
+    EXPECT_EQ(name(second->layers()[1]), "Layer - 2");
 }
 
 TEST(Layer, ABackPointerDoesNotKeepTheTargetAlive) {

@@ -8,7 +8,10 @@
 #include "VLCurve.h"
 #include "VLModelStrings.h"
 #include "VLMorphTransition.h"
+#include "VLSmartPoint.h"
 #include "VLStack.h"
+#include "YKKeyFramedChannel.h"
+#include "YKTime.h"
 #include "YKTimebase.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +170,66 @@ TEST(TargetTextures, ReplacingAnImageKeepsItsStackAndIsUndoable) {
     EXPECT_FALSE(f.undo()->canUndo()) << "putting an image in its own place changes nothing";
     EXPECT_THROW(f.target->replaceTextureAtIndex(1, picture()), NSException);
     EXPECT_THROW(f.target->replaceTextureAtIndex(0, nullptr), NSException);
+}
+
+TEST(TargetTextures, AddingAnImageIsOneUndoStepThatKeepsTheStepsBefore) {
+    ThreePictures f;
+    f.target->setDuration(seconds(4)); // a step of the user's before the image comes
+    f.target->setSelectedTransition(f.target->morphTransitions()[1].get());
+    const auto& blend = f.target->morphTransitions()[1]->blendChannel();
+    blend->setValueForKeyframe(0.25f, *YKTime::timeWithReal(0.5));
+    const auto textures = f.target->textures();
+    const auto stacks = f.target->stacks();
+    const auto transitions = f.target->transitions();
+    const auto tracks = std::dynamic_pointer_cast<VLSmartPoint>(f.target->curves()[0]->points()[0])->stacks();
+    f.target->setChannelForEditor(2, 0);
+    f.target->setChannelForEditor(VLWarpChannel, 1);
+
+    const auto added = picture(40, 4);
+    f.target->insertObjectInTexturesAtIndex(added, 1);
+    ASSERT_EQ(f.widths(), (std::vector<int>{10, 40, 20, 30}));
+    const auto transitionsWithIt = f.target->transitions();
+    ASSERT_EQ(f.target->morphTransitions().size(), 3u);
+    const auto xsWithIt = xOnEachStack(*f.target);
+    EXPECT_EQ(xsWithIt, (std::vector<float>{0.1f, 0.1f, 0.2f, 0.3f, 0.9f})) << "the new track copies the first";
+
+    f.undo()->undo();
+    EXPECT_EQ(f.target->textures(), textures);
+    EXPECT_EQ(f.target->stacks(), stacks);
+    expectStacksFollowTextures(*f.target);
+    EXPECT_EQ(f.target->transitions(), transitions) << "the very transitions, with their channels' keys";
+    EXPECT_FLOAT_EQ(f.target->morphTransitions()[1]->blendChannel()->valueForTime(*YKTime::timeWithReal(0.5)), 0.25f);
+    EXPECT_EQ(f.target->selectedTransition(), transitions[1]);
+    EXPECT_EQ(std::dynamic_pointer_cast<VLSmartPoint>(f.target->curves()[0]->points()[0])->stacks(), tracks);
+    EXPECT_EQ(xOnEachStack(*f.target), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.9f}));
+    EXPECT_EQ(f.target->channelForEditor(0), 2);
+    EXPECT_EQ(f.target->channelForEditor(1), VLWarpChannel);
+    EXPECT_EQ(added->changeDelegate(), nullptr) << "the image taken out no longer reports to the target";
+    ASSERT_TRUE(f.undo()->canUndo()) << "the steps before the image are still there";
+
+    f.undo()->redo();
+    EXPECT_EQ(f.widths(), (std::vector<int>{10, 40, 20, 30}));
+    EXPECT_EQ(f.target->textures()[1], added);
+    EXPECT_EQ(f.target->transitions(), transitionsWithIt);
+    EXPECT_EQ(xOnEachStack(*f.target), xsWithIt);
+    expectStacksFollowTextures(*f.target);
+    EXPECT_EQ(added->changeDelegate().get(), static_cast<PMTextureChangeDelegate*>(f.target));
+
+    // An edit of the new image's track, undone with the image and redone after it, comes back on that track.
+    const float moved[2] = {0.7f, 0.5f};
+    f.target->curves()[0]->points()[0]->setCoords(moved, 1);
+    f.undo()->undo();
+    f.undo()->undo();
+    EXPECT_EQ(f.target->textureCount(), 3u);
+    f.undo()->redo();
+    f.undo()->redo();
+    EXPECT_EQ(xOnEachStack(*f.target), (std::vector<float>{0.1f, 0.7f, 0.2f, 0.3f, 0.9f}));
+
+    f.undo()->undo();
+    f.undo()->undo();
+    f.undo()->undo(); // the blend key
+    f.undo()->undo(); // the duration
+    EXPECT_TRUE(YKT_EQ(f.target->duration(), seconds(5)));
 }
 
 TEST(TargetTextures, ReversingImagesAndTracksIsOneUndoStep) {

@@ -46,8 +46,11 @@ struct CurvesFixture : ModelFixture {
 TEST(StackActions, CurveActionsNeedCurvesToActOn) {
     CurvesFixture f;
     VLStack* warp = f.target->warpStack();
-    EXPECT_FALSE(warp->validateUserInterfaceItem(VLStackAction::createKeys, 0));
-    EXPECT_TRUE(warp->validateUserInterfaceItem(VLStackAction::createKeys, VLShiftKeyMask));
+    for (const VLStackAction action :
+         {VLStackAction::createKeys, VLStackAction::copyKeyframesFrom, VLStackAction::setKeyframesFrom}) {
+        EXPECT_FALSE(warp->validateUserInterfaceItem(action, 0)) << "no curve selected";
+        EXPECT_TRUE(warp->validateUserInterfaceItem(action, VLShiftKeyMask)) << "Shift takes all curves";
+    }
     EXPECT_TRUE(warp->validateUserInterfaceItem(VLStackAction::moveUp, 0)); // not a curve action
     f.target->setSelectedCurveIndices({1});
     EXPECT_TRUE(warp->validateUserInterfaceItem(VLStackAction::setFixedCurves, 0));
@@ -248,7 +251,14 @@ TEST(TargetWithCurves, AddingAnImageGivesEveryPointATrackForIt) {
             EXPECT_EQ(smart->stackAtIndex(i)->stackIndex(), i);
         EXPECT_EQ(smart->stackAtIndex(2)->coordCount(), 2); // the warp track kept its keys
     }
-    EXPECT_FALSE(f.undo()->canUndo()); // adding an image empties the undo history
+    f.undo()->undo(); // the image's step takes the tracks it gave back with it
+    ASSERT_EQ(f.target->stackCount(), 2u);
+    for (const auto& point : f.target->allPoints()) {
+        auto smart = std::dynamic_pointer_cast<VLSmartPoint>(point);
+        ASSERT_EQ(smart->stackCount(), 2u);
+        EXPECT_EQ(smart->stackAtIndex(1)->stackIndex(), 1u);
+        EXPECT_EQ(smart->stackAtIndex(1)->coordCount(), 2);
+    }
 }
 
 } // namespace

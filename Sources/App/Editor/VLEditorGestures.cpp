@@ -64,6 +64,7 @@ void pressToSelect(VLEditorViewState& pane, VLMorphTarget& target, NSPoint point
         return;
     if (handle == -1) {
         pane.state = VLEditorStateMovePoints;
+        nameStep(target, target.indexOfSelectedPoint() >= 0 ? "undo_move_point" : "undo_move_curves");
         return;
     }
     const VLPointArray points = pointsOfSelectedCurves(target);
@@ -71,6 +72,7 @@ void pressToSelect(VLEditorViewState& pane, VLMorphTarget& target, NSPoint point
     pane.frameDown = pane.resizeFrame = VLPointArrayBoundingBox(points, stack);
     pane.resizeHint = handle;
     pane.state = handle < 8 ? VLEditorStateResize : VLEditorStateRotate;
+    nameStep(target, handle < 8 ? "undo_resize_curves" : "undo_rotate_curves");
 }
 
 /// Whether a press on point `pointIndex` of the curve being drawn closes it: the first anchor (point 1) of a
@@ -90,9 +92,11 @@ void pressToAddPoint(VLEditorViewState& pane, VLMorphTarget& target, int32_t cur
     const int32_t selectedPoint = target.indexOfSelectedPoint();
     const auto selCurve = target.curveAtIndex(sel);
     const bool automaticHandles = VLCurveDrawingStyle::shared().usesAutoBezier;
-    if (selectedPoint == -1 || !selCurve || selectedPoint != static_cast<int64_t>(selCurve->pointCount()) - 1) {
+    // The press that starts a curve adds it with its first point: the step is the curve's.
+    const bool starts =
+        selectedPoint == -1 || !selCurve || selectedPoint != static_cast<int64_t>(selCurve->pointCount()) - 1;
+    if (starts) {
         sel = static_cast<int64_t>(pane.state == VLEditorStatePolygon ? target.addCurve() : target.addBezierCurve());
-        nameStep(target, "add_curve");
     } else if (closesCurve(pane.state, pointIndex) && curve == sel) {
         selCurve->setIsClosed(true);
         if (automaticHandles)
@@ -106,7 +110,7 @@ void pressToAddPoint(VLEditorViewState& pane, VLMorphTarget& target, int32_t cur
         continued->setAutoBezierHandles();
     // The new vertex's outgoing handle: on a Bézier curve the drag pulls it and the incoming one mirrors it.
     target.selectPointAtIndex(static_cast<int64_t>(continued->pointCount()) - 1);
-    nameStep(target, "add_point");
+    nameStep(target, starts ? "add_curve" : "add_point");
     target.startManipulatingCurves();
     pane.state = VLEditorStateMovePoints;
 }
@@ -150,6 +154,7 @@ void pressToInsertPoint(VLEditorViewState& pane, VLMorphTarget& target, int32_t 
     }
     target.selectPointAtIndex(inserted);
     pane.state = VLEditorStateMovePoints;
+    nameStep(target, "undo_insert_point");
     target.startManipulatingCurves();
 }
 

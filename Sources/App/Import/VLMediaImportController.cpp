@@ -79,11 +79,11 @@ bool VLMediaImportController::acceptDrop(const QMimeData& data) {
         if (resizeSheet_ || movieSizeAlert_)
             return false;
         const std::string name = droppedPictureName(data).toStdString();
-        std::string reason, warning;
+        std::string reason, warning, notice;
         VLMediaImport result = VLMediaImport::failed;
         // A model exception must not leave through the window system's drop handler.
         try {
-            result = document_->importPictureData(bytes, typeHint, name, &reason, &warning);
+            result = document_->importPictureData(bytes, typeHint, name, &reason, &warning, &notice);
         } catch (const NSException& failure) {
             YKLogError("The dropped picture could not be taken: {}", failure.what());
             reason = VLLocalizedString("import_drop_failed_message");
@@ -95,6 +95,8 @@ bool VLMediaImportController::acceptDrop(const QMimeData& data) {
         // Told as a file's damage is: after the size question, when the picture needs one.
         if (!warning.empty())
             warnings_.push_back(QString::fromStdString(warning));
+        if (!notice.empty())
+            notices_.push_back(QString::fromStdString(notice));
         if (!handle(result))
             reportCollected();
         return true;
@@ -126,10 +128,10 @@ void VLMediaImportController::takeNextFile() {
         const std::filesystem::path file = pendingFiles_.front();
         pendingFiles_.pop_front();
         progress.step(QString::fromStdString(file.filename().string()));
-        std::string reason, warning;
+        std::string reason, warning, notice;
         VLMediaImport result = VLMediaImport::failed;
         try {
-            result = document_->importMediaFile(file, &reason, &warning);
+            result = document_->importMediaFile(file, &reason, &warning, &notice);
         } catch (const NSException& failure) {
             YKLogError("{} could not be taken: {}", file.string(), failure.what());
             reason = VLLocalizedString("import_failed_message", file.filename().string());
@@ -137,6 +139,8 @@ void VLMediaImportController::takeNextFile() {
         // The document's sentences name the file and are the program's own; the readers' words are in the log.
         if (!warning.empty())
             warnings_.push_back(QString::fromStdString(warning));
+        if (!notice.empty())
+            notices_.push_back(QString::fromStdString(notice));
         if (result == VLMediaImport::failed) {
             failures_.push_back(QString::fromStdString(reason));
             continue;
@@ -149,21 +153,22 @@ void VLMediaImportController::takeNextFile() {
 }
 
 void VLMediaImportController::reportCollected() {
-    if (failures_.empty() && warnings_.empty())
+    if (failures_.empty() && warnings_.empty() && notices_.empty())
         return;
     QStringList lines;
-    for (const QString& line : failures_)
-        lines << line;
-    for (const QString& line : warnings_)
-        lines << line;
+    for (const auto* collected : {&failures_, &warnings_, &notices_})
+        for (const QString& line : *collected)
+            lines << line;
     const bool failed = !failures_.empty();
+    const bool damaged = !warnings_.empty();
     failures_.clear();
     warnings_.clear();
-    // Damaged pictures that were taken are worth a word, but they are not failures.
+    notices_.clear();
+    // Damaged and reduced pictures that were taken are worth a word, but they are not failures.
     if (failed)
         reportFailure(lines.join("\n\n"));
     else
-        showAlert(text("import_damaged_title"), lines.join("\n\n"));
+        showAlert(text(damaged ? "import_damaged_title" : "import_reduced_title"), lines.join("\n\n"));
 }
 
 bool VLMediaImportController::handle(VLMediaImport result) {

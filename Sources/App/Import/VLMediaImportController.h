@@ -76,7 +76,8 @@ signals:
 
 private:
     void takeNextFile();
-    /// Tells the user at once of the failures and damaged pictures collected since the last time.
+    /// Tells the user at once of the failures, damaged pictures and reduced pictures collected since the last
+    /// time, in one alert.
     void reportCollected();
     /// Shows what the document's answer asks for; true while a sheet waits for the user.
     bool handle(VLMediaImport result);
@@ -98,5 +99,6 @@ private:
     QPointer<QMessageBox> failureAlert_;
     std::vector<QString> failures_;
     std::vector<QString> warnings_; // damaged pictures taken all the same
+    std::vector<QString> notices_;  // pictures taken reduced to the size limit
     uint64_t takenCount_ = 0; // files added or waiting for a sheet, ever
 };

@@ -8,6 +8,7 @@
 #include "VLMediaImportController.h"
 #include "VLMorphTarget.h"
 #include "VLMoveImagePayload.h"
+#include "VLUndoGroup.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -251,6 +252,8 @@ void VLImageTableView::dropEvent(QDropEvent* event) {
     if (action == Qt::MoveAction) {
         const auto from = VLMoveImageRowFromPayload(data->data(VLMoveImageType).toStdString());
         if (from && *from < target->textureCount()) {
+            VLUndoGroup step(target->undoManager());
+            step.setActionName(VLLocalizedString("undo_move_image"));
             target->moveTextureAndStackFrom(int64_t(*from), std::max(0, row));
             accepted = true;
         }

@@ -1,45 +1,12 @@
 #include "VLLayerArrayController.h"
 
 #include "NSUndoManager.h"
-#include "VLCurve.h"
 #include "VLLayer.h"
 #include "VLModelStrings.h"
 #include "VLMorphTarget.h"
 #include "VLUndoGroup.h"
 
 #include <algorithm>
-
-namespace {
-
-void insertLayer(VLMorphTarget* target, const std::shared_ptr<VLLayer>& layer, uint64_t index,
-                 const std::vector<std::shared_ptr<VLCurve>>& curves);
-
-// Removes the layer (its curves fall to the default layer) and registers putting it back with those curves.
-void removeLayer(VLMorphTarget* target, const std::shared_ptr<VLLayer>& layer) {
-    const auto layers = target->layers();
-    const auto at = std::find(layers.begin(), layers.end(), layer);
-    if (at == layers.end() || at == layers.begin())
-        return;
-    const uint64_t index = uint64_t(at - layers.begin());
-    std::vector<std::shared_ptr<VLCurve>> curves;
-    for (const auto& curve : target->curves())
-        if (curve->layer() == layer)
-            curves.push_back(curve);
-    target->removeObjectFromLayersAtIndex(index);
-    if (NSUndoManager* undo = target->undoManager())
-        undo->registerUndoWithTarget(target, [=] { insertLayer(target, layer, index, curves); });
-}
-
-void insertLayer(VLMorphTarget* target, const std::shared_ptr<VLLayer>& layer, uint64_t index,
-                 const std::vector<std::shared_ptr<VLCurve>>& curves) {
-    target->insertObjectInLayersAtIndex(layer, index);
-    for (const auto& curve : curves)
-        curve->setLayer(layer);
-    if (NSUndoManager* undo = target->undoManager())
-        undo->registerUndoWithTarget(target, [=] { removeLayer(target, layer); });
-}
-
-} // namespace
 
 VLLayerArrayController::VLLayerArrayController(QObject* parent) : QAbstractListModel(parent), selection_(this) {
     connect(&selection_, &QItemSelectionModel::selectionChanged, this,
@@ -82,7 +49,7 @@ void VLLayerArrayController::add() {
         return;
     VLUndoGroup group(target_->undoManager());
     group.setActionName(VLLocalizedString("undo_add_layer"));
-    insertLayer(target_, VLLayer::layer(), target_->layers().size(), {});
+    target_->undoableInsertLayer(target_->newNumberedLayer(), target_->layers().size());
     reload();
     selection_.select(index(rowCount() - 1), QItemSelectionModel::ClearAndSelect);
 }
@@ -98,7 +65,7 @@ void VLLayerArrayController::remove() {
     VLUndoGroup group(target_->undoManager());
     group.setActionName(VLLocalizedString("undo_remove_layer"));
     for (const auto& layer : chosen)
-        removeLayer(target_, layer);
+        target_->undoableRemoveLayer(layer);
     selection_.clear();
     reload();
 }

@@ -212,13 +212,20 @@ QWidget* VLPanesController::makeChannelsPane() {
     addTarget->setObjectName("addTarget");
     removeTarget->setObjectName("removeTarget");
     pane->findChild<QListView*>("targetsList")->setMaximumHeight(90);
+    // One step each, named as the Morph menu names the same command.
     connect(addTarget, &QPushButton::clicked, this, [this] {
-        if (document_)
-            document_->addMorphTarget();
+        if (!document_)
+            return;
+        VLUndoGroup step(document_->undoManager());
+        step.setActionName(VLLocalizedString("menu_add_target"));
+        document_->addMorphTarget();
     });
     connect(removeTarget, &QPushButton::clicked, this, [this] {
-        if (document_)
-            document_->removeMorphTarget();
+        if (!document_ || !document_->canRemoveMorphTarget())
+            return;
+        VLUndoGroup step(document_->undoManager());
+        step.setActionName(VLLocalizedString("menu_remove_target"));
+        document_->removeMorphTarget();
     });
     bind(removeTarget, "enabled", [this] { return QVariant(document_ && document_->canRemoveMorphTarget()); });
 
@@ -490,13 +497,19 @@ QWidget* VLPanesController::makeDocumentPane() {
     form->addRow(proportional);
     bind(width, "value", [this] { return QVariant(document_ ? document_->renderWidth() : 1); },
          [this](const QVariant& value) {
-             if (document_)
-                 document_->setRenderWidth(value.toInt());
+             if (!document_)
+                 return;
+             VLUndoGroup step(document_->undoManager());
+             step.setActionName(VLLocalizedString("undo_render_size"));
+             document_->setRenderWidth(value.toInt());
          });
     bind(height, "value", [this] { return QVariant(document_ ? document_->renderHeight() : 1); },
          [this](const QVariant& value) {
-             if (document_)
-                 document_->setRenderHeight(value.toInt());
+             if (!document_)
+                 return;
+             VLUndoGroup step(document_->undoManager());
+             step.setActionName(VLLocalizedString("undo_render_size"));
+             document_->setRenderHeight(value.toInt());
          });
     bind(proportional, "checked", [this] { return QVariant(document_ && document_->proportionalRenderSize()); },
          [this](const QVariant& value) {
@@ -515,8 +528,11 @@ QWidget* VLPanesController::makeDocumentPane() {
     form->addRow(background);
     bind(background, "checked", [this] { return QVariant(document_ && document_->usesBackgroundColor()); },
          [this](const QVariant& value) {
-             if (document_)
-                 document_->setUsesBackgroundColor(value.toBool());
+             if (!document_)
+                 return;
+             VLUndoGroup step(document_->undoManager());
+             step.setActionName(VLLocalizedString("undo_paint_background"));
+             document_->setUsesBackgroundColor(value.toBool());
          });
     addColorWells(*form, pane);
 

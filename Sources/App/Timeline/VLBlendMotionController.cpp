@@ -285,6 +285,7 @@ void VLBlendMotionController::setTemplate(int entry) {
         return;
     if (auto* channel = dynamic_cast<YKKeyFramedChannel*>(channelView_->primaryChannel().get())) {
         YKChannelUndoGroup step(*channel); // the keys go and the template's come: one choice, one undo step
+        step.setActionName(localizedTemplateNames().at(size_t(entry)));
         channel->setFromTemplate(templates[size_t(entry - 1)]);
     }
 }

@@ -162,11 +162,24 @@ uint64_t VLStackCollectionViewItem::modifierFlags() const {
 
 void VLStackCollectionViewItem::enableEntries() {
     const uint64_t flags = modifierFlags();
-    for (QAction* action : menu_->actions()) {
-        const QVariant data = action->property(kEntryProperty);
-        if (data.canConvert<EntryData>())
-            action->setEnabled(stack_->validateUserInterfaceItem(data.value<EntryData>().action, flags));
-    }
+    // A submenu is disabled when none of its entries applies.
+    const std::function<bool(QMenu*)> enable = [&](QMenu* menu) {
+        bool any = false;
+        for (QAction* action : menu->actions()) {
+            if (QMenu* submenu = action->menu()) {
+                action->setEnabled(enable(submenu));
+                any = any || action->isEnabled();
+                continue;
+            }
+            const QVariant data = action->property(kEntryProperty);
+            if (data.canConvert<EntryData>()) {
+                action->setEnabled(stack_->validateUserInterfaceItem(data.value<EntryData>().action, flags));
+                any = any || action->isEnabled();
+            }
+        }
+        return any;
+    };
+    enable(menu_);
 }
 
 // ---- collection ----

@@ -137,6 +137,15 @@ void VLTimeline::pressAt(const QPointF& position, bool shift, int clickCount) {
         }
         break;
     }
+    // The step the drag makes (a click alone makes none) is named after what it changes; a move of a target is
+    // named when it is dropped.
+    const char* stepName = state_ == targetResize       ? "undo_target_duration"
+                           : state_ == transitionResize ? "undo_transition_length"
+                           : state_ == transitionMove   ? "undo_move_transition"
+                           : state_ == movieStackMove   ? "undo_movie_start"
+                                                        : nullptr;
+    if (stepName)
+        gestureUndoGroup_->setActionName(VLLocalizedString(stepName));
     update();
 }
 

@@ -110,7 +110,9 @@ void VLDocumentWindowController::registerWindowActions() {
         };
         for (const auto& command : commands) {
             QAction* action = command.second;
-            windowActions[command.first] = {[action] { action->trigger(); }, [action] { return action->isEnabled(); },
+            // Shown disabled where it would change nothing (no curve to copy, one image to reverse, ...).
+            windowActions[command.first] = {[action] { action->trigger(); },
+                                            [tools = toolsController_, action] { return tools->canPerform(action); },
                                             {}};
         }
     }

@@ -39,29 +39,43 @@ VLEditorToolsController::VLEditorToolsController(VLEditorTools& tools, VLDocumen
     connect(toolGroup_, &QActionGroup::triggered, this,
             [this](QAction* action) { tools_.setSelectedToolIndex(action->data().toInt()); });
 
-    addFrame_ = makeAction("menu_add_frame", nullptr);
-    connect(addFrame_, &QAction::triggered, this, [this] { tools_.addFrame(); });
-    detectFace_ = makeAction("menu_detect_face", &VLEditorToolsController::detectFace);
-    reverseImageOrder_ = makeAction("menu_reverse_image_order", nullptr);
-    connect(reverseImageOrder_, &QAction::triggered, this, [this] { tools_.reverseImageOrder(); });
-    copyCurvesRight_ = makeAction("menu_copy_curves_right", nullptr);
-    connect(copyCurvesRight_, &QAction::triggered, this, [this] { copyCurves(0); });
-    copyCurvesLeft_ = makeAction("menu_copy_curves_left", nullptr);
-    connect(copyCurvesLeft_, &QAction::triggered, this, [this] { copyCurves(1); });
-    recomputeAutoBezier_ = makeAction("menu_recompute_auto_bezier", nullptr);
-    connect(recomputeAutoBezier_, &QAction::triggered, this, [this] { tools_.recomputeAutoBezier(); });
-    setKeyframe_ = makeAction("menu_set_keyframe", nullptr);
-    connect(setKeyframe_, &QAction::triggered, this, [this] { tools_.setKeyframe(); });
-    unsetKeyframe_ = makeAction("menu_unset_keyframe", nullptr);
-    connect(unsetKeyframe_, &QAction::triggered, this, [this] { tools_.unsetKeyframe(); });
+    addFrame_ = makeAction("menu_add_frame", [this] { tools_.addFrame(); });
+    detectFace_ = makeAction("menu_detect_face", [this] { detectFace(); });
+    reverseImageOrder_ = makeAction("menu_reverse_image_order", [this] { tools_.reverseImageOrder(); });
+    copyCurvesRight_ = makeAction("menu_copy_curves_right", [this] { copyCurves(0); });
+    copyCurvesLeft_ = makeAction("menu_copy_curves_left", [this] { copyCurves(1); });
+    recomputeAutoBezier_ = makeAction("menu_recompute_auto_bezier", [this] { tools_.recomputeAutoBezier(); });
+    setKeyframe_ = makeAction("menu_set_keyframe", [this] { tools_.setKeyframe(); });
+    unsetKeyframe_ = makeAction("menu_unset_keyframe", [this] { tools_.unsetKeyframe(); });
     syncToolSelection();
 }
 
-QAction* VLEditorToolsController::makeAction(const char* key, void (VLEditorToolsController::*slot)()) {
+QAction* VLEditorToolsController::makeAction(const char* key, std::function<void()> perform) {
     auto* action = new QAction(text(key), this);
-    if (slot)
-        connect(action, &QAction::triggered, this, slot);
+    connect(action, &QAction::triggered, this, [this, action, perform = std::move(perform)] {
+        if (canPerform(action))
+            perform();
+    });
     return action;
+}
+
+bool VLEditorToolsController::canPerform(const QAction* action) const {
+    const bool shift = keyboardModifiers().testFlag(Qt::ShiftModifier);
+    if (action == addFrame_)
+        return tools_.canAddFrame();
+    if (action == detectFace_)
+        return tools_.canDetectFace();
+    if (action == reverseImageOrder_)
+        return tools_.canReverseImageOrder();
+    if (action == copyCurvesRight_ || action == copyCurvesLeft_)
+        return tools_.canCopyCurve(action == copyCurvesLeft_ ? 1 : 0, shift);
+    if (action == recomputeAutoBezier_)
+        return tools_.canRecomputeAutoBezier();
+    if (action == setKeyframe_)
+        return tools_.canSetKeyframe();
+    if (action == unsetKeyframe_)
+        return tools_.canUnsetKeyframe();
+    return true;
 }
 
 void VLEditorToolsController::syncToolSelection() {

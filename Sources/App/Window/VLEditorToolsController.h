@@ -39,6 +39,9 @@ public:
     QAction* recomputeAutoBezierAction() const { return recomputeAutoBezier_; }
     QAction* setKeyframeAction() const { return setKeyframe_; }
     QAction* unsetKeyframeAction() const { return unsetKeyframe_; }
+    /// Whether `action` (one of those above) would change anything now, with the modifier keys held now: the
+    /// menus show it disabled otherwise, and triggered then it does nothing.
+    bool canPerform(const QAction* action) const;
 
     /// The modifier keys an action reads when it runs; the keyboard's state by default (tests set their own).
     std::function<Qt::KeyboardModifiers()> keyboardModifiers;
@@ -46,7 +49,8 @@ public:
     QMessageBox* faceDetectionAlert() const { return faceAlert_; }
 
 private:
-    QAction* makeAction(const char* key, void (VLEditorToolsController::*slot)());
+    /// An action titled by `key` that runs `perform` when triggered while `canPerform` allows it.
+    QAction* makeAction(const char* key, std::function<void()> perform);
     void detectFace();
     void copyCurves(int64_t senderTag);
 

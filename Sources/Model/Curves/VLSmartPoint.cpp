@@ -142,6 +142,16 @@ void VLSmartPoint::discardStacksBeyond(uint64_t count) {
     stacks_.resize(count);
 }
 
+void VLSmartPoint::restoreStacks(std::vector<std::shared_ptr<VLPointStack>> stacks) {
+    for (const auto& stack : stacks_)
+        stack->setSmartPoint(nullptr);
+    stacks_ = std::move(stacks);
+    for (const auto& stack : stacks_)
+        stack->setSmartPoint(this);
+    updatePointStacks();
+    didChange();
+}
+
 void VLSmartPoint::duplicateStackFrom(uint64_t from, uint64_t to) {
     float coords[2];
     getCoords(coords, static_cast<int64_t>(from));

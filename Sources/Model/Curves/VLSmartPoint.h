@@ -62,6 +62,9 @@ public:
     void removeAllStacks();
     /// Drops tracks from `count` on without undo (the target trims surplus tracks after loading).
     void discardStacksBeyond(uint64_t count);
+    /// Makes `stacks` the point's tracks, as they are and without undo: the target puts back the tracks an undo
+    /// step kept (tracks leaving the point lose it as their owner).
+    void restoreStacks(std::vector<std::shared_ptr<VLPointStack>> stacks);
     /// Sets the position of stack `from` at the editing time on stack `to`.
     void duplicateStackFrom(uint64_t from, uint64_t to) override;
     /// `to` is an insertion index counted before the removal; undoable.

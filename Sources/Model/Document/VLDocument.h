@@ -357,17 +357,19 @@ public:
     /// A file that is neither is logged ("Could not open file: <path>", with the readers' own reasons), changes
     /// nothing and answers `failed`; so does a file there is not enough memory to read. A damaged picture that its
     /// decoder could fill in (a JPEG cut short) is taken, its decoder's account logged. *error and *warning then
-    /// hold one sentence for the user from the string table, naming the file; never a reader's own words.
+    /// hold one sentence for the user from the string table, naming the file; never a reader's own words. A
+    /// picture above 4096 pixels on a side is taken reduced to fit, and *notice then says so in one sentence naming
+    /// the file and its new size (it is left empty otherwise).
     VLMediaImport importMediaFile(const std::filesystem::path& path, std::string* error = nullptr,
-                                  std::string* warning = nullptr);
+                                  std::string* warning = nullptr, std::string* notice = nullptr);
     /// A picture dropped or pasted as bytes (`typeHint` is the type its carrier named: "png", "jpeg", ...), read as
     /// the same bytes in a file would be and handed to `setImageWithImage`: bytes that cannot be read change
     /// nothing and answer `failed`; a damaged JPEG is taken. The sentences in *error and *warning are those of
     /// `importMediaFile`, naming the picture by `name` (the file name its carrier gave), or speaking of the dropped
-    /// picture when `name` is empty.
+    /// picture when `name` is empty; so is the sentence in *notice.
     VLMediaImport importPictureData(const std::vector<uint8_t>& bytes, std::string_view typeHint,
                                     const std::string& name = {}, std::string* error = nullptr,
-                                    std::string* warning = nullptr);
+                                    std::string* warning = nullptr, std::string* notice = nullptr);
     /// A picture (any bitmap; made alpha-first, its longer side at most 4096 pixels) for the selected target. Once
     /// a first medium fixed the render size, a picture of another size waits in the document and the answer is
     /// `needsPictureSizeDecision`: the user's choice comes back through `finishResizeSheet`. An empty bitmap

@@ -8,6 +8,8 @@
 #include "VLUndoGroup.h"
 #include "YKDebug.h"
 
+#include <map>
+
 int64_t VLFriendEditorStack(const VLMorphTarget& target, int32_t editorID) {
     return target.stackForChannel(target.channelForEditor((editorID + 1) % 2));
 }
@@ -39,6 +41,7 @@ bool VLPerformEditorKey(VLDocument& document, int32_t editorID, char32_t charact
     case VLEditorKeyTab:
         if (target && which >= 0) {
             VLUndoGroup group(document.undoManager());
+            group.setActionName(VLLocalizedString("undo_fit_curves"));
             target->fitNonReferenceCurvesAtTime(document.editingTime(), which, false, true);
         }
         return true;
@@ -54,6 +57,8 @@ bool VLPerformEditorKey(VLDocument& document, int32_t editorID, char32_t charact
         const int64_t from = target ? VLFriendEditorStack(*target, editorID) : -1;
         YKLogVerbose("{} from {} to {}", character == U'f' ? "copy" : "set", from, which);
         if (stack && from >= 0) {
+            VLUndoGroup group(document.undoManager());
+            group.setActionName(VLLocalizedString(character == U'f' ? "stack_menu_copyfrom" : "stack_menu_setfrom"));
             if (character == U'f')
                 stack->copyKeysFrom(static_cast<int32_t>(from), static_cast<int32_t>(which), selectedCurves);
             else
@@ -74,6 +79,13 @@ bool VLPerformEditorKey(VLDocument& document, int32_t editorID, char32_t charact
     }
     if (!stack)
         return true;
+    // Each key is one step, named as the stack menu names the same action.
+    VLUndoGroup group(document.undoManager());
+    static const std::map<char32_t, const char*> stepNames = {
+        {U'a', "stack_menu_activate"}, {U'c', "stack_menu_createkeys"}, {U'd', "stack_menu_deletekeys"},
+        {U't', "stack_menu_setfloat"}, {U'u', "stack_menu_deactivate"}, {U'w', "stack_menu_set_warp_from_morph"},
+        {U'x', "stack_menu_setfixed"}};
+    group.setActionName(VLLocalizedString(stepNames.at(character)));
     switch (character) {
     case U'a': stack->activateCurves(selectedCurves); break;
     case U'c': stack->createKeys(selectedCurves); break;

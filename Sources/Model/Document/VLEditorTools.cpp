@@ -9,6 +9,9 @@
 #include "VLUndoGroup.h"
 #include "YKDebug.h"
 
+#include <utility>
+#include <vector>
+
 std::optional<VLToolEditorState> VLEditorStateForTool(int64_t toolIndex) {
     static constexpr VLToolEditorState states[] = {{1, false}, {8, true}, {3, true}, {4, true}, {5, true}, {6, false}};
     if (toolIndex < 0 || toolIndex >= static_cast<int64_t>(std::size(states)))
@@ -122,16 +125,27 @@ void VLEditorTools::reverseImageOrder() {
     group.setActionName(VLLocalizedString("undo_reverse_images"));
 }
 
+namespace {
+
+/// The stacks a copy of curves goes from and to: pane 1's to pane 0's for a sender tag other than 0, else the
+/// other way; -1 for a pane showing the preview.
+std::pair<int64_t, int64_t> copyStacks(const VLMorphTarget& target, int64_t senderTag) {
+    const int32_t sourcePane = senderTag != 0 ? 1 : 0;
+    return {target.stackForChannel(target.channelForEditor(sourcePane)),
+            target.stackForChannel(target.channelForEditor(1 - sourcePane))};
+}
+
+} // namespace
+
 void VLEditorTools::copyCurve(int64_t senderTag, bool allCurves) {
     VLMorphTarget* t = target();
     if (!t)
         return;
-    const int32_t sourcePane = senderTag != 0 ? 1 : 0;
-    const int64_t from = t->stackForChannel(t->channelForEditor(sourcePane));
-    const int64_t to = t->stackForChannel(t->channelForEditor(1 - sourcePane));
+    const auto [from, to] = copyStacks(*t, senderTag);
     if (from < 0 || to < 0)
         return;
     VLUndoGroup group(document_.undoManager());
+    group.setActionName(VLLocalizedString(senderTag != 0 ? "menu_copy_curves_left" : "menu_copy_curves_right"));
     for (const auto& curve : allCurves ? t->curves() : t->selectedCurves())
         curve->duplicateStackFrom(static_cast<uint64_t>(from), static_cast<uint64_t>(to));
 }
@@ -141,6 +155,7 @@ void VLEditorTools::recomputeAutoBezier() {
     if (!t)
         return;
     VLUndoGroup group(document_.undoManager());
+    group.setActionName(VLLocalizedString("menu_recompute_auto_bezier"));
     for (const auto& curve : t->selectedCurves())
         curve->setAutoBezierHandles();
 }
@@ -150,6 +165,7 @@ void VLEditorTools::setKeyframe() {
     if (!t)
         return;
     VLUndoGroup group(document_.undoManager());
+    group.setActionName(VLLocalizedString("menu_set_keyframe"));
     VLRecordingScope recording(&document_, true);
     t->setKeyframeAtTime(document_.editingTime());
 }
@@ -159,5 +175,52 @@ void VLEditorTools::unsetKeyframe() {
     if (!t)
         return;
     VLUndoGroup group(document_.undoManager());
+    group.setActionName(VLLocalizedString("menu_unset_keyframe"));
     t->unsetKeyframeAtTime(document_.editingTime());
+}
+
+// ---- what the actions can do now -----------------------------------------------------------------------------
+
+bool VLEditorTools::canAddFrame() const {
+    return target() != nullptr;
+}
+
+bool VLEditorTools::canDetectFace() const {
+    const VLMorphTarget* t = target();
+    return t && !t->textures().empty() && !t->textures().front()->isMovieTexture();
+}
+
+bool VLEditorTools::canReverseImageOrder() const {
+    const VLMorphTarget* t = target();
+    return t && t->textureCount() > 1;
+}
+
+bool VLEditorTools::canCopyCurve(int64_t senderTag, bool allCurves) const {
+    const VLMorphTarget* t = target();
+    if (!t)
+        return false;
+    const auto [from, to] = copyStacks(*t, senderTag);
+    return from >= 0 && to >= 0 && from != to && !(allCurves ? t->curves().empty() : t->selectedCurves().empty());
+}
+
+bool VLEditorTools::canRecomputeAutoBezier() const {
+    const VLMorphTarget* t = target();
+    return t && !t->selectedCurves().empty();
+}
+
+bool VLEditorTools::canSetKeyframe() const {
+    const VLMorphTarget* t = target();
+    return t && !t->selectedCurves().empty() && !t->mainEditorStacks().empty();
+}
+
+bool VLEditorTools::canUnsetKeyframe() const {
+    const VLMorphTarget* t = target();
+    if (!t)
+        return false;
+    const _YKTimeValue now = document_.editingTime();
+    for (const auto& curve : t->selectedCurves())
+        for (const int64_t stack : t->mainEditorStacks())
+            if (curve->isKeyframeAtTime(now, stack) && curve->keyframeTimesOfStack(uint64_t(stack)).size() > 1)
+                return true;
+    return false;
 }

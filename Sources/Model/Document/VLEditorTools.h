@@ -101,6 +101,20 @@ public:
     /// Removes those keyframes.
     void unsetKeyframe();
 
+    /// Whether each action would change anything now; a menu shows the others disabled. Adding a frame needs a
+    /// selected target; detecting faces a picture (not a movie) first; reversing two images or more; copying
+    /// curves two panes showing different stacks and curves to copy (the selected ones, or any with
+    /// `allCurves`); recomputing handles and setting keyframes a selected curve (and for keys, a pane that is no
+    /// preview); unsetting a keyframe a selected curve keyed at the editing time, with another key to keep, on the
+    /// stack of pane 0 or 1.
+    bool canAddFrame() const;
+    bool canDetectFace() const;
+    bool canReverseImageOrder() const;
+    bool canCopyCurve(int64_t senderTag, bool allCurves) const;
+    bool canRecomputeAutoBezier() const;
+    bool canSetKeyframe() const;
+    bool canUnsetKeyframe() const;
+
 private:
     VLMorphTarget* target() const;
 

@@ -15,3 +15,16 @@ std::string VLLocalizedString(const std::string& key, const std::string& argumen
         text.replace(at, 2, argument);
     return text;
 }
+
+std::string VLLocalizedStringWithArguments(const std::string& key, std::initializer_list<std::string> arguments) {
+    std::string text = VLLocalizedString(key);
+    size_t at = 0;
+    for (const std::string& argument : arguments) {
+        at = text.find("%@", at);
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 2, argument);
+        at += argument.size();
+    }
+    return text;
+}

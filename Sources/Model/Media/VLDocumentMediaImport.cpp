@@ -52,17 +52,30 @@ std::string sentenceAbout(const std::string& name, const char* key, const char* 
     return name.empty() ? VLLocalizedString(dropKey) : VLLocalizedString(key, name);
 }
 
+/// The sentence telling that the picture `name` (a dropped one when empty) was brought down from `fullSize` to
+/// the size of `picture`; empty when it was not reduced.
+std::string reductionSentence(const std::string& name, CGSize fullSize, const NSBitmapImageRep& picture) {
+    if (std::max(fullSize.width, fullSize.height) <= VLImportMaxPictureSide)
+        return {};
+    const std::string limit = std::to_string(VLImportMaxPictureSide);
+    const std::string size = std::to_string(picture.pixelsWide()) + " × " + std::to_string(picture.pixelsHigh());
+    return name.empty() ? VLLocalizedStringWithArguments("import_drop_reduced_message", {limit, size})
+                        : VLLocalizedStringWithArguments("import_reduced_message", {name, limit, size});
+}
+
 // Takes the picture a reader gave. What its decoder had to patch (a damaged picture) goes to the log under `what`;
-// the user hears that the picture `name` is damaged, in the program's words.
+// the user hears that the picture `name` is damaged, in the program's words, and whether it was made smaller.
 VLMediaImport takeReadPicture(VLDocument& document, const std::shared_ptr<NSBitmapImageRep>& picture,
                               const std::string& patched, const std::string& what, const std::string& name,
-                              std::string* warning) {
+                              CGSize fullSize, std::string* warning, std::string* notice) {
     const VLMediaImport result = document.setImageWithImage(picture);
     if (!patched.empty()) {
         YKLogWarning("{}: {}", what, patched);
         if (warning)
             *warning = sentenceAbout(name, "import_damaged_message", "import_drop_damaged_message");
     }
+    if (notice)
+        *notice = reductionSentence(name, fullSize, *picture);
     return result;
 }
 
@@ -94,7 +107,8 @@ std::shared_ptr<PMTexture> movieTexture(const std::shared_ptr<QTMovie>& movie) {
 
 } // namespace
 
-VLMediaImport VLDocument::importMediaFile(const std::filesystem::path& path, std::string* error, std::string* warning) {
+VLMediaImport VLDocument::importMediaFile(const std::filesystem::path& path, std::string* error, std::string* warning,
+                                          std::string* notice) {
     const std::string name = path.filename().string();
     // Only a plain file is read: a pipe or a device under a picture's name would keep a reader waiting forever.
     ImportRefusal refusal;
@@ -106,9 +120,10 @@ VLMediaImport VLDocument::importMediaFile(const std::filesystem::path& path, std
             std::string pictureReason, movieReason;
             if (!hasMovieExtension(path)) {
                 std::string patched;
-                if (auto picture =
-                        YKImageTool::repFromPictureFile(path, VLImportMaxPictureSide, &pictureReason, &patched))
-                    return takeReadPicture(*this, picture, patched, path.string(), name, warning);
+                CGSize fullSize{};
+                if (auto picture = YKImageTool::repFromPictureFile(path, VLImportMaxPictureSide, &pictureReason,
+                                                                   &patched, &fullSize))
+                    return takeReadPicture(*this, picture, patched, path.string(), name, fullSize, warning, notice);
             }
             if (auto movie = QTMovie::movieWithFile(path, &movieReason)) {
                 const VLMediaImport result = setMovieWithMovie(movie);
@@ -133,14 +148,16 @@ VLMediaImport VLDocument::importMediaFile(const std::filesystem::path& path, std
 }
 
 VLMediaImport VLDocument::importPictureData(const std::vector<uint8_t>& bytes, std::string_view typeHint,
-                                            const std::string& name, std::string* error, std::string* warning) {
+                                            const std::string& name, std::string* error, std::string* warning,
+                                            std::string* notice) {
     const std::string what = name.empty() ? std::string("The dropped picture") : "The dropped picture " + name;
     ImportRefusal refusal;
     try {
         std::string patched;
-        if (auto picture =
-                YKImageTool::repFromPictureData(bytes, typeHint, VLImportMaxPictureSide, &refusal.detail, &patched))
-            return takeReadPicture(*this, picture, patched, what, name, warning);
+        CGSize fullSize{};
+        if (auto picture = YKImageTool::repFromPictureData(bytes, typeHint, VLImportMaxPictureSide, &refusal.detail,
+                                                           &patched, &fullSize))
+            return takeReadPicture(*this, picture, patched, what, name, fullSize, warning, notice);
         refusal.sentence = sentenceAbout(name, "import_failed_message", "import_drop_failed_message");
     } catch (const std::bad_alloc&) {
         refusal = {"not enough memory",
@@ -221,11 +238,12 @@ void VLDocument::finishSetImage(const std::shared_ptr<PMTexture>& texture) {
         return;
     int size[2] = {0, 0};
     texture->getNativeImageSize(size);
+    const uint64_t count = target->textureCount();
+    const bool replacing = target->hasRealTexture() && imageOpenMode() == 1 && toReplaceImageIndex() < count;
     // The new image and the render size it may fix are one step for the user.
     VLUndoGroup step(undoManager());
-    step.setActionName(VLLocalizedString("undo_add_image"));
+    step.setActionName(VLLocalizedString(replacing ? "undo_replace_image" : "undo_add_image"));
     adoptRenderSizeOfFirstMedia(size[0], size[1]);
-    const uint64_t count = target->textureCount();
     if (!target->hasRealTexture() && count > 0) {
         target->replaceTextureAtIndex(0, texture);
         return;

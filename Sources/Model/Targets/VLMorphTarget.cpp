@@ -5,11 +5,11 @@
 #include "VLSmartPoint.h"
 #include "NSUndoManager.h"
 #include "VLDocument.h"
-#include "VLLayer.h"
 #include "VLModelStrings.h"
 #include "VLRetained.h"
 #include "VLMorphTransition.h"
 #include "VLStack.h"
+#include "VLUndoRegistrationPause.h"
 #include "YKTimebase.h"
 
 #include <algorithm>
@@ -136,6 +136,14 @@ void VLMorphTarget::insertObjectInTexturesAtIndex(const std::shared_ptr<PMTextur
         NSException::raise(NSInvalidArgumentException, "VLMorphTarget: no texture to insert");
     if (index > textures_.size())
         NSException::raise(NSRangeException, "VLMorphTarget: texture index beyond the texture count");
+    // Every transition is rebuilt below, so the step puts back the whole state it replaces rather than each
+    // change's inverse. It is registered first: every change notice of this edit belongs to it.
+    NSUndoManager* undo = undoManager();
+    const bool undoable = undo && undo->isUndoRegistrationEnabled();
+    if (undoable)
+        undo->registerUndoWithTarget(
+            this, [self = VLRetained(this), before = textureListState()] { self->restoreTextureListState(before); });
+    VLUndoRegistrationPause pause(undoable ? undo : nullptr);
     // Every point gains its track for the new stack first, so that tracks and stacks line up again below.
     for (const auto& curve : curves_)
         curve->insertNewStackAtIndex(index);
@@ -161,9 +169,6 @@ void VLMorphTarget::insertObjectInTexturesAtIndex(const std::shared_ptr<PMTextur
     stacks_.insert(stacks_.begin() + static_cast<std::ptrdiff_t>(index), stack);
     updateStacksFromTextures();
     createTransitionsFromTextures();
-    // Every transition was rebuilt: the steps on the undo stack no longer match the model.
-    if (NSUndoManager* undo = undoManager(); undo && undo->isUndoRegistrationEnabled())
-        undo->removeAllActions();
     didChange();
 }
 
@@ -305,44 +310,6 @@ std::vector<std::string> VLMorphTarget::editorChannelNames() const {
     names.push_back(VLLocalizedString("channel_warp"));
     names.push_back(VLLocalizedString("channel_preview"));
     return names;
-}
-
-// ---- layers --------------------------------------------------------------------------------------------------
-
-void VLMorphTarget::createDefaultLayer() {
-    auto layer = VLLayer::layer();
-    layer->setName(VLLayer::defaultLayerName());
-    layer->setMorphTarget(this);
-    defaultLayer_ = std::move(layer);
-}
-
-std::vector<std::shared_ptr<VLLayer>> VLMorphTarget::layers() const {
-    std::vector<std::shared_ptr<VLLayer>> list;
-    if (defaultLayer_)
-        list.push_back(defaultLayer_);
-    list.insert(list.end(), layers_.begin(), layers_.end());
-    return list;
-}
-
-void VLMorphTarget::insertObjectInLayersAtIndex(const std::shared_ptr<VLLayer>& layer, uint64_t index) {
-    if (!layer || index < 1 || index > layers_.size() + 1)
-        return;
-    layer->setMorphTarget(this);
-    layers_.insert(layers_.begin() + static_cast<std::ptrdiff_t>(index - 1), layer);
-    for (const auto& transition : transitions())
-        transition->updateMotionChannels();
-    didChange();
-}
-
-void VLMorphTarget::removeObjectFromLayersAtIndex(uint64_t index) {
-    if (index < 1 || index > layers_.size())
-        return;
-    std::shared_ptr<VLLayer> layer = layers_[index - 1];
-    for (const auto& curve : curves_)
-        if (curve->layer() == layer)
-            curve->setLayer(defaultLayer_);
-    layers_.erase(std::remove(layers_.begin(), layers_.end(), layer), layers_.end());
-    didChange();
 }
 
 // ---- transitions ---------------------------------------------------------------------------------------------

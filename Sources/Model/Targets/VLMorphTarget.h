@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class GLContext;
@@ -22,6 +23,7 @@ class VLLayer;
 class VLPoint;
 class VLMorphTransition;
 class VLStack;
+class YKKeyFramedChannel;
 class YKTime;
 class YKTimebase;
 
@@ -106,8 +108,9 @@ public:
     const std::vector<std::shared_ptr<PMTexture>>& textures() const { return textures_; }
     uint64_t textureCount() const { return textures_.size(); }
     /// Inserts a texture at `index` (at most the count) with its stack (the one attached to the texture when it
-    /// comes back, else a new one), renumbers the stacks and rebuilds the transitions. Not undoable: it empties
-    /// the undo history unless registration is off.
+    /// comes back, else a new one), renumbers the stacks and rebuilds the transitions. Undoable, keeping the
+    /// steps before it: its undo puts back the textures, stacks, transitions, editor channels and point tracks
+    /// it changed, as the very objects they were, and its redo the ones it made (unless registration is off).
     void insertObjectInTexturesAtIndex(const std::shared_ptr<PMTexture>& texture, uint64_t index);
     void addTexture(const std::shared_ptr<PMTexture>& texture) {
         insertObjectInTexturesAtIndex(texture, textureCount());
@@ -190,7 +193,8 @@ public:
     uint64_t addSquareWithFrame(const NSRect& frame);
     /// Appends the curves (each undoable) and selects exactly them.
     void addCurves(const std::vector<std::shared_ptr<VLCurve>>& curves);
-    /// Undoable; clears the curve selection. Nothing for an index outside the list.
+    /// Undoable (undo puts the curve back on its layer); clears the curve selection. Nothing for an index outside
+    /// the list.
     void removeCurveAtIndex(uint64_t index);
     void removeCurve(const VLCurve* curve);
     void removeSelectedCurves();
@@ -221,6 +225,7 @@ public:
     void selectPointAtIndex(int64_t index);
     /// Removes a point of the single selected curve (undoable): on a Bezier curve its whole vertex (handle,
     /// anchor, handle), which leaves no point selected; on a polygon the one point, keeping the selected one.
+    /// A curve left without points is removed with them (and the curve selection cleared).
     void removePointAtIndex(int64_t index);
 
     // ---- faces ----
@@ -233,6 +238,8 @@ public:
     void addFaceWithFrame(const NSRect& frame);
 
     // ---- keyframes of the curves in the stacks of editors 0 and 1 ----
+    /// The stacks of editors 0 and 1, in that order; an editor showing the preview has none.
+    std::vector<int64_t> mainEditorStacks() const;
     /// The latest keyframe before the editing time; the editing time when there is none.
     _YKTimeValue timeOfPreviousKeyframe() const;
     /// The earliest keyframe after the editing time; the editing time when there is none.
@@ -290,8 +297,23 @@ public:
     /// it; a null layer or an index outside 1 ... layer count is ignored.
     void insertObjectInLayersAtIndex(const std::shared_ptr<VLLayer>& layer, uint64_t index);
     /// `index` counts in `layers()` (1 or more; the default layer is never removed). The layer's curves move to
-    /// the default layer; the transitions keep the layer's motion channel.
+    /// the default layer and every transition drops the layer's motion channel.
     void removeObjectFromLayersAtIndex(uint64_t index);
+    /// The motion channel each transition had for a layer, kept while the layer is out of the target.
+    using LayerMotionChannels =
+        std::vector<std::pair<std::shared_ptr<VLMorphTransition>, std::shared_ptr<YKKeyFramedChannel>>>;
+    /// Undoable: inserts `layer` at `index` (as `insertObjectInLayersAtIndex`), moves `curves` onto it and gives
+    /// each transition of `channels` that channel back for it (the others get a new zero-to-one one).
+    void undoableInsertLayer(const std::shared_ptr<VLLayer>& layer, uint64_t index,
+                             const std::vector<std::shared_ptr<VLCurve>>& curves = {},
+                             const LayerMotionChannels& channels = {});
+    /// Undoable: removes a further layer of this target (nothing for the default layer or a layer of another
+    /// target); undo brings it back at its place with its curves and, in every transition, its motion channel
+    /// with its keys.
+    void undoableRemoveLayer(const std::shared_ptr<VLLayer>& layer);
+    /// A new layer, not yet inserted, named "<layer_default_name> - n" with the smallest n from 1 that no layer
+    /// of the document (of this target, without a document) is named with.
+    std::shared_ptr<VLLayer> newNumberedLayer() const;
 
     // ---- transitions ----
     const std::vector<std::shared_ptr<VLMorphTransition>>& morphTransitions() const { return morphTransitions_; }
@@ -340,6 +362,11 @@ public:
     bool hasRealTexture() const { return hasRealTexture_; }
 
 private:
+    /// What adding an image changes of the target (VLMorphTargetTextures.cpp), kept by the undo step.
+    struct TextureListState;
+    std::shared_ptr<const TextureListState> textureListState() const;
+    /// Makes `state` the target's again, registering the return to the state it replaces.
+    void restoreTextureListState(const std::shared_ptr<const TextureListState>& state);
     /// targetLandmarksForCurves, also handing back each curve's landmarks in the pictures before and after the
     /// morph (appended to `sources` and `destinations` where given) from the same derivation.
     PMLandmarkList transitionLandmarks(const std::vector<std::shared_ptr<VLCurve>>& curves, _YKTimeValue time,

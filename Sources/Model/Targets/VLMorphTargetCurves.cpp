@@ -106,9 +106,14 @@ void VLMorphTarget::removeCurveAtIndex(uint64_t index) {
         return;
     resetCurveSelection();
     auto curve = curves_[index];
+    // Putting the curve back puts it on the default layer: it returns to its own layer.
     if (NSUndoManager* undo = undoManager())
-        undo->registerUndoWithTarget(this,
-                                     [self = VLRetained(this), curve, index] { self->addCurve(curve, index); });
+        undo->registerUndoWithTarget(this, [self = VLRetained(this), curve, index, layer = curve->layer()] {
+            self->addCurve(curve, index);
+            const auto layers = self->layers();
+            if (std::find(layers.begin(), layers.end(), layer) != layers.end())
+                curve->setLayer(layer);
+        });
     curves_.erase(curves_.begin() + static_cast<std::ptrdiff_t>(index));
     didChange();
 }
@@ -230,28 +235,28 @@ void VLMorphTarget::removePointAtIndex(int64_t index) {
             pi_ = -1;
         curve->removePointAtIndex(i);
     }
+    // A curve without points draws nothing of use: it goes with its last point, in the same step.
+    if (curve->pointCount() == 0) {
+        removeCurve(curve.get());
+        return;
+    }
     selectPointAtIndex(pi_);
 }
 
 // ---- keyframe commands ---------------------------------------------------------------------------------------
 
-namespace {
-
-/// The stacks of editors 0 and 1; an editor showing the preview has none.
-std::vector<int64_t> mainEditorStacks(const VLMorphTarget& target) {
+std::vector<int64_t> VLMorphTarget::mainEditorStacks() const {
     std::vector<int64_t> stacks;
     for (int32_t editor : {0, 1})
-        if (int64_t stack = target.stackForChannel(target.channelForEditor(editor)); stack >= 0)
+        if (int64_t stack = stackForChannel(channelForEditor(editor)); stack >= 0)
             stacks.push_back(stack);
     return stacks;
 }
 
-} // namespace
-
 _YKTimeValue VLMorphTarget::timeOfPreviousKeyframe() const {
     const _YKTimeValue now = editingTime();
     _YKTimeValue latest = YKTimeValueNegativeInfinity;
-    for (int64_t stack : mainEditorStacks(*this))
+    for (int64_t stack : mainEditorStacks())
         for (const auto& curve : curves_) {
             const _YKTimeValue t = curve->timeOfKeyframeBefore(now, stack);
             if (t.special != YKTimeSpecialNegativeInfinity && YKT_GT(t, latest))
@@ -263,7 +268,7 @@ _YKTimeValue VLMorphTarget::timeOfPreviousKeyframe() const {
 _YKTimeValue VLMorphTarget::timeOfNextKeyframe() const {
     const _YKTimeValue now = editingTime();
     _YKTimeValue earliest = YKTimeValuePositiveInfinity;
-    for (int64_t stack : mainEditorStacks(*this))
+    for (int64_t stack : mainEditorStacks())
         for (const auto& curve : curves_) {
             const _YKTimeValue t = curve->timeOfKeyframeAfter(now, stack);
             if (t.special != YKTimeSpecialPositiveInfinity && YKT_LT(t, earliest))
@@ -274,12 +279,12 @@ _YKTimeValue VLMorphTarget::timeOfNextKeyframe() const {
 
 void VLMorphTarget::setKeyframeAtTime(_YKTimeValue time) {
     for (const auto& curve : selectedCurves())
-        for (int64_t stack : mainEditorStacks(*this))
+        for (int64_t stack : mainEditorStacks())
             curve->setKeyframeAtTime(time, stack);
 }
 
 void VLMorphTarget::unsetKeyframeAtTime(_YKTimeValue time) {
     for (const auto& curve : selectedCurves())
-        for (int64_t stack : mainEditorStacks(*this))
+        for (int64_t stack : mainEditorStacks())
             curve->unsetKeyframeAtTime(time, stack);
 }

@@ -5,6 +5,7 @@
 #include "VLCurve.h"
 #include "VLDocument.h"
 #include "VLFaceDetection.h"
+#include "VLModelStrings.h"
 #include "VLRecordingScope.h"
 #include "VLUndoGroup.h"
 
@@ -15,6 +16,7 @@ VLFaceDetectionResult VLMorphTarget::detectFace() {
     result.searched = true;
     result.faceFrames = VLDetectFaceFrames(textures_.front()->imageRep());
     VLUndoGroup group(undoManager());
+    group.setActionName(VLLocalizedString("menu_detect_face"));
     for (const NSRect& frame : result.faceFrames)
         addFaceWithFrame(frame);
     return result;

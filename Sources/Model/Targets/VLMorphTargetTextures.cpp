@@ -10,7 +10,9 @@
 #include "VLCurve.h"
 #include "VLDocument.h"
 #include "VLImageTool.h"
+#include "VLMorphTransition.h"
 #include "VLRetained.h"
+#include "VLSmartPoint.h"
 #include "VLStack.h"
 #include "VLUndoGroup.h"
 #include "VLUndoRegistrationPause.h"
@@ -18,6 +20,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -63,6 +67,68 @@ void VLMorphTarget::restorePlaceholderIfEmpty() {
     }
     placeholderTexture_ = texture;
     hasRealTexture_ = false;
+}
+
+// ---- the state an added image changes ------------------------------------------------------------------------
+
+struct VLMorphTarget::TextureListState {
+    std::vector<std::shared_ptr<PMTexture>> textures;
+    std::vector<std::shared_ptr<VLStack>> stacks;
+    std::vector<std::shared_ptr<VLMorphTransition>> morphTransitions;
+    std::vector<std::shared_ptr<VLMorphTransition>> warpTransitions;
+    std::map<int32_t, int32_t> editorChannels;
+    bool hasRealTexture = false;
+    /// The selected transition, found again by identity: the indexes of the lists do not survive.
+    std::shared_ptr<VLMorphTransition> selectedTransition;
+    std::vector<std::pair<std::shared_ptr<VLSmartPoint>, std::vector<std::shared_ptr<VLPointStack>>>> pointTracks;
+};
+
+std::shared_ptr<const VLMorphTarget::TextureListState> VLMorphTarget::textureListState() const {
+    auto state = std::make_shared<TextureListState>();
+    state->textures = textures_;
+    state->stacks = stacks_;
+    state->morphTransitions = morphTransitions_;
+    state->warpTransitions = warpTransitions_;
+    state->editorChannels = editorChannels_;
+    state->hasRealTexture = hasRealTexture_;
+    state->selectedTransition = selectedTransition();
+    for (const auto& point : allPoints())
+        if (auto smart = std::dynamic_pointer_cast<VLSmartPoint>(point))
+            state->pointTracks.emplace_back(smart, smart->stacks());
+    return state;
+}
+
+void VLMorphTarget::restoreTextureListState(const std::shared_ptr<const TextureListState>& state) {
+    if (NSUndoManager* undo = undoManager())
+        undo->registerUndoWithTarget(
+            this, [self = VLRetained(this), now = textureListState()] { self->restoreTextureListState(now); });
+    for (const auto& texture : textures_)
+        if (std::find(state->textures.begin(), state->textures.end(), texture) == state->textures.end()) {
+            texture->unloadFromAllPools();
+            texture->setChangeDelegate(nullptr);
+        }
+    prepareUpdateStacks();
+    textures_ = state->textures;
+    const auto delegate = std::dynamic_pointer_cast<PMTextureChangeDelegate>(weak_from_this().lock());
+    for (const auto& texture : textures_)
+        texture->setChangeDelegate(delegate);
+    stacks_ = state->stacks;
+    for (const auto& stack : stacks_)
+        stack->setMorphTarget(this);
+    morphTransitions_ = state->morphTransitions;
+    warpTransitions_ = state->warpTransitions;
+    editorChannels_ = state->editorChannels;
+    hasRealTexture_ = state->hasRealTexture;
+    for (const auto& [point, tracks] : state->pointTracks)
+        point->restoreStacks(tracks);
+    updateStacksFromTextures();
+    setSelectedTransition(nullptr);
+    if (state->selectedTransition)
+        setSelectedTransition(state->selectedTransition.get());
+    if (document_)
+        document_->didChangeTextures();
+    else
+        didChange();
 }
 
 // ---- texture list --------------------------------------------------------------------------------------------

@@ -77,6 +77,20 @@ std::shared_ptr<YKKeyFramedChannel> VLMorphTransition::motionChannelForLayer(con
     return nullptr;
 }
 
+void VLMorphTransition::setMotionChannelForLayer(const std::shared_ptr<VLLayer>& layer,
+                                                 std::shared_ptr<YKKeyFramedChannel> channel) {
+    if (!channel)
+        return;
+    for (auto& [key, stored] : motionChannelsMap_)
+        if (key == layer) {
+            channel->setOwner(this);
+            stored = std::move(channel);
+            updateMotionCache();
+            invalidate();
+            return;
+        }
+}
+
 void VLMorphTransition::postExtentChange() {
     VLMorphTarget* target = morphTarget();
     if (VLDocument* doc = target ? target->document() : nullptr)

@@ -51,6 +51,10 @@ public:
     void setMotionChannelsToZero();
     /// The channel of `layer`, or nullptr.
     std::shared_ptr<YKKeyFramedChannel> motionChannelForLayer(const VLLayer* layer) const;
+    /// Puts `channel` (adopted) in the place of the channel the table holds for `layer`; nothing when the table
+    /// has no entry for it or no channel is given. The target gives a layer back its channel this way when the
+    /// layer's removal is undone.
+    void setMotionChannelForLayer(const std::shared_ptr<VLLayer>& layer, std::shared_ptr<YKKeyFramedChannel> channel);
     /// Parallel lists in the table's order.
     const std::vector<std::shared_ptr<VLLayer>>& motionLayers() const { return motionLayersCache_; }
     const std::vector<std::shared_ptr<YKKeyFramedChannel>>& motionChannels() const { return motionChannelsCache_; }

@@ -220,6 +220,8 @@ bool VLStack::validateUserInterfaceItem(VLStackAction item, uint64_t modifierFla
     case VLStackAction::setFloatingCurves:
     case VLStackAction::setFixedCurves:
     case VLStackAction::createWarpKeys:
+    case VLStackAction::copyKeyframesFrom:
+    case VLStackAction::setKeyframesFrom:
         return !curvesForAction(modifierFlags).empty();
     // An entry that would do nothing must not look as if it did something.
     case VLStackAction::trackNext:

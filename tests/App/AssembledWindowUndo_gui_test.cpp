@@ -1,0 +1,236 @@
+// Undo in the document window as the program assembles it, for the edits that change a target's structure: a
+// picture added through the Images pane, the File menu, a file or picture dropped on an editor is one step that
+// keeps the steps before it, and its undo and redo leave the images, stacks and transitions as they were; a layer
+// added or removed in the Layers pane takes its motion channel in and out of every transition with it, so that a
+// saved document never holds the channel of a layer it no longer has.
+#include "FileListDrop.h"
+#include "MenuTestSupport.h"
+#include "NSUndoManager.h"
+#include "ShellTestSupport.h"
+#include "VLDocumentWindowController.h"
+#include "VLEditorPaneContainer.h"
+#include "VLImageTableView.h"
+#include "VLInterfaceText.h"
+#include "VLLayer.h"
+#include "VLMediaImportController.h"
+#include "VLMorphTarget.h"
+#include "VLMorphTransition.h"
+#include "VLPanesController.h"
+#include "VLStack.h"
+#include "VLStackCollectionView.h"
+#include "YKKeyFramedChannel.h"
+#include "YKStackedView.h"
+#include "YKTime.h"
+
+#include <QColor>
+#include <QImage>
+#include <QListView>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// A new document's window with two pictures added through its import and a curve, saved as it stands: nothing to
+/// undo, nothing unsaved. Every inspector pane is open, as a user opens the one he works in.
+struct UndoWindow : NewDocumentWindow {
+    UndoWindow() : NewDocumentWindow("assembled-undo") {
+        for (const char* name : {"first.ppm", "second.ppm"})
+            addThroughImagesPane(writeGreyPicture(folder.path() / name, 40, 30));
+        addCurveThrough(true, {{0.2f, 0.2f}, {0.5f, 0.8f}, {0.8f, 0.2f}});
+        target->deselectAllCurves();
+        document.undoManager()->removeAllActions();
+        YKStackedView& inspector = *controller->inspectorStackView();
+        for (int32_t index = 0; index < int32_t(inspector.viewCount()); ++index)
+            if (inspector.isCollapsedAtIndex(index))
+                inspector.toggleViewAtIndex(index);
+        shell.prompts.saveAnswer = VLSaveDestination{folder.path() / "Undo.velora", false};
+        EXPECT_TRUE(shell.documents.saveDocument(controller));
+        QCoreApplication::processEvents();
+    }
+
+    template <class T> T* child(const char* name) const { return controller->window()->findChild<T*>(name); }
+    void click(const char* name) {
+        auto* button = child<QPushButton>(name);
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_TRUE(button->isEnabled()) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    /// The Images pane's Add Image… button, with `file` chosen in its dialog.
+    void addThroughImagesPane(const fs::path& file) {
+        shell.prompts.mediaAnswer = file;
+        auto* add = child<QPushButton>("addImage");
+        ASSERT_NE(add, nullptr);
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    /// The Edit menu's Undo or Redo item as the user reads it when opening the menu, and chosen.
+    QString editItemText(const char* key) { return shownTitle(*controller, "menu_edit", key); }
+    void chooseEditItem(const char* key) {
+        ASSERT_TRUE(chooseMenuItem(*controller, "menu_edit", key)) << key;
+        QCoreApplication::processEvents();
+    }
+    static QString undoTitle(const char* what, const char* stepKey) {
+        return VLLocalizedText(what) + " " + VLLocalizedText(stepKey);
+    }
+
+    /// What a user sees of the target's images: the pictures, the stacks' rows beside the timeline, the rows of
+    /// the Images pane, the transitions, and the entries of the middle pane's channel pop-up with the one shown.
+    struct Images {
+        std::vector<std::shared_ptr<PMTexture>> textures;
+        std::vector<std::shared_ptr<VLStack>> stacks;
+        std::vector<std::shared_ptr<VLMorphTransition>> transitions;
+        size_t stackRows = 0;
+        int tableRows = 0;
+        int64_t channelEntries = 0;
+        int64_t channelShown = 0;
+        bool operator==(const Images&) const = default;
+    };
+    Images images() const {
+        const VLChannelPopUpButton& channels = *controller->editorContainers().at(1)->channelPopUp();
+        return {target->textures(),
+                target->stacks(),
+                target->transitions(),
+                controller->stackCollectionView()->items().size(),
+                controller->panesController().imageTV()->model()->rowCount(),
+                channels.numberOfItems(),
+                channels.indexOfSelectedItem()};
+    }
+    /// The saved data archive's bytes.
+    std::string savedArchive() const {
+        std::ifstream in(folder.path() / "Undo.velora" / "data.archive", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+};
+
+TEST(AssembledWindowUndo, AddingAPictureIsOneUndoStepThatKeepsTheStepsBefore) {
+    struct Way {
+        const char* what;
+        std::function<void(UndoWindow&, const fs::path&)> add;
+    };
+    const Way ways[] = {
+        {"the Images pane's Add Image…", [](UndoWindow& w, const fs::path& file) { w.addThroughImagesPane(file); }},
+        {"the File menu's Add Image or Movie…",
+         [](UndoWindow& w, const fs::path& file) {
+             w.shell.prompts.mediaAnswer = file;
+             ASSERT_TRUE(chooseMenuItem(*w.controller, "menu_file", "menu_add_image"));
+             QCoreApplication::processEvents();
+         }},
+        {"a file dropped on an editor",
+         [](UndoWindow& w, const fs::path& file) { w.dropOnEditor(*fileListDropData({file})); }},
+        {"a picture dropped on an editor as an image",
+         [](UndoWindow& w, const fs::path&) {
+             QImage picture(40, 30, QImage::Format_RGB32);
+             picture.fill(QColor(90, 90, 90));
+             QMimeData data;
+             data.setImageData(picture);
+             w.dropOnEditor(data);
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        UndoWindow w;
+        // A step of the user's before the picture comes.
+        w.click("addLayer");
+        ASSERT_EQ(w.target->layers().size(), 2u);
+        const UndoWindow::Images before = w.images();
+        ASSERT_EQ(before.tableRows, 2);
+        ASSERT_EQ(before.stackRows, 3u);
+
+        way.add(w, writeGreyPicture(w.folder.path() / "third.ppm", 40, 30));
+        ASSERT_EQ(w.target->textureCount(), 3u) << "the picture was added";
+        const UndoWindow::Images with = w.images();
+        EXPECT_EQ(with.tableRows, 3);
+        EXPECT_EQ(with.stackRows, 4u);
+        EXPECT_EQ(with.channelShown, 2) << "the middle pane shows the new picture";
+        EXPECT_EQ(w.target->morphTransitions().size(), 2u);
+        EXPECT_EQ(w.editItemText("menu_undo"), UndoWindow::undoTitle("menu_undo", "undo_add_image"));
+
+        w.chooseEditItem("menu_undo");
+        EXPECT_EQ(w.images(), before) << "the same pictures, stacks and transitions as before";
+        EXPECT_EQ(w.editItemText("menu_undo"), UndoWindow::undoTitle("menu_undo", "undo_add_layer"))
+            << "the step before the picture is still there";
+        EXPECT_EQ(w.editItemText("menu_redo"), UndoWindow::undoTitle("menu_redo", "undo_add_image"));
+
+        w.chooseEditItem("menu_redo");
+        EXPECT_EQ(w.images(), with) << "the same picture comes back, with its stack and transitions";
+
+        w.chooseEditItem("menu_undo");
+        w.chooseEditItem("menu_undo");
+        EXPECT_EQ(w.target->layers().size(), 1u);
+        EXPECT_EQ(w.images(), before);
+        EXPECT_FALSE(w.document.isDocumentEdited()) << "back where the document was saved";
+    }
+}
+
+TEST(AssembledWindowUndo, ALayerTakesItsMotionChannelInAndOutOfEveryTransitionAndIsNeverSavedOnceRemoved) {
+    UndoWindow w;
+    auto* list = w.child<QListView>("layersList");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(w.target->transitions().size(), 2u);
+
+    w.click("addLayer");
+    ASSERT_EQ(w.target->layers().size(), 2u);
+    const std::shared_ptr<VLLayer> layer = w.target->layers()[1];
+    EXPECT_EQ(layer->name(), VLLocalizedString("layer_default_name") + " - 1") << "numbered within the document";
+    EXPECT_EQ(list->model()->index(1, 0).data().toString().toStdString(), layer->name());
+    // The user shapes the layer's motion in every transition.
+    for (const auto& transition : w.target->transitions()) {
+        ASSERT_NE(transition->motionChannelForLayer(layer.get()), nullptr);
+        transition->motionChannelForLayer(layer.get())->setValueForKeyframe(0.75f, *YKTime::timeWithReal(0.5));
+    }
+    auto channelsOfLayer = [&] {
+        std::vector<std::shared_ptr<YKKeyFramedChannel>> channels;
+        for (const auto& transition : w.target->transitions())
+            if (auto channel = transition->motionChannelForLayer(layer.get()))
+                channels.push_back(channel);
+        return channels;
+    };
+    const auto channels = channelsOfLayer();
+    ASSERT_EQ(channels.size(), 2u);
+
+    list->selectionModel()->select(list->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+    w.click("removeLayer");
+    EXPECT_EQ(w.target->layers().size(), 1u);
+    EXPECT_TRUE(channelsOfLayer().empty()) << "no transition keeps the removed layer's channel";
+    for (const auto& transition : w.target->transitions())
+        EXPECT_EQ(transition->motionChannels().size(), 1u);
+    EXPECT_EQ(w.editItemText("menu_undo"), UndoWindow::undoTitle("menu_undo", "undo_remove_layer"));
+    ASSERT_TRUE(w.shell.documents.saveDocument(w.controller));
+    EXPECT_EQ(w.savedArchive().find(layer->name()), std::string::npos) << "the saved document holds nothing of it";
+
+    w.chooseEditItem("menu_undo");
+    ASSERT_EQ(w.target->layers().size(), 2u);
+    EXPECT_EQ(channelsOfLayer(), channels) << "its channels come back";
+    for (const auto& channel : channels)
+        EXPECT_FLOAT_EQ(channel->valueForTime(*YKTime::timeWithReal(0.5)), 0.75f) << "with their keys";
+    EXPECT_EQ(list->model()->rowCount(), 2);
+
+    // Undoing the addition takes the channels out as well.
+    w.document.undoManager()->undo(); // the keys
+    w.document.undoManager()->undo(); // the keys
+    EXPECT_EQ(w.editItemText("menu_undo"), UndoWindow::undoTitle("menu_undo", "undo_add_layer"));
+    w.chooseEditItem("menu_undo");
+    EXPECT_EQ(w.target->layers().size(), 1u);
+    EXPECT_TRUE(channelsOfLayer().empty());
+    ASSERT_TRUE(w.shell.documents.saveDocument(w.controller));
+    EXPECT_EQ(w.savedArchive().find(layer->name()), std::string::npos);
+
+    // A second document starts its layers at 1 again.
+    VLDocumentWindowController* other = w.shell.documents.newDocument();
+    VLMorphTarget* otherTarget = other->document()->selectedMorphTarget();
+    otherTarget->undoableInsertLayer(otherTarget->newNumberedLayer(), 1);
+    EXPECT_EQ(otherTarget->layers()[1]->name(), layer->name());
+}
+
+} // namespace

@@ -74,7 +74,9 @@ struct EditingWindow : NewDocumentWindow {
         FAIL() << "no tool " << key;
     }
     /// A display pass now: the pane's conversions and its resize frame are those of its latest pass.
-    void paint() { pane->renderWithPicking(false); }
+    /// (A repaint request draws only when the window system lets the window paint at that moment; a grab of the
+    /// pane's frame buffer always draws.)
+    void paint() { pane->grabFramebuffer(); }
     /// The widget pixel under a view point (view points count upwards).
     QPoint widgetPoint(NSPoint view) const {
         return QPoint(int(std::lround(view.x)), int(std::lround(pane->height() - view.y)));

@@ -95,7 +95,9 @@ struct PreferencesWindow {
     }
 
     /// A display pass now: the pane's conversions are those of its latest pass.
-    void paint() { pane->renderWithPicking(false); }
+    /// (A repaint request draws only when the window system lets the window paint at that moment; a grab of the
+    /// pane's frame buffer always draws.)
+    void paint() { pane->grabFramebuffer(); }
     QImage drawn() const { return pane->grabFramebuffer(); }
     /// The widget pixel over a picture point.
     QPoint at(float u, float v) const {

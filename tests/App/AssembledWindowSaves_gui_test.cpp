@@ -64,10 +64,9 @@ std::vector<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
-void chooseMenuItem(VLDocumentWindowController& window, const char* menuKey, const char* itemKey) {
-    QAction* item = itemNamed(menuNamed(window, menuKey), VLLocalizedText(itemKey));
-    ASSERT_NE(item, nullptr) << itemKey;
-    item->trigger();
+/// Chooses a menu item as the user does and lets the window act on it.
+void chooseFromMenu(VLDocumentWindowController& window, const char* menuKey, const char* itemKey) {
+    ASSERT_TRUE(chooseMenuItem(window, menuKey, itemKey)) << itemKey;
     QCoreApplication::processEvents();
 }
 
@@ -76,7 +75,7 @@ struct OpenedDocument {
     explicit OpenedDocument(const fs::path& package) {
         shell.prompts.openAnswer = package;
         VLDocumentWindowController* first = shell.documents.newDocument();
-        chooseMenuItem(*first, "menu_file", "menu_open");
+        chooseFromMenu(*first, "menu_file", "menu_open");
         for (auto* controller : shell.documents.documents())
             if (shell.documents.fileURL(controller) == package)
                 window = controller;
@@ -162,7 +161,7 @@ TEST(AssembledWindowSaves, ADocumentChangedOnTheDiskIsNotOverwrittenWithoutAskin
 
         // Saved here once: nobody else wrote, nothing is asked.
         document.setRenderSizeIgnoringProportion(30, 20);
-        chooseMenuItem(*opened.window, "menu_file", "menu_save");
+        chooseFromMenu(*opened.window, "menu_file", "menu_save");
         EXPECT_TRUE(prompts.changedDocumentAsked.empty());
         EXPECT_EQ(savedWidth(package), 30);
 
@@ -172,7 +171,7 @@ TEST(AssembledWindowSaves, ADocumentChangedOnTheDiskIsNotOverwrittenWithoutAskin
         prompts.changedDocumentAnswer = c.answer;
         const fs::path elsewhere = folder.path() / "Trip copy.velora";
         prompts.saveAnswer = VLSaveDestination{elsewhere, false};
-        chooseMenuItem(*opened.window, "menu_file", "menu_save");
+        chooseFromMenu(*opened.window, "menu_file", "menu_save");
 
         ASSERT_EQ(prompts.changedDocumentAsked.size(), 1u);
         EXPECT_EQ(prompts.changedDocumentAsked[0], "Trip");
@@ -188,7 +187,7 @@ TEST(AssembledWindowSaves, ADocumentChangedOnTheDiskIsNotOverwrittenWithoutAskin
 
         // What this window wrote last is what it knows: saving again asks nothing more, unless cancelled before.
         document.setRenderSizeIgnoringProportion(50, 20);
-        chooseMenuItem(*opened.window, "menu_file", "menu_save");
+        chooseFromMenu(*opened.window, "menu_file", "menu_save");
         EXPECT_EQ(prompts.changedDocumentAsked.size(), c.stillEdited ? 2u : 1u);
     }
 }
@@ -383,7 +382,7 @@ TEST(AssembledWindowSaves, MissingMoviesAreOfferedOnceAndCancelChangesNothing) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return images->index(0, 1).data().toString() == "moved.mov"; }, 10000))
         << images->index(0, 1).data().toString().toStdString();
     // Saved, the document refers to the movie where it is now.
-    chooseMenuItem(*opened.window, "menu_file", "menu_save");
+    chooseFromMenu(*opened.window, "menu_file", "menu_save");
     VLDocument reopened;
     VLDocumentPackageReadReport report;
     ASSERT_TRUE(VLReadDocumentPackage(reopened, package, &report));

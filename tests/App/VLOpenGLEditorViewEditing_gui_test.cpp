@@ -71,7 +71,9 @@ struct EditingPane {
     ~EditingPane() { pane.reset(); }
 
     /// A display pass now: picking and the conversions use its matrices.
-    void paint() { pane->renderWithPicking(false); }
+    /// (A repaint request draws only when the window system lets the window paint at that moment; a grab of the
+    /// pane's frame buffer always draws.)
+    void paint() { pane->grabFramebuffer(); }
     static QPoint at(float u, float v) {
         return QPoint(static_cast<int>(std::lround(u * PaneWidth)), static_cast<int>(std::lround((1 - v) * PaneHeight)));
     }

@@ -3,6 +3,7 @@
 #include "YKWorkingPixels.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -14,27 +15,12 @@ const CIImageRef& orEmpty(const CIImageRef& image) {
     return image ? image : empty;
 }
 
-// Runs fn(float rgba[4]) on the straight colour of every pixel of a copy of the grid.
-template <class Fn> CIImageRef mapStraight(const CIImageRef& input, Fn fn) {
-    const CIImage& image = *orEmpty(input);
-    if (image.pixels().empty())
-        return orEmpty(input);
-    cv::Mat out = image.pixels().clone();
-    for (int y = 0; y < out.rows; ++y) {
-        float* p = out.ptr<float>(y);
-        for (int x = 0; x < out.cols; ++x, p += 4) {
-            const float a = p[3];
-            if (a > 0 && a != 1.0f) {
-                const float inv = 1.0f / a;
-                p[0] *= inv, p[1] *= inv, p[2] *= inv;
-            }
-            fn(p);
-            const float na = p[3];
-            if (na != 1.0f)
-                p[0] *= na, p[1] *= na, p[2] *= na;
-        }
-    }
-    return image.imageWithSameGeometry(std::move(out));
+// A colour function from fn(float rgba[4]) run on each pixel.
+template <class Fn> CIColorFunction eachPixel(Fn fn) {
+    return [fn](float* pixels, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            fn(pixels + 4 * i);
+    };
 }
 
 // Renders both images over a common grid and combines their premultiplied pixels with fn(out, a, b).
@@ -72,13 +58,37 @@ template <class Fn> CIImageRef combine(const CIImageRef& first, const CIImageRef
 
 } // namespace
 
-CIImageRef CIColorInvert(const CIImageRef& image) {
-    return mapStraight(image, [](float* p) { p[0] = 1 - p[0], p[1] = 1 - p[1], p[2] = 1 - p[2]; });
+CIImageRef CIApplyColorFunction(const CIImageRef& input, const CIColorFunction& function) {
+    const CIImage& image = *orEmpty(input);
+    if (image.pixels().empty())
+        return orEmpty(input);
+    cv::Mat out = image.pixels().clone();
+    for (int y = 0; y < out.rows; ++y) {
+        float* row = out.ptr<float>(y);
+        for (float* p = row; p != row + 4 * out.cols; p += 4) {
+            const float a = p[3];
+            if (a > 0 && a != 1.0f) {
+                const float inv = 1.0f / a;
+                p[0] *= inv, p[1] *= inv, p[2] *= inv;
+            }
+        }
+        function(row, size_t(out.cols));
+        for (float* p = row; p != row + 4 * out.cols; p += 4) {
+            const float na = p[3];
+            if (na != 1.0f)
+                p[0] *= na, p[1] *= na, p[2] *= na;
+        }
+    }
+    return image.imageWithSameGeometry(std::move(out));
 }
 
-CIImageRef CIColorControls(const CIImageRef& image, double saturation, double brightness, double contrast) {
+CIColorFunction CIColorInvertFunction() {
+    return eachPixel([](float* p) { p[0] = 1 - p[0], p[1] = 1 - p[1], p[2] = 1 - p[2]; });
+}
+
+CIColorFunction CIColorControlsFunction(double saturation, double brightness, double contrast) {
     const float s = float(saturation), br = float(brightness), c = float(contrast);
-    return mapStraight(image, [=](float* p) {
+    return eachPixel([=](float* p) {
         const float luma = 0.2125f * p[0] + 0.7154f * p[1] + 0.0721f * p[2];
         for (int i = 0; i < 3; ++i) {
             float v = luma + (p[i] - luma) * s;
@@ -88,24 +98,24 @@ CIImageRef CIColorControls(const CIImageRef& image, double saturation, double br
     });
 }
 
-CIImageRef CIExposureAdjust(const CIImageRef& image, double ev) {
+CIColorFunction CIExposureAdjustFunction(double ev) {
     const float k = float(std::pow(2.0, ev));
-    return mapStraight(image, [=](float* p) { p[0] *= k, p[1] *= k, p[2] *= k; });
+    return eachPixel([=](float* p) { p[0] *= k, p[1] *= k, p[2] *= k; });
 }
 
-CIImageRef CIGammaAdjust(const CIImageRef& image, double power) {
+CIColorFunction CIGammaAdjustFunction(double power) {
     const float e = float(power);
-    return mapStraight(image, [=](float* p) {
+    return eachPixel([=](float* p) {
         for (int i = 0; i < 3; ++i)
             p[i] = std::copysign(std::pow(std::fabs(p[i]), e), p[i]);
     });
 }
 
-CIImageRef CIColorMatrix(const CIImageRef& image, const CIVector& r, const CIVector& g, const CIVector& b,
-                         const CIVector& a, const CIVector& bias) {
-    const CIVector rows[4] = {r, g, b, a};
-    const double biases[4] = {bias.x, bias.y, bias.z, bias.w};
-    return mapStraight(image, [&](float* p) {
+CIColorFunction CIColorMatrixFunction(const CIVector& r, const CIVector& g, const CIVector& b, const CIVector& a,
+                                      const CIVector& bias) {
+    const std::array<CIVector, 4> rows = {r, g, b, a};
+    const std::array<double, 4> biases = {bias.x, bias.y, bias.z, bias.w};
+    return eachPixel([=](float* p) {
         float out[4];
         for (int i = 0; i < 4; ++i)
             out[i] = float(rows[i].x * p[0] + rows[i].y * p[1] + rows[i].z * p[2] + rows[i].w * p[3] + biases[i]);
@@ -113,9 +123,34 @@ CIImageRef CIColorMatrix(const CIImageRef& image, const CIVector& r, const CIVec
     });
 }
 
-CIImageRef CIWhitePointAdjust(const CIImageRef& image, const CIColor& white) {
+CIColorFunction CIWhitePointAdjustFunction(const CIColor& white) {
     const float wr = float(white.red), wg = float(white.green), wb = float(white.blue);
-    return mapStraight(image, [=](float* p) { p[0] *= wr, p[1] *= wg, p[2] *= wb; });
+    return eachPixel([=](float* p) { p[0] *= wr, p[1] *= wg, p[2] *= wb; });
+}
+
+CIImageRef CIColorInvert(const CIImageRef& image) {
+    return CIApplyColorFunction(image, CIColorInvertFunction());
+}
+
+CIImageRef CIColorControls(const CIImageRef& image, double saturation, double brightness, double contrast) {
+    return CIApplyColorFunction(image, CIColorControlsFunction(saturation, brightness, contrast));
+}
+
+CIImageRef CIExposureAdjust(const CIImageRef& image, double ev) {
+    return CIApplyColorFunction(image, CIExposureAdjustFunction(ev));
+}
+
+CIImageRef CIGammaAdjust(const CIImageRef& image, double power) {
+    return CIApplyColorFunction(image, CIGammaAdjustFunction(power));
+}
+
+CIImageRef CIColorMatrix(const CIImageRef& image, const CIVector& r, const CIVector& g, const CIVector& b,
+                         const CIVector& a, const CIVector& bias) {
+    return CIApplyColorFunction(image, CIColorMatrixFunction(r, g, b, a, bias));
+}
+
+CIImageRef CIWhitePointAdjust(const CIImageRef& image, const CIColor& white) {
+    return CIApplyColorFunction(image, CIWhitePointAdjustFunction(white));
 }
 
 CIImageRef CISourceOverCompositing(const CIImageRef& image, const CIImageRef& background) {

@@ -1,6 +1,7 @@
 // The image effect chosen in the document window's inspector, as a user meets it: in every exported frame, in the
 // preview pane and the still, never in the panes that show the pictures for editing, and kept by a saved document
-// (in the window that opens it and in the command-line renderer).
+// (in the window that opens it and in the command-line renderer). And a picture cropped to its region of interest,
+// which the preview and warp panes show as the export writes it.
 #include "FileBytes.h"
 #include "LinearLight.h"
 #include "MenuTestSupport.h"
@@ -9,14 +10,18 @@
 #include "ShellTestSupport.h"
 #include "VLDocument.h"
 #include "VLDocumentWindowController.h"
+#include "VLEditorPaneContainer.h"
 #include "VLImageFilter.h"
 #include "VLImageView.h"
 #include "VLInterfaceText.h"
+#include "VLMediaImportController.h"
 #include "VLMorphTarget.h"
 #include "VLOpenGLEditorView.h"
 #include "VLPanesController.h"
 #include "VLRenderOutputNames.h"
+#include "VLRoiController.h"
 #include "VLStillPanel.h"
+#include "YKRoiView.h"
 #include "YKStackedView.h"
 
 #include <QApplication>
@@ -304,5 +309,93 @@ TEST(AssembledWindowEffect, ADocumentSavedWithAnEffectOpensWithItAndRendersWithI
         EXPECT_EQ(picture(w.folder.path() / "reopened" / name), picture(inWindow[i])) << "from the reopened window";
         EXPECT_TRUE(eachPixelIs(picture(w.folder.path() / "command" / name), picture(plain[i]), inverseOf))
             << "from the command line";
+    }
+}
+
+// ---- a region of interest ----
+
+namespace {
+
+/// Sixteen colours, one a cell of a 4 x 4 grid: a part of the picture shown in the wrong place shows the wrong
+/// colour.
+std::vector<Colour> gridColours() {
+    std::vector<Colour> colours;
+    for (int i = 0; i < 16; ++i)
+        colours.push_back({uint8_t(40 + (i % 4) * 60), uint8_t(40 + (i / 4) * 60), uint8_t(i % 2 ? 220 : 30)});
+    return colours;
+}
+
+/// What the pane shows against the exported frame: inside the frame each pixel where the frame's colour is the
+/// same all round (away from the cells' edges) shows that colour; outside the frame no picture shows, only grey.
+::testing::AssertionResult showsTheFrame(const QImage& pane, const QRectF& frame, const QImage& exported) {
+    const double sx = exported.width() / frame.width(), sy = exported.height() / frame.height();
+    int compared = 0;
+    for (int y = 0; y < pane.height(); ++y)
+        for (int x = 0; x < pane.width(); ++x) {
+            const QPointF centre(x + 0.5, y + 0.5);
+            const QRgb shown = pane.pixel(x, y);
+            if (!frame.adjusted(-1, -1, 1, 1).contains(centre)) {
+                if (!isGrey(shown, 2))
+                    return ::testing::AssertionFailure() << "picture outside the frame at (" << x << ", " << y << ")";
+                continue;
+            }
+            const double fx = (centre.x() - frame.left()) * sx, fy = (centre.y() - frame.top()) * sy;
+            const int ex = int(fx), ey = int(fy);
+            if (ex < 2 || ey < 2 || ex >= exported.width() - 2 || ey >= exported.height() - 2)
+                continue;
+            const QRgb expected = exported.pixel(ex, ey);
+            bool uniform = true;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    uniform = uniform && exported.pixel(ex + dx, ey + dy) == expected;
+            if (!uniform)
+                continue;
+            ++compared;
+            if (std::abs(qRed(shown) - qRed(expected)) > 8 || std::abs(qGreen(shown) - qGreen(expected)) > 8 ||
+                std::abs(qBlue(shown) - qBlue(expected)) > 8)
+                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") shows " << std::hex << shown
+                                                     << " where the frame has " << expected;
+        }
+    if (compared < 100)
+        return ::testing::AssertionFailure() << "only " << compared << " pixels compared";
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+TEST(AssembledWindowEffect, ThePreviewAndWarpPanesShowARegionOfInterestAsTheExportWritesIt) {
+    EffectWindow w;
+    w.shell.prompts.mediaAnswer = writeCellPicture(w.folder.path() / "grid.ppm", 40, 30, 4, 4, gridColours());
+    w.controller->panesController().mediaImportController()->replaceImage(0);
+    w.document.setEditingTimeInSeconds(0); // the first picture alone
+    w.target->removeCurveAtIndex(0);       // nothing drawn over the pictures
+    // Its middle, through the region-of-interest sheet: the rest of the picture reaches past the frame all round.
+    QAction* roi = itemNamed(menuNamed(*w.controller, "menu_morph"), VLLocalizedText("menu_roi"));
+    ASSERT_NE(roi, nullptr);
+    roi->trigger();
+    VLRoiController* sheet = w.controller->panesController().roiController();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    ASSERT_EQ(sheet->texture(), w.target->textures().at(0));
+    sheet->roiView()->setRoi(QRectF(0.25, 0.25, 0.5, 0.5));
+    sheet->useRoiCheckBox()->setChecked(true);
+    sheet->apply();
+    // Pane 1 shows the warp, over the first picture that pane 0 shows.
+    VLChannelPopUpButton* channels = w.controller->editorContainers().at(1)->channelPopUp();
+    channels->setCurrentIndex(channels->count() - 2);
+    emit channels->activated(channels->count() - 2);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.target->channelForEditor(1), VLWarpChannel);
+
+    const std::vector<fs::path> frames = w.exportFrames("region");
+    ASSERT_FALSE(frames.empty());
+    const QImage exported = picture(frames[0]);
+    ASSERT_EQ(exported.size(), QSize(40, 30));
+    for (int editor : {2, 1}) {
+        SCOPED_TRACE(editor == 2 ? "the preview pane" : "the warp pane");
+        const QImage drawn = w.drawn(editor);
+        const QRectF frame = w.frameInPane(editor);
+        ASSERT_GT(frame.width(), 40);
+        ASSERT_LT(frame.width() * frame.height(), 0.9 * drawn.width() * drawn.height()) << "room around the frame";
+        EXPECT_TRUE(showsTheFrame(drawn, frame, exported));
     }
 }

@@ -15,10 +15,18 @@ struct CIVector {
     bool operator==(const CIVector&) const = default;
 };
 
-/// What a colour filter does to each pixel from that pixel alone: `count` pixels of straight (not premultiplied)
-/// working-space R G B A floats, changed in place. The colour filters below compute with these functions, so code
-/// that keeps its pixels elsewhere (8-bit frames, see YKColorFunctionPixels.h) gets the filters' own results.
-using CIColorFunction = std::function<void(float* straightRGBA, size_t count)>;
+/// A row of straight (not premultiplied) working-space colour, `count` pixels kept in four planes, one a component.
+struct CIColorPlanes {
+    float* red;
+    float* green;
+    float* blue;
+    float* alpha;
+};
+
+/// What a colour filter does to each pixel from that pixel alone, on a row of pixels changed in place. The colour
+/// filters below compute with these functions, so code that keeps its pixels elsewhere (8-bit frames, see
+/// YKColorFunctionPixels.h) gets the filters' own results. Planes let the compiler work on several pixels at once.
+using CIColorFunction = std::function<void(const CIColorPlanes& row, size_t count)>;
 
 /// The image with `function` run on the straight colour of every pixel of its grid; the extent is kept.
 CIImageRef CIApplyColorFunction(const CIImageRef& image, const CIColorFunction& function);

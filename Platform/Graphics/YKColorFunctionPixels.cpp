@@ -48,21 +48,21 @@ struct AnyLayout {
 /// un-premultiplying leave them: opaque, transparent and straight pixels through the exact 8-bit table, the others
 /// divided by their alpha first and then through the curve.
 template <class Layout>
-void decodeRow(const std::uint8_t* s, int width, const Layout& layout, const float* table, float* d) {
-    for (int x = 0; x < width; ++x, s += 4, d += 4) {
+void decodeRow(const std::uint8_t* s, int width, const Layout& layout, const float* table, const CIColorPlanes& d) {
+    for (int x = 0; x < width; ++x, s += 4) {
         const unsigned alpha = s[layout.a];
-        d[3] = float(alpha) * (1.0f / 255.0f);
+        d.alpha[x] = float(alpha) * (1.0f / 255.0f);
         if (alpha == 255 || (!layout.premultiplied && alpha != 0) || (layout.premultiplied && alpha == 0)) {
-            d[0] = table[s[layout.r]];
-            d[1] = table[s[layout.g]];
-            d[2] = table[s[layout.b]];
+            d.red[x] = table[s[layout.r]];
+            d.green[x] = table[s[layout.g]];
+            d.blue[x] = table[s[layout.b]];
         } else if (alpha == 0) {
-            d[0] = d[1] = d[2] = 0; // straight colour under no alpha is nothing once premultiplied
+            d.red[x] = d.green[x] = d.blue[x] = 0; // straight colour under no alpha is nothing once premultiplied
         } else {
-            const float inverse = 1.0f / d[3];
-            d[0] = YKSRGBToLinearSampled(float(s[layout.r]) * (1.0f / 255.0f) * inverse);
-            d[1] = YKSRGBToLinearSampled(float(s[layout.g]) * (1.0f / 255.0f) * inverse);
-            d[2] = YKSRGBToLinearSampled(float(s[layout.b]) * (1.0f / 255.0f) * inverse);
+            const float inverse = 1.0f / d.alpha[x];
+            d.red[x] = YKSRGBToLinearSampled(float(s[layout.r]) * (1.0f / 255.0f) * inverse);
+            d.green[x] = YKSRGBToLinearSampled(float(s[layout.g]) * (1.0f / 255.0f) * inverse);
+            d.blue[x] = YKSRGBToLinearSampled(float(s[layout.b]) * (1.0f / 255.0f) * inverse);
         }
     }
 }
@@ -70,22 +70,27 @@ void decodeRow(const std::uint8_t* s, int width, const Layout& layout, const flo
 /// The row back as YKEncodeFromWorking stores a premultiplied working pixel: through the curve, premultiplied
 /// again (within its alpha) for a premultiplied layout, rounded and clamped.
 template <class Layout>
-void encodeRow(const float* s, int width, const Layout& layout, const std::uint8_t* table, std::uint8_t* d) {
-    for (int x = 0; x < width; ++x, s += 4, d += 4) {
-        const float alpha = s[3];
+void encodeRow(const CIColorPlanes& s, int width, const Layout& layout, const std::uint8_t* table, std::uint8_t* d) {
+    for (int x = 0; x < width; ++x, d += 4) {
+        const float alpha = s.alpha[x];
         if (alpha == 1.0f || (!layout.premultiplied && alpha > 0)) {
             d[layout.a] = storedSample(alpha);
-            d[layout.r] = encoded(table, s[0]);
-            d[layout.g] = encoded(table, s[1]);
-            d[layout.b] = encoded(table, s[2]);
+            const float red = s.red[x], green = s.green[x], blue = s.blue[x];
+            if (red == green && green == blue) { // a grey, as every pixel of a black-and-white picture: one lookup
+                d[layout.r] = d[layout.g] = d[layout.b] = encoded(table, red);
+                continue;
+            }
+            d[layout.r] = encoded(table, red);
+            d[layout.g] = encoded(table, green);
+            d[layout.b] = encoded(table, blue);
         } else if (!(alpha > 0)) {
             d[layout.a] = 0;
             d[layout.r] = d[layout.g] = d[layout.b] = 0;
         } else {
             d[layout.a] = storedSample(alpha);
-            d[layout.r] = storedSample(std::min(YKLinearToSRGBSampled(s[0]), 1.0f) * alpha);
-            d[layout.g] = storedSample(std::min(YKLinearToSRGBSampled(s[1]), 1.0f) * alpha);
-            d[layout.b] = storedSample(std::min(YKLinearToSRGBSampled(s[2]), 1.0f) * alpha);
+            d[layout.r] = storedSample(std::min(YKLinearToSRGBSampled(s.red[x]), 1.0f) * alpha);
+            d[layout.g] = storedSample(std::min(YKLinearToSRGBSampled(s.green[x]), 1.0f) * alpha);
+            d[layout.b] = storedSample(std::min(YKLinearToSRGBSampled(s.blue[x]), 1.0f) * alpha);
         }
     }
 }
@@ -98,19 +103,22 @@ void applyInBands(std::uint8_t* data, std::size_t rowBytes, int width, int heigh
                   const std::vector<CIColorFunction>& functions) {
     const float* decode = CGColorSpace::create(CGColorSpace::Kind::GenericRGB)->decodeTable8();
     const std::uint8_t* encode = encodeTable();
-    // Bands of rows on OpenCV's threads, each row worked through in a buffer of its thread's own, kept for the
-    // next frame.
+    const std::size_t count = std::size_t(width);
+    // Bands of rows on OpenCV's threads, each row worked through in planes of its thread's own, kept for the next
+    // frame.
     cv::parallel_for_(
         cv::Range(0, height),
         [&](const cv::Range& rows) {
-            thread_local std::vector<float> straight;
-            straight.resize(std::size_t(width) * 4);
+            thread_local std::vector<float> planes;
+            planes.resize(4 * count);
+            const CIColorPlanes row{planes.data(), planes.data() + count, planes.data() + 2 * count,
+                                    planes.data() + 3 * count};
             for (int y = rows.start; y < rows.end; ++y) {
-                std::uint8_t* row = data + rowBytes * std::size_t(y);
-                decodeRow(row, width, layout, decode, straight.data());
+                std::uint8_t* pixels = data + rowBytes * std::size_t(y);
+                decodeRow(pixels, width, layout, decode, row);
                 for (const CIColorFunction& function : functions)
-                    function(straight.data(), std::size_t(width));
-                encodeRow(straight.data(), width, layout, encode, row);
+                    function(row, count);
+                encodeRow(row, width, layout, encode, pixels);
             }
         },
         double(height) / kRowsABand);

@@ -110,3 +110,44 @@ CIImageRef CompositionEvaluate(const Composition& composition, const std::map<st
         return nullptr;
     return result->imageByCroppingToRect(CGRectMake(0, 0, size.width, size.height));
 }
+
+std::optional<std::vector<CIColorFunction>>
+CompositionColorFunctions(const Composition& composition, const std::string& imageKey,
+                          const std::map<std::string, CompositionValue>& inputs, CGSize size, double time) {
+    const CompositionPublishedInput* image = composition.publishedInput(imageKey);
+    if (!image || image->type != CompositionInputType::Image)
+        return std::nullopt;
+    const Evaluation evaluation{composition, inputs, size, time, {}};
+    std::vector<CIColorFunction> functions;
+    std::string previous = imageKey;
+    Kind previousKind = Kind::Input;
+    for (const CompositionStep& step : composition.steps()) {
+        auto filter = CIFilter::filterWithName(step.filter);
+        if (!filter)
+            return std::nullopt; // the composition's own steps ("Fit") place pixels
+        bool takesChain = false;
+        for (const auto& [key, argument] : step.arguments) {
+            const bool chained = argument.kind == previousKind && argument.name == previous;
+            if (key == kCIInputImageKey && chained) {
+                takesChain = true;
+                continue;
+            }
+            if (argument.kind == Kind::Step || argument.kind == Kind::Input) {
+                const CIFilterValue value =
+                    argument.kind == Kind::Step ? CIFilterValue{} : evaluation.filterValue(argument);
+                if (!std::holds_alternative<double>(value))
+                    return std::nullopt; // another image comes in
+            }
+            filter->setValue(evaluation.filterValue(argument), key);
+        }
+        CIColorFunction function = takesChain ? filter->colorFunction() : nullptr;
+        if (!function)
+            return std::nullopt;
+        functions.push_back(std::move(function));
+        previous = step.name;
+        previousKind = Kind::Step;
+    }
+    if (composition.output() != previous)
+        return std::nullopt;
+    return functions;
+}

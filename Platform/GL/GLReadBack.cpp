@@ -154,9 +154,9 @@ GLViewportSize GLCurrentViewportSize() {
     return {viewport[2], viewport[3]};
 }
 
-void GLReadPixelsPremultiplied(int format, int width, int height, bool flip, std::uint8_t* destination) {
-    if (format != GLReadBackFormatRGBA && format != GLReadBackFormatARGB)
-        NSException::raise("Bitmap format not supported");
+namespace {
+
+void readPixels(int format, bool premultiply, int width, int height, bool flip, std::uint8_t* destination) {
     if (width <= 0 || height <= 0)
         return;
     YK_PARAMETER_ASSERT(destination);
@@ -194,6 +194,8 @@ void GLReadPixelsPremultiplied(int format, int width, int height, bool flip, std
             if (error != GL_NO_ERROR)
                 readFailed("glReadPixels", error);
             const std::size_t pixelCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(rows);
+            if (!premultiply)
+                continue;
             if (format == GLReadBackFormatARGB)
                 premultiplyRGBA<true>(band, pixelCount);
             else
@@ -203,6 +205,51 @@ void GLReadPixelsPremultiplied(int format, int width, int height, bool flip, std
 
     if (flip)
         GLFlipRows(destination, 4 * static_cast<std::size_t>(width), static_cast<std::size_t>(height));
+}
+
+} // namespace
+
+void GLReadPixelsPremultiplied(int format, int width, int height, bool flip, std::uint8_t* destination) {
+    if (format != GLReadBackFormatRGBA && format != GLReadBackFormatARGB)
+        NSException::raise("Bitmap format not supported");
+    readPixels(format, true, width, height, flip, destination);
+}
+
+void GLReadPixelsAsStored(int width, int height, std::uint8_t* destination) {
+    readPixels(GLReadBackFormatRGBA, false, width, height, false, destination);
+}
+
+void GLDrawPixelsReplacing(int width, int height, const std::uint8_t* pixels) {
+    if (width <= 0 || height <= 0)
+        return;
+    YK_PARAMETER_ASSERT(pixels);
+    GLint program = 0, unpackBuffer = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_PIXEL_MODE_BIT | GL_CURRENT_BIT);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glUseProgram(0);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_TEXTURE_RECTANGLE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_DITHER);
+    glDepthMask(GL_FALSE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glPixelZoom(1, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glWindowPos2i(0, 0);
+    glDrawPixels(width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glPopClientAttrib();
+    glPopAttrib();
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpackBuffer));
+    glUseProgram(static_cast<GLuint>(program));
 }
 
 void GLPremultiplyPixels(std::uint8_t* pixels, std::size_t pixelCount, int format) {

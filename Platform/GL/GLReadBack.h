@@ -25,6 +25,15 @@ GLViewportSize GLCurrentViewportSize();
 /// ("OpenGL read-back failed") when nothing complete can be read or OpenGL reports an error.
 void GLReadPixelsPremultiplied(int format, int width, int height, bool flip, std::uint8_t* destination);
 
+/// Reads the pixels (0, 0, width, height) as GLReadPixelsPremultiplied does, as the framebuffer stores them: bytes
+/// R, G, B, A, colour not premultiplied, bottom row first. Raises as GLReadPixelsPremultiplied.
+void GLReadPixelsAsStored(int width, int height, std::uint8_t* destination);
+/// Writes R G B A pixels (rows packed, bottom row first) over the pixels (0, 0, width, height) of the current
+/// context's draw framebuffer, replacing them: no blending, depth or stencil test or texture applies, only the
+/// scissor box when that test is on. OpenGL state is left as found.
+/// Call inside a GLContextGuard.
+void GLDrawPixelsReplacing(int width, int height, const std::uint8_t* pixels);
+
 /// Premultiplies `pixelCount` pixels in place: each colour byte c becomes c × alpha / 255, truncated.
 void GLPremultiplyPixels(std::uint8_t* pixels, std::size_t pixelCount, int format);
 

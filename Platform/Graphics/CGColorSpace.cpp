@@ -82,6 +82,14 @@ std::vector<uint8_t> describedProfileBytes(cmsHPROFILE p, const char* text) {
 
 } // namespace
 
+float YKSRGBToLinearSampled(float v) {
+    return lookUp(curves().toLinear, v, YKSRGBToLinear);
+}
+
+float YKLinearToSRGBSampled(float v) {
+    return lookUp(curves().toSRGB, v, YKLinearToSRGB);
+}
+
 float YKSRGBToLinear(float v) {
     const float a = std::fabs(v);
     const float r = a <= 0.04045f ? a / 12.92f : std::pow((a + 0.055f) / 1.055f, 2.4f);

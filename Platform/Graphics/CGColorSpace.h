@@ -55,6 +55,10 @@ using CGColorSpaceRef = std::shared_ptr<CGColorSpace>;
 /// The sRGB transfer curve and its inverse on one value (no clamping of values above 1; negative values mirror).
 float YKSRGBToLinear(float v);
 float YKLinearToSRGB(float v);
+/// The same curves as the colour spaces apply them to pixels: sampled over 0…1 and interpolated (exact outside),
+/// for code that converts pixels one at a time and must agree with the spaces' conversions.
+float YKSRGBToLinearSampled(float v);
+float YKLinearToSRGBSampled(float v);
 
 /// The bytes of an ICC profile for video RGB: the given primaries and D65 white with the Rec. 709 transfer curve
 /// (used for the "HDTV" (Rec. 709 primaries) and "SDTV" (SMPTE-C primaries) profiles).

@@ -12,7 +12,10 @@ namespace {
 
 struct BuiltIn {
     std::map<std::string, CIFilterValue> defaults;
+    /// The filter's work; for a colour filter, nullptr: its colour function runs on the input image.
     std::function<CIImageRef(const CIFilter&)> apply;
+    /// What a colour filter does to each pixel, from its inputs; nullptr for the other filters.
+    std::function<CIColorFunction(const CIFilter&)> color = nullptr;
 };
 
 CGRect rectFromVector(const CIVector& v) {
@@ -21,34 +24,39 @@ CGRect rectFromVector(const CIVector& v) {
 
 const std::map<std::string, BuiltIn>& builtIns() {
     static const std::map<std::string, BuiltIn> table = {
-        {"CIColorInvert", {{}, [](const CIFilter& f) { return CIColorInvert(f.inputImage()); }}},
+        {"CIColorInvert", {{}, nullptr, [](const CIFilter&) { return CIColorInvertFunction(); }}},
         {"CIColorControls",
          {{{"inputSaturation", 1.0}, {"inputBrightness", 0.0}, {"inputContrast", 1.0}},
+          nullptr,
           [](const CIFilter& f) {
-              return CIColorControls(f.inputImage(), f.doubleForKey("inputSaturation", 1),
-                                     f.doubleForKey("inputBrightness", 0), f.doubleForKey("inputContrast", 1));
+              return CIColorControlsFunction(f.doubleForKey("inputSaturation", 1), f.doubleForKey("inputBrightness", 0),
+                                             f.doubleForKey("inputContrast", 1));
           }}},
         {"CIExposureAdjust",
          {{{"inputEV", 0.5}},
-          [](const CIFilter& f) { return CIExposureAdjust(f.inputImage(), f.doubleForKey("inputEV", 0.5)); }}},
+          nullptr,
+          [](const CIFilter& f) { return CIExposureAdjustFunction(f.doubleForKey("inputEV", 0.5)); }}},
         {"CIGammaAdjust",
          {{{"inputPower", 1.0}},
-          [](const CIFilter& f) { return CIGammaAdjust(f.inputImage(), f.doubleForKey("inputPower", 1)); }}},
+          nullptr,
+          [](const CIFilter& f) { return CIGammaAdjustFunction(f.doubleForKey("inputPower", 1)); }}},
         {"CIColorMatrix",
          {{{"inputRVector", CIVector{1, 0, 0, 0}},
            {"inputGVector", CIVector{0, 1, 0, 0}},
            {"inputBVector", CIVector{0, 0, 1, 0}},
            {"inputAVector", CIVector{0, 0, 0, 1}},
            {"inputBiasVector", CIVector{0, 0, 0, 0}}},
+          nullptr,
           [](const CIFilter& f) {
-              return CIColorMatrix(
-                  f.inputImage(), f.vectorForKey("inputRVector", {1, 0, 0, 0}),
-                  f.vectorForKey("inputGVector", {0, 1, 0, 0}), f.vectorForKey("inputBVector", {0, 0, 1, 0}),
-                  f.vectorForKey("inputAVector", {0, 0, 0, 1}), f.vectorForKey("inputBiasVector", {0, 0, 0, 0}));
+              return CIColorMatrixFunction(
+                  f.vectorForKey("inputRVector", {1, 0, 0, 0}), f.vectorForKey("inputGVector", {0, 1, 0, 0}),
+                  f.vectorForKey("inputBVector", {0, 0, 1, 0}), f.vectorForKey("inputAVector", {0, 0, 0, 1}),
+                  f.vectorForKey("inputBiasVector", {0, 0, 0, 0}));
           }}},
         {"CIWhitePointAdjust",
          {{{"inputColor", CIColor{1, 1, 1, 1}}},
-          [](const CIFilter& f) { return CIWhitePointAdjust(f.inputImage(), f.colorForKey("inputColor", {})); }}},
+          nullptr,
+          [](const CIFilter& f) { return CIWhitePointAdjustFunction(f.colorForKey("inputColor", {})); }}},
         {"CISourceOverCompositing",
          {{},
           [](const CIFilter& f) {
@@ -178,7 +186,17 @@ CIImageRef CIFilter::outputImage() const {
     const bool generator = name_ == "CIConstantColorGenerator";
     if (!generator && !inputImage())
         return nullptr;
-    return CIFilterOutputOrNothing(name_, [&] { return it->second.apply(*this); });
+    const BuiltIn& builtIn = it->second;
+    if (builtIn.color)
+        return CIFilterOutputOrNothing(name_, [&] { return CIApplyColorFunction(inputImage(), builtIn.color(*this)); });
+    return CIFilterOutputOrNothing(name_, [&] { return builtIn.apply(*this); });
+}
+
+CIColorFunction CIFilter::colorFunction() const {
+    const auto it = builtIns().find(name_);
+    if (it == builtIns().end() || !it->second.color)
+        return nullptr;
+    return it->second.color(*this);
 }
 
 double CIFilter::doubleForKey(const std::string& key, double fallback) const {

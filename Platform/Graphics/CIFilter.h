@@ -52,6 +52,9 @@ public:
     /// The filtered image; nullptr when a required input is missing, or when the inputs would need a working
     /// buffer past the decoded-size ceiling or more memory than there is (a line on standard error says why).
     virtual CIImageRef outputImage() const;
+    /// For a colour filter (one that changes each pixel from that pixel alone), what it does to a pixel with the
+    /// inputs set now; its output image is this function run on the input image. nullptr for other filters.
+    virtual CIColorFunction colorFunction() const;
 
     /// Typed reads of inputs, with the fallback when the input is unset or of another type.
     double doubleForKey(const std::string& key, double fallback) const;

@@ -3,7 +3,9 @@
 #include "YKWorkingPixels.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -14,27 +16,16 @@ const CIImageRef& orEmpty(const CIImageRef& image) {
     return image ? image : empty;
 }
 
-// Runs fn(float rgba[4]) on the straight colour of every pixel of a copy of the grid.
-template <class Fn> CIImageRef mapStraight(const CIImageRef& input, Fn fn) {
-    const CIImage& image = *orEmpty(input);
-    if (image.pixels().empty())
-        return orEmpty(input);
-    cv::Mat out = image.pixels().clone();
-    for (int y = 0; y < out.rows; ++y) {
-        float* p = out.ptr<float>(y);
-        for (int x = 0; x < out.cols; ++x, p += 4) {
-            const float a = p[3];
-            if (a > 0 && a != 1.0f) {
-                const float inv = 1.0f / a;
-                p[0] *= inv, p[1] *= inv, p[2] *= inv;
-            }
-            fn(p);
-            const float na = p[3];
-            if (na != 1.0f)
-                p[0] *= na, p[1] *= na, p[2] *= na;
-        }
-    }
-    return image.imageWithSameGeometry(std::move(out));
+// A colour function from fn(r, g, b, a) run on each pixel of the row's planes (references to its components).
+template <class Fn> CIColorFunction eachPixel(Fn fn) {
+    return [fn](const CIColorPlanes& row, size_t count) {
+        float* __restrict red = row.red;
+        float* __restrict green = row.green;
+        float* __restrict blue = row.blue;
+        float* __restrict alpha = row.alpha;
+        for (size_t i = 0; i < count; ++i)
+            fn(red[i], green[i], blue[i], alpha[i]);
+    };
 }
 
 // Renders both images over a common grid and combines their premultiplied pixels with fn(out, a, b).
@@ -72,50 +63,98 @@ template <class Fn> CIImageRef combine(const CIImageRef& first, const CIImageRef
 
 } // namespace
 
+CIImageRef CIApplyColorFunction(const CIImageRef& input, const CIColorFunction& function) {
+    const CIImage& image = *orEmpty(input);
+    if (image.pixels().empty())
+        return orEmpty(input);
+    cv::Mat out = image.pixels().clone();
+    const size_t count = size_t(out.cols);
+    std::vector<float> planes(4 * count);
+    const CIColorPlanes row{planes.data(), planes.data() + count, planes.data() + 2 * count, planes.data() + 3 * count};
+    for (int y = 0; y < out.rows; ++y) {
+        float* p = out.ptr<float>(y);
+        for (size_t x = 0; x < count; ++x, p += 4) {
+            const float a = p[3];
+            const float inv = a > 0 && a != 1.0f ? 1.0f / a : 1.0f;
+            row.red[x] = p[0] * inv, row.green[x] = p[1] * inv, row.blue[x] = p[2] * inv, row.alpha[x] = a;
+        }
+        function(row, count);
+        p = out.ptr<float>(y);
+        for (size_t x = 0; x < count; ++x, p += 4) {
+            const float na = row.alpha[x];
+            const float k = na != 1.0f ? na : 1.0f;
+            p[0] = row.red[x] * k, p[1] = row.green[x] * k, p[2] = row.blue[x] * k, p[3] = na;
+        }
+    }
+    return image.imageWithSameGeometry(std::move(out));
+}
+
+CIColorFunction CIColorInvertFunction() {
+    return eachPixel([](float& r, float& g, float& b, float&) { r = 1 - r, g = 1 - g, b = 1 - b; });
+}
+
+CIColorFunction CIColorControlsFunction(double saturation, double brightness, double contrast) {
+    const float s = float(saturation), br = float(brightness), c = float(contrast);
+    return eachPixel([=](float& r, float& g, float& b, float&) {
+        const float luma = 0.2125f * r + 0.7154f * g + 0.0721f * b;
+        const auto control = [&](float v) { return (luma + (v - luma) * s + br - 0.5f) * c + 0.5f; };
+        r = control(r), g = control(g), b = control(b);
+    });
+}
+
+CIColorFunction CIExposureAdjustFunction(double ev) {
+    const float k = float(std::pow(2.0, ev));
+    return eachPixel([=](float& r, float& g, float& b, float&) { r *= k, g *= k, b *= k; });
+}
+
+CIColorFunction CIGammaAdjustFunction(double power) {
+    const float e = float(power);
+    return eachPixel([=](float& r, float& g, float& b, float&) {
+        for (float* v : {&r, &g, &b})
+            *v = std::copysign(std::pow(std::fabs(*v), e), *v);
+    });
+}
+
+CIColorFunction CIColorMatrixFunction(const CIVector& r, const CIVector& g, const CIVector& b, const CIVector& a,
+                                      const CIVector& bias) {
+    const std::array<CIVector, 4> rows = {r, g, b, a};
+    const std::array<double, 4> biases = {bias.x, bias.y, bias.z, bias.w};
+    return eachPixel([=](float& red, float& green, float& blue, float& alpha) {
+        float out[4];
+        for (int i = 0; i < 4; ++i)
+            out[i] = float(rows[i].x * red + rows[i].y * green + rows[i].z * blue + rows[i].w * alpha + biases[i]);
+        red = out[0], green = out[1], blue = out[2], alpha = out[3];
+    });
+}
+
+CIColorFunction CIWhitePointAdjustFunction(const CIColor& white) {
+    const float wr = float(white.red), wg = float(white.green), wb = float(white.blue);
+    return eachPixel([=](float& r, float& g, float& b, float&) { r *= wr, g *= wg, b *= wb; });
+}
+
 CIImageRef CIColorInvert(const CIImageRef& image) {
-    return mapStraight(image, [](float* p) { p[0] = 1 - p[0], p[1] = 1 - p[1], p[2] = 1 - p[2]; });
+    return CIApplyColorFunction(image, CIColorInvertFunction());
 }
 
 CIImageRef CIColorControls(const CIImageRef& image, double saturation, double brightness, double contrast) {
-    const float s = float(saturation), br = float(brightness), c = float(contrast);
-    return mapStraight(image, [=](float* p) {
-        const float luma = 0.2125f * p[0] + 0.7154f * p[1] + 0.0721f * p[2];
-        for (int i = 0; i < 3; ++i) {
-            float v = luma + (p[i] - luma) * s;
-            v += br;
-            p[i] = (v - 0.5f) * c + 0.5f;
-        }
-    });
+    return CIApplyColorFunction(image, CIColorControlsFunction(saturation, brightness, contrast));
 }
 
 CIImageRef CIExposureAdjust(const CIImageRef& image, double ev) {
-    const float k = float(std::pow(2.0, ev));
-    return mapStraight(image, [=](float* p) { p[0] *= k, p[1] *= k, p[2] *= k; });
+    return CIApplyColorFunction(image, CIExposureAdjustFunction(ev));
 }
 
 CIImageRef CIGammaAdjust(const CIImageRef& image, double power) {
-    const float e = float(power);
-    return mapStraight(image, [=](float* p) {
-        for (int i = 0; i < 3; ++i)
-            p[i] = std::copysign(std::pow(std::fabs(p[i]), e), p[i]);
-    });
+    return CIApplyColorFunction(image, CIGammaAdjustFunction(power));
 }
 
 CIImageRef CIColorMatrix(const CIImageRef& image, const CIVector& r, const CIVector& g, const CIVector& b,
                          const CIVector& a, const CIVector& bias) {
-    const CIVector rows[4] = {r, g, b, a};
-    const double biases[4] = {bias.x, bias.y, bias.z, bias.w};
-    return mapStraight(image, [&](float* p) {
-        float out[4];
-        for (int i = 0; i < 4; ++i)
-            out[i] = float(rows[i].x * p[0] + rows[i].y * p[1] + rows[i].z * p[2] + rows[i].w * p[3] + biases[i]);
-        std::copy(out, out + 4, p);
-    });
+    return CIApplyColorFunction(image, CIColorMatrixFunction(r, g, b, a, bias));
 }
 
 CIImageRef CIWhitePointAdjust(const CIImageRef& image, const CIColor& white) {
-    const float wr = float(white.red), wg = float(white.green), wb = float(white.blue);
-    return mapStraight(image, [=](float* p) { p[0] *= wr, p[1] *= wg, p[2] *= wb; });
+    return CIApplyColorFunction(image, CIWhitePointAdjustFunction(white));
 }
 
 CIImageRef CISourceOverCompositing(const CIImageRef& image, const CIImageRef& background) {

@@ -1,6 +1,9 @@
 #pragma once
 #include "CIImage.h"
 
+#include <cstddef>
+#include <functional>
+
 /// The built-in filters of the filter layer as plain functions over images. Colour filters work on straight
 /// (un-premultiplied) working-space colour and keep the input's extent; compositing works on premultiplied colour
 /// over the union of both extents. A nullptr input is treated as the empty image. Inputs whose result or working
@@ -11,6 +14,30 @@ struct CIVector {
     double x = 0, y = 0, z = 0, w = 0;
     bool operator==(const CIVector&) const = default;
 };
+
+/// A row of straight (not premultiplied) working-space colour, `count` pixels kept in four planes, one a component.
+struct CIColorPlanes {
+    float* red;
+    float* green;
+    float* blue;
+    float* alpha;
+};
+
+/// What a colour filter does to each pixel from that pixel alone, on a row of pixels changed in place. The colour
+/// filters below compute with these functions, so code that keeps its pixels elsewhere (8-bit frames, see
+/// YKColorFunctionPixels.h) gets the filters' own results. Planes let the compiler work on several pixels at once.
+using CIColorFunction = std::function<void(const CIColorPlanes& row, size_t count)>;
+
+/// The image with `function` run on the straight colour of every pixel of its grid; the extent is kept.
+CIImageRef CIApplyColorFunction(const CIImageRef& image, const CIColorFunction& function);
+
+CIColorFunction CIColorInvertFunction();
+CIColorFunction CIColorControlsFunction(double saturation, double brightness, double contrast);
+CIColorFunction CIExposureAdjustFunction(double ev);
+CIColorFunction CIGammaAdjustFunction(double power);
+CIColorFunction CIColorMatrixFunction(const CIVector& r, const CIVector& g, const CIVector& b, const CIVector& a,
+                                      const CIVector& bias);
+CIColorFunction CIWhitePointAdjustFunction(const CIColor& white);
 
 /// 1 − colour.
 CIImageRef CIColorInvert(const CIImageRef& image);

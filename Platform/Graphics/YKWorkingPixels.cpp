@@ -44,11 +44,16 @@ inline void writeSample(uint8_t* p, int index, int depth, float v) {
     }
 }
 
-void premultiply(cv::Mat& rgba) {
+// With `withinAlpha`, colour above full is taken as full first, so that no premultiplied sample exceeds its alpha
+// (stored integers have no room for more; a reader would take such a pixel for a broken one).
+void premultiply(cv::Mat& rgba, bool withinAlpha) {
     for (int y = 0; y < rgba.rows; ++y) {
         float* p = rgba.ptr<float>(y);
-        for (int x = 0; x < rgba.cols; ++x, p += 4)
+        for (int x = 0; x < rgba.cols; ++x, p += 4) {
+            if (withinAlpha)
+                p[0] = std::min(p[0], 1.0f), p[1] = std::min(p[1], 1.0f), p[2] = std::min(p[2], 1.0f);
             p[0] *= p[3], p[1] *= p[3], p[2] *= p[3];
+        }
     }
 }
 
@@ -186,7 +191,7 @@ void YKEncodeFromWorking(const cv::Mat& in, const YKPixelLayout& layout, const C
     unpremultiply(straight);
     space.fromWorking(straight);
     if (layout.premultiplied)
-        premultiply(straight);
+        premultiply(straight, layout.depth != 32);
     const int bytesPerPixel = layout.channels * layout.depth / 8;
     for (int y = 0; y < straight.rows; ++y) {
         const float* s = straight.ptr<float>(y);

@@ -39,6 +39,7 @@ YKPixelLayout YKPixelLayoutForBitmap(const NSBitmapImageRep& rep);
 void YKDecodeToWorking(const uint8_t* data, size_t rowBytes, int width, int height, const YKPixelLayout& layout,
                        const CGColorSpace& space, cv::Mat& out);
 
-/// Premultiplied working RGBA floats to stored pixels in `space`; 8 and 16-bit samples are rounded and clamped.
+/// Premultiplied working RGBA floats to stored pixels in `space`; 8 and 16-bit samples are rounded and clamped,
+/// premultiplied ones to their alpha (colour brighter than full stays full).
 void YKEncodeFromWorking(const cv::Mat& in, const YKPixelLayout& layout, const CGColorSpace& space, uint8_t* data,
                          size_t rowBytes);

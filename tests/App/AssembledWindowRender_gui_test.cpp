@@ -5,6 +5,7 @@
 #include "FileBytes.h"
 #include "MenuTestSupport.h"
 #include "MovieProbe.h"
+#include "RenderSheetDriving.h"
 #include "ShellTestSupport.h"
 #include "TestFolder.h"
 #include "VLCurve.h"
@@ -80,37 +81,12 @@ struct MovieAndPictureWindow : NewDocumentWindow {
 
     /// The render sheet as File > Render… opens it, set for PNG images of frames 0 to 17 into `into`.
     VLRenderSheet* openSheetForImagesInto(const fs::path& into) {
-        QAction* render = itemNamed(menuNamed(*controller, "menu_file"), VLLocalizedText("menu_render"));
-        if (!render)
-            return nullptr;
-        render->trigger();
-        closeMenu(menuNamed(*controller, "menu_file"));
-        auto* sheet = controller->window()->findChild<VLRenderSheet*>();
-        if (!sheet || !sheet->isVisible())
-            return nullptr;
-        sheet->outputFormatPopUp()->setCurrentIndex(sheet->outputFormatPopUp()->findData(qint64(3)));
-        sheet->imageFormatPopUp()->setCurrentIndex(1);
-        sheet->partialCheckBox()->setChecked(true);
-        sheet->fromField()->setValue(0);
-        sheet->toField()->setValue(RenderTo);
-        fs::create_directories(into);
-        shell.prompts.folderAnswer = into;
-        QTest::mouseClick(sheet->browseButton(), Qt::LeftButton);
-        return sheet;
+        return openRenderSheetForImages(*controller, shell.prompts, into, 0, RenderTo);
     }
     /// Starts the export with the sheet's Render button; `eachFrame` runs on this thread after each frame, while
     /// the export goes on. Answers whether it started and ended.
     bool renderAndWait(VLRenderSheet& sheet, std::function<void(int position)> eachFrame = {}) {
-        const QMetaObject::Connection frames =
-            QObject::connect(&sheet, &VLRenderSheet::frameRendered, &sheet, [&sheet, eachFrame](int position, int) {
-                if (eachFrame)
-                    QTimer::singleShot(0, &sheet, [eachFrame, position] { eachFrame(position); });
-            });
-        QSignalSpy finished(&sheet, &VLRenderSheet::renderFinished);
-        QTest::mouseClick(sheet.renderButton(), Qt::LeftButton);
-        const bool ended = sheet.isRendering() && finished.wait(120000);
-        QObject::disconnect(frames);
-        return ended;
+        return ::renderAndWait(sheet, std::move(eachFrame));
     }
     /// The export of frames 0 to 17 into `into` through File > Render…, run to its end as renderAndWait runs it.
     ::testing::AssertionResult renderImagesInto(const fs::path& into, std::function<void(int position)> eachFrame = {}) {

@@ -39,9 +39,9 @@ TEST(VLPanesController, PanesAreBuiltOnceInTheirOrderWithTheirLabels) {
     EXPECT_EQ(first[1].title, "Selected Curve");
     EXPECT_EQ(first[2].title, "Layers");
     EXPECT_EQ(first[3].title, "Document");
-    // The first call switches the image effect off (nothing the user could undo); the second answers the same
-    // views and leaves the effect.
-    EXPECT_EQ(document->filter().type(), 0);
+    // Building the panes leaves the document's image effect as it was, with nothing to undo; the second call
+    // answers the same views and leaves the effect too.
+    EXPECT_EQ(document->filter().type(), 2);
     EXPECT_FALSE(document->undoManager()->canUndo());
     document->filter().setType(1);
     const auto second = controller.inspectorPanes();

@@ -1,6 +1,7 @@
 #include "DocumentExportFixture.h"
 #include "MovieProbe.h"
 #include "TestFolder.h"
+#include "VLImageFilter.h"
 #include "VLMainThreadQueue.h"
 #include "VLMovieExport.h"
 #include "VLMovieRenderJob.h"
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 
 namespace fs = std::filesystem;
 
@@ -93,6 +96,56 @@ TEST(DocumentExport, AFrameBegunAheadIsTheFrameDrawnAtOnce) {
     source.startFrame(*fixture.target, at(times[0]), 4);
     EXPECT_EQ(bytes(source.renderFrame(*fixture.target, at(times[2]), 4)), direct[2]);
     source.finishFrames();
+}
+
+// The frames with no colour saturation left: every pixel's three colours within a step of each other.
+bool allGrey(const std::vector<uint8_t>& argb) {
+    for (size_t i = 0; i < argb.size(); i += 4)
+        if (std::abs(int(argb[i + 1]) - int(argb[i + 2])) > 1 || std::abs(int(argb[i + 2]) - int(argb[i + 3])) > 1)
+            return false;
+    return !argb.empty();
+}
+
+TEST(DocumentExport, TheImageEffectGoesIntoEveryFrameAndTheStillButNotIntoTheMatte) {
+    MorphDocument fixture;
+    VLDocument& document = fixture.document;
+    const std::vector<double> times{1.0, 2.5};
+    const auto matteOf = [&] {
+        VLDocumentFrameSource source(document);
+        source.prepareFrames(48, 32, true);
+        const NSBitmapImageRep* matte = source.renderMatte(at(2.5), 0);
+        return matte ? std::vector<uint8_t>(matte->bitmapData(), matte->bitmapData() + matte->byteCount())
+                     : std::vector<uint8_t>{};
+    };
+    const auto stillOf = [&] {
+        const auto still = document.computePreviewRepWithSize(NSSize{48, 32}, at(2.5));
+        return still ? std::vector<uint8_t>(still->bitmapData(), still->bitmapData() + still->byteCount())
+                     : std::vector<uint8_t>{};
+    };
+    const auto plain = framesOf(document, times);
+    const auto plainMatte = matteOf();
+    const auto plainStill = stillOf();
+    ASSERT_FALSE(allGrey(plain[0])) << "the pictures have colour";
+
+    const auto& names = VLImageFilter::builtinEffectNames();
+    document.filter().setSelectedBuiltins(
+        {int32_t(std::find(names.begin(), names.end(), "Black and White") - names.begin())});
+    const auto grey = framesOf(document, times);
+    for (const auto& frame : grey)
+        EXPECT_TRUE(allGrey(frame));
+    EXPECT_NE(grey, plain);
+    EXPECT_EQ(matteOf(), plainMatte) << "a matte stays a matte";
+    const auto greyStill = stillOf();
+    ASSERT_EQ(greyStill.size(), plainStill.size());
+    for (size_t i = 0; i < greyStill.size(); i += 4) // R G B A
+        ASSERT_TRUE(std::abs(int(greyStill[i]) - int(greyStill[i + 1])) <= 1 &&
+                    std::abs(int(greyStill[i + 1]) - int(greyStill[i + 2])) <= 1)
+            << "still pixel " << i / 4;
+
+    // None again: the frames as they were, byte for byte.
+    document.filter().setIsDisabledType(true);
+    EXPECT_EQ(framesOf(document, times), plain);
+    EXPECT_EQ(stillOf(), plainStill);
 }
 
 } // namespace

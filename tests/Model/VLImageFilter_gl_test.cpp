@@ -1,5 +1,6 @@
 #include "VLImageFilter.h"
 
+#include "LinearLight.h"
 #include "VLDocument.h"
 
 #include <gtest/gtest.h>
@@ -22,22 +23,13 @@ std::shared_ptr<NSBitmapImageRep> ramp(int w, int h) {
     return rep;
 }
 
-// The filters work in linear light: a colour is inverted between the sRGB transfer curves.
-int invertedInLinearLight(int value) {
-    const double v = value / 255.0;
-    const double linear = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    const double l = 1 - linear;
-    const double back = l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
-    return int(std::lround(back * 255));
-}
-
 int largestDifference(const NSBitmapImageRep& a, const NSBitmapImageRep& b, bool inverted) {
     int worst = 0;
     for (int y = 0; y < a.pixelsHigh(); ++y)
         for (int x = 0; x < a.pixelsWide(); ++x)
             for (int c = 0; c < 4; ++c) {
                 const int value = b.rowAt(y)[x * 4 + c];
-                const int expected = inverted && c > 0 ? invertedInLinearLight(value) : value;
+                const int expected = inverted && c > 0 ? InvertedInLinearLight(value) : value;
                 worst = std::max(worst, std::abs(int(a.rowAt(y)[x * 4 + c]) - expected));
             }
     return worst;

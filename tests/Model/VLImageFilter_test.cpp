@@ -1,10 +1,12 @@
 #include "VLImageFilter.h"
 
+#include "NSBitmapImageRep.h"
 #include "NSUndoManager.h"
 #include "VLDocument.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <unistd.h>
 
@@ -174,6 +176,121 @@ TEST_F(VLImageFilterFile, BadFilesChangeNothingOrTurnTheEffectOff) {
     EXPECT_FALSE(filter.readFromFile(folder));
     EXPECT_FALSE(filter.readFromFile(write("huge", std::string(1 << 20, ' '))));
     EXPECT_TRUE(filter.isDisabledType());
+}
+
+// A frame as the export hands it: alpha first, premultiplied; opaque pure colours, grey, and a translucent red.
+std::shared_ptr<NSBitmapImageRep> colourFrame() {
+    const uint8_t pixels[][4] = {{255, 255, 0, 0},     {255, 0, 255, 0}, {255, 0, 0, 255},
+                                 {255, 255, 255, 255}, {255, 0, 0, 0},   {128, 100, 0, 0}};
+    auto frame = std::make_shared<NSBitmapImageRep>(6, 2, 8, 4, true, false, NSCalibratedRGBColorSpace,
+                                                    NSAlphaFirstBitmapFormat);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 6; ++x)
+            std::copy(pixels[x], pixels[x] + 4, frame->rowAt(y) + 4 * x);
+    return frame;
+}
+
+std::vector<uint8_t> bytesOf(const NSBitmapImageRep& frame) {
+    return {frame.bitmapData(), frame.bitmapData() + frame.byteCount()};
+}
+
+int32_t builtinNamed(const std::string& name) {
+    const auto& names = VLImageFilter::builtinEffectNames();
+    const auto it = std::find(names.begin(), names.end(), name);
+    return it == names.end() ? -1 : int32_t(it - names.begin());
+}
+
+TEST_F(VLImageFilterFile, OnlyAChosenEffectChangesAFrame) {
+    const fs::path negativeCopy = folder / "my negative.qtz";
+    fs::copy_file(VLImageFilter::builtinEffectPaths().at(size_t(builtinNamed("Negative"))), negativeCopy);
+    const fs::path foreign = write("foreign.qtz", "bplist00\xd1\x01\x02Tpatch\x10\x01\x08\x0b\x10");
+    enum Outcome { untouched, grey, inverted, brighter };
+    struct Case {
+        const char* name;
+        int32_t type, index;
+        fs::path composition;
+        bool chosen;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"none", VLImageFilter::disabledType, builtinNamed("Negative"), {}, false, untouched},
+        {"built-in type, no effect selected", VLImageFilter::builtinType, -1, {}, false, untouched},
+        {"built-in type, an index past the effects", VLImageFilter::builtinType, 99, {}, false, untouched},
+        {"a type nobody knows", 7, builtinNamed("Negative"), {}, false, untouched},
+        {"Black and White", VLImageFilter::builtinType, builtinNamed("Black and White"), {}, true, grey},
+        {"Negative", VLImageFilter::builtinType, builtinNamed("Negative"), {}, true, inverted},
+        {"Brighter", VLImageFilter::builtinType, builtinNamed("Brighter"), {}, true, brighter},
+        {"a composition of the user's", VLImageFilter::compositionType, 0, negativeCopy, true, inverted},
+        {"a composition file that is gone", VLImageFilter::compositionType, 0, folder / "gone.qtz", false, untouched},
+        // Kept in the document, not run.
+        {"another program's composition", VLImageFilter::compositionType, 0, foreign, true, untouched},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VLDocument document;
+        VLImageFilter& filter = document.filter();
+        filter.setType(c.type);
+        filter.setBuiltinIndex(c.index);
+        if (!c.composition.empty())
+            filter.setQuartzComposition(c.composition.string());
+        EXPECT_EQ(filter.choosesEffect(), c.chosen);
+        const auto original = colourFrame();
+        const auto frame = colourFrame();
+        EXPECT_EQ(filter.applyToFrame(*frame, 1.5), c.outcome != untouched);
+        const uint8_t* before = original->rowAt(1);
+        const uint8_t* p = frame->rowAt(1);
+        switch (c.outcome) {
+        case untouched:
+            EXPECT_EQ(bytesOf(*frame), bytesOf(*original)) << "byte for byte";
+            break;
+        case grey:
+            for (int x = 0; x < 6; ++x) {
+                EXPECT_EQ(p[4 * x], before[4 * x]) << "alpha kept";
+                EXPECT_NEAR(p[4 * x + 1], p[4 * x + 2], 1) << x;
+                EXPECT_NEAR(p[4 * x + 2], p[4 * x + 3], 1) << x;
+            }
+            EXPECT_GT(p[4 * 1 + 1], p[4 * 2 + 1]) << "green is lighter than blue";
+            break;
+        case inverted:
+            for (int x = 0; x < 5; ++x) // the opaque pure colours, exactly
+                for (int channel = 1; channel < 4; ++channel)
+                    EXPECT_EQ(p[4 * x + channel], 255 - before[4 * x + channel]) << x;
+            EXPECT_EQ(p[4 * 5], 128);
+            break;
+        case brighter:
+            EXPECT_EQ(p[4 * 3 + 1], 255);
+            EXPECT_EQ(p[4 * 4 + 1], 0) << "black stays black";
+            EXPECT_GT(p[4 * 5 + 1], before[4 * 5 + 1]) << "translucent red is brighter";
+            EXPECT_LE(p[4 * 5 + 1], p[4 * 5]) << "within its alpha";
+            break;
+        }
+    }
+}
+
+TEST_F(VLImageFilterFile, ACompositionThatPlacesPixelsSeesTheFrameTheRightWayUp) {
+    // The top half of the picture, cropped (its coordinates grow upwards): the rows below become transparent.
+    const fs::path topHalf =
+        write("top half.qtz",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>CompositionFormat</key>"
+              "<integer>1</integer><key>PublishedInputs</key><array><dict><key>Key</key><string>Image</string><key>Type"
+              "</key><string>image</string></dict></array><key>Steps</key><array><dict><key>Name</key><string>top"
+              "</string><key>Filter</key><string>CICrop</string><key>Inputs</key><dict><key>inputImage</key><dict><key>"
+              "Input</key><string>Image</string></dict><key>inputRectangle</key><dict><key>Vector</key><array><real>0"
+              "</real><real>2</real><real>4</real><real>2</real></array></dict></dict></dict></array><key>Output</key>"
+              "<string>top</string></dict></plist>");
+    VLDocument document;
+    document.filter().setType(VLImageFilter::compositionType);
+    document.filter().setQuartzComposition(topHalf.string());
+    const YKPixelLayout rgba{4, 8, 0, 1, 2, 3, true};
+    for (const bool bottomRowFirst : {false, true}) {
+        SCOPED_TRACE(bottomRowFirst ? "bottom row first" : "top row first");
+        std::vector<uint8_t> pixels(4 * 4 * 4, 255);
+        ASSERT_TRUE(document.filter().applyToPixels(pixels.data(), 16, 4, 4, rgba, bottomRowFirst, 0));
+        for (int row = 0; row < 4; ++row) {
+            const bool top = bottomRowFirst ? row >= 2 : row < 2;
+            EXPECT_EQ(pixels[size_t(row) * 16 + 3], top ? 255 : 0) << "row " << row;
+        }
+    }
 }
 
 } // namespace

@@ -192,6 +192,19 @@ void drawPictureWithGrid(PMTexture& texture, unsigned name, const PMTexturePlace
     });
 }
 
+/// The pixels of the viewport that show the render frame, (0, 0) to `renderSize` in whole pixels, of the visible
+/// rectangle: those whose centres it covers.
+VLPixelRect renderFramePixels(NSSize renderSize, const VLVisibleRect& visible, const GLint viewport[4]) {
+    if (!(visible.right > visible.left) || !(visible.top > visible.bottom))
+        return {};
+    const double sx = viewport[2] / (visible.right - visible.left);
+    const double sy = viewport[3] / (visible.top - visible.bottom);
+    // The morpher's frame has whole pixels.
+    const double width = std::trunc(renderSize.width), height = std::trunc(renderSize.height);
+    return VLInnerPixelRect(-visible.left * sx, -visible.bottom * sy, (width - visible.left) * sx,
+                            (height - visible.bottom) * sy, 0, 0, viewport[2], viewport[3]);
+}
+
 /// The curves of `target` in image coordinates over the texture rectangle, each named by its index when
 /// picking; line widths and point sizes in points.
 void drawCurves(VLMorphTarget& target, uint32_t mask, int64_t stack, bool picking, GLContext& context,
@@ -321,11 +334,16 @@ void VLEditorViewRender(VLEditorViewState& pane, VLDocument& document, GLContext
     glClear(picking ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT);
 
     if (!picking) {
-        if (channel == VLPreviewChannel) {
-            document.renderPreviewImageInContext(context);
-            renderTransparencyGrid(document, frame);
-        } else if (channel == VLWarpChannel) {
-            document.renderWarpImageInContext(context);
+        if (channel == VLPreviewChannel || channel == VLWarpChannel) {
+            // The frame the export writes, and nothing around it: a picture cropped to its region of interest or
+            // to fill the frame is warped with its mesh reaching past the frame's edges.
+            const VLPixelRect inFrame = renderFramePixels(renderSize, visible, viewport);
+            drawInBoxes({inFrame}, [&] {
+                if (channel == VLPreviewChannel)
+                    document.renderPreviewImageInContext(context);
+                else
+                    document.renderWarpImageInContext(context);
+            });
             renderTransparencyGrid(document, frame);
         } else if (textureName != 0) {
             // The warp and preview panes are drawn next, as a rule: their meshes are made on other cores meanwhile.

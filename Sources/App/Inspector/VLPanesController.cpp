@@ -142,17 +142,9 @@ std::vector<std::string> VLPanesController::inspectorLabels() {
 }
 
 std::vector<QWidget*> VLPanesController::inspectorPanes() {
-    if (!stackedDocument_) {
+    // The document's image effect is shown as it was saved: the window opening changes nothing of the document.
+    if (!stackedDocument_)
         loadPanes();
-        // A window starts without an image effect. The user did nothing: no undo step, and a document whose
-        // effect is already off is not marked changed.
-        if (document_ && !document_->filter().isDisabledType()) {
-            NSUndoManager* undo = document_->undoManager();
-            undo->disableUndoRegistration();
-            document_->filter().setIsDisabledType(true);
-            undo->enableUndoRegistration();
-        }
-    }
     return {stackedChannels_, stackedCurve_, stackedLayers_, stackedDocument_};
 }
 

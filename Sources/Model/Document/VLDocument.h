@@ -343,11 +343,12 @@ public:
     /// target nor the render size changed since the last preparation or warp pass. Only a head start: the passes
     /// draw the same pixels with or without it, and build a mesh themselves when the model changed in between.
     void prepareEditorMeshesInContext(GLContext& context);
-    /// Draws the morph at the editing time into `context`; nothing past the last target.
+    /// Draws the morph at the editing time into `context`, through the image effect when one is chosen (run on
+    /// the whole viewport); nothing past the last target.
     void renderPreviewImageInContext(GLContext& context);
     /// One frame at `time` read back as R G B A bytes (premultiplied, top row first), drawn in the software
-    /// context. A size beyond the hardware limit is replaced by the render size scaled into the software limit.
-    /// nullptr when no target plays at `time`.
+    /// context, through the image effect when one is chosen. A size beyond the hardware limit is replaced by the render
+    /// size scaled into the software limit. nullptr when no target plays at `time`.
     std::shared_ptr<NSBitmapImageRep> computePreviewRepWithSize(NSSize size, _YKTimeValue time);
     /// The still of the editing time at the render size.
     std::shared_ptr<NSBitmapImageRep> computePreviewRep();

@@ -3,8 +3,10 @@
 #include "NSGeometry.h"
 #include "PMContextPool.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class GLContext;
 class GLOffscreenBuffer;
@@ -34,6 +36,8 @@ struct VLDocumentContexts {
     NSSize maxSoftwareRenderSize;
     NSSize maxHardwareRenderSize;
     unsigned transparencyGridTexture = 0;
+    /// The preview pane's pixels while the image effect runs on them, kept from one drawing to the next.
+    std::vector<std::uint8_t> effectPixels;
 };
 
 /// The render size kept within a square limit of `limit` pixels: unchanged when the limit is not positive or

@@ -5,12 +5,14 @@
 #include "GLContextGuard.h"
 #include "GLHeaders.h"
 #include "GLOffscreenBuffer.h"
+#include "GLReadBack.h"
 #include "NSBitmapImageRep.h"
 #include "NSColor.h"
 #include "NSException.h"
 #include "NSUserDefaults.h"
 #include "PMMorpher.h"
 #include "VLDocumentContexts.h"
+#include "VLImageFilter.h"
 #include "VLMorphTarget.h"
 #include "VLStack.h"
 #include "VLTextureTime.h"
@@ -297,6 +299,27 @@ std::optional<WarpPassInputs> warpPassInputs(VLDocument& document, GLContext& co
     return inputs;
 }
 
+/// The image effect on what the viewport of the bound framebuffer shows: read as stored (straight colour, which
+/// the checker drawn under it afterwards expects), run, and written back in place.
+void applyImageEffectToViewport(VLImageFilter& filter, std::vector<std::uint8_t>& pixels, GLContext& context,
+                                double seconds) {
+    GLContextGuard guard(context);
+    const GLViewportSize viewport = GLCurrentViewportSize();
+    if (viewport.width <= 0 || viewport.height <= 0)
+        return;
+    const std::size_t rowBytes = 4 * std::size_t(viewport.width);
+    pixels.resize(rowBytes * std::size_t(viewport.height));
+    try {
+        GLReadPixelsAsStored(viewport.width, viewport.height, pixels.data());
+    } catch (const NSException& e) {
+        YKLogVerbose("The preview is shown without its image effect: {}", e.reason());
+        return;
+    }
+    const YKPixelLayout straightRGBA{4, 8, 0, 1, 2, 3, false};
+    if (filter.applyToPixels(pixels.data(), rowBytes, viewport.width, viewport.height, straightRGBA, true, seconds))
+        GLDrawPixelsReplacing(viewport.width, viewport.height, pixels.data());
+}
+
 } // namespace
 
 VLDocument::MeshState VLDocument::currentMeshState(GLContext& context) {
@@ -372,6 +395,8 @@ void VLDocument::renderPreviewImageInContext(GLContext& context) {
     const NSSize size = renderSizeForContext(&context);
     morpher_->setRenderSize(CGSize{size.width, size.height});
     morpher_->renderCompleteMorph(data.landmarks, data.alphas, data.textures, context);
+    if (filter_->choosesEffect())
+        applyImageEffectToViewport(*filter_, contexts_->effectPixels, context, YKTimeValueGetSeconds(editingTime_));
 }
 
 std::shared_ptr<NSBitmapImageRep> VLDocument::computePreviewRepWithSize(NSSize size, _YKTimeValue time) {
@@ -390,7 +415,11 @@ std::shared_ptr<NSBitmapImageRep> VLDocument::computePreviewRepWithSize(NSSize s
     GLContext& context = prepareSoftwareContextForSize(size);
     morpher_->setRenderSize(CGSize{size.width, size.height});
     const VLRenderData data = target->getRenderDataForTime(time, &context);
-    return morpher_->computeMorphRep(data.landmarks, data.alphas, data.textures, context);
+    std::shared_ptr<NSBitmapImageRep> still =
+        morpher_->computeMorphRep(data.landmarks, data.alphas, data.textures, context);
+    if (still)
+        filter_->applyToFrame(*still, YKTimeValueGetSeconds(time));
+    return still;
 }
 
 std::shared_ptr<NSBitmapImageRep> VLDocument::computePreviewRep() {

@@ -5,6 +5,7 @@
 #include "NSPropertyListValue.h"
 #include "NSUndoManager.h"
 #include "VLDocument.h"
+#include "VLFrameEffect.h"
 #include "VLUndoRegistrationPause.h"
 #include "YKCompositionRenderer.h"
 #include "YKDebug.h"
@@ -35,7 +36,8 @@ std::optional<int32_t> int32Of(const NSPropertyListValue* value) {
 }
 } // namespace
 
-VLImageFilter::VLImageFilter(VLDocument& document) : document_(document), composition_(defaultCompositionPath()) {}
+VLImageFilter::VLImageFilter(VLDocument& document)
+    : document_(document), composition_(defaultCompositionPath()), effect_(std::make_unique<VLFrameEffect>()) {}
 
 VLImageFilter::~VLImageFilter() {
     if (NSUndoManager* undo = document_.undoManager())
@@ -149,6 +151,28 @@ std::filesystem::path VLImageFilter::compositionPathToRender() const {
     if (chosen.empty() || !std::filesystem::is_regular_file(chosen, ec))
         chosen = defaultCompositionPath();
     return chosen;
+}
+
+bool VLImageFilter::choosesEffect() const {
+    if (type_ != builtinType && type_ != compositionType)
+        return false;
+    const std::filesystem::path chosen = compositionPathToRender();
+    return !chosen.empty() && chosen != std::filesystem::path(defaultCompositionPath());
+}
+
+bool VLImageFilter::applyToPixels(std::uint8_t* data, std::size_t rowBytes, int width, int height,
+                                  const YKPixelLayout& layout, bool bottomRowFirst, double seconds) {
+    if (!choosesEffect())
+        return false;
+    return effect_->apply(compositionPathToRender(), data, rowBytes, width, height, layout, bottomRowFirst, seconds);
+}
+
+bool VLImageFilter::applyToFrame(NSBitmapImageRep& frame, double seconds) {
+    if (!choosesEffect() || frame.bitsPerSample() != 8 || frame.samplesPerPixel() != 4 || frame.bitsPerPixel() != 32 ||
+        !frame.hasAlpha() || frame.isFloat())
+        return false;
+    return applyToPixels(frame.bitmapData(), frame.bytesPerRow(), frame.pixelsWide(), frame.pixelsHigh(),
+                         YKPixelLayoutForBitmap(frame), false, seconds);
 }
 
 std::shared_ptr<NSBitmapImageRep>

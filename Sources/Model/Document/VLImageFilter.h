@@ -1,6 +1,8 @@
 #pragma once
 #include "NSBitmapImageRep.h"
+#include "YKWorkingPixels.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -10,6 +12,7 @@
 #include <vector>
 
 class VLDocument;
+class VLFrameEffect;
 
 /// The document's choice of a picture effect: none, one of the built-in effect compositions of the resources,
 /// or a composition file the user chose; saved in the package's filter file and applied on request. Every
@@ -67,6 +70,18 @@ public:
     /// built-in type, else, or when that file does not exist, the default one.
     std::filesystem::path compositionPathToRender() const;
 
+    /// Whether the choice changes pictures: the built-in type with one of the built-in effects selected, or the
+    /// user-composition type with a file other than the default composition. Every other choice ("None", the
+    /// built-in type without an effect, a user composition whose file is gone) leaves every picture as it is.
+    bool choosesEffect() const;
+    /// Runs the chosen effect at `seconds` of document time on a frame the document shows or writes, in place:
+    /// an 8-bit bitmap of four samples a pixel (alpha first or last, premultiplied or not). False, with the frame
+    /// untouched, when the choice changes nothing or its composition cannot be read or run (see VLFrameEffect).
+    bool applyToFrame(NSBitmapImageRep& frame, double seconds);
+    /// The same on pixels the caller keeps (see VLFrameEffect::apply for the arguments).
+    bool applyToPixels(std::uint8_t* data, std::size_t rowBytes, int width, int height, const YKPixelLayout& layout,
+                       bool bottomRowFirst, double seconds);
+
     /// The picture through the chosen composition at the document's editing time, as an alpha-first,
     /// non-premultiplied bitmap of the picture's size; nullptr when the composition cannot be loaded or run
     /// (a composition not written for this program among them) or without a picture.
@@ -91,4 +106,5 @@ private:
     int32_t builtinIndex_ = 0;
     std::string composition_;
     std::function<std::optional<std::string>()> browser_;
+    std::unique_ptr<VLFrameEffect> effect_;
 };

@@ -5,6 +5,7 @@
 #include "PMMorpher.h"
 #include "PMTexture.h"
 #include "VLDocument.h"
+#include "VLImageFilter.h"
 #include "VLMorphTarget.h"
 
 VLDocumentRenderer::VLDocumentRenderer(VLDocument& document, bool useHardware)
@@ -23,6 +24,8 @@ std::shared_ptr<NSBitmapImageRep> VLDocumentRenderer::renderFrameAtTime(_YKTimeV
     GLContext& context = *started_->context;
     started_.reset();
     frame_ = document_.morpher()->readMorphFrame(context, GLReadBackFormatARGB, std::move(frame_));
+    if (frame_)
+        document_.filter().applyToFrame(*frame_, YKTimeValueGetSeconds(time));
     return frame_;
 }
 

@@ -23,7 +23,8 @@ public:
     VLDocumentRenderer& operator=(const VLDocumentRenderer&) = delete;
 
     /// The frame of the document at `time`, drawn at `size` (whole pixels, truncated) over the background colour
-    /// when the document uses one, read back as bytes A R G B premultiplied by alpha, top row first, rows packed
+    /// when the document uses one, through the document's image effect when it has one, read back as bytes
+    /// A R G B premultiplied by alpha, top row first, rows packed
     /// (4 x width bytes): the 32ARGB layout the video encoder takes. The bitmap belongs to the renderer and the
     /// next frame of the same size is drawn into it; copy it to keep it. nullptr when no target plays at `time`.
     /// Raises NSInvalidArgumentException for a side below 1 or above the context's limit.

@@ -1,0 +1,401 @@
+// The image effect chosen in the document window's inspector, as a user meets it: in every exported frame, in the
+// preview pane and the still, never in the panes that show the pictures for editing, and kept by a saved document
+// (in the window that opens it and in the command-line renderer). And a picture cropped to its region of interest,
+// which the preview and warp panes show as the export writes it.
+#include "FileBytes.h"
+#include "LinearLight.h"
+#include "MenuTestSupport.h"
+#include "MovieProbe.h"
+#include "RenderSheetDriving.h"
+#include "ShellTestSupport.h"
+#include "VLDocument.h"
+#include "VLDocumentWindowController.h"
+#include "VLEditorPaneContainer.h"
+#include "VLImageFilter.h"
+#include "VLImageView.h"
+#include "VLInterfaceText.h"
+#include "VLMediaImportController.h"
+#include "VLMorphTarget.h"
+#include "VLOpenGLEditorView.h"
+#include "VLPanesController.h"
+#include "VLRenderOutputNames.h"
+#include "VLRoiController.h"
+#include "VLStillPanel.h"
+#include "YKRoiView.h"
+#include "YKStackedView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QImage>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Colour = std::array<uint8_t, 3>;
+
+/// A binary PPM of `columns` x `rows` cells, each a colour of its own, left to right and top to bottom.
+fs::path writeCellPicture(const fs::path& path, int width, int height, int columns, int rows,
+                          const std::vector<Colour>& colours) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6 " << width << " " << height << " 255\n";
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const Colour& c = colours[size_t((y * rows / height) * columns + x * columns / width)];
+            out.write(reinterpret_cast<const char*>(c.data()), 3);
+        }
+    return path;
+}
+
+const std::vector<Colour> firstColours = {{220, 40, 40}, {40, 190, 60}, {50, 60, 210}, {230, 210, 40}};
+const std::vector<Colour> secondColours = {{200, 40, 200}, {40, 200, 200}, {240, 140, 30}, {110, 40, 160}};
+
+bool isGrey(QRgb pixel, int tolerance = 1) {
+    return std::abs(qRed(pixel) - qGreen(pixel)) <= tolerance && std::abs(qGreen(pixel) - qBlue(pixel)) <= tolerance;
+}
+
+/// The pixels of `image` whose centres lie inside `rect` (widget pixels), less `margin` all round.
+template <class Visit> void eachPixelInside(const QImage& image, const QRectF& rect, double margin, Visit visit) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (rect.adjusted(margin, margin, -margin, -margin).contains(QPointF(x + 0.5, y + 0.5)))
+                visit(x, y);
+}
+
+/// A new document's window with two pictures of coloured cells added through its commands (40 x 30, so the
+/// render size), a square curve, and the editing time inside their transition. Pane 0
+/// shows the first picture, pane 1 the second, pane 2 the morph. The inspector's panes are open.
+struct EffectWindow : NewDocumentWindow {
+    EffectWindow() : NewDocumentWindow("effect-window") {
+        shell.prompts.mediaAnswer = writeCellPicture(folder.path() / "first.ppm", 40, 30, 2, 2, firstColours);
+        controller->windowActions.at("addImage:").perform();
+        shell.prompts.mediaAnswer = writeCellPicture(folder.path() / "second.ppm", 40, 30, 2, 2, secondColours);
+        controller->windowActions.at("addImage:").perform();
+        target->addSquareWithFrame(NSMakeRect(0.3, 0.3, 0.4, 0.4));
+        document.setEditingTimeInSeconds(document.totalDurationInSeconds() / 2);
+        document.undoManager()->removeAllActions();
+        YKStackedView& inspector = *controller->inspectorStackView();
+        for (int32_t index = 0; index < int32_t(inspector.viewCount()); ++index)
+            if (inspector.isCollapsedAtIndex(index))
+                inspector.toggleViewAtIndex(index);
+        QCoreApplication::processEvents();
+    }
+
+    template <class T> T* child(const char* name) const { return controller->window()->findChild<T*>(name); }
+    VLOpenGLEditorView* pane(int editor) const { return controller->editorViews().at(size_t(editor)); }
+    /// What the pane draws now.
+    QImage drawn(int editor) const { return pane(editor)->grabFramebuffer(); }
+    /// What the window shows where the pane lies.
+    QImage shown(int editor) const {
+        QWidget* window = controller->window();
+        return window->grab(QRect(pane(editor)->mapTo(window, QPoint(0, 0)), pane(editor)->size())).toImage();
+    }
+    /// Where the pane shows the render frame, in widget pixels (y down), as of its last drawing.
+    QRectF frameInPane(int editor) const {
+        const NSPoint low = pane(editor)->render2view({0, 0});
+        const NSPoint high =
+            pane(editor)->render2view({double(document.renderWidth()), double(document.renderHeight())});
+        const double h = pane(editor)->height();
+        return QRectF(QPointF(low.x, h - high.y), QPointF(high.x, h - low.y)).normalized();
+    }
+
+    /// Picks the entry titled `title` of a pop-up of the inspector with the keyboard, as a user does.
+    void pick(const char* popUp, const QString& title) {
+        auto* combo = child<QComboBox>(popUp);
+        ASSERT_NE(combo, nullptr) << popUp;
+        ASSERT_TRUE(combo->isVisible() && combo->isEnabled()) << popUp;
+        // Up to the first entry, then down to the one wanted (Home would go to the document's beginning).
+        for (int i = combo->currentIndex(); i > 0; --i)
+            QTest::keyClick(combo, Qt::Key_Up);
+        for (int i = 0; i < combo->count() && combo->currentText() != title; ++i)
+            QTest::keyClick(combo, Qt::Key_Down);
+        ASSERT_EQ(combo->currentText(), title);
+        QCoreApplication::processEvents(); // the inspector reads the document once per turn of the event loop
+    }
+    /// Document > Image effect: Built-in, then the effect named `name`.
+    void chooseEffect(const char* name) {
+        pick("effectType", VLLocalizedText("inspector_effect_builtin"));
+        pick("builtinEffects", QString(name));
+    }
+    void chooseNoEffect() { pick("effectType", VLLocalizedText("inspector_effect_none")); }
+
+    /// The PNG images of the first six frames exported through File > Render… into `folderName`.
+    std::vector<fs::path> exportFrames(const char* folderName) {
+        VLRenderSheet* sheet = openRenderSheetForImages(*controller, shell.prompts, folder.path() / folderName, 0, 0.2);
+        EXPECT_NE(sheet, nullptr);
+        if (!sheet || !renderAndWait(*sheet))
+            return {};
+        EXPECT_EQ(sheet->lastResult().status, VLRenderJobResult::finished) << sheet->lastResult().message;
+        std::vector<fs::path> files;
+        for (int i = 0; i < 5; ++i)
+            files.push_back(folder.path() / folderName / VLImageSequenceFilePath("Morph.mov", i, 1));
+        return files;
+    }
+    /// File > Compute Still Image: the still panel's picture.
+    QImage computeStill() {
+        QAction* item = itemNamed(menuNamed(*controller, "menu_file"), VLLocalizedText("menu_compute_preview"));
+        EXPECT_NE(item, nullptr);
+        if (!item)
+            return {};
+        item->trigger();
+        auto* panel = controller->window()->findChild<VLStillPanel*>();
+        return panel ? panel->imageView()->image() : QImage();
+    }
+};
+
+QImage picture(const fs::path& file) {
+    return QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_ARGB32);
+}
+
+/// Compares every pixel of `got` with what `expect` makes of the pixel of `reference` at the same place.
+::testing::AssertionResult eachPixelIs(const QImage& got, const QImage& reference,
+                                       const std::function<bool(QRgb got, QRgb reference)>& expect) {
+    if (got.size() != reference.size() || got.isNull())
+        return ::testing::AssertionFailure() << "sizes differ";
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x)
+            if (!expect(got.pixel(x, y), reference.pixel(x, y)))
+                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex
+                                                     << got.pixel(x, y) << " for " << reference.pixel(x, y);
+    return ::testing::AssertionSuccess();
+}
+
+bool greyOf(QRgb got, QRgb) {
+    return isGrey(got);
+}
+
+bool inverseOf(QRgb got, QRgb reference) {
+    return std::abs(qRed(got) - InvertedInLinearLight(qRed(reference))) <= 2 &&
+           std::abs(qGreen(got) - InvertedInLinearLight(qGreen(reference))) <= 2 &&
+           std::abs(qBlue(got) - InvertedInLinearLight(qBlue(reference))) <= 2 && qAlpha(got) == qAlpha(reference);
+}
+
+bool brighterThan(QRgb got, QRgb reference) {
+    return qRed(got) >= qRed(reference) && qGreen(got) >= qGreen(reference) && qBlue(got) >= qBlue(reference) &&
+           qGray(got) > qGray(reference);
+}
+
+} // namespace
+
+TEST(AssembledWindowEffect, AnExportCarriesTheChosenEffectAndWithoutOneTheFramesAsBefore) {
+    EffectWindow w;
+    const std::vector<fs::path> plain = w.exportFrames("plain");
+    ASSERT_FALSE(plain.empty());
+    ASSERT_FALSE(eachPixelIs(picture(plain[2]), picture(plain[2]), greyOf)) << "the frames have colour";
+
+    const struct {
+        const char* effect;
+        bool (*expect)(QRgb, QRgb);
+    } effects[] = {{"Black and White", greyOf}, {"Negative", inverseOf}, {"Brighter", brighterThan}};
+    for (const auto& effect : effects) {
+        SCOPED_TRACE(effect.effect);
+        w.chooseEffect(effect.effect);
+        const std::vector<fs::path> frames = w.exportFrames(effect.effect);
+        ASSERT_EQ(frames.size(), plain.size());
+        for (size_t i = 0; i < frames.size(); ++i)
+            EXPECT_TRUE(eachPixelIs(picture(frames[i]), picture(plain[i]), effect.expect)) << "frame " << i;
+    }
+
+    w.chooseNoEffect();
+    const std::vector<fs::path> again = w.exportFrames("again");
+    ASSERT_EQ(again.size(), plain.size());
+    for (size_t i = 0; i < again.size(); ++i)
+        EXPECT_EQ(FileBytes(again[i]), FileBytes(plain[i])) << "frame " << i << ", byte for byte";
+}
+
+TEST(AssembledWindowEffect, ThePreviewAndTheStillFollowTheEffectThePicturePanesDoNot) {
+    EffectWindow w;
+    std::vector<QImage> before;
+    for (int editor = 0; editor < 3; ++editor)
+        before.push_back(w.drawn(editor));
+    const QImage shownBefore = w.shown(2);
+    const QImage stillBefore = w.computeStill();
+    ASSERT_FALSE(stillBefore.isNull());
+    const QRectF frame = w.frameInPane(2);
+    ASSERT_GT(frame.width(), 20);
+    int colourful = 0;
+    eachPixelInside(before[2], frame, 1, [&](int x, int y) { colourful += !isGrey(before[2].pixel(x, y), 10); });
+    ASSERT_GT(colourful, 100) << "the preview shows the pictures' colours";
+
+    w.chooseEffect("Black and White");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.shown(2) != shownBefore; }, 10000));
+    const QImage grey = w.drawn(2);
+    int notGrey = 0;
+    eachPixelInside(grey, frame, 0, [&](int x, int y) { notGrey += !isGrey(grey.pixel(x, y)); });
+    EXPECT_EQ(notGrey, 0) << "every pixel of the preview's frame is grey";
+    EXPECT_EQ(w.drawn(0), before[0]) << "the first picture is shown as it is";
+    EXPECT_EQ(w.drawn(1), before[1]) << "the second picture is shown as it is";
+    const QImage still = w.computeStill();
+    EXPECT_EQ(still.size(), stillBefore.size());
+    EXPECT_TRUE(eachPixelIs(still, stillBefore, greyOf)) << "the still";
+    auto* panel = w.controller->window()->findChild<VLStillPanel*>();
+    ASSERT_NE(panel, nullptr);
+    QTest::mouseClick(panel->copyButton(), Qt::LeftButton);
+    const QImage copied = QApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_TRUE(eachPixelIs(copied, stillBefore.convertToFormat(QImage::Format_ARGB32), greyOf)) << "its copy";
+
+    w.chooseEffect("Negative");
+    const QImage inverted = w.drawn(2);
+    int notInverted = 0;
+    // A picture's pixel off the frame's edges, where the checker shows through the pictures' smoothed border.
+    const double pixel = frame.width() / w.document.renderWidth();
+    eachPixelInside(inverted, frame, pixel + 1,
+                    [&](int x, int y) { notInverted += !inverseOf(inverted.pixel(x, y), before[2].pixel(x, y)); });
+    EXPECT_EQ(notInverted, 0) << "every pixel of the preview's frame is the inverse of the one before";
+    EXPECT_TRUE(eachPixelIs(w.computeStill(), stillBefore, inverseOf)) << "the still";
+    EXPECT_EQ(w.drawn(0), before[0]);
+
+    w.chooseNoEffect();
+    EXPECT_EQ(w.drawn(2), before[2]) << "without an effect the preview is as it was";
+    EXPECT_EQ(w.computeStill(), stillBefore);
+}
+
+TEST(AssembledWindowEffect, ADocumentSavedWithAnEffectOpensWithItAndRendersWithIt) {
+    EffectWindow w;
+    const std::vector<fs::path> plain = w.exportFrames("plain");
+    w.chooseEffect("Negative");
+    const std::vector<fs::path> inWindow = w.exportFrames("window");
+    ASSERT_EQ(inWindow.size(), plain.size());
+    const fs::path saved = w.folder.path() / "Negative.velora";
+    w.shell.prompts.saveAnswer = VLSaveDestination{saved, false};
+    ASSERT_TRUE(w.shell.documents.saveDocument(w.controller));
+
+    // Opened in a window of its own (a copy, so that it is not the document already open).
+    const fs::path copy = w.folder.path() / "Reopened.velora";
+    fs::copy(saved, copy, fs::copy_options::recursive);
+    VLDocumentWindowController* reopened = w.shell.documents.openDocumentAtPath(copy);
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_NE(reopened, w.controller);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(reopened->window()));
+    QCoreApplication::processEvents();
+    VLDocument& document = *reopened->document();
+    const auto& names = VLImageFilter::builtinEffectNames();
+    EXPECT_TRUE(document.filter().isBuiltinType());
+    ASSERT_GE(document.filter().builtinIndex(), 0);
+    EXPECT_EQ(names.at(size_t(document.filter().builtinIndex())), "Negative");
+    EXPECT_FALSE(document.isDocumentEdited()) << "opening the window changes nothing";
+    EXPECT_FALSE(document.undoManager()->canUndo());
+    auto* type = reopened->window()->findChild<QComboBox*>("effectType");
+    auto* builtins = reopened->window()->findChild<QComboBox*>("builtinEffects");
+    ASSERT_TRUE(type && builtins);
+    EXPECT_EQ(type->currentText(), VLLocalizedText("inspector_effect_builtin"));
+    EXPECT_EQ(builtins->currentText(), "Negative");
+
+    // Its export, from the window and from the command line, carries the effect.
+    VLRenderSheet* sheet = openRenderSheetForImages(*reopened, w.shell.prompts, w.folder.path() / "reopened", 0, 0.2);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(renderAndWait(*sheet));
+    const fs::path renderer = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "velora-render";
+    ASSERT_TRUE(fs::exists(renderer)) << renderer;
+    fs::create_directories(w.folder.path() / "command");
+    ASSERT_EQ(
+        std::system((ShellQuoted(renderer) + " " + ShellQuoted(saved) + " " +
+                     ShellQuoted(w.folder.path() / "command" / "Morph.png") + " --from 0 --to 0.2 >/dev/null 2>&1")
+                        .c_str()),
+        0);
+    for (size_t i = 0; i < plain.size(); ++i) {
+        SCOPED_TRACE(i);
+        const fs::path name = inWindow[i].filename();
+        EXPECT_TRUE(eachPixelIs(picture(inWindow[i]), picture(plain[i]), inverseOf));
+        EXPECT_EQ(picture(w.folder.path() / "reopened" / name), picture(inWindow[i])) << "from the reopened window";
+        EXPECT_TRUE(eachPixelIs(picture(w.folder.path() / "command" / name), picture(plain[i]), inverseOf))
+            << "from the command line";
+    }
+}
+
+// ---- a region of interest ----
+
+namespace {
+
+/// Sixteen colours, one a cell of a 4 x 4 grid: a part of the picture shown in the wrong place shows the wrong
+/// colour.
+std::vector<Colour> gridColours() {
+    std::vector<Colour> colours;
+    for (int i = 0; i < 16; ++i)
+        colours.push_back({uint8_t(40 + (i % 4) * 60), uint8_t(40 + (i / 4) * 60), uint8_t(i % 2 ? 220 : 30)});
+    return colours;
+}
+
+/// What the pane shows against the exported frame: inside the frame each pixel where the frame's colour is the
+/// same all round (away from the cells' edges) shows that colour; outside the frame no picture shows, only grey.
+::testing::AssertionResult showsTheFrame(const QImage& pane, const QRectF& frame, const QImage& exported) {
+    const double sx = exported.width() / frame.width(), sy = exported.height() / frame.height();
+    int compared = 0;
+    for (int y = 0; y < pane.height(); ++y)
+        for (int x = 0; x < pane.width(); ++x) {
+            const QPointF centre(x + 0.5, y + 0.5);
+            const QRgb shown = pane.pixel(x, y);
+            if (!frame.adjusted(-1, -1, 1, 1).contains(centre)) {
+                if (!isGrey(shown, 2))
+                    return ::testing::AssertionFailure() << "picture outside the frame at (" << x << ", " << y << ")";
+                continue;
+            }
+            const double fx = (centre.x() - frame.left()) * sx, fy = (centre.y() - frame.top()) * sy;
+            const int ex = int(fx), ey = int(fy);
+            if (ex < 2 || ey < 2 || ex >= exported.width() - 2 || ey >= exported.height() - 2)
+                continue;
+            const QRgb expected = exported.pixel(ex, ey);
+            bool uniform = true;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    uniform = uniform && exported.pixel(ex + dx, ey + dy) == expected;
+            if (!uniform)
+                continue;
+            ++compared;
+            if (std::abs(qRed(shown) - qRed(expected)) > 8 || std::abs(qGreen(shown) - qGreen(expected)) > 8 ||
+                std::abs(qBlue(shown) - qBlue(expected)) > 8)
+                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") shows " << std::hex << shown
+                                                     << " where the frame has " << expected;
+        }
+    if (compared < 100)
+        return ::testing::AssertionFailure() << "only " << compared << " pixels compared";
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+TEST(AssembledWindowEffect, ThePreviewAndWarpPanesShowARegionOfInterestAsTheExportWritesIt) {
+    EffectWindow w;
+    w.shell.prompts.mediaAnswer = writeCellPicture(w.folder.path() / "grid.ppm", 40, 30, 4, 4, gridColours());
+    w.controller->panesController().mediaImportController()->replaceImage(0);
+    w.document.setEditingTimeInSeconds(0); // the first picture alone
+    w.target->removeCurveAtIndex(0);       // nothing drawn over the pictures
+    // Its middle, through the region-of-interest sheet: the rest of the picture reaches past the frame all round.
+    QAction* roi = itemNamed(menuNamed(*w.controller, "menu_morph"), VLLocalizedText("menu_roi"));
+    ASSERT_NE(roi, nullptr);
+    roi->trigger();
+    VLRoiController* sheet = w.controller->panesController().roiController();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    ASSERT_EQ(sheet->texture(), w.target->textures().at(0));
+    sheet->roiView()->setRoi(QRectF(0.25, 0.25, 0.5, 0.5));
+    sheet->useRoiCheckBox()->setChecked(true);
+    sheet->apply();
+    // Pane 1 shows the warp, over the first picture that pane 0 shows.
+    VLChannelPopUpButton* channels = w.controller->editorContainers().at(1)->channelPopUp();
+    channels->setCurrentIndex(channels->count() - 2);
+    emit channels->activated(channels->count() - 2);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.target->channelForEditor(1), VLWarpChannel);
+
+    const std::vector<fs::path> frames = w.exportFrames("region");
+    ASSERT_FALSE(frames.empty());
+    const QImage exported = picture(frames[0]);
+    ASSERT_EQ(exported.size(), QSize(40, 30));
+    for (int editor : {2, 1}) {
+        SCOPED_TRACE(editor == 2 ? "the preview pane" : "the warp pane");
+        const QImage drawn = w.drawn(editor);
+        const QRectF frame = w.frameInPane(editor);
+        ASSERT_GT(frame.width(), 40);
+        ASSERT_LT(frame.width() * frame.height(), 0.9 * drawn.width() * drawn.height()) << "room around the frame";
+        EXPECT_TRUE(showsTheFrame(drawn, frame, exported));
+    }
+}

@@ -54,32 +54,6 @@ bool CompositionRenderer::renderAtTime(double time) {
     while (glGetError() != GL_NO_ERROR) {
         // Errors of earlier calls are not this frame's.
     }
-    GLint program = 0, unpackBuffer = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
-    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_PIXEL_MODE_BIT | GL_CURRENT_BIT);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glUseProgram(0);
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_TEXTURE_RECTANGLE);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glDisable(GL_ALPHA_TEST);
-    glEnable(GL_BLEND);
-    glBlendEquation(GL_FUNC_ADD);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); // premultiplied over
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glPixelZoom(1, 1);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glWindowPos2i(0, 0);
-    glDrawPixels(viewport.width, viewport.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
-    glPopClientAttrib();
-    glPopAttrib();
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpackBuffer));
-    glUseProgram(static_cast<GLuint>(program));
+    GLDrawPixels(viewport.width, viewport.height, pixels_.data(), GLPixelsDrawing::premultipliedOver);
     return glGetError() == GL_NO_ERROR;
 }

@@ -220,6 +220,10 @@ void GLReadPixelsAsStored(int width, int height, std::uint8_t* destination) {
 }
 
 void GLDrawPixelsReplacing(int width, int height, const std::uint8_t* pixels) {
+    GLDrawPixels(width, height, pixels, GLPixelsDrawing::replacing);
+}
+
+void GLDrawPixels(int width, int height, const std::uint8_t* pixels, GLPixelsDrawing drawing) {
     if (width <= 0 || height <= 0)
         return;
     YK_PARAMETER_ASSERT(pixels);
@@ -235,8 +239,14 @@ void GLDrawPixelsReplacing(int width, int height, const std::uint8_t* pixels) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_ALPHA_TEST);
-    glDisable(GL_BLEND);
     glDisable(GL_DITHER);
+    if (drawing == GLPixelsDrawing::premultipliedOver) {
+        glEnable(GL_BLEND);
+        glBlendEquation(GL_FUNC_ADD);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glDisable(GL_BLEND);
+    }
     glDepthMask(GL_FALSE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glPixelZoom(1, 1);

@@ -33,6 +33,13 @@ void GLReadPixelsAsStored(int width, int height, std::uint8_t* destination);
 /// scissor box when that test is on. OpenGL state is left as found.
 /// Call inside a GLContextGuard.
 void GLDrawPixelsReplacing(int width, int height, const std::uint8_t* pixels);
+/// How GLDrawPixels puts its pixels over the framebuffer's.
+enum class GLPixelsDrawing {
+    replacing,         ///< the pixels replace what is there
+    premultipliedOver, ///< premultiplied pixels are composited over what is there
+};
+/// GLDrawPixelsReplacing with the choice of compositing; OpenGL state is left as found.
+void GLDrawPixels(int width, int height, const std::uint8_t* pixels, GLPixelsDrawing drawing);
 
 /// Premultiplies `pixelCount` pixels in place: each colour byte c becomes c × alpha / 255, truncated.
 void GLPremultiplyPixels(std::uint8_t* pixels, std::size_t pixelCount, int format);

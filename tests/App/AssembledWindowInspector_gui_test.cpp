@@ -472,3 +472,43 @@ TEST(AssembledWindowInspector, ADropAnotherWindowOrAnEditFromElsewhereEndsTheWhe
         w.undo().removeAllActions();
     }
 }
+
+// ---- the transport's keys ----
+
+TEST(AssembledWindowInspector, AFocusedControlTakesTheKeysItUsesAndElsewhereTheyMoveTheTime) {
+    InspectorWindow w;
+    w.expandEveryPane();
+    auto* layer = w.child<QComboBox>("curveLayer");
+    auto* closed = w.child<QCheckBox>("curveClosed");
+    ASSERT_TRUE(layer && closed);
+    ASSERT_GE(layer->count(), 2);
+    const double middle = w.document.totalDurationInSeconds() / 2;
+    ASSERT_GT(middle, 0);
+
+    // Home and End choose the pop-up's first and last entries, as everywhere on the desktop.
+    w.focus(layer);
+    layer->setCurrentIndex(1);
+    w.document.setEditingTimeInSeconds(middle);
+    QTest::keyClick(layer, Qt::Key_Home);
+    EXPECT_EQ(layer->currentIndex(), 0);
+    EXPECT_DOUBLE_EQ(w.document.editingTimeInSeconds(), middle) << "Home went to the transport";
+    QTest::keyClick(layer, Qt::Key_End);
+    EXPECT_EQ(layer->currentIndex(), layer->count() - 1);
+    EXPECT_DOUBLE_EQ(w.document.editingTimeInSeconds(), middle) << "End went to the transport";
+
+    // Space toggles a focused check box instead of starting playback.
+    w.focus(closed);
+    const bool wasChecked = closed->isChecked();
+    QTest::keyClick(closed, Qt::Key_Space);
+    EXPECT_NE(closed->isChecked(), wasChecked);
+    EXPECT_FALSE(w.document.playing());
+    w.document.setPlaying(false);
+
+    // In an editor pane the same keys drive the transport.
+    VLOpenGLEditorView* pane = w.controller->editorViews()[0];
+    w.focus(pane);
+    QTest::keyClick(pane, Qt::Key_Home);
+    EXPECT_DOUBLE_EQ(w.document.editingTimeInSeconds(), 0);
+    QTest::keyClick(pane, Qt::Key_End);
+    EXPECT_GT(w.document.editingTimeInSeconds(), middle);
+}

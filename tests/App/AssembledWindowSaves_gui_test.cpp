@@ -55,15 +55,6 @@ int32_t savedWidth(const fs::path& package) {
     return document.renderWidth();
 }
 
-/// The names in a folder, hidden ones too.
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 /// Chooses a menu item as the user does and lets the window act on it.
 void chooseFromMenu(VLDocumentWindowController& window, const char* menuKey, const char* itemKey) {
     ASSERT_TRUE(chooseMenuItem(window, menuKey, itemKey)) << itemKey;

@@ -27,14 +27,6 @@ void drawFrame(NSBitmapImageRep& bitmap, int frame) {
         }
 }
 
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class ImageSequenceWriterTest : public ::testing::Test {
 protected:
     fs::path fileOf(int frame, int32_t format) const {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <string>
+#include <vector>
 #include <system_error>
 #include <unistd.h>
 
@@ -30,3 +32,12 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+/// The names of the entries of a folder, hidden ones too, in order.
+inline std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}

@@ -7,10 +7,30 @@
 #include "VLPlaybackTimerClock.h"
 #include "VLUserPrompts.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QWidget>
+
+namespace {
+
+/// Whether `widget`, having the focus, does something of its own with the unmodified `key` that the transport
+/// also answers; a text field takes its keys through the shortcut override itself.
+bool controlUsesKey(const QWidget& widget, int key) {
+    if (qobject_cast<const QComboBox*>(&widget))
+        return key == Qt::Key_Space || key == Qt::Key_Home || key == Qt::Key_End;
+    if (qobject_cast<const QAbstractSlider*>(&widget))
+        return key == Qt::Key_Home || key == Qt::Key_End || key == Qt::Key_Left || key == Qt::Key_Right;
+    if (qobject_cast<const QAbstractButton*>(&widget))
+        return key == Qt::Key_Space;
+    return false;
+}
+
+} // namespace
 
 VLPlaybackController::VLPlaybackController(VLDocument& document, std::function<double()> now, QObject* parent)
     : QObject(parent), document_(&document), clock_(std::make_shared<VLPlaybackTimerClock>(std::move(now))) {
@@ -46,6 +66,22 @@ QAction* VLPlaybackController::makeAction(const char* name, QKeySequence shortcu
 
 void VLPlaybackController::installActions(QWidget* widget) {
     widget->addActions({play_, beginning_, end_, previousFrame_, nextFrame_, previousKeyframe_, nextKeyframe_});
+    window_ = widget;
+    // The override question goes to the focused control, not to the window: only the application sees it first.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(this);
+}
+
+bool VLPlaybackController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride || !window_)
+        return false;
+    auto* control = qobject_cast<QWidget*>(watched);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (!control || !control->hasFocus() || !control->isEnabled() || key->modifiers() != Qt::NoModifier ||
+        !window_->isAncestorOf(control) || !controlUsesKey(*control, key->key()))
+        return false;
+    event->accept(); // the key goes to the control as a key press, not to the transport's shortcut
+    return true;
 }
 
 void VLPlaybackController::documentWillClose() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -15,7 +16,8 @@ class VLUserPrompts;
 /// and next frame (Left, Right) and keyframe (Ctrl+Left, Ctrl+Right), and the frame-rate pop-up with its
 /// confirmation and the custom-rate panel. Playback steps fire from the controller's timer clock; detaching the
 /// document (`documentWillClose`) stops playback and drops the step still pending, so none reaches a closed
-/// document.
+/// document. A focused control keeps the keys it works with: Space for a button or a pop-up, Home and End for a
+/// pop-up or a slider, Left and Right for a slider, and every key a text field takes.
 class VLPlaybackController : public QObject {
     Q_OBJECT
 public:
@@ -48,11 +50,15 @@ public:
     /// Stops playback, drops the pending step and lets go of the document.
     void documentWillClose();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QAction* makeAction(const char* name, QKeySequence shortcut, std::function<void(VLDocument&)> perform);
     void selectRateInPopUp(int index);
 
     VLDocument* document_;
+    QPointer<QWidget> window_; ///< where the transport's keys work
     std::shared_ptr<VLPlaybackTimerClock> clock_;
     QComboBox* ratePopUp_ = nullptr;
     VLUserPrompts* prompts_ = nullptr;

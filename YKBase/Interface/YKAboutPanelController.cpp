@@ -26,7 +26,8 @@ void YKAboutIV::mousePressEvent(QMouseEvent* event) {
     emit clicked();
 }
 
-YKAboutPanelController::YKAboutPanelController(QObject* parent) : QObject(parent) {}
+YKAboutPanelController::YKAboutPanelController(QObject* parent)
+    : QObject(parent), fadeIntervalMs_(YKAboutFadeIntervalMs) {}
 
 YKAboutPanelController::~YKAboutPanelController() {
     delete window_;
@@ -113,7 +114,7 @@ void YKAboutPanelController::endModalRun() {
 void YKAboutPanelController::startFade() {
     if (!timer_) {
         timer_ = new QTimer(this);
-        timer_->setInterval(YKAboutFadeIntervalMs);
+        timer_->setInterval(fadeIntervalMs_);
         connect(timer_, &QTimer::timeout, this, &YKAboutPanelController::fade);
         timer_->start();
     }

@@ -56,6 +56,8 @@ public:
     QPushButton* pageButton(Page page) const;
     bool isFading() const;
     double alpha() const { return alpha_; }
+    /// Time between two steps of the fade (50 ms); tests that step the fade themselves make it long.
+    void setFadeInterval(int milliseconds) { fadeIntervalMs_ = milliseconds; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -76,4 +78,5 @@ private:
     QTimer* timer_ = nullptr;
     QEventLoop* modalLoop_ = nullptr;
     double alpha_ = 1.0;
+    int fadeIntervalMs_;
 };

@@ -30,6 +30,7 @@ TEST(YKAboutPanel, VersionTexts) {
 TEST(YKAboutPanel, ClickOnTheIconEndsTheRunAndTheFadeHidesThePanelReadyForTheNextShowing) {
     QtTestApplication();
     YKAboutPanelController panel;
+    panel.setFadeInterval(3600 * 1000); // the test steps the fade itself; the timer never does meanwhile
     showAndEnd(panel, [&] { QTest::mouseClick(panel.iconView(), Qt::LeftButton); });
     QWidget* window = panel.window();
     ASSERT_NE(window, nullptr);

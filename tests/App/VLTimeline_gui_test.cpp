@@ -442,15 +442,18 @@ TEST(VLTimeline, KeyframesOfAnotherDocumentDoNotRedrawIt) {
     TimelineFixture f({{2, 2}});
     PaintCounter counter;
     f.timeline->installEventFilter(&counter);
-    QTest::qWait(20);
+    // What the timeline still had to draw is drawn first: a tenth of a second passes without a paint.
+    for (int wait = 0; wait < 100 && (wait == 0 || counter.paints > 0); ++wait) {
+        counter.paints = 0;
+        QTest::qWait(100);
+    }
     counter.paints = 0;
     VLDocument other;
     keyedCurve(other, *other.selectedMorphTarget(), 1);
-    QTest::qWait(20);
+    QTest::qWait(100);
     EXPECT_EQ(counter.paints, 0);
     keyedCurve(*f.document, f.target(0), 1);
-    QTest::qWait(20);
-    EXPECT_GT(counter.paints, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 10000));
 }
 
 TEST(VLTimeline, KeyframeMarksFollowKeysAddedAndRemovedBetweenPaints) {

@@ -17,6 +17,7 @@
 #include "VLModelStrings.h"
 #include "VLMorphTarget.h"
 #include "VLMorphTargetsController.h"
+#include "VLPackageFileDialog.h"
 #include "VLRoiController.h"
 #include "VLUndoGroup.h"
 #include "VLUserPrompts.h"
@@ -85,14 +86,18 @@ std::pair<QPushButton*, QPushButton*> addListWithButtons(QWidget* pane, QVBoxLay
 }
 
 std::optional<std::string> chooseCompositionWithDialog(QWidget* window) {
-    const QString file = QFileDialog::getOpenFileName(
-        window, text("inspector_choose_effect"),
-        QString::fromStdString(VLDialogStartFolder(VLDialogFolderKind::documents).string()),
-        text("inspector_composition_files"));
-    if (file.isEmpty())
+    // The program's own file dialog, in which a document package is one item and never entered.
+    VLPackageFileDialog dialog(window, text("inspector_choose_effect"), VLPackageFileDialog::Purpose::other);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(text("inspector_composition_files"));
+    dialog.setDirectory(QString::fromStdString(VLDialogStartFolder(VLDialogFolderKind::documents).string()));
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    VLNoteDialogChoice(VLDialogFolderKind::documents, file.toStdString());
-    return file.toStdString();
+    const auto chosen = dialog.chosenPath();
+    if (!chosen)
+        return std::nullopt;
+    VLNoteDialogChoice(VLDialogFolderKind::documents, *chosen);
+    return chosen->string();
 }
 
 } // namespace

@@ -279,3 +279,29 @@ TEST(AssembledWindowCurveKeys, AKeysMenuOpensThePanelOnIt) {
     EXPECT_EQ(panel->findChild<QLineEdit*>("keyValue")->text(), "1");
     EXPECT_FALSE(w.undo().canUndo());
 }
+
+TEST(AssembledWindowCurveKeys, ThePanelsPopUpKeepsHomeAndEndWhichElsewhereMoveTheTime) {
+    CurveKeysWindow w;
+    YKChannelView& view = w.inspectorCurves();
+    CurveKeysWindow::focus(view);
+    QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, CurveKeysWindow::keyAt(view, 1));
+    QWidget* panel = w.keyPanel();
+    ASSERT_NE(panel, nullptr);
+    auto* interpolation = panel->findChild<QComboBox*>("interpolation");
+    ASSERT_NE(interpolation, nullptr);
+    const double middle = w.document.totalDurationInSeconds() / 2;
+    w.document.setEditingTimeInSeconds(middle);
+
+    CurveKeysWindow::focus(*interpolation);
+    QTest::keyClick(interpolation, Qt::Key_End);
+    EXPECT_EQ(interpolation->currentIndex(), interpolation->count() - 1);
+    QTest::keyClick(interpolation, Qt::Key_Home);
+    EXPECT_EQ(interpolation->currentIndex(), 0);
+    EXPECT_DOUBLE_EQ(w.document.editingTimeInSeconds(), middle) << "the keys went to the transport";
+
+    // Where no control uses it, Home in the panel still goes to the beginning, as in the window.
+    CurveKeysWindow::focus(*panel->findChild<YKChannelView*>());
+    QTest::keyClick(panel->findChild<YKChannelView*>(), Qt::Key_Home);
+    EXPECT_DOUBLE_EQ(w.document.editingTimeInSeconds(), 0);
+    panel->hide();
+}

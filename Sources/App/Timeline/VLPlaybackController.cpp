@@ -78,7 +78,14 @@ bool VLPlaybackController::eventFilter(QObject* watched, QEvent* event) {
     auto* control = qobject_cast<QWidget*>(watched);
     const auto* key = static_cast<QKeyEvent*>(event);
     if (!control || !control->hasFocus() || !control->isEnabled() || key->modifiers() != Qt::NoModifier ||
-        !window_->isAncestorOf(control) || !controlUsesKey(*control, key->key()))
+        !controlUsesKey(*control, key->key()))
+        return false;
+    // In the window or in a panel of its own (the blend and motion editor, the key panel), which carry the same
+    // shortcuts.
+    const QWidget* owner = control;
+    while (owner && owner != window_)
+        owner = owner->parentWidget();
+    if (!owner)
         return false;
     event->accept(); // the key goes to the control as a key press, not to the transport's shortcut
     return true;

@@ -24,22 +24,25 @@ constexpr const char* PlacedFrameProperty = "_yk_placedFrame";
 // whose title bar is often smaller.
 QMargins measuredFrames[2];
 
-bool hasNoFrame(const QWidget& window) {
+/// Menus and pop-up lists, tool tips, splash screens and the desktop: never framed, and placed by themselves.
+bool isPlacedByItsKind(const QWidget& window) {
     switch (window.windowType()) {
-    case Qt::Popup: // menus and pop-up lists, tool tips and splash screens are never framed
+    case Qt::Popup:
     case Qt::ToolTip:
     case Qt::SplashScreen:
     case Qt::Desktop:
         return true;
     default:
-        return window.windowFlags().testFlag(Qt::FramelessWindowHint);
+        return false;
     }
 }
 
+bool hasNoFrame(const QWidget& window) {
+    return isPlacedByItsKind(window) || window.windowFlags().testFlag(Qt::FramelessWindowHint);
+}
+
 bool placesItself(const QWidget& window) {
-    return !window.isWindow() || window.isMaximized() || window.isFullScreen() || window.windowType() == Qt::Popup ||
-           window.windowType() == Qt::ToolTip || window.windowType() == Qt::SplashScreen ||
-           window.windowType() == Qt::Desktop;
+    return !window.isWindow() || window.isMaximized() || window.isFullScreen() || isPlacedByItsKind(window);
 }
 
 QMargins& measuredFrameFor(const QWidget& window) {

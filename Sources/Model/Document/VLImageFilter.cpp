@@ -153,22 +153,27 @@ std::filesystem::path VLImageFilter::compositionPathToRender() const {
     return chosen;
 }
 
-bool VLImageFilter::choosesEffect() const {
+std::filesystem::path VLImageFilter::effectPath() const {
     if (type_ != builtinType && type_ != compositionType)
-        return false;
-    const std::filesystem::path chosen = compositionPathToRender();
-    return !chosen.empty() && chosen != std::filesystem::path(defaultCompositionPath());
+        return {};
+    std::filesystem::path chosen = compositionPathToRender();
+    if (chosen == std::filesystem::path(defaultCompositionPath()))
+        chosen.clear();
+    return chosen;
 }
+
+bool VLImageFilter::choosesEffect() const { return !effectPath().empty(); }
 
 bool VLImageFilter::applyToPixels(std::uint8_t* data, std::size_t rowBytes, int width, int height,
                                   const YKPixelLayout& layout, bool bottomRowFirst, double seconds) {
-    if (!choosesEffect())
+    const std::filesystem::path effect = effectPath();
+    if (effect.empty())
         return false;
-    return effect_->apply(compositionPathToRender(), data, rowBytes, width, height, layout, bottomRowFirst, seconds);
+    return effect_->apply(effect, data, rowBytes, width, height, layout, bottomRowFirst, seconds);
 }
 
 bool VLImageFilter::applyToFrame(NSBitmapImageRep& frame, double seconds) {
-    if (!choosesEffect() || frame.bitsPerSample() != 8 || frame.samplesPerPixel() != 4 || frame.bitsPerPixel() != 32 ||
+    if (frame.bitsPerSample() != 8 || frame.samplesPerPixel() != 4 || frame.bitsPerPixel() != 32 ||
         !frame.hasAlpha() || frame.isFloat())
         return false;
     return applyToPixels(frame.bitmapData(), frame.bytesPerRow(), frame.pixelsWide(), frame.pixelsHigh(),

@@ -105,6 +105,9 @@ private:
     int32_t type_ = disabledType;
     int32_t builtinIndex_ = 0;
     std::string composition_;
+    /// The composition file of a choice that changes pictures; empty for every other (see choosesEffect).
+    std::filesystem::path effectPath() const;
+
     std::function<std::optional<std::string>()> browser_;
     std::unique_ptr<VLFrameEffect> effect_;
 };

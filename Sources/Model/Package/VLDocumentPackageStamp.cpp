@@ -6,17 +6,14 @@
 
 namespace {
 
-VLDocumentPackageStamp::Entry entryOf(const std::filesystem::path& path, bool folder) {
+/// The entry of what `info` describes: a file's size and time besides its identity, a folder's identity alone (its
+/// own size and time change with what is added to it while it is written, and say nothing the identity does not).
+VLDocumentPackageStamp::Entry entryOf(const struct stat& info) {
     VLDocumentPackageStamp::Entry entry;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return entry;
     entry.exists = true;
     entry.device = uint64_t(info.st_dev);
     entry.inode = uint64_t(info.st_ino);
-    // A folder's own size and time change with what is added to it while it is written, and say nothing the
-    // identity does not: only the files' are compared.
-    if (!folder) {
+    if (!S_ISDIR(info.st_mode)) {
         entry.size = int64_t(info.st_size);
         entry.modifiedSeconds = int64_t(info.st_mtim.tv_sec);
         entry.modifiedNanoseconds = int64_t(info.st_mtim.tv_nsec);
@@ -24,15 +21,20 @@ VLDocumentPackageStamp::Entry entryOf(const std::filesystem::path& path, bool fo
     return entry;
 }
 
+VLDocumentPackageStamp::Entry entryOf(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? entryOf(info) : VLDocumentPackageStamp::Entry{};
+}
+
 } // namespace
 
 std::optional<VLDocumentPackageStamp> VLDocumentPackageStampOf(const std::filesystem::path& package) {
-    VLDocumentPackageStamp stamp;
-    stamp.folder = entryOf(package, true);
     struct stat info {};
-    if (!stamp.folder.exists || ::stat(package.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (::stat(package.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return std::nullopt;
-    stamp.archive = entryOf(package / VLDocumentPackage::dataArchiveName, false);
-    stamp.version = entryOf(package / VLDocumentPackage::versionFileName, false);
+    VLDocumentPackageStamp stamp;
+    stamp.folder = entryOf(info);
+    stamp.archive = entryOf(package / VLDocumentPackage::dataArchiveName);
+    stamp.version = entryOf(package / VLDocumentPackage::versionFileName);
     return stamp;
 }

@@ -102,10 +102,11 @@ std::shared_ptr<VLLayer> VLMorphTarget::newNumberedLayer() const {
                 taken.insert(std::stoull(digits));
         }
     };
-    noteNumbers(*this);
     if (document_)
         for (const auto& target : document_->morphTargets())
             noteNumbers(*target);
+    else
+        noteNumbers(*this);
     uint64_t number = 1;
     while (taken.count(number))
         ++number;

@@ -157,6 +157,30 @@ void YKPlaceInsideScreen(QWidget* window) {
         window->move(place.frameTopLeft);
 }
 
+void YKPlaceClearOfMenuBar(QWidget* panel) {
+    YKPlaceInsideScreen(panel);
+    if (!panel || placesItself(*panel) || !panel->parentWidget())
+        return;
+    const auto* window = qobject_cast<const QMainWindow*>(panel->parentWidget()->window());
+    const QWidget* bar = window ? window->menuWidget() : nullptr;
+    QScreen* screen = screenOf(panel);
+    if (!bar || !bar->isVisible() || !screen)
+        return;
+    const QRect barArea(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+    const QMargins frame = YKWindowFrameMargins(*panel);
+    if (!QRect(panel->pos(), panel->size().grownBy(frame)).intersects(barArea))
+        return;
+    QRect below = screen->availableGeometry();
+    below.setTop(std::max(below.top(), barArea.bottom() + 1));
+    if (below.height() <= frame.top() + frame.bottom())
+        return; // no room below the bar: the panel stays on screen where it is
+    const YKWindowPlace place =
+        YKPlaceInsideArea(below, frame, QPoint(panel->pos().x(), below.top()), panel->size(), panel->minimumSize());
+    if (place.size != panel->size())
+        panel->resize(place.size);
+    panel->move(place.frameTopLeft);
+}
+
 void YKCenterOverWindow(QWidget* panel, const QWidget* anchor) {
     if (!panel)
         return;

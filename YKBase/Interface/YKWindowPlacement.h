@@ -31,6 +31,11 @@ QMargins YKWindowFrameMargins(const QWidget& window);
 /// its screen (the screen without its panels and docks). Maximized and full-screen windows are left alone.
 void YKPlaceInsideScreen(QWidget* window);
 
+/// Keeps `panel` whole inside its screen and clear of the menu bar of the window it belongs to (its parent's
+/// window, when that is a main window with a menu bar): a panel whose frame covers part of that bar goes down just
+/// below it, shrunk when the room left below is smaller than it. A panel clear of the bar stays where it is.
+void YKPlaceClearOfMenuBar(QWidget* panel);
+
 /// Moves `panel` so that its frame is centred on `anchor`'s frame, or on its screen's available area without a
 /// visible anchor; then inside the screen.
 void YKCenterOverWindow(QWidget* panel, const QWidget* anchor);

@@ -7,6 +7,8 @@
 #include "YKChannelsLocalization.h"
 #include "YKConstantChannel.h"
 #include "YKDebug.h"
+#include "YKInterfaceExtensions.h"
+#include "YKWindowPlacement.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -19,7 +21,9 @@
 #include <QSlider>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -76,6 +80,8 @@ YKChannelEditorController::~YKChannelEditorController() {
 
 void YKChannelEditorController::showChannelEditor() {
     loadInterface();
+    // Where the panel was left may be over its window's menu bar, or partly off a screen that changed since.
+    YKPlaceClearOfMenuBar(panel_);
     panel_->show();
     panel_->raise();
     panel_->activateWindow();
@@ -145,7 +151,12 @@ void YKChannelEditorController::channelChanged() {
                 model_->channelChanged(channelBeingEdited_.get());
             });
     updateOptions();
+    const bool anotherChannel = channelView_->primaryChannel() != channelBeingEdited_;
     channelView_->setPrimaryChannel(channelBeingEdited_);
+    // A channel comes into view whole, whatever the window showed before: a blend's keys run over 0..1, a
+    // motion's over seconds.
+    if (anotherChannel)
+        channelView_->fitChannel();
     const bool hasChannel = channelBeingEdited_ != nullptr;
     const bool keyframed = dynamic_cast<YKKeyFramedChannel*>(channelBeingEdited_.get()) != nullptr;
     for (QAbstractButton* button : toolsMatrix_->buttons())
@@ -166,13 +177,14 @@ void YKChannelEditorController::channelChanged() {
 }
 
 void YKChannelEditorController::updateOptions() {
-    for (QWidget* view : {keyframedView_, constantView_, algebricView_})
+    for (QWidget* view : {keyframedView_, keyValueView_, constantView_, algebricView_})
         view->hide();
     YKChannel* channel = channelBeingEdited_.get();
     refreshOptions();
-    if (dynamic_cast<YKKeyFramedChannel*>(channel))
+    if (dynamic_cast<YKKeyFramedChannel*>(channel)) {
         keyframedView_->show();
-    else if (dynamic_cast<YKConstantChannel*>(channel))
+        keyValueView_->show();
+    } else if (dynamic_cast<YKConstantChannel*>(channel))
         constantView_->show();
     else if (dynamic_cast<YKAlgebricChannel*>(channel))
         algebricView_->show();
@@ -186,6 +198,7 @@ void YKChannelEditorController::refreshOptions() {
         const QSignalBlocker quiet(constantValueTF_);
         constantValueTF_->setText(QString::number(double(channel->value())));
     } else if (auto* algebraic = dynamic_cast<YKAlgebricChannel*>(channel)) {
+        refusedExpression_.clear();
         const QSignalBlocker quiet(expressionTF_);
         expressionTF_->setText(QString::fromStdString(algebraic->expression().value_or("")));
     }
@@ -205,17 +218,10 @@ void YKChannelEditorController::updateKeyframedView() {
     for (QWidget* control : std::initializer_list<QWidget*>{tensionSlider_, continuitySlider_, biasSlider_,
                                                             resetHermButton_})
         control->setEnabled(editable);
-    // The value of the selected keys, in the unit the curve view shows, for typing; the first key's when they
-    // differ.
     keyValueTF_->setEnabled(!keys.empty());
     // Text the user is typing stays until the edit ends (which marks the field unmodified again).
-    if (!keyValueTF_->isModified() || keys.empty()) {
-        const QSignalBlocker quiet(keyValueTF_);
-        keyValueTF_->setText(keys.empty() ? QString()
-                                          : QString::number(double(channel->convertValueToUserUnit(
-                                                                channel->valueForKeyframe(*keys.front()))),
-                                                            'g', 6));
-    }
+    if (!keyValueTF_->isModified() || keys.empty())
+        showKeyValue(*channel, keys);
     if (!keys.empty()) {
         const _TDHermiteParam record =
             channel->hermiteValueForKeyframe(*keys.front()).value_or(YKKeyFramedChannel::hermiteData());
@@ -224,6 +230,19 @@ void YKChannelEditorController::updateKeyframedView() {
         continuitySlider_->setValue(int(std::lround(record.continuity * kSliderScale)));
         biasSlider_->setValue(int(std::lround(record.bias * kSliderScale)));
     }
+}
+
+void YKChannelEditorController::showKeyValue(const YKKeyFramedChannel& channel, const YKKeyFramedChannel::Keys& keys) {
+    // The value of the selected keys, in the unit the curve view shows. Keys of different values show no number
+    // but that they differ: a number shown would be taken for theirs, and written back to all of them.
+    const std::vector<float> values = channel.valuesForKeyframes(keys);
+    const bool differ = std::adjacent_find(values.begin(), values.end(), std::not_equal_to<>()) != values.end();
+    const QSignalBlocker quiet(keyValueTF_);
+    keyValueTF_->setText(values.empty() || differ
+                             ? QString()
+                             : QString::number(double(channel.convertValueToUserUnit(values.front())), 'g', 6));
+    keyValueTF_->setPlaceholderText(
+        differ ? QString::fromStdString(YKChannelsLocalizedString("channel_key_values_differ")) : QString());
 }
 
 // ---- kind and options ----
@@ -353,11 +372,14 @@ void YKChannelEditorController::changeConstantValue() {
     const auto channel = std::dynamic_pointer_cast<YKConstantChannel>(channelBeingEdited_);
     if (!channel)
         return;
+    // Only what the user typed is written: the field's own text may be the value rounded for showing.
+    const bool typed = constantValueTF_->isModified();
+    constantValueTF_->setModified(false);
     bool isNumber = false;
     const float value = constantValueTF_->text().toFloat(&isNumber), old = channel->valueForTime(YKTime());
     // Text that is no finite number would otherwise be read as 0 and replace the value in force; the field
     // shows that value again instead.
-    if (!isNumber || !std::isfinite(value)) {
+    if (!typed || !isNumber || !std::isfinite(value)) {
         refreshOptions();
         return;
     }
@@ -371,18 +393,28 @@ void YKChannelEditorController::changeConstantValue() {
 
 void YKChannelEditorController::changeKeyValue() {
     const auto channel = std::dynamic_pointer_cast<YKKeyFramedChannel>(channelBeingEdited_);
-    const YKKeyFramedChannel::Keys keys = channelView_ ? channelView_->selectedKeys() : YKKeyFramedChannel::Keys{};
-    if (!channel || keys.empty())
+    // The keys are those the view selected in the edited channel; while the panel turns to another channel, the
+    // view still has the last one's.
+    if (!channel || !channelView_ || channelView_->primaryChannel() != channelBeingEdited_)
+        return;
+    const YKKeyFramedChannel::Keys keys = channelView_->selectedKeys();
+    if (keys.empty())
         return;
     const QString text = keyValueTF_->text().trimmed();
-    // Whatever happens, the field shows the keys' value afterwards.
+    // Only what the user typed is written: the field's own text stands for the first key only, or for nothing
+    // when the keys differ. Whatever happens, the field shows the keys' value afterwards.
+    const bool typed = keyValueTF_->isModified();
     keyValueTF_->setModified(false);
+    if (!typed || text.isEmpty()) {
+        updateKeyframedView();
+        return;
+    }
     bool isNumber = false;
     const float number = text.toFloat(&isNumber);
     // Anything but a plain number is read as an expression of the key's time.
     YKAlgebricInterpreter expression;
     if (!(isNumber && std::isfinite(number)) && !expression.setExpression(text.toStdString(), 1)) {
-        showBadExpression();
+        showUnreadableText("channel_bad_value_title", "channel_bad_value_message", text);
         updateKeyframedView();
         return;
     }
@@ -390,7 +422,7 @@ void YKChannelEditorController::changeKeyValue() {
     for (const auto& key : keys) {
         const float value = isNumber ? number : expression.evalTExpression(key->seconds());
         if (!std::isfinite(value)) {
-            showBadExpression();
+            showUnreadableText("channel_bad_value_title", "channel_bad_value_message", text);
             updateKeyframedView();
             return;
         }
@@ -410,10 +442,14 @@ void YKChannelEditorController::changeKeyValue() {
     redrawChannelView();
 }
 
-void YKChannelEditorController::showBadExpression() {
-    QMessageBox alert(QMessageBox::Warning, "Bad Expression", "Algebric expression is not correctly formatted.",
+void YKChannelEditorController::showUnreadableText(const char* titleKey, const char* messageKey,
+                                                   const QString& text) {
+    const auto localized = [](const char* key) { return QString::fromStdString(YKChannelsLocalizedString(key)); };
+    QMessageBox alert(QMessageBox::Warning, localized(titleKey), localized(messageKey).replace("%@", text),
                       QMessageBox::NoButton, panel_);
-    alert.addButton("OK", QMessageBox::AcceptRole);
+    QPushButton* ok = alert.addButton(localized("OK"), QMessageBox::AcceptRole);
+    alert.setWindowModality(panel_ ? Qt::WindowModal : Qt::ApplicationModal);
+    yk_prepareAlert(alert, ok);
     alert.exec();
 }
 
@@ -421,13 +457,23 @@ void YKChannelEditorController::changeAlgebricExpression() {
     const auto channel = std::dynamic_pointer_cast<YKAlgebricChannel>(channelBeingEdited_);
     if (!channel)
         return;
+    const QString text = expressionTF_->text();
+    // Only what the user typed is written, once: a text already refused stays in the field to be corrected, and
+    // leaving the field (to the alert, to another window) does not refuse it again.
+    if (!expressionTF_->isModified() || text == refusedExpression_) {
+        if (!expressionTF_->isModified())
+            refreshOptions();
+        return;
+    }
     // The text is tried on a scratch channel first: a channel that fails to parse loses its expression, and a
     // typing mistake must not cost the user the expression in force.
     YKAlgebricChannel tried;
-    if (!tried.setExpression(expressionTF_->text().toStdString())) {
-        showBadExpression();
+    if (!tried.setExpression(text.toStdString())) {
+        refusedExpression_ = text;
+        showUnreadableText("channel_bad_expression_title", "channel_bad_expression_message", text);
         return;
     }
+    refusedExpression_.clear();
     if (tried.expression() != channel->expression()) {
         YKChannelUndoGroup step(*channel);
         step.setActionName(YKChannelsLocalizedString("undo_channel_expression"));

@@ -64,13 +64,17 @@ public:
     /// Tag 0 tension, 1 continuity, 2 bias (set to `value` on every key selected in the view), 3 all three
     /// back to 0.
     void changeHermiteParam(int tag, float value);
+    /// Sets the constant channel to the number typed in its field; nothing unless the user typed there.
     void changeConstantValue();
     /// Sets every key selected in the view to the value typed in the key value field: a number, or an
-    /// expression of t worked out at each key's time, in the channel's user unit; one undo step. A text that is
-    /// neither shows the "Bad Expression" alert and leaves the keys as they were; the field shows their value again.
+    /// expression of t worked out at each key's time, in the channel's user unit; one undo step. Nothing is
+    /// written unless the user typed in the field since it last showed the keys' value (an empty field writes
+    /// nothing either). A text that is neither a number nor an expression is told in an alert and leaves the keys
+    /// as they were; the field shows their value again.
     void changeKeyValue();
-    /// A rejected expression shows the "Bad Expression" alert, leaves the typed text in the field and the
-    /// channel's expression as it was.
+    /// Sets the algebraic channel's expression to the one typed in its field; nothing unless the user typed there.
+    /// A rejected expression is told in an alert (once for one text), stays in the field and leaves the channel's
+    /// expression as it was.
     void changeAlgebricExpression();
     void copyChannel();
     /// Asks the owner to put a copy of the copied channel in the edited one's place; when it refuses and both are
@@ -118,6 +122,8 @@ public:
 private:
     void buildPanel();
     QWidget* buildKeyframedView();
+    /// The label and field of the selected keys' value.
+    QWidget* buildKeyValueView();
     void channelChanged();
     /// Empties the options box and shows the options of the edited channel's kind, refreshed.
     void updateOptions();
@@ -127,8 +133,11 @@ private:
     void beginSliderGesture();
     void endSliderGesture();
     void updateKeyframedView();
-    /// The modal "Bad Expression" alert.
-    void showBadExpression();
+    /// Shows the selected keys' value in the key value field, or, when they differ, that they do.
+    void showKeyValue(const YKKeyFramedChannel& channel, const YKKeyFramedChannel::Keys& keys);
+    /// Tells, over the panel, that `text` typed in one of its fields could not be read (texts looked up by key;
+    /// the message's "%@" is the text).
+    void showUnreadableText(const char* titleKey, const char* messageKey, const QString& text);
     /// Asks the edited channel's owner to put `replacement` in its place, as one undo step named `actionName`;
     /// on success it becomes the edited channel.
     bool replaceChannelBeingEdited(const std::shared_ptr<YKChannel>& replacement, const std::string& actionName);
@@ -140,6 +149,7 @@ private:
     std::vector<std::shared_ptr<YKTime>> selectedKeys_;
     NSNotificationObserverToken editedChannelObservation_;
     std::unique_ptr<YKChannelUndoGroup> sliderGesture_;
+    QString refusedExpression_; // the expression text last refused, until another is typed
 
     YKChannelOutlineModel* model_ = nullptr;
     QPointer<QWidget> panel_;
@@ -159,6 +169,7 @@ private:
     QSlider* continuitySlider_ = nullptr;
     QSlider* biasSlider_ = nullptr;
     QPushButton* resetHermButton_ = nullptr;
+    QWidget* keyValueView_ = nullptr;
     QLineEdit* keyValueTF_ = nullptr;
     QPointer<QWidget> panelParent_;
     QWidget* constantView_ = nullptr;

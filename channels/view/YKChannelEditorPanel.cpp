@@ -21,10 +21,14 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 QSlider* parameterSlider(QWidget* parent) {
     auto* slider = new QSlider(Qt::Horizontal, parent);
     slider->setRange(-int(YKChannelEditorController::kSliderScale), int(YKChannelEditorController::kSliderScale));
+    // Wide enough to set a parameter to a hundredth, which makes the options column room for its pop-ups' items.
+    slider->setMinimumWidth(160);
     return slider;
 }
 
@@ -76,7 +80,8 @@ void YKChannelEditorController::buildPanel() {
     elementOV_->header()->setStretchLastSection(false);
     elementOV_->setColumnWidth(0, 120);
     elementOV_->setColumnWidth(1, 60);
-    elementOV_->setColumnWidth(2, 30); // room for the 10-point swatch
+    // Room for the 10-point swatch and the column's title.
+    elementOV_->setColumnWidth(2, std::max(30, elementOV_->header()->sectionSizeHint(2)));
     connect(elementOV_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { outlineViewSelectionDidChange(); });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { outlineViewSelectionDidChange(); });
@@ -136,7 +141,7 @@ void YKChannelEditorController::buildPanel() {
     connect(constantValueTF_, &QLineEdit::editingFinished, this, [this] { changeConstantValue(); });
     expressionTF_ = new QLineEdit;
     algebricView_ = labelledFieldView(tr("Expression of t"), expressionTF_);
-    connect(expressionTF_, &QLineEdit::returnPressed, this, [this] { changeAlgebricExpression(); });
+    connect(expressionTF_, &QLineEdit::editingFinished, this, [this] { changeAlgebricExpression(); });
     for (QWidget* view : {keyframedView_, constantView_, algebricView_}) {
         options->addWidget(view);
         view->hide();
@@ -146,8 +151,13 @@ void YKChannelEditorController::buildPanel() {
     side->addWidget(channelTypePU_);
     side->addWidget(optionsBox_);
     side->addStretch();
+    keyValueView_ = buildKeyValueView();
+    keyValueView_->hide();
+    auto* curves = new QVBoxLayout;
+    curves->addWidget(splitter, 1);
+    curves->addWidget(keyValueView_);
     auto* top = new QHBoxLayout;
-    top->addWidget(splitter, 1);
+    top->addLayout(curves, 1);
     top->addLayout(side);
     auto* layout = new QVBoxLayout(panel_);
     layout->addLayout(top, 1);
@@ -184,14 +194,23 @@ QWidget* YKChannelEditorController::buildKeyframedView() {
     resetHermButton_ = new QPushButton(tr("Reset"), view);
     connect(resetHermButton_, &QPushButton::clicked, this, [this] { changeHermiteParam(3, 0); });
     layout->addWidget(resetHermButton_);
+    layout->addStretch();
+    return view;
+}
+
+QWidget* YKChannelEditorController::buildKeyValueView() {
+    // Under the curve view, whose selected keys it edits, and on one line: a label wrapped to the width of the
+    // options column would ask the panel for a height the window system does not keep for it, and be cut.
+    auto* view = new QWidget;
+    auto* layout = new QHBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
     keyValueTF_ = new QLineEdit(view);
     keyValueTF_->setObjectName("keyValue");
-    auto* keyValueLabel = new QLabel(QString::fromStdString(YKChannelsLocalizedString("channel_key_value")), view);
-    keyValueLabel->setWordWrap(true);
-    keyValueLabel->setBuddy(keyValueTF_);
+    keyValueTF_->setMinimumWidth(120);
+    auto* label = new QLabel(QString::fromStdString(YKChannelsLocalizedString("channel_key_value")), view);
+    label->setBuddy(keyValueTF_);
     connect(keyValueTF_, &QLineEdit::editingFinished, this, [this] { changeKeyValue(); });
-    layout->addWidget(keyValueLabel);
-    layout->addWidget(keyValueTF_);
-    layout->addStretch();
+    layout->addWidget(label);
+    layout->addWidget(keyValueTF_, 1);
     return view;
 }

@@ -3,6 +3,7 @@
 // curve going to the clipboard under the curve editor's own type; a double click on a key, or Edit Key… in its
 // menu, opens the channel editor panel, where the key's value (a number or an expression of t) and the curve's
 // interpolation are typed. Each edit is one named undo step of the document.
+#include "CutTexts.h"
 #include "MenuTestSupport.h"
 #include "ModalAnswer.h"
 #include "NSUndoManager.h"
@@ -16,6 +17,7 @@
 #include "VLPanesController.h"
 #include "YKChannelPasteboard.h"
 #include "YKChannelView.h"
+#include "YKChannelsLocalization.h"
 #include "YKKeyFramedChannel.h"
 
 #include <QAbstractButton>
@@ -27,6 +29,9 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTreeView>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTest>
@@ -105,7 +110,26 @@ struct CurveKeysWindow : NewDocumentWindow {
         auto* panel = controller->window()->findChild<QWidget*>("channelEditorPanel");
         return panel && panel->isVisible() ? panel : nullptr;
     }
+    /// The panel opened by a double click on key `index` of `view`; nullptr (a failure told) when it does not open.
+    QWidget* openKeyPanel(YKChannelView& view, size_t index) {
+        focus(view);
+        QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, keyAt(view, index));
+        QWidget* panel = keyPanel();
+        EXPECT_NE(panel, nullptr) << "the double click opened the channel editor panel";
+        return panel;
+    }
+    std::vector<float> keyValues() const {
+        std::vector<float> values;
+        for (const auto& key : blend->allKeyframes())
+            values.push_back(blend->valueForKeyframe(*key));
+        return values;
+    }
 };
+
+/// The text of `key` in the curve editor's string table.
+QString channelText(const char* key) {
+    return QString::fromStdString(YKChannelsLocalizedString(key));
+}
 
 /// A curve view of the selected transition, as the user reaches it.
 struct CurveView {
@@ -229,17 +253,20 @@ TEST(AssembledWindowCurveKeys, ADoubleClickOnAKeyOpensThePanelWhereItsValueAndIn
         EXPECT_FALSE(w.undo().canUndo()) << "each typed value was one step";
         EXPECT_EQ(value->text(), "0.25") << "the panel follows the undo";
 
-        // A text that is no number and no expression of t: told, and nothing changes.
+        // A text that is no number and no expression of t: told over the panel, in its words, and answered with
+        // Return; nothing changes.
         {
-            const ModalAnswer answering = answerModal<QMessageBox>([](QMessageBox& alert) {
-                EXPECT_EQ(alert.windowTitle(), "Bad Expression");
-                alert.buttons().front()->click();
+            const ModalAnswer answering = answerModalWithKey<QMessageBox>(Qt::Key_Return, [&](QMessageBox& alert) {
+                EXPECT_EQ(alert.windowTitle(), channelText("channel_bad_value_title"));
+                EXPECT_EQ(alert.text(), channelText("channel_bad_value_message").replace("%@", "t +"));
+                EXPECT_EQ(alert.parentWidget(), panel);
             });
             value->selectAll();
             QTest::keyClicks(value, "t +");
             QTest::keyClick(value, Qt::Key_Return);
         }
         EXPECT_FALSE(w.undo().canUndo());
+        EXPECT_EQ(value->text(), "0.25");
 
         // The curve's interpolation, chosen in its pop-up.
         auto* interpolation = panel->findChild<QComboBox*>("interpolation");
@@ -303,5 +330,88 @@ TEST(AssembledWindowCurveKeys, ThePanelsPopUpKeepsHomeAndEndWhichElsewhereMoveTh
     CurveKeysWindow::focus(*panel->findChild<YKChannelView*>());
     QTest::keyClick(panel->findChild<YKChannelView*>(), Qt::Key_Home);
     EXPECT_DOUBLE_EQ(w.document.editingTimeInSeconds(), 0);
+    panel->hide();
+}
+
+TEST(AssembledWindowCurveKeys, ThePanelsValueFieldWritesOnlyWhatIsTypedOnReturnAsOneStep) {
+    CurveKeysWindow w;
+    w.blend->setValueForKeyframe(0.268f, *YKTime::timeWithReal(0.5f));
+    w.undo().removeAllActions();
+    QWidget* panel = w.openKeyPanel(w.inspectorCurves(), 1);
+    ASSERT_NE(panel, nullptr);
+    auto* panelCurves = panel->findChild<YKChannelView*>();
+    auto* value = panel->findChild<QLineEdit*>("keyValue");
+    auto* outline = panel->findChild<QTreeView*>();
+    ASSERT_TRUE(panelCurves && value && outline);
+    const std::vector<float> before = w.keyValues();
+
+    // The key at 1 added to the selection with Shift: two keys of different values.
+    CurveKeysWindow::focus(*panelCurves);
+    QTest::mouseClick(panelCurves, Qt::LeftButton, Qt::ShiftModifier, CurveKeysWindow::keyAt(*panelCurves, 2));
+    ASSERT_EQ(panelCurves->selectedKeys().size(), 2u);
+    EXPECT_EQ(value->text(), "") << "no number stands for both";
+    EXPECT_EQ(value->placeholderText(), channelText("channel_key_values_differ"));
+
+    // A click into the field, then on the outline's row of the curve: nothing typed, nothing written.
+    QTest::mouseClick(value, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return value->hasFocus(); }));
+    const QModelIndex row = outline->currentIndex();
+    QTest::mouseClick(outline->viewport(), Qt::LeftButton, Qt::NoModifier, outline->visualRect(row).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outline->hasFocus(); }));
+    EXPECT_EQ(w.keyValues(), before);
+    EXPECT_FALSE(w.undo().canUndo());
+    ASSERT_EQ(panelCurves->selectedKeys().size(), 2u);
+
+    // A value typed and Return: both keys take it, one named step.
+    QTest::mouseClick(value, Qt::LeftButton);
+    QTest::keyClicks(value, "0.5");
+    QTest::keyClick(value, Qt::Key_Return);
+    EXPECT_EQ(w.keyValues(), (std::vector<float>{0, 0.5f, 0.5f}));
+    EXPECT_EQ(w.undoTitle(), VLLocalizedText("menu_undo") + " Key Value");
+    EXPECT_EQ(value->text(), "0.5");
+    w.choose("menu_undo");
+    EXPECT_EQ(w.keyValues(), before);
+    EXPECT_FALSE(w.undo().canUndo()) << "one step";
+
+    // The panel closed after the undo, its field still holding the keyboard: nothing written, the redo kept.
+    EXPECT_EQ(value->text(), "");
+    panel->close();
+    EXPECT_EQ(w.keyPanel(), nullptr);
+    EXPECT_EQ(w.keyValues(), before);
+    EXPECT_FALSE(w.undo().canUndo());
+    EXPECT_TRUE(w.undo().canRedo());
+}
+
+TEST(AssembledWindowCurveKeys, ThePanelShowsTheWholeCurveWithItsTextsWholeAndComesBackBelowTheMenuBar) {
+    CurveKeysWindow w;
+    QWidget* panel = w.openKeyPanel(w.inspectorCurves(), 1);
+    ASSERT_NE(panel, nullptr);
+    expectWholeTexts(*panel, {channelText("channel_key_value")});
+
+    // The blend's keys run over 0..1 in time and value: the view shows that range with a margin, the keys spread
+    // over it.
+    auto* panelCurves = panel->findChild<YKChannelView*>();
+    ASSERT_NE(panelCurves, nullptr);
+    const _YKRect shown = panelCurves->displayedBounds();
+    EXPECT_NEAR(shown.x, -0.1, 1e-6);
+    EXPECT_NEAR(shown.x + shown.width, 1.1, 1e-6);
+    EXPECT_NEAR(shown.y, -0.1, 1e-6);
+    EXPECT_NEAR(shown.y + shown.height, 1.1, 1e-6);
+    const QPoint first = CurveKeysWindow::keyAt(*panelCurves, 0), last = CurveKeysWindow::keyAt(*panelCurves, 2);
+    EXPECT_NEAR(first.x(), panelCurves->width() / 12.0, 2);
+    EXPECT_NEAR(last.x(), panelCurves->width() * 11 / 12.0, 2);
+
+    // Left over the document window's menu bar, the panel comes back whole on the screen, below the bar.
+    QMenuBar* bar = w.controller->window()->menuBar();
+    ASSERT_TRUE(bar && bar->isVisible());
+    const QRect barArea(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+    panel->move(barArea.topLeft() + QPoint(1, 0));
+    panel->close();
+    panel = w.openKeyPanel(w.inspectorCurves(), 2);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    EXPECT_FALSE(panel->frameGeometry().intersects(barArea)) << "Edit > Undo stays in reach";
+    EXPECT_GT(panel->geometry().top(), barArea.bottom());
+    EXPECT_TRUE(panel->screen()->availableGeometry().contains(panel->frameGeometry()));
     panel->hide();
 }

@@ -18,6 +18,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -102,6 +104,33 @@ std::string describe(const YKChannelArray& array) {
     }
     return out.str();
 }
+
+/// Types `text` over what the field shows, as a user who selected it all; pressing Return is left to the caller.
+void typeOver(QLineEdit& field, const QString& text) {
+    field.selectAll();
+    QTest::keyClick(&field, Qt::Key_Backspace);
+    QTest::keyClicks(&field, text);
+}
+
+/// Counts the alerts that come up while it lives, answering each: an alert where none is due fails a check
+/// instead of blocking the test.
+class AlertCounter {
+public:
+    AlertCounter() {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); alert && alert->isVisible()) {
+                ++count;
+                alert->reject();
+            }
+        });
+        timer_.start();
+    }
+    int count = 0;
+
+private:
+    QTimer timer_;
+};
 
 std::vector<std::string> rowNames(const QAbstractItemModel& model, const QModelIndex& parent = {}) {
     std::vector<std::string> names;
@@ -214,7 +243,7 @@ TEST_F(ChannelEditorTest, SelectingAChannelConfiguresThePanel) {
     select("level");
     EXPECT_EQ(controller.channelTypePU()->currentIndex(), 3);
     EXPECT_EQ(controller.constantValueTF()->text(), "0.5");
-    controller.constantValueTF()->setText("2.25");
+    typeOver(*controller.constantValueTF(), "2.25");
     controller.changeConstantValue();
     EXPECT_FLOAT_EQ(edited<YKConstantChannel>()->value(), 2.25f);
 
@@ -277,13 +306,13 @@ TEST_F(ChannelEditorTest, EachChangeFromThePanelIsOneNamedUndoStepAndThePanelFol
          [&] { return QString::number(controller.repeatPU()->currentIndex()); }},
         {"Constant Value", "level", [] {},
          [&] {
-             controller.constantValueTF()->setText("2.25");
+             typeOver(*controller.constantValueTF(), "2.25");
              controller.changeConstantValue();
          },
          [&] { return controller.constantValueTF()->text(); }},
         {"Expression", "wave", [] {},
          [&] {
-             controller.expressionTF()->setText("2*t");
+             typeOver(*controller.expressionTF(), "2*t");
              controller.changeAlgebricExpression();
          },
          [&] { return controller.expressionTF()->text(); }},
@@ -352,34 +381,34 @@ TEST_F(ChannelEditorTest, AChangeToWhatTheChannelAlreadyHoldsMakesNoUndoStepAndL
         {"same repeat", "blend", [&] { controller.changeRepeat(0); }},
         {"same constant", "level",
          [&] {
-             controller.constantValueTF()->setText("0.5");
+             typeOver(*controller.constantValueTF(), "0.5");
              controller.changeConstantValue();
          }},
         // Text that is no number is not read as 0.
         {"constant that is no number", "level",
          [&] {
-             controller.constantValueTF()->setText("abc");
+             typeOver(*controller.constantValueTF(), "abc");
              controller.changeConstantValue();
              EXPECT_EQ(controller.constantValueTF()->text(), "0.5") << "the field shows the value in force";
          }},
         {"empty constant", "level",
          [&] {
-             controller.constantValueTF()->setText("");
+             typeOver(*controller.constantValueTF(), "");
              controller.changeConstantValue();
          }},
         {"constant out of range", "level",
          [&] {
-             controller.constantValueTF()->setText("1e60");
+             typeOver(*controller.constantValueTF(), "1e60");
              controller.changeConstantValue();
          }},
         {"constant not a number", "level",
          [&] {
-             controller.constantValueTF()->setText("nan");
+             typeOver(*controller.constantValueTF(), "nan");
              controller.changeConstantValue();
          }},
         {"same expression written otherwise", "wave",
          [&] {
-             controller.expressionTF()->setText(" sin( t ) ");
+             typeOver(*controller.expressionTF(), " sin( t ) ");
              controller.changeAlgebricExpression();
          }},
         // Choosing the kind the channel has would have put an empty channel of that kind in its place.
@@ -390,7 +419,7 @@ TEST_F(ChannelEditorTest, AChangeToWhatTheChannelAlreadyHoldsMakesNoUndoStepAndL
          [&] {
              const ModalAnswer answering =
                  answerModal<QMessageBox>([](QMessageBox& alert) { alert.buttons().front()->click(); });
-             controller.expressionTF()->setText("sin(t");
+             typeOver(*controller.expressionTF(), "sin(t");
              controller.changeAlgebricExpression();
          }},
     };
@@ -445,25 +474,33 @@ TEST_F(ChannelEditorTest, HermiteControlsFollowModeAndSelection) {
     EXPECT_EQ(controller.repeatPU()->currentIndex(), 2);
 }
 
-TEST_F(ChannelEditorTest, ABadExpressionAlertsAndKeepsTheText) {
+TEST_F(ChannelEditorTest, ABadExpressionAlertsOnceOverThePanelAndKeepsTheText) {
     select("wave");
     QString title, text;
     {
         const ModalAnswer answering = answerModal<QMessageBox>([&](QMessageBox& alert) {
             title = alert.windowTitle();
             text = alert.text();
+            EXPECT_EQ(alert.parentWidget(), controller.channelEditorPanel()) << "over its window";
             ASSERT_EQ(alert.buttons().size(), 1);
             EXPECT_EQ(alert.buttons().front()->text(), "OK");
+            EXPECT_EQ(alert.defaultButton(), alert.buttons().front());
             alert.buttons().front()->click();
         });
-        controller.expressionTF()->setText("sin(t");
+        typeOver(*controller.expressionTF(), "sin(t");
         controller.changeAlgebricExpression();
     }
-    EXPECT_EQ(title, "Bad Expression");
-    EXPECT_EQ(text, "Algebric expression is not correctly formatted.");
+    EXPECT_EQ(title, "The expression could not be read");
+    EXPECT_TRUE(text.startsWith(QString::fromUtf8("“sin(t” is not an expression of t"))) << text.toStdString();
     EXPECT_EQ(controller.expressionTF()->text(), "sin(t");
+    // Leaving the field again (for the alert, for another window) does not tell the same thing twice.
+    {
+        AlertCounter alerts;
+        controller.changeAlgebricExpression();
+        EXPECT_EQ(alerts.count, 0);
+    }
 
-    controller.expressionTF()->setText(" 2 * t ");
+    typeOver(*controller.expressionTF(), " 2 * t ");
     controller.changeAlgebricExpression();
     const auto wave = edited<YKAlgebricChannel>();
     EXPECT_EQ(controller.expressionTF()->text(), QString::fromStdString(*wave->expression()));
@@ -493,7 +530,7 @@ TEST_F(ChannelEditorTest, KeysOpenedInThePanelTakeAValueOrAnExpressionOfTheirTim
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         const std::string before = describe(*element->channelArray());
-        field->setText(c.typed);
+        typeOver(*field, c.typed);
         controller.changeKeyValue();
         EXPECT_FLOAT_EQ(blend->valueForKeyframe(*at(1)), c.value);
         EXPECT_FLOAT_EQ(blend->hermiteValueForKeyframe(*at(1))->tension, 0.5f) << "its tension kept";
@@ -504,13 +541,13 @@ TEST_F(ChannelEditorTest, KeysOpenedInThePanelTakeAValueOrAnExpressionOfTheirTim
     }
     // Typing what the key holds already is no step.
     element->undo.removeAllActions();
-    field->setText("-0.3");
+    typeOver(*field, "-0.3");
     controller.changeKeyValue();
     EXPECT_FALSE(element->undo.canUndo());
 
     // Two keys take the expression each at its own time.
     controller.editKeys(blend, {at(0), at(2)});
-    field->setText("t * t");
+    typeOver(*field, "t * t");
     controller.changeKeyValue();
     EXPECT_FLOAT_EQ(blend->valueForKeyframe(*at(0)), 0);
     EXPECT_FLOAT_EQ(blend->valueForKeyframe(*at(2)), 4);
@@ -519,20 +556,88 @@ TEST_F(ChannelEditorTest, KeysOpenedInThePanelTakeAValueOrAnExpressionOfTheirTim
 
     // Neither a number nor an expression: the alert, and the keys as they were.
     const std::string before = describe(*element->channelArray());
-    for (const char* typed : {"t +", "(t", ""}) {
+    for (const char* typed : {"t +", "(t"}) {
         SCOPED_TRACE(typed);
-        bool alerted = false;
+        QString told;
         {
             const ModalAnswer answering = answerModal<QMessageBox>([&](QMessageBox& alert) {
-                alerted = alert.windowTitle() == "Bad Expression";
+                told = alert.windowTitle() + ": " + alert.text();
                 alert.buttons().front()->click();
             });
-            field->setText(typed);
+            typeOver(*field, typed);
             controller.changeKeyValue();
         }
-        EXPECT_TRUE(alerted);
+        EXPECT_TRUE(told.startsWith("The value could not be read: " + QString::fromUtf8("“") + typed))
+            << told.toStdString();
         EXPECT_EQ(describe(*element->channelArray()), before);
-        EXPECT_EQ(field->text(), "0") << "the field shows the first key's value again";
+        EXPECT_EQ(field->text(), "0") << "the field shows the keys' value again";
+    }
+    // An emptied field writes nothing and tells nothing.
+    typeOver(*field, "");
+    controller.changeKeyValue();
+    EXPECT_EQ(describe(*element->channelArray()), before);
+    EXPECT_EQ(field->text(), "0");
+}
+
+TEST_F(ChannelEditorTest, AFieldEnteredAndLeftOrClosedWithoutTypingWritesNothing) {
+    auto blend = std::dynamic_pointer_cast<YKKeyFramedChannel>(
+        element->channelArray()->channelGroupAtIndex(0)->channels()[0]);
+    // A constant whose value shows rounded in its field.
+    const auto level = element->channelArray()->ungroupedChannels()[1];
+    level->setValue(0.123456789f, YKTime());
+    element->undo.removeAllActions();
+    struct Case {
+        const char* name;
+        std::function<QLineEdit*()> open; // shows the field's channel in the panel
+        QString shown, placeholder;
+    };
+    const Case cases[] = {
+        {"keys of different values",
+         [&] {
+             controller.editKeys(blend, {at(0), at(1)});
+             return controller.keyValueTF();
+         },
+         "", "Different values"},
+        {"one key",
+         [&] {
+             controller.editKeys(blend, {at(1)});
+             return controller.keyValueTF();
+         },
+         "1", ""},
+        {"a constant shown rounded",
+         [&] {
+             select("level");
+             return controller.constantValueTF();
+         },
+         "0.123457", ""},
+        {"an expression",
+         [&] {
+             select("wave");
+             return controller.expressionTF();
+         },
+         "sin(t)", ""},
+    };
+    const std::string initial = describe(*element->channelArray());
+    QWidget& panel = *controller.channelEditorPanel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller.showChannelEditor();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+        QLineEdit* field = c.open();
+        EXPECT_EQ(field->text(), c.shown);
+        EXPECT_EQ(field->placeholderText(), c.placeholder);
+        // In and out of the field, Return in it, and the panel closed with the focus in it.
+        field->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+        controller.elementOV()->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !field->hasFocus(); }));
+        field->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+        QTest::keyClick(field, Qt::Key_Return);
+        panel.close();
+        EXPECT_EQ(describe(*element->channelArray()), initial);
+        EXPECT_FALSE(element->undo.canUndo());
+        EXPECT_EQ(field->text(), c.shown);
     }
 }
 

@@ -362,6 +362,21 @@ TEST(AssembledWindowCurveKeys, ThePanelsValueFieldWritesOnlyWhatIsTypedOnReturnA
     EXPECT_FALSE(w.undo().canUndo());
     ASSERT_EQ(panelCurves->selectedKeys().size(), 2u);
 
+    // The pop-ups opened and closed with Escape, or their shown item taken again with Return: nothing written.
+    for (const char* name : {"interpolation", "repeat"}) {
+        SCOPED_TRACE(name);
+        auto* popUp = panel->findChild<QComboBox*>(name);
+        ASSERT_NE(popUp, nullptr);
+        for (Qt::Key closing : {Qt::Key_Escape, Qt::Key_Return}) {
+            QTest::mouseClick(popUp, Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return popUp->view()->isVisible(); }));
+            QTest::keyClick(popUp->view(), closing);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !popUp->view()->isVisible(); }));
+        }
+    }
+    EXPECT_FALSE(w.undo().canUndo());
+    EXPECT_EQ(w.blend->keyFrameChannelMode(), YKKeyFrameModeHermite);
+
     // A value typed and Return: both keys take it, one named step.
     QTest::mouseClick(value, Qt::LeftButton);
     QTest::keyClicks(value, "0.5");

@@ -442,8 +442,7 @@ void YKChannelEditorController::changeKeyValue() {
     redrawChannelView();
 }
 
-void YKChannelEditorController::showUnreadableText(const char* titleKey, const char* messageKey,
-                                                   const QString& text) {
+void YKChannelEditorController::showUnreadableText(const char* titleKey, const char* messageKey, const QString& text) {
     const auto localized = [](const char* key) { return QString::fromStdString(YKChannelsLocalizedString(key)); };
     QMessageBox alert(QMessageBox::Warning, localized(titleKey), localized(messageKey).replace("%@", text),
                       QMessageBox::NoButton, panel_);

@@ -119,7 +119,8 @@ public:
     AlertCounter() {
         timer_.setInterval(20);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); alert && alert->isVisible()) {
+            if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                alert && alert->isVisible()) {
                 ++count;
                 alert->reject();
             }

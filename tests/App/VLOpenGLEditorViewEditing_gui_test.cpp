@@ -298,20 +298,24 @@ TEST(EditorPaneEditing, HoldingControlHidesTheCurves) {
     EXPECT_FALSE(e.pane->pane().hideCurves);
 }
 
-TEST(EditorPaneKeys, KeysReachThePaneTabIncludedAndBackspaceDeletes) {
+TEST(EditorPaneKeys, KeysReachThePaneTabLeavesItAndBackspaceDeletes) {
     EditingPane e;
     auto square = e.square(0.2f, 0.2f, 0.4f);
     e.pane->setState(VLEditorStateSelect);
     e.click(0.6f, 0.2f);
     ASSERT_EQ(e.target->indexOfSelectedPoint(), 4);
-    // Another widget that takes the focus: Tab would lead there if focus navigation saw it first.
+    // Another widget that takes the focus: Tab leads there and Shift+Tab back; Ctrl+Tab is the pane's fit.
     auto* field = new QLineEdit(e.pane.get());
     field->setGeometry(0, 0, 40, 20);
     field->show();
     e.pane->setFocus();
     ASSERT_EQ(e.pane->window()->focusWidget(), e.pane.get());
+    QTest::keyClick(e.pane.get(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(e.pane->window()->focusWidget(), e.pane.get()) << "Ctrl+Tab moved the focus on";
     QTest::keyClick(e.pane.get(), Qt::Key_Tab);
-    EXPECT_EQ(e.pane->window()->focusWidget(), e.pane.get()) << "Tab moved the focus on";
+    EXPECT_EQ(e.pane->window()->focusWidget(), field) << "Tab kept the focus in the pane";
+    QTest::keyClick(field, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(e.pane->window()->focusWidget(), e.pane.get());
     QTest::keyClick(e.pane.get(), Qt::Key_Backspace);
     EXPECT_EQ(square->pointCount(), 9u); // the vertex: anchor and handles
     EXPECT_EQ(e.document.undoManager()->undoActionName(), VLLocalizedString("remove_point"));

@@ -84,6 +84,16 @@ TEST(EditorPaneKeys, DeleteRemovesTheSelectedPointElseTheSelectedCurves) {
     f.undo()->undo();
     ASSERT_EQ(f.target->curveCount(), 1u);
     EXPECT_EQ(f.target->curveAtIndex(0)->pointCount(), 6u);
+
+    // Several curves go in one step, named in the plural.
+    f.target->addCurve();
+    f.target->selectAllCurves();
+    EXPECT_TRUE(VLPerformEditorKey(f.document, 0, VLEditorKeyDelete));
+    EXPECT_EQ(f.target->curveCount(), 0u);
+    EXPECT_EQ(f.undo()->undoActionName(), VLLocalizedString("remove_curves"));
+    EXPECT_NE(VLLocalizedString("remove_curves"), VLLocalizedString("remove_curve"));
+    f.undo()->undo();
+    EXPECT_EQ(f.target->curveCount(), 2u);
 }
 
 TEST(EditorPaneKeys, DeletingTheLastPointOfACurveRemovesTheCurveInTheSameStep) {

@@ -169,8 +169,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    // Keys (VLOpenGLEditorViewKeys.cpp); Tab reaches the pane before focus navigation, Delete and Backspace
-    // before the Edit menu's shortcut.
+    // Keys (VLOpenGLEditorViewKeys.cpp); Delete and Backspace reach the pane before the Edit menu's shortcut,
+    // Tab and Shift+Tab go on to the next and previous control, Ctrl+Tab fits the selected curves.
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -184,7 +184,7 @@ protected:
     NSPoint viewPointFromWidget(const QPointF& position) const;
 
 private:
-    /// Performs one editor key (a character, or Delete or Tab) on this pane's editor and redraws.
+    /// Performs one editor key (a character, or Delete or the fit) on this pane's editor and redraws.
     void performEditorKey(char32_t character);
     void observeDocument();
     void contextAboutToBeDestroyed();

@@ -17,11 +17,6 @@ bool VLOpenGLEditorView::event(QEvent* event) {
         setAcceptDrops(true);
         setMouseTracking(true); // the cursor follows the tool and the navigation frame
     }
-    // Tab is the pane's own key (a smart fit), not the way to the next widget.
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab) {
-        keyPressEvent(static_cast<QKeyEvent*>(event));
-        return true;
-    }
     // Delete and Backspace are the pane's keys (the selected point, else the selected curves): the Edit menu's
     // Delete, which always takes whole curves, must not have them first.
     if (event->type() == QEvent::ShortcutOverride) {
@@ -62,11 +57,16 @@ void VLOpenGLEditorView::keyPressEvent(QKeyEvent* event) {
         return paste();
     if (event->matches(QKeySequence::SelectAll))
         return selectAll();
+    // Tab and Shift+Tab take the keyboard on to the next or previous control, as everywhere (the widget sends
+    // them here only when there is no other control to go to); the smart fit of the selected curves is Ctrl+Tab.
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+        if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier)
+            performEditorKey(VLEditorKeyTab);
+        return;
+    }
     char32_t character = 0;
     if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
         character = VLEditorKeyDelete;
-    else if (event->key() == Qt::Key_Tab)
-        character = VLEditorKeyTab;
     else if (!event->text().isEmpty())
         character = event->text().toUcs4().value(0);
     if (character)

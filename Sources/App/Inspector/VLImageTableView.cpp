@@ -80,6 +80,9 @@ VLImageTableView::VLImageTableView(VLTextureListModel* model, QWidget* parent) :
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows are chosen with the arrow keys; Tab goes on to the next control instead of from cell to cell, which
+    // kept the keyboard in the table.
+    setTabKeyNavigation(false);
     setDragEnabled(true);
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DragDrop);

@@ -8,8 +8,6 @@
 #include "VLUndoGroup.h"
 #include "YKDebug.h"
 
-#include <map>
-
 int64_t VLFriendEditorStack(const VLMorphTarget& target, int32_t editorID) {
     return target.stackForChannel(target.channelForEditor((editorID + 1) % 2));
 }
@@ -23,10 +21,39 @@ void deleteSelection(VLMorphTarget& target) {
         target.removePointAtIndex(point);
         group.setActionName(VLLocalizedString("remove_point"));
     } else {
+        const bool several = target.selectedCurves().size() > 1;
         target.removeSelectedCurves();
-        group.setActionName(VLLocalizedString("remove_curve"));
+        group.setActionName(VLLocalizedString(several ? "remove_curves" : "remove_curve"));
     }
 }
+
+/// The letters that run an action of the pane's stack, each one step named as the stack menu names the action.
+struct StackKey {
+    char32_t character;
+    const char* stepName;
+    void (VLStack::*action)(uint64_t modifierFlags);
+};
+constexpr StackKey stackKeys[] = {
+    {U'a', "stack_menu_activate", &VLStack::activateCurves},
+    {U'c', "stack_menu_createkeys", &VLStack::createKeys},
+    {U'd', "stack_menu_deletekeys", &VLStack::deleteKeys},
+    {U't', "stack_menu_setfloat", &VLStack::setFloatingCurves},
+    {U'u', "stack_menu_deactivate", &VLStack::deactivateCurves},
+    {U'w', "stack_menu_set_warp_from_morph", &VLStack::createWarpKeys},
+    {U'x', "stack_menu_setfixed", &VLStack::setFixedCurves},
+};
+
+/// The letters that take keys into the pane's stack from the other main editor's.
+struct FromOtherEditorKey {
+    char32_t character;
+    const char* logName;
+    const char* stepName;
+    void (VLStack::*action)(int32_t source, int32_t destination, uint64_t modifierFlags);
+};
+constexpr FromOtherEditorKey fromOtherEditorKeys[] = {
+    {U'f', "copy", "stack_menu_copyfrom", &VLStack::copyKeysFrom},
+    {U's', "set", "stack_menu_setfrom", &VLStack::setKeysFrom},
+};
 
 } // namespace
 
@@ -39,7 +66,8 @@ bool VLPerformEditorKey(VLDocument& document, int32_t editorID, char32_t charact
     constexpr uint64_t selectedCurves = 0;
     switch (character) {
     case VLEditorKeyTab:
-        if (target && which >= 0) {
+        // Without a selected curve there is nothing to fit, and nothing to tell.
+        if (target && which >= 0 && !target->selectedCurves().empty()) {
             VLUndoGroup group(document.undoManager());
             group.setActionName(VLLocalizedString("undo_fit_curves"));
             target->fitNonReferenceCurvesAtTime(document.editingTime(), which, false, true);
@@ -52,48 +80,30 @@ bool VLPerformEditorKey(VLDocument& document, int32_t editorID, char32_t charact
         if (target)
             deleteSelection(*target);
         return true;
-    case U'f':
-    case U's': {
+    default:
+        break;
+    }
+    for (const FromOtherEditorKey& key : fromOtherEditorKeys) {
+        if (key.character != character)
+            continue;
         const int64_t from = target ? VLFriendEditorStack(*target, editorID) : -1;
-        YKLogVerbose("{} from {} to {}", character == U'f' ? "copy" : "set", from, which);
+        YKLogVerbose("{} from {} to {}", key.logName, from, which);
         if (stack && from >= 0) {
             VLUndoGroup group(document.undoManager());
-            group.setActionName(VLLocalizedString(character == U'f' ? "stack_menu_copyfrom" : "stack_menu_setfrom"));
-            if (character == U'f')
-                stack->copyKeysFrom(static_cast<int32_t>(from), static_cast<int32_t>(which), selectedCurves);
-            else
-                stack->setKeysFrom(static_cast<int32_t>(from), static_cast<int32_t>(which), selectedCurves);
+            group.setActionName(VLLocalizedString(key.stepName));
+            (stack->*key.action)(static_cast<int32_t>(from), static_cast<int32_t>(which), selectedCurves);
         }
         return true;
     }
-    case U'a':
-    case U'c':
-    case U'd':
-    case U't':
-    case U'u':
-    case U'w':
-    case U'x':
-        break;
-    default:
-        return false;
-    }
-    if (!stack)
+    for (const StackKey& key : stackKeys) {
+        if (key.character != character)
+            continue;
+        if (stack) {
+            VLUndoGroup group(document.undoManager());
+            group.setActionName(VLLocalizedString(key.stepName));
+            (stack->*key.action)(selectedCurves);
+        }
         return true;
-    // Each key is one step, named as the stack menu names the same action.
-    VLUndoGroup group(document.undoManager());
-    static const std::map<char32_t, const char*> stepNames = {
-        {U'a', "stack_menu_activate"}, {U'c', "stack_menu_createkeys"}, {U'd', "stack_menu_deletekeys"},
-        {U't', "stack_menu_setfloat"}, {U'u', "stack_menu_deactivate"}, {U'w', "stack_menu_set_warp_from_morph"},
-        {U'x', "stack_menu_setfixed"}};
-    group.setActionName(VLLocalizedString(stepNames.at(character)));
-    switch (character) {
-    case U'a': stack->activateCurves(selectedCurves); break;
-    case U'c': stack->createKeys(selectedCurves); break;
-    case U'd': stack->deleteKeys(selectedCurves); break;
-    case U't': stack->setFloatingCurves(selectedCurves); break;
-    case U'u': stack->deactivateCurves(selectedCurves); break;
-    case U'w': stack->createWarpKeys(selectedCurves); break;
-    case U'x': stack->setFixedCurves(selectedCurves); break;
     }
-    return true;
+    return false;
 }

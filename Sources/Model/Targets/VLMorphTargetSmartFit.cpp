@@ -14,9 +14,9 @@
 
 namespace {
 
+/// A debug line: written only with extended logging, as every verbose message.
 void smartFitLog(const std::string& message) {
-    YKDebugLog(false, YKDebugLogLevel.load(), YKDebugLogFlagVerbose, YKDebugLogContext, __FILE__, __func__, __LINE__,
-               nullptr, message);
+    YKLogVerbose("{}", message);
 }
 
 bool contains(const std::vector<std::shared_ptr<VLCurve>>& curves, const std::shared_ptr<VLCurve>& curve) {

@@ -13,12 +13,14 @@
 #include "YKTimebase.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -393,11 +395,12 @@ bool near(QRgb pixel, QColor expected) {
            std::abs(qBlue(pixel) - expected.blue()) <= 1;
 }
 
-/// Counts the paint events a widget receives.
-struct PaintCounter : QObject {
-    int paints = 0;
+/// The regions of the paint events a widget receives.
+struct PaintRecorder : QObject {
+    std::vector<QRegion> regions;
     bool eventFilter(QObject*, QEvent* event) override {
-        paints += event->type() == QEvent::Paint;
+        if (event->type() == QEvent::Paint)
+            regions.push_back(static_cast<QPaintEvent*>(event)->region());
         return false;
     }
 };
@@ -440,20 +443,24 @@ TEST(VLTimeline, KeyframeMarksAndActiveStatesOnTheWarpRow) {
 
 TEST(VLTimeline, KeyframesOfAnotherDocumentDoNotRedrawIt) {
     TimelineFixture f({{2, 2}});
-    PaintCounter counter;
-    f.timeline->installEventFilter(&counter);
-    // What the timeline still had to draw is drawn first: a tenth of a second passes without a paint.
-    for (int wait = 0; wait < 100 && (wait == 0 || counter.paints > 0); ++wait) {
-        counter.paints = 0;
-        QTest::qWait(100);
-    }
-    counter.paints = 0;
+    PaintRecorder recorder;
+    f.timeline->installEventFilter(&recorder);
+    // The region the next paint covers after `change`: the timeline first draws what it owes, and a one-pixel
+    // update of its own follows the change, so that paint comes in any case and covers whatever else the change
+    // asked to redraw.
+    const QRect marker(0, 0, 1, 1);
+    auto regionPaintedAfter = [&](const std::function<void()>& change) {
+        f.timeline->repaint();
+        recorder.regions.clear();
+        change();
+        f.timeline->update(marker);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !recorder.regions.empty(); }, 10000));
+        return recorder.regions.empty() ? QRegion() : recorder.regions.front();
+    };
     VLDocument other;
-    keyedCurve(other, *other.selectedMorphTarget(), 1);
-    QTest::qWait(100);
-    EXPECT_EQ(counter.paints, 0);
-    keyedCurve(*f.document, f.target(0), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 10000));
+    EXPECT_EQ(regionPaintedAfter([&] { keyedCurve(other, *other.selectedMorphTarget(), 1); }), QRegion(marker));
+    const QRect row = f.timeline->stackRect(1, f.target(0));
+    EXPECT_TRUE(regionPaintedAfter([&] { keyedCurve(*f.document, f.target(0), 1); }).contains(row));
 }
 
 TEST(VLTimeline, KeyframeMarksFollowKeysAddedAndRemovedBetweenPaints) {

@@ -661,7 +661,7 @@ TEST(AssembledWindow, MorphCommandsThatWouldChangeNothingAreShownDisabledAndAddN
         item->trigger(); // as a shortcut would, with the menu closed
         if (c.applies) {
             EXPECT_TRUE(undo.canUndo());
-            EXPECT_EQ(QString::fromStdString(w.undoName()), VLLocalizedText(c.stepKey ? c.stepKey : c.itemKey));
+            EXPECT_EQ(w.undoName(), VLLocalizedCommandName(c.stepKey ? c.stepKey : c.itemKey));
         } else {
             EXPECT_FALSE(undo.canUndo()) << "no step";
             EXPECT_FALSE(w.document.isDocumentEdited()) << "nothing changed";

@@ -213,6 +213,33 @@ TEST(AssembledWindowCurveKeys, TheEditMenusKeysWorkInTheBlendAndMotionEditorsWin
     EXPECT_EQ(w.keyTimes(), (std::vector<float>{0, 1})) << "Ctrl+Z undid the paste";
 }
 
+TEST(AssembledWindowCurveKeys, TheEditMenuOpenedWithTheMouseActsInTheBlendAndMotionEditorTheUserWorksIn) {
+    CurveKeysWindow w;
+    // The inspector's curve view had the focus in the document window before the user went to the editor.
+    CurveKeysWindow::focus(w.inspectorCurves());
+    YKChannelView* editor = w.openBlendMotionEditor();
+    ASSERT_NE(editor, nullptr);
+    QTest::mouseClick(editor, Qt::LeftButton, Qt::NoModifier, CurveKeysWindow::keyAt(*editor, 1));
+    ASSERT_EQ(editor->selectedKeys().size(), 1u);
+
+    // The user goes to the document window's menu bar: the window system brings the document window to the front,
+    // with the inspector's view focused again, and the menu opens under the click.
+    w.controller->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.controller->window()));
+    ASSERT_TRUE(clickMenuItem(*w.controller, "menu_edit", "menu_delete")) << "Delete is enabled for the editor's key";
+    EXPECT_EQ(w.keyTimes(), (std::vector<float>{0, 1}));
+    EXPECT_EQ(w.undoTitle(), VLLocalizedText("menu_undo") + " Delete Keys");
+
+    ASSERT_TRUE(clickMenuItem(*w.controller, "menu_edit", "menu_select_all"));
+    EXPECT_EQ(editor->selectedKeys().size(), 2u);
+    EXPECT_TRUE(w.inspectorCurves().selectedKeys().empty()) << "the inspector's keys were selected instead";
+
+    // Back in the document window, the menu acts on its focused view again.
+    QTest::mouseClick(&w.inspectorCurves(), Qt::LeftButton, Qt::NoModifier, CurveKeysWindow::keyAt(w.inspectorCurves(), 0));
+    ASSERT_TRUE(clickMenuItem(*w.controller, "menu_edit", "menu_select_all"));
+    EXPECT_EQ(w.inspectorCurves().selectedKeys().size(), 2u);
+}
+
 TEST(AssembledWindowCurveKeys, ADoubleClickOnAKeyOpensThePanelWhereItsValueAndInterpolationAreTyped) {
     for (const CurveView& c : curveViews) {
         SCOPED_TRACE(c.where);

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -20,12 +21,21 @@ inline QMenu* menuNamed(VLDocumentWindowController& controller, const char* titl
     return nullptr;
 }
 
+/// A menu title as it reads, without its access letter's mark.
+inline QString withoutAccessLetter(const QString& title) {
+    return QString::fromStdString(VLTextWithoutAccessLetter(title.toStdString()));
+}
+
 /// The item of a menu as the user sees it: the menu is opened first, so its titles and states are those shown.
+/// `text` names it as it reads, with or without its access letter.
 inline QAction* itemNamed(QMenu* menu, const QString& text) {
     emit menu->aboutToShow();
-    for (QAction* action : menu->actions())
-        if (action->text() == text || action->text().startsWith(text + " "))
+    const QString reads = withoutAccessLetter(text);
+    for (QAction* action : menu->actions()) {
+        const QString title = withoutAccessLetter(action->text());
+        if (title == reads || title.startsWith(reads + " "))
             return action;
+    }
     return nullptr;
 }
 
@@ -56,6 +66,40 @@ inline bool chooseMenuItem(VLDocumentWindowController& controller, const char* m
     if (item)
         item->trigger();
     return item != nullptr;
+}
+
+/// Opens the menu `titleKey` of the window's menu bar with a click on its title, as with the mouse; the open menu,
+/// or nullptr when it does not open.
+inline QMenu* clickMenuTitle(VLDocumentWindowController& controller, const char* titleKey) {
+    QMenuBar* bar = controller.window()->menuBar();
+    for (QAction* action : bar->actions())
+        if (action->menu() && action->text() == VLLocalizedText(titleKey)) {
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(action).center());
+            QMenu* menu = action->menu();
+            return QTest::qWaitFor([&] { return menu->isVisible(); }) ? menu : nullptr;
+        }
+    return nullptr;
+}
+
+/// Opens the menu `menuKey` with the mouse and clicks its item `itemKey`; false, and the menu closed again,
+/// when the item is missing or shown disabled.
+inline bool clickMenuItem(VLDocumentWindowController& controller, const char* menuKey, const char* itemKey) {
+    QMenu* menu = clickMenuTitle(controller, menuKey);
+    if (!menu)
+        return false;
+    const QString reads = withoutAccessLetter(VLLocalizedText(itemKey));
+    QAction* item = nullptr;
+    for (QAction* action : menu->actions()) {
+        const QString title = withoutAccessLetter(action->text());
+        if (!item && (title == reads || title.startsWith(reads + " ")))
+            item = action;
+    }
+    if (!item || !item->isEnabled()) {
+        menu->close();
+        return false;
+    }
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+    return QTest::qWaitFor([&] { return !menu->isVisible(); });
 }
 
 /// A binary PPM of one grey: a picture the picture reader takes.

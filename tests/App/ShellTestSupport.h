@@ -7,6 +7,7 @@
 #include "VLCurve.h"
 #include "VLDocument.h"
 #include "VLDocumentController.h"
+#include "VLDocumentPackageWriter.h"
 #include "VLDocumentWindowController.h"
 #include "VLMainMenu.h"
 #include "VLModelArchivedClasses.h"
@@ -28,6 +29,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -190,4 +192,16 @@ inline VLPreferencesWindow* shownPreferencesWindow() {
         if (auto* preferences = qobject_cast<VLPreferencesWindow*>(window); preferences && preferences->isVisible())
             return preferences;
     return nullptr;
+}
+
+/// Empty documents, written as `<name>.velora` packages into `folder` without previews: examples, say.
+inline bool writeEmptyDocuments(const std::filesystem::path& folder, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        VLDocument document;
+        VLDocumentPackageWriteOptions options;
+        options.writesPreviews = false;
+        if (!VLWriteDocumentPackage(document, folder / (std::string(name) + ".velora"), options))
+            return false;
+    }
+    return true;
 }

@@ -136,7 +136,7 @@ TEST(VLMainMenu, RemovingTargetsFollowsTheDocumentsRule) {
     EXPECT_EQ(document.selectedMorphTarget(), first);
     // Each command is one undo step named after it.
     EXPECT_EQ(itemNamed(menuNamed(*controller, "menu_edit"), VLLocalizedText("menu_undo"))->text(),
-              VLLocalizedText("menu_undo") + " " + VLLocalizedText("menu_remove_target"));
+              VLLocalizedText("menu_undo") + " " + QString::fromStdString(VLLocalizedCommandName("menu_remove_target")));
     document.undoManager()->undo();
     EXPECT_EQ(document.countOfMorphTargets(), 2u);
 }
@@ -261,12 +261,7 @@ TEST(VLMainMenu, RevertIsOfferedOnlyForASavedDocumentWithChanges) {
 TEST(VLMainMenu, ExamplesOpenInTheProgramAndAskForAPlaceWhenSaved) {
     ShellFixture shell;
     TestFolder folder("menu-examples");
-    for (const char* name : {"Portrait", "Animals"}) {
-        VLDocument document;
-        VLDocumentPackageWriteOptions options;
-        options.writesPreviews = false;
-        ASSERT_TRUE(VLWriteDocumentPackage(document, folder.path() / (std::string(name) + ".velora"), options));
-    }
+    ASSERT_TRUE(writeEmptyDocuments(folder.path(), {"Portrait", "Animals"}));
     std::ofstream(folder.path() / "notes.txt") << "not an example";
     shell.application.setExamplesFolder(folder.path());
     EXPECT_EQ(shell.application.exampleTitles(), (std::vector<QString>{"Animals", "Portrait"}));

@@ -4,30 +4,46 @@
 #include "VLDocumentWindowController.h"
 #include "VLFullscreenController.h"
 #include "VLOpenGLEditorView.h"
+#include "VLWorkedInWindow.h"
 #include "YKChannelView.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QSplitter>
+#include <QTextEdit>
 
 namespace {
 
 using Command = VLCurveClipboard::Command;
 
-/// The widget with the keyboard focus: in the window that is active when that is the document window or one it owns
-/// (the blend and motion editor, the channel editor panel, whose keys reach the Edit menu's shortcuts too), else
-/// the one the document window gives the focus back to.
-QWidget* focusedWidget(const QPointer<VLDocumentWindowController>& owner) {
+VLWorkedInWindow* workedInOf(const QPointer<VLDocumentWindowController>& owner) {
+    return owner ? owner->findChild<VLWorkedInWindow*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+/// The window the user works in, of the document window and those it owns: the one worked in last; else the
+/// active one of them; else the document window.
+QWidget* workingWindow(const QPointer<VLDocumentWindowController>& owner) {
     if (!owner)
         return nullptr;
     QWidget* main = owner->window();
-    if (QWidget* focus = QApplication::focusWidget())
-        for (QWidget* window = focus->window(); window; window = window->parentWidget())
-            if (window == main)
-                return focus;
-    return main->focusWidget();
+    if (const VLWorkedInWindow* workedIn = workedInOf(owner); workedIn && workedIn->window())
+        return workedIn->window();
+    if (QWidget* active = QApplication::activeWindow(); active && VLIsOfDocumentWindow(active, main))
+        return active;
+    return main;
+}
+
+/// The widget with the keyboard focus in the window the user works in.
+QWidget* focusedWidget(const QPointer<VLDocumentWindowController>& owner) {
+    QWidget* window = workingWindow(owner);
+    return window ? window->focusWidget() : nullptr;
 }
 
 VLOpenGLEditorView* focusedPane(const QPointer<VLDocumentWindowController>& owner) {
@@ -38,6 +54,15 @@ VLOpenGLEditorView* focusedPane(const QPointer<VLDocumentWindowController>& owne
 YKChannelView* focusedCurves(const QPointer<VLDocumentWindowController>& owner) {
     auto* view = qobject_cast<YKChannelView*>(focusedWidget(owner));
     return view && view->isEnabled() ? view : nullptr;
+}
+
+/// Whether `widget` has a text or a selection of its own, which the Edit menu must not take for the curves'.
+bool hasOwnSelection(const QWidget* widget) {
+    if (const auto* combo = qobject_cast<const QComboBox*>(widget))
+        return combo->isEditable();
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+           qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget) ||
+           qobject_cast<const QAbstractItemView*>(widget) || qobject_cast<const YKChannelView*>(widget);
 }
 
 QList<VLOpenGLEditorView*> panesOf(const QPointer<VLDocumentWindowController>& owner) {
@@ -53,6 +78,22 @@ VLOpenGLEditorView* paneUnderPointer(const QPointer<VLDocumentWindowController>&
         if (pane->isVisible() && pane->rect().contains(pane->mapFromGlobal(pointer)))
             return pane;
     return nullptr;
+}
+
+/// The pane that takes the Edit menu's commands: the focused one; while no view of the document window has the
+/// focus (after a menu command such as Detect Face, or a click on a button), the pane that had it last, else the
+/// first. Null while a field, a list or a curve view has the focus, or the user works in another window.
+VLOpenGLEditorView* commandPane(const QPointer<VLDocumentWindowController>& owner) {
+    if (VLOpenGLEditorView* pane = focusedPane(owner))
+        return pane;
+    if (!owner || workingWindow(owner) != owner->window())
+        return nullptr;
+    if (const QWidget* focus = focusedWidget(owner); focus && hasOwnSelection(focus))
+        return nullptr;
+    if (const VLWorkedInWindow* workedIn = workedInOf(owner); workedIn && workedIn->lastPane())
+        return workedIn->lastPane();
+    const auto panes = panesOf(owner);
+    return panes.isEmpty() ? nullptr : panes.front();
 }
 
 /// The split view holding the panes: the nearest splitter above the first pane.
@@ -84,6 +125,7 @@ VLFullscreenController* fullscreenOf(const QPointer<VLDocumentWindowController>&
 
 void VLInstallEditorCommands(VLDocumentWindowController& controller) {
     QPointer<VLDocumentWindowController> owner(&controller);
+    new VLWorkedInWindow(controller.window(), &controller);
     // In a curve view of a transition's channels the clipboard holds the whole curve (as the curve view's own
     // type); Cut has no sense there, as it would take away only the selected keys of what it copied.
     const struct {
@@ -100,14 +142,14 @@ void VLInstallEditorCommands(VLDocumentWindowController& controller) {
     for (const auto& c : clipboardCommands) {
         VLWindowAction action;
         action.perform = [owner, c] {
-            if (VLOpenGLEditorView* pane = focusedPane(owner))
+            if (VLOpenGLEditorView* pane = commandPane(owner))
                 (pane->*c.perform)();
             else if (YKChannelView* curves = focusedCurves(owner); curves && c.performOnCurves &&
                                                                     curves->validateUserInterfaceItem(c.name))
                 (curves->*c.performOnCurves)();
         };
         action.isEnabled = [owner, c] {
-            if (VLOpenGLEditorView* pane = focusedPane(owner))
+            if (VLOpenGLEditorView* pane = commandPane(owner))
                 return pane->validateMenuItem(c.command);
             YKChannelView* curves = focusedCurves(owner);
             return curves && c.performOnCurves && curves->validateUserInterfaceItem(c.name);
@@ -115,22 +157,29 @@ void VLInstallEditorCommands(VLDocumentWindowController& controller) {
         controller.windowActions[c.name] = action;
     }
     // A focused pane takes Delete and Backspace itself, and so does a focused curve view. Without either, the keys
-    // reach the menu's Delete: over a pane they act there as they would in it, on the selected point first.
+    // reach the menu's Delete: over a pane they act there as they would in it, on the selected point first; else
+    // the menu's Delete removes the selected curves.
     VLWindowAction deleteCommand;
     deleteCommand.perform = [owner] {
         if (VLOpenGLEditorView* pane = focusedPane(owner))
             pane->deleteCurves();
         else if (YKChannelView* curves = focusedCurves(owner))
             curves->deleteSelectedKeys();
-        else if (VLOpenGLEditorView* hovered = paneUnderPointer(owner))
-            hovered->deleteSelection();
+        else if (VLOpenGLEditorView* standIn = commandPane(owner)) {
+            if (VLOpenGLEditorView* hovered = paneUnderPointer(owner))
+                hovered->deleteSelection();
+            else
+                standIn->deleteCurves();
+        }
     };
     deleteCommand.isEnabled = [owner] {
-        if (YKChannelView* curves = focusedPane(owner) ? nullptr : focusedCurves(owner))
+        if (VLOpenGLEditorView* pane = focusedPane(owner))
+            return pane->validateMenuItem(Command::deleteCurves);
+        if (YKChannelView* curves = focusedCurves(owner))
             return curves->validateUserInterfaceItem("delete:");
-        VLOpenGLEditorView* pane = focusedPane(owner);
-        if (!pane)
-            pane = paneUnderPointer(owner);
+        VLOpenGLEditorView* pane = commandPane(owner);
+        if (VLOpenGLEditorView* hovered = pane ? paneUnderPointer(owner) : nullptr)
+            pane = hovered;
         return pane && pane->validateMenuItem(Command::deleteCurves);
     };
     controller.windowActions["delete:"] = deleteCommand;

@@ -8,6 +8,7 @@
 #include "VLDocumentController.h"
 #include "VLDocumentWindowController.h"
 #include "VLInterfaceText.h"
+#include "VLMenuAccessLetters.h"
 #include "VLUndoGroup.h"
 #include "YKAboutPanelController.h"
 #include "YKInterfaceExtensions.h"
@@ -94,7 +95,9 @@ private:
 };
 
 QString undoTitle(const char* key, const std::string& actionName) {
-    return actionName.empty() ? VLLocalizedText(key) : VLLocalizedText(key) + QStringLiteral(" ") + QString::fromStdString(actionName);
+    return actionName.empty() ? VLLocalizedText(key)
+                              : VLLocalizedText(key) + QStringLiteral(" ") +
+                                    VLMenuTitleOf(QString::fromStdString(actionName));
 }
 
 void buildFileMenu(QMenuBar* bar, VLDocumentWindowController& window, VLDocumentController& documents,
@@ -107,12 +110,13 @@ void buildFileMenu(QMenuBar* bar, VLDocumentWindowController& window, VLDocument
     QObject::connect(recent, &QMenu::aboutToShow, recent, [recent, &documents] {
         recent->clear();
         for (const auto& path : documents.recentDocuments()) {
-            QAction* item = recent->addAction(QString::fromStdString(path.stem().string()));
+            QAction* item = recent->addAction(VLMenuTitleOf(QString::fromStdString(path.stem().string())));
             item->setToolTip(QString::fromStdString(path.string()));
             QObject::connect(item, &QAction::triggered, recent, [&documents, path] { documents.openDocumentAtPath(path); });
         }
         recent->addSeparator();
         recent->addAction(VLLocalizedText("menu_clear_recent"), recent, [&documents] { documents.clearRecentDocuments(); });
+        VLGiveAccessLetters(*recent);
     });
     file.separator();
     file.add(VLLocalizedText("menu_close"), [&documents, self] { documents.closeDocument(self); }, QKeySequence::Close);
@@ -196,14 +200,14 @@ void buildMorphMenu(QMenuBar* bar, VLDocumentWindowController& window) {
     // Each command is one undo step, named as the menu names it.
     morph.add(VLLocalizedText("menu_add_target"), [self] {
         VLUndoGroup step(self->document()->undoManager());
-        step.setActionName(VLLocalizedString("menu_add_target"));
+        step.setActionName(VLLocalizedCommandName("menu_add_target"));
         self->document()->addMorphTarget();
     });
     morph.add(VLLocalizedText("menu_remove_target"), [self] {
         if (!self->document()->canRemoveMorphTarget())
             return;
         VLUndoGroup step(self->document()->undoManager());
-        step.setActionName(VLLocalizedString("menu_remove_target"));
+        step.setActionName(VLLocalizedCommandName("menu_remove_target"));
         self->document()->removeMorphTarget();
     }, QKeySequence(), [self] { return self->document()->canRemoveMorphTarget(); });
     morph.separator();
@@ -231,7 +235,8 @@ void buildHelpMenu(QMenuBar* bar, VLDocumentWindowController&, VLApplicationCont
     if (!titles.empty()) {
         QMenu* examples = help.menu()->addMenu(VLLocalizedText("example_menu_title"));
         for (const QString& title : titles)
-            examples->addAction(title, examples, [&application, title] { application.openExample(title); });
+            examples->addAction(VLMenuTitleOf(title), examples, [&application, title] { application.openExample(title); });
+        VLGiveAccessLetters(*examples);
     }
     help.add(VLLocalizedText("menu_check_updates"), [&application] { application.checkForUpdates(); });
     help.separator();

@@ -9,7 +9,9 @@ class VLDocumentWindowController;
 /// guide and the examples), with the desktop's standard shortcuts. Commands on the document go to that window's
 /// document; commands of the window itself (toggles, `maximizeImagePane:`, clipboard) go to the controller's
 /// `windowActions` and stay disabled while nobody registered them. Undo and Redo carry the name of the step
-/// they would undo or redo. Item states are brought up to date each time a menu opens.
+/// they would undo or redo. Item states are brought up to date each time a menu opens. Every title has an access
+/// letter (Alt with the menu's letter, then the entry's), from the string table or, for documents and examples,
+/// given when the menu is filled.
 QMenuBar* VLInstallMainMenu(VLDocumentWindowController& window, VLDocumentController& documents,
                             VLApplicationController& application);
 

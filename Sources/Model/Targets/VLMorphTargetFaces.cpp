@@ -16,7 +16,7 @@ VLFaceDetectionResult VLMorphTarget::detectFace() {
     result.searched = true;
     result.faceFrames = VLDetectFaceFrames(textures_.front()->imageRep());
     VLUndoGroup group(undoManager());
-    group.setActionName(VLLocalizedString("menu_detect_face"));
+    group.setActionName(VLLocalizedCommandName("menu_detect_face"));
     for (const NSRect& frame : result.faceFrames)
         addFaceWithFrame(frame);
     return result;

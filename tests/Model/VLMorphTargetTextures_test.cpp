@@ -1,5 +1,6 @@
 // The texture list beyond insertion and removal: the placeholder a target shows while it has no picture of its
-// own (and gets back when it loses its last one), replacing and reversing images with their undo, and the
+// own (and gets back when it loses its last one), replacing, moving and reversing images with their undo, the
+// transitions a user shaped staying with their two pictures whatever comes, goes or moves around them, and the
 // timebase picked in the timeline.
 #include "ModelTestSupport.h"
 
@@ -15,6 +16,12 @@
 #include "YKTimebase.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -230,6 +237,176 @@ TEST(TargetTextures, AddingAnImageIsOneUndoStepThatKeepsTheStepsBefore) {
     f.undo()->undo(); // the blend key
     f.undo()->undo(); // the duration
     EXPECT_TRUE(YKT_EQ(f.target->duration(), seconds(5)));
+}
+
+/// The morph transitions of a target by the pictures they join, as labels: "AB" for a transition shaped between the
+/// pictures of widths 10 and 20 before the change, "new" for one the change made.
+struct ShapedTransitions {
+    std::map<const VLMorphTransition*, std::string> labels;
+    std::map<std::string, float> shapes; // the blend and motion value each shaped transition has at its middle
+
+    static float blendAtMiddle(const VLMorphTransition& transition) {
+        return transition.blendChannel()->valueForTime(*YKTime::timeWithReal(0.5));
+    }
+    static float motionAtMiddle(const VLMorphTransition& transition) {
+        return transition.motionChannels().at(0)->valueForTime(*YKTime::timeWithReal(0.5));
+    }
+    /// Gives each morph transition of `target` a key of its own at its middle, on its blend and motion curves.
+    explicit ShapedTransitions(VLMorphTarget& target) {
+        const char* names[] = {"AB", "BC"};
+        for (std::size_t k = 0; k < target.morphTransitions().size(); ++k) {
+            const auto& transition = *target.morphTransitions()[k];
+            const float value = 0.2f + 0.5f * float(k);
+            transition.blendChannel()->setValueForKeyframe(value, *YKTime::timeWithReal(0.5));
+            transition.motionChannels().at(0)->setValueForKeyframe(value + 0.1f, *YKTime::timeWithReal(0.5));
+            labels[&transition] = names[k];
+            shapes[names[k]] = value;
+        }
+    }
+    std::vector<std::string> of(const VLMorphTarget& target) const {
+        std::vector<std::string> list;
+        for (const auto& transition : target.morphTransitions()) {
+            const auto found = labels.find(transition.get());
+            const std::string label = found == labels.end() ? "new" : found->second;
+            // A kept transition keeps its keys; a new one rises straight from 0 to 1.
+            const float blend = label == "new" ? 0.5f : shapes.at(label);
+            EXPECT_FLOAT_EQ(blendAtMiddle(*transition), blend) << label;
+            EXPECT_FLOAT_EQ(motionAtMiddle(*transition), label == "new" ? 0.5f : blend + 0.1f) << label;
+            list.push_back(label);
+        }
+        return list;
+    }
+};
+
+/// Every transition of `target` with its times and name, to compare a state with another exactly.
+using TransitionTimes = std::vector<std::tuple<std::shared_ptr<VLMorphTransition>, double, double, std::string>>;
+TransitionTimes transitionTimes(const VLMorphTarget& target) {
+    TransitionTimes list;
+    for (const auto& transition : target.transitions())
+        list.emplace_back(transition, YKTimeValueGetSeconds(transition->startTime()),
+                          YKTimeValueGetSeconds(transition->endTime()), transition->name());
+    return list;
+}
+
+TEST(TargetTextures, TransitionsBetweenTheSameTwoImagesKeepTheirShapeWhenImagesComeGoOrMove) {
+    enum class Times { evenSplit, unchanged };
+    const struct {
+        const char* change;
+        std::function<void(ThreePictures&)> make;
+        std::vector<std::string> transitions; // between the pictures in their new order
+        Times times;
+        bool undoable; // else the change empties the undo history
+    } cases[] = {
+        {"a picture added at the end",
+         [](ThreePictures& f) { f.target->addTexture(picture(40, 4)); },
+         {"AB", "BC", "new"},
+         Times::evenSplit,
+         true},
+        {"a picture inserted between the first two",
+         [](ThreePictures& f) { f.target->insertObjectInTexturesAtIndex(picture(40, 4), 1); },
+         {"new", "new", "BC"},
+         Times::evenSplit,
+         true},
+        {"the last picture removed",
+         [](ThreePictures& f) { f.target->removeObjectFromTexturesAtIndex(2); },
+         {"AB"},
+         Times::evenSplit,
+         false},
+        {"the middle picture removed",
+         [](ThreePictures& f) { f.target->removeObjectFromTexturesAtIndex(1); },
+         {"new"},
+         Times::evenSplit,
+         false},
+        {"the first picture removed",
+         [](ThreePictures& f) { f.target->removeObjectFromTexturesAtIndex(0); },
+         {"BC"},
+         Times::evenSplit,
+         false},
+        {"the first picture dragged to the end",
+         [](ThreePictures& f) { f.target->moveTextureAndStackFrom(0, 3); },
+         {"BC", "new"},
+         Times::unchanged,
+         true},
+        {"the last picture dragged to the front",
+         [](ThreePictures& f) { f.target->moveTextureAndStackFrom(2, 0); },
+         {"new", "AB"},
+         Times::unchanged,
+         true},
+        {"the first two pictures swapped",
+         [](ThreePictures& f) { f.target->moveTextureFrom(1, 0); },
+         {"new", "new"},
+         Times::unchanged,
+         true},
+        {"the middle picture replaced",
+         [](ThreePictures& f) { f.target->replaceTextureAtIndex(1, picture(40, 4)); },
+         {"AB", "BC"},
+         Times::unchanged,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        ThreePictures f;
+        // The user moved the bound between the two transitions, shaped both and the warp, and selected one.
+        f.target->morphTransitions()[0]->setEndTime(seconds(1));
+        f.target->morphTransitions()[1]->setStartTime(seconds(1));
+        const ShapedTransitions shaped(*f.target);
+        const auto warps = f.target->warpTransitions();
+        warps[0]->motionChannels().at(0)->setValueForKeyframe(0.9f, *YKTime::timeWithReal(0.5));
+        const auto bc = f.target->morphTransitions()[1];
+        f.target->setSelectedTransition(bc.get());
+        f.undo()->removeAllActions();
+        const TransitionTimes before = transitionTimes(*f.target);
+
+        c.make(f);
+        EXPECT_EQ(shaped.of(*f.target), c.transitions);
+        EXPECT_EQ(f.target->warpTransitions(), warps) << "the warp lies between no two pictures";
+        EXPECT_FLOAT_EQ(ShapedTransitions::motionAtMiddle(*warps[0]), 0.9f);
+        const auto& morphs = f.target->morphTransitions();
+        if (c.times == Times::unchanged) {
+            EXPECT_EQ(YKTimeValueGetSeconds(morphs.front()->endTime()), 1.0) << "each place in time stays";
+        } else {
+            // The duration split evenly again, whichever transitions are kept.
+            const double step = YKTimeValueGetSeconds(f.target->duration()) / double(morphs.size());
+            EXPECT_NEAR(YKTimeValueGetSeconds(morphs.front()->endTime()), step, 1.0 / 24);
+        }
+        for (std::size_t k = 0; k < morphs.size(); ++k) {
+            EXPECT_TRUE(YKT_EQ(morphs[k]->startTime(), k == 0 ? YKTimeValueZero : morphs[k - 1]->endTime()));
+            EXPECT_EQ(morphs[k]->name(), VLLocalizedString("morph") + " " + VLMorphTarget::channelSuffixForIndex(k) +
+                                             VLLocalizedString("blend_to") +
+                                             VLMorphTarget::channelSuffixForIndex(k + 1));
+        }
+        EXPECT_TRUE(YKT_EQ(morphs.back()->endTime(), f.target->duration()));
+        const bool bcKept = std::find(morphs.begin(), morphs.end(), bc) != morphs.end();
+        EXPECT_EQ(f.target->selectedTransition(), bcKept ? bc : nullptr) << "the selection stays on its transition";
+
+        if (!c.undoable) {
+            EXPECT_FALSE(f.undo()->canUndo());
+            continue;
+        }
+        const TransitionTimes after = transitionTimes(*f.target);
+        f.undo()->undo();
+        EXPECT_EQ(transitionTimes(*f.target), before) << "the very transitions, at their times, with their names";
+        EXPECT_EQ(shaped.of(*f.target), (std::vector<std::string>{"AB", "BC"}));
+        EXPECT_EQ(f.target->selectedTransition(), bc);
+        EXPECT_FALSE(f.undo()->canUndo()) << "one step";
+        f.undo()->redo();
+        EXPECT_EQ(transitionTimes(*f.target), after);
+        EXPECT_EQ(shaped.of(*f.target), c.transitions);
+    }
+}
+
+TEST(TargetTextures, GoingFromOneImageToSeveralOrBackGivesTheWarpTheDefaultOfTheNewCase) {
+    // One picture: the warp is the whole animation and rises from 0 to 1; beside a morph it does not warp.
+    const auto warpMotionAtMiddle = [](const VLMorphTarget& target) {
+        return ShapedTransitions::motionAtMiddle(*target.warpTransitions().at(0));
+    };
+    ModelFixture f(1);
+    EXPECT_FLOAT_EQ(warpMotionAtMiddle(*f.target), 0.5f);
+    f.target->addTexture(picture());
+    EXPECT_FLOAT_EQ(warpMotionAtMiddle(*f.target), 0.0f);
+    f.target->removeObjectFromTexturesAtIndex(1);
+    EXPECT_FLOAT_EQ(warpMotionAtMiddle(*f.target), 0.5f);
+    EXPECT_TRUE(f.target->morphTransitions().empty());
 }
 
 TEST(TargetTextures, ReversingImagesAndTracksIsOneUndoStep) {

@@ -136,7 +136,7 @@ void VLMorphTarget::insertObjectInTexturesAtIndex(const std::shared_ptr<PMTextur
         NSException::raise(NSInvalidArgumentException, "VLMorphTarget: no texture to insert");
     if (index > textures_.size())
         NSException::raise(NSRangeException, "VLMorphTarget: texture index beyond the texture count");
-    // Every transition is rebuilt below, so the step puts back the whole state it replaces rather than each
+    // The transitions are laid out anew below, so the step puts back the whole state it replaces rather than each
     // change's inverse. It is registered first: every change notice of this edit belongs to it.
     NSUndoManager* undo = undoManager();
     const bool undoable = undo && undo->isUndoRegistrationEnabled();
@@ -144,6 +144,7 @@ void VLMorphTarget::insertObjectInTexturesAtIndex(const std::shared_ptr<PMTextur
         undo->registerUndoWithTarget(
             this, [self = VLRetained(this), before = textureListState()] { self->restoreTextureListState(before); });
     VLUndoRegistrationPause pause(undoable ? undo : nullptr);
+    const PictureTransitions before = pictureTransitions();
     // Every point gains its track for the new stack first, so that tracks and stacks line up again below.
     for (const auto& curve : curves_)
         curve->insertNewStackAtIndex(index);
@@ -168,13 +169,14 @@ void VLMorphTarget::insertObjectInTexturesAtIndex(const std::shared_ptr<PMTextur
     stack->setMorphTarget(this);
     stacks_.insert(stacks_.begin() + static_cast<std::ptrdiff_t>(index), stack);
     updateStacksFromTextures();
-    createTransitionsFromTextures();
+    layOutTransitionsKeeping(before);
     didChange();
 }
 
 void VLMorphTarget::removeObjectFromTexturesAtIndex(uint64_t index) {
     if (index >= textures_.size() || index >= stacks_.size())
         NSException::raise(NSRangeException, "VLMorphTarget: texture index beyond the texture count");
+    const PictureTransitions before = pictureTransitions();
     prepareUpdateStacks();
     auto texture = textures_[index];
     texture->unloadFromAllPools();
@@ -190,8 +192,9 @@ void VLMorphTarget::removeObjectFromTexturesAtIndex(uint64_t index) {
     for (const auto& curve : curves_)
         curve->removeStackAtIndex(index);
     updateStacksFromTextures();
-    createTransitionsFromTextures();
-    // Every transition was rebuilt: the steps on the undo stack no longer match the model.
+    layOutTransitionsKeeping(before);
+    // The image's stack and tracks are gone, and transitions were made and moved: the steps on the undo stack no
+    // longer match the model.
     if (NSUndoManager* undo = undoManager(); undo && undo->isUndoRegistrationEnabled())
         undo->removeAllActions();
     didChange();
@@ -252,10 +255,15 @@ void VLMorphTarget::moveTextureFrom(int64_t from, int64_t to) {
     if (from < 0 || to < 0 || from >= count || to > count || to == from || to == from + 1)
         return;
     const int64_t destination = from < to ? to - 1 : to;
-    if (NSUndoManager* undo = undoManager())
-        undo->registerUndoWithTarget(this, [self = VLRetained(this), destination, back = from < to ? from : from + 1] {
-            self->moveTextureFrom(destination, back);
-        });
+    // Transitions go to other places, and some are made or left out: the step puts back the whole state, as an
+    // added image's does (a move back would make new transitions where the user's were).
+    NSUndoManager* undo = undoManager();
+    const bool undoable = undo && undo->isUndoRegistrationEnabled();
+    if (undoable)
+        undo->registerUndoWithTarget(
+            this, [self = VLRetained(this), before = textureListState()] { self->restoreTextureListState(before); });
+    VLUndoRegistrationPause pause(undoable ? undo : nullptr);
+    const PictureTransitions before = pictureTransitions();
     prepareUpdateStacks();
     auto texture = textures_[static_cast<std::size_t>(from)];
     textures_.erase(textures_.begin() + from);
@@ -264,6 +272,7 @@ void VLMorphTarget::moveTextureFrom(int64_t from, int64_t to) {
     stacks_.erase(stacks_.begin() + from);
     stacks_.insert(stacks_.begin() + destination, stack);
     updateStacksFromTextures();
+    keepTransitionsOfMovedPictures(before);
     didChange();
 }
 
@@ -336,41 +345,6 @@ void VLMorphTarget::renderTimebaseChanged(const std::shared_ptr<YKTimebase>& old
         stack->renderTimebaseChanged(oldTimebase);
     for (const auto& curve : curves_)
         curve->renderTimebaseChanged(oldTimebase);
-}
-
-void VLMorphTarget::createTransitionsFromTextures() {
-    morphTransitions_.clear();
-    warpTransitions_.clear();
-    const uint64_t n = textures_.size();
-    if (n == 0)
-        return;
-    const uint64_t m = n - 1;
-    const _YKTimeValue start = startTime();
-    _YKTimeValue step = duration_;
-    if (m >= 2)
-        step.timeValue = duration_.timeValue / static_cast<int64_t>(m);
-    const std::shared_ptr<YKTimebase> render = renderTimebase();
-    _YKTimeValue current = start;
-    for (uint64_t i = 0; i <= m; ++i) {
-        auto transition = std::make_shared<VLMorphTransition>();
-        transition->setMorphTarget(this);
-        transition->setStartTime(YKTimeValueSubtract(current, start));
-        const _YKTimeValue next = YKTimeValueAdd(current, step);
-        current = render ? render->timeLowerThanOrEqualToTime(next) : next;
-        transition->setEndTime(YKTimeValueSubtract(current, start));
-        if (m > 0 && i == m - 1)
-            transition->setEndTime(duration_);
-        if (i < m) {
-            morphTransitions_.push_back(std::move(transition));
-        } else {
-            transition->setStartTime(YKTimeValueZero);
-            transition->setEndTime(duration_);
-            if (m > 0) // a target with several images does not warp by default
-                transition->setMotionChannelsToZero();
-            warpTransitions_.push_back(std::move(transition));
-        }
-    }
-    updateTransitionNames();
 }
 
 void VLMorphTarget::updateTransitionNames() {

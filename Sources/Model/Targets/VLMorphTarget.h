@@ -108,20 +108,26 @@ public:
     const std::vector<std::shared_ptr<PMTexture>>& textures() const { return textures_; }
     uint64_t textureCount() const { return textures_.size(); }
     /// Inserts a texture at `index` (at most the count) with its stack (the one attached to the texture when it
-    /// comes back, else a new one), renumbers the stacks and rebuilds the transitions. Undoable, keeping the
-    /// steps before it: its undo puts back the textures, stacks, transitions, editor channels and point tracks
-    /// it changed, as the very objects they were, and its redo the ones it made (unless registration is off).
+    /// comes back, else a new one), renumbers the stacks and lays the transitions out again: those between the
+    /// same two images as before keep their channels, those joining the new image start from the defaults.
+    /// Undoable, keeping the steps before it: its undo puts back the textures, stacks, transitions (with their
+    /// times), editor channels and point tracks it changed, as the very objects they were, and its redo the ones
+    /// it made (unless registration is off).
     void insertObjectInTexturesAtIndex(const std::shared_ptr<PMTexture>& texture, uint64_t index);
     void addTexture(const std::shared_ptr<PMTexture>& texture) {
         insertObjectInTexturesAtIndex(texture, textureCount());
     }
     /// Removes the texture at `index` with its stack and every point's track for it, keeps the editors on the
-    /// images they showed and rebuilds the transitions. Not undoable: it empties the undo history unless
-    /// registration is off. An index outside the textures raises NSRangeException.
+    /// images they showed and lays the transitions out again (the transitions between the same two images keep
+    /// their channels; the one replacing the removed image's two starts from the defaults). Not undoable: it
+    /// empties the undo history unless registration is off. An index outside the textures raises
+    /// NSRangeException.
     void removeObjectFromTexturesAtIndex(uint64_t index);
     void removeLastTexture() { removeObjectFromTexturesAtIndex(textureCount() - 1); }
-    /// `to` is an insertion index counted before the removal; the texture's stack moves with it. Undoable;
-    /// nothing for the indexes that move nothing or lie outside. The curves' tracks do not move.
+    /// `to` is an insertion index counted before the removal; the texture's stack moves with it, and each morph
+    /// transition with the two images it joins (the places in time stay; a pair of images that meet only now
+    /// gets a new transition). Undoable; nothing for the indexes that move nothing or lie outside. The curves'
+    /// tracks do not move.
     void moveTextureFrom(int64_t from, int64_t to);
     /// `moveTextureFrom`, and the same move of every curve's point tracks; one undo step.
     void moveTextureAndStackFrom(int64_t from, int64_t to);
@@ -326,7 +332,8 @@ public:
     /// transitions, the stacks and the curves. `oldTimebase` is the one in force before.
     void renderTimebaseChanged(const std::shared_ptr<YKTimebase>& oldTimebase);
     /// Lays out one morph transition between consecutive textures over the duration and one warp transition over
-    /// all of it (with zero motion when there are several textures).
+    /// all of it (with zero motion when there are several textures), every one new with its default channels.
+    /// Adding, removing and moving images do not: they keep the transitions between the same two images.
     void createTransitionsFromTextures();
     void updateTransitionNames();
     /// The transition at the single selected index of `transitions()`; nullptr unless exactly one is selected.
@@ -362,11 +369,45 @@ public:
     bool hasRealTexture() const { return hasRealTexture_; }
 
 private:
-    /// What adding an image changes of the target (VLMorphTargetTextures.cpp), kept by the undo step.
+    /// What adding or moving an image changes of the target (VLMorphTargetTextures.cpp), kept by the undo step.
     struct TextureListState;
     std::shared_ptr<const TextureListState> textureListState() const;
     /// Makes `state` the target's again, registering the return to the state it replaces.
     void restoreTextureListState(const std::shared_ptr<const TextureListState>& state);
+
+    // The transition layout (VLMorphTargetTransitionLayout.cpp).
+    /// A transition's start and end, relative to the target's start.
+    using TransitionSpan = std::pair<_YKTimeValue, _YKTimeValue>;
+    /// The transitions as they joined the pictures before a change of the picture list: morph transition k went
+    /// from the picture of stack k to that of stack k + 1.
+    struct PictureTransitions {
+        std::vector<std::shared_ptr<VLStack>> stacks;
+        std::vector<std::shared_ptr<VLMorphTransition>> morphs;
+        std::vector<std::shared_ptr<VLMorphTransition>> warps;
+        uint64_t pictures = 0;
+        std::shared_ptr<VLMorphTransition> selected;
+        /// The morph transition that went from the picture of `from` to that of `to`, or nullptr.
+        std::shared_ptr<VLMorphTransition> joining(const VLStack* from, const VLStack* to) const;
+    };
+    PictureTransitions pictureTransitions() const;
+    /// The spans of the default layout: the duration split evenly between the pictures, the inner bounds moved
+    /// down onto frames.
+    std::vector<TransitionSpan> defaultMorphTransitionSpans();
+    /// A new transition of this target over `span`, with the default channels.
+    std::shared_ptr<VLMorphTransition> newTransition(const TransitionSpan& span);
+    /// The one warp transition of the default layout.
+    std::shared_ptr<VLMorphTransition> defaultWarpTransition();
+    /// One morph transition over each of `spans` between consecutive pictures: the very transition that joined
+    /// the same two pictures in `before` (given the span), else a new one.
+    std::vector<std::shared_ptr<VLMorphTransition>> morphTransitionsJoining(const PictureTransitions& before,
+                                                                            const std::vector<TransitionSpan>& spans);
+    /// After pictures were added or removed: the default layout, in which the transitions between the same two
+    /// pictures as `before` keep their channels, and the warp transitions stay.
+    void layOutTransitionsKeeping(const PictureTransitions& before);
+    /// After a picture was moved: the transitions keep their places in time, and each goes with its two pictures.
+    void keepTransitionsOfMovedPictures(const PictureTransitions& before);
+    /// Selects `selected` again wherever it is now; nothing when it is gone.
+    void selectTransitionAgain(const std::shared_ptr<VLMorphTransition>& selected);
     /// targetLandmarksForCurves, also handing back each curve's landmarks in the pictures before and after the
     /// morph (appended to `sources` and `destinations` where given) from the same derivation.
     PMLandmarkList transitionLandmarks(const std::vector<std::shared_ptr<VLCurve>>& curves, _YKTimeValue time,

@@ -69,13 +69,15 @@ void VLMorphTarget::restorePlaceholderIfEmpty() {
     hasRealTexture_ = false;
 }
 
-// ---- the state an added image changes ------------------------------------------------------------------------
+// ---- the state an added or moved image changes ---------------------------------------------------------------
 
 struct VLMorphTarget::TextureListState {
     std::vector<std::shared_ptr<PMTexture>> textures;
     std::vector<std::shared_ptr<VLStack>> stacks;
     std::vector<std::shared_ptr<VLMorphTransition>> morphTransitions;
     std::vector<std::shared_ptr<VLMorphTransition>> warpTransitions;
+    /// Each transition's times: a transition kept between the same two images gets new ones.
+    std::vector<std::pair<_YKTimeValue, _YKTimeValue>> transitionSpans;
     std::map<int32_t, int32_t> editorChannels;
     bool hasRealTexture = false;
     /// The selected transition, found again by identity: the indexes of the lists do not survive.
@@ -89,6 +91,8 @@ std::shared_ptr<const VLMorphTarget::TextureListState> VLMorphTarget::textureLis
     state->stacks = stacks_;
     state->morphTransitions = morphTransitions_;
     state->warpTransitions = warpTransitions_;
+    for (const auto& transition : transitions())
+        state->transitionSpans.emplace_back(transition->startTime(), transition->endTime());
     state->editorChannels = editorChannels_;
     state->hasRealTexture = hasRealTexture_;
     state->selectedTransition = selectedTransition();
@@ -117,6 +121,16 @@ void VLMorphTarget::restoreTextureListState(const std::shared_ptr<const TextureL
         stack->setMorphTarget(this);
     morphTransitions_ = state->morphTransitions;
     warpTransitions_ = state->warpTransitions;
+    {
+        // Part of this step, not steps of their own.
+        VLUndoRegistrationPause pause(undoManager());
+        const auto restored = transitions();
+        for (std::size_t i = 0; i < restored.size() && i < state->transitionSpans.size(); ++i) {
+            restored[i]->setStartTime(state->transitionSpans[i].first);
+            restored[i]->setEndTime(state->transitionSpans[i].second);
+        }
+    }
+    updateTransitionNames();
     editorChannels_ = state->editorChannels;
     hasRealTexture_ = state->hasRealTexture;
     for (const auto& [point, tracks] : state->pointTracks)

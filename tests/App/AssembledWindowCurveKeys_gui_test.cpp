@@ -3,6 +3,7 @@
 // curve going to the clipboard under the curve editor's own type; a double click on a key, or Edit Key… in its
 // menu, opens the channel editor panel, where the key's value (a number or an expression of t) and the curve's
 // interpolation are typed. Each edit is one named undo step of the document.
+#include "ChannelViewKeys.h"
 #include "CutTexts.h"
 #include "MenuTestSupport.h"
 #include "ModalAnswer.h"
@@ -37,7 +38,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -81,15 +81,7 @@ struct CurveKeysWindow : NewDocumentWindow {
         ASSERT_TRUE(QTest::qWaitFor([&] { return view.hasFocus(); }));
     }
     /// The widget pixel over key `index` of the view's edited curve.
-    static QPoint keyAt(YKChannelView& view, size_t index) {
-        view.grab(); // lays out the key squares
-        if (index >= view.keyCells().size()) {
-            ADD_FAILURE() << "no key " << index;
-            return {};
-        }
-        const QPointF key = view.keyCells()[index].controlPointFrame().center();
-        return QPoint(int(std::lround(key.x())), int(std::lround(view.height() - key.y())));
-    }
+    static QPoint keyAt(YKChannelView& view, size_t index) { return ChannelViewKeyAt(view, index); }
 
     bool editItemEnabled(const char* key) { return menuItemEnabled(*controller, "menu_edit", key); }
     void choose(const char* key) { ASSERT_TRUE(chooseMenuItem(*controller, "menu_edit", key)) << key; }

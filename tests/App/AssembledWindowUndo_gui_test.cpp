@@ -2,7 +2,9 @@
 // picture added through the Images pane, the File menu, a file or picture dropped on an editor is one step that
 // keeps the steps before it, and its undo and redo leave the images, stacks and transitions as they were; a layer
 // added or removed in the Layers pane takes its motion channel in and out of every transition with it, so that a
-// saved document never holds the channel of a layer it no longer has.
+// saved document never holds the channel of a layer it no longer has; a blend curve shaped between two pictures
+// stays with them, through the undo, whatever pictures are added, moved or removed around them, and is saved so.
+#include "ChannelViewKeys.h"
 #include "FileListDrop.h"
 #include "MenuTestSupport.h"
 #include "NSUndoManager.h"
@@ -10,6 +12,7 @@
 #include "VLDocumentWindowController.h"
 #include "VLEditorPaneContainer.h"
 #include "VLImageTableView.h"
+#include "VLInspectorBlendViews.h"
 #include "VLInterfaceText.h"
 #include "VLLayer.h"
 #include "VLMediaImportController.h"
@@ -18,14 +21,18 @@
 #include "VLPanesController.h"
 #include "VLStack.h"
 #include "VLStackCollectionView.h"
+#include "YKChannelView.h"
 #include "YKKeyFramedChannel.h"
 #include "YKStackedView.h"
 #include "YKTime.h"
 
+#include <QApplication>
 #include <QColor>
+#include <QDropEvent>
 #include <QImage>
 #include <QListView>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -33,7 +40,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -231,6 +241,99 @@ TEST(AssembledWindowUndo, ALayerTakesItsMotionChannelInAndOutOfEveryTransitionAn
     VLMorphTarget* otherTarget = other->document()->selectedMorphTarget();
     otherTarget->undoableInsertLayer(otherTarget->newNumberedLayer(), 1);
     EXPECT_EQ(otherTarget->layers()[1]->name(), layer->name());
+}
+
+TEST(AssembledWindowUndo, ABlendCurveShapedBetweenTwoPicturesStaysWithThemWhilePicturesComeMoveAndGo) {
+    UndoWindow w;
+    ASSERT_EQ(w.target->morphTransitions().size(), 1u);
+    const std::shared_ptr<VLMorphTransition> shapedOne = w.target->morphTransitions()[0];
+    w.target->setSelectedTransition(shapedOne.get());
+    QCoreApplication::processEvents();
+
+    // The user drags the end of the blend curve down in the inspector's blend view.
+    YKChannelView& view = *w.controller->panesController().blendViews()->channelView();
+    ASSERT_EQ(view.primaryChannel(), shapedOne->blendChannel());
+    const QPoint end = ChannelViewKeyAt(view, 1);
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, end);
+    QMouseEvent move(QEvent::MouseMove, end + QPoint(0, view.height() / 4), view.mapToGlobal(end), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &move);
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, end + QPoint(0, view.height() / 4));
+    const auto keysOf = [](const VLMorphTransition& transition) {
+        std::vector<std::pair<float, float>> keys;
+        const auto& blend = *transition.blendChannel();
+        for (const auto& key : blend.allKeyframes())
+            keys.emplace_back(key->seconds(), blend.valueForKeyframe(*key));
+        return keys;
+    };
+    const auto shape = keysOf(*shapedOne);
+    ASSERT_EQ(shape.size(), 2u);
+    ASSERT_LT(shape[1].second, 0.9f) << "the curve was shaped";
+    const auto morphs = [&] { return w.target->morphTransitions(); };
+    // The transitions as the user sees them in the timeline: their places and names.
+    const auto places = [&] {
+        std::vector<std::tuple<std::shared_ptr<VLMorphTransition>, double, double, std::string>> list;
+        for (const auto& transition : w.target->transitions())
+            list.emplace_back(transition, YKTimeValueGetSeconds(transition->startTime()),
+                              YKTimeValueGetSeconds(transition->endTime()), transition->name());
+        return list;
+    };
+
+    // A third picture added: the first two keep their curve, the new pair starts straight.
+    const auto beforeAdding = places();
+    w.addThroughImagesPane(writeGreyPicture(w.folder.path() / "third.ppm", 40, 30));
+    ASSERT_EQ(morphs().size(), 2u);
+    EXPECT_EQ(morphs()[0], shapedOne);
+    EXPECT_EQ(keysOf(*shapedOne), shape);
+    EXPECT_FLOAT_EQ(morphs()[1]->blendChannel()->valueForTime(*YKTime::timeWithReal(0.5)), 0.5f);
+    EXPECT_EQ(w.target->selectedTransition(), shapedOne);
+    const auto withThird = places();
+    w.chooseEditItem("menu_undo");
+    EXPECT_EQ(places(), beforeAdding) << "as it was, at its times";
+    EXPECT_EQ(keysOf(*shapedOne), shape);
+    w.chooseEditItem("menu_redo");
+    EXPECT_EQ(places(), withThird);
+    EXPECT_EQ(keysOf(*shapedOne), shape);
+
+    // The third picture dragged to the front in the Images table: the shaped pair goes along, to the second place.
+    VLImageTableView& table = *w.controller->panesController().imageTV();
+    std::unique_ptr<QMimeData> dragged(table.mimeDataForDraggingRows({2}));
+    ASSERT_TRUE(dragged);
+    const QPoint firstRow = table.visualRect(table.model()->index(0, 0)).center();
+    QDragEnterEvent enter(firstRow, Qt::MoveAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(table.viewport(), &enter);
+    QDragMoveEvent over(firstRow, Qt::MoveAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(table.viewport(), &over);
+    QDropEvent drop(firstRow, Qt::MoveAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(table.viewport(), &drop);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(drop.isAccepted());
+    ASSERT_EQ(morphs().size(), 2u);
+    EXPECT_EQ(morphs()[1], shapedOne);
+    EXPECT_EQ(keysOf(*shapedOne), shape);
+    EXPECT_EQ(w.editItemText("menu_undo"), UndoWindow::undoTitle("menu_undo", "undo_move_image"));
+    w.chooseEditItem("menu_undo");
+    EXPECT_EQ(places(), withThird) << "the same transitions back in their places";
+
+    // The third picture removed again (the user confirms): the first two keep their curve.
+    table.selectRow(2);
+    w.click("removeImage");
+    ASSERT_EQ(w.target->textureCount(), 2u);
+    ASSERT_EQ(morphs().size(), 1u);
+    EXPECT_EQ(morphs()[0], shapedOne);
+    EXPECT_EQ(keysOf(*shapedOne), shape);
+
+    // Saved, closed and opened again.
+    ASSERT_TRUE(w.shell.documents.saveDocument(w.controller));
+    const fs::path package = w.folder.path() / "Undo.velora";
+    ASSERT_NE(w.shell.documents.newDocument(), nullptr); // so that the closed window is not the program's last
+    w.controller->window()->close();
+    QCoreApplication::processEvents();
+    VLDocumentWindowController* reopened = w.shell.documents.openDocumentAtPath(package);
+    ASSERT_NE(reopened, nullptr);
+    const auto& saved = reopened->document()->selectedMorphTarget()->morphTransitions();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(keysOf(*saved[0]), shape);
 }
 
 } // namespace

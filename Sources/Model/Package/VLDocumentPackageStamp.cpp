@@ -2,16 +2,52 @@
 
 #include "VLDocumentPackageLayout.h"
 
+#include <fcntl.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <array>
+#include <memory>
 
 namespace {
 
-/// The entry of what `info` describes: a file's size and time besides its identity, a folder's identity alone (its
-/// own size and time change with what is added to it while it is written, and say nothing the identity does not).
+// The types statfs gives file systems that do not keep file numbers (linux/magic.h).
+constexpr uint32_t msdosType = 0x4d44;
+constexpr uint32_t exfatType = 0x2011BAB0;
+constexpr uint32_t fuseType = 0x65735546;
+constexpr uint32_t smbType = 0x517B;
+constexpr uint32_t cifsType = 0xFF534D42;
+constexpr uint32_t smb2Type = 0xFE534D42;
+constexpr uint32_t overlayType = 0x794c7630;
+
+/// The SHA-256 of what `fd` holds from its start; empty when it cannot be read whole.
+std::vector<uint8_t> digestOf(int fd) {
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        return {};
+    std::array<unsigned char, 1 << 16> chunk;
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0)
+            return {};
+        if (got == 0)
+            break;
+        if (EVP_DigestUpdate(context.get(), chunk.data(), size_t(got)) != 1)
+            return {};
+    }
+    std::vector<uint8_t> digest(EVP_MAX_MD_SIZE);
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1)
+        return {};
+    digest.resize(length);
+    return digest;
+}
+
 VLDocumentPackageStamp::Entry entryOf(const struct stat& info) {
     VLDocumentPackageStamp::Entry entry;
     entry.exists = true;
-    entry.device = uint64_t(info.st_dev);
     entry.inode = uint64_t(info.st_ino);
     if (!S_ISDIR(info.st_mode)) {
         entry.size = int64_t(info.st_size);
@@ -21,12 +57,53 @@ VLDocumentPackageStamp::Entry entryOf(const struct stat& info) {
     return entry;
 }
 
-VLDocumentPackageStamp::Entry entryOf(const std::filesystem::path& path) {
+/// The entry of the file at `path`: its number, size and time as the file that was read for its digest has them.
+VLDocumentPackageStamp::Entry fileEntryOf(const std::filesystem::path& path, std::uintmax_t largestRead) {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? entryOf(info) : VLDocumentPackageStamp::Entry{};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return ::stat(path.c_str(), &info) == 0 ? entryOf(info) : VLDocumentPackageStamp::Entry{};
+    VLDocumentPackageStamp::Entry entry;
+    if (::fstat(fd, &info) == 0) {
+        entry = entryOf(info);
+        // Only a file of ours is read: anything else in its place differs by its size already.
+        if (S_ISREG(info.st_mode) && std::uintmax_t(info.st_size) <= largestRead)
+            entry.digest = digestOf(fd);
+    }
+    ::close(fd);
+    return entry;
+}
+
+bool sameEntry(const VLDocumentPackageStamp::Entry& a, const VLDocumentPackageStamp::Entry& b, bool byNumber) {
+    if (a.exists != b.exists)
+        return false;
+    return !a.exists ||
+           ((!byNumber || a.inode == b.inode) && a.size == b.size && a.modifiedSeconds == b.modifiedSeconds &&
+            a.modifiedNanoseconds == b.modifiedNanoseconds && a.digest == b.digest);
 }
 
 } // namespace
+
+bool VLDocumentPackageStamp::operator==(const VLDocumentPackageStamp& other) const {
+    const bool byNumber = fileNumbersKept && other.fileNumbersKept;
+    return sameEntry(folder, other.folder, byNumber) && sameEntry(archive, other.archive, byNumber) &&
+           sameEntry(version, other.version, byNumber);
+}
+
+bool VLFileSystemKeepsFileNumbers(uint32_t fileSystemType) {
+    switch (fileSystemType) {
+    case msdosType:
+    case exfatType:
+    case fuseType:
+    case smbType:
+    case cifsType:
+    case smb2Type:
+    case overlayType:
+        return false;
+    default:
+        return true;
+    }
+}
 
 std::optional<VLDocumentPackageStamp> VLDocumentPackageStampOf(const std::filesystem::path& package) {
     struct stat info {};
@@ -34,7 +111,12 @@ std::optional<VLDocumentPackageStamp> VLDocumentPackageStampOf(const std::filesy
         return std::nullopt;
     VLDocumentPackageStamp stamp;
     stamp.folder = entryOf(info);
-    stamp.archive = entryOf(package / VLDocumentPackage::dataArchiveName);
-    stamp.version = entryOf(package / VLDocumentPackage::versionFileName);
+    struct statfs fileSystem {};
+    if (::statfs(package.c_str(), &fileSystem) == 0)
+        stamp.fileNumbersKept = VLFileSystemKeepsFileNumbers(uint32_t(fileSystem.f_type));
+    stamp.archive =
+        fileEntryOf(package / VLDocumentPackage::dataArchiveName, VLDocumentPackage::maximumDataArchiveSize);
+    stamp.version =
+        fileEntryOf(package / VLDocumentPackage::versionFileName, VLDocumentPackage::maximumVersionFileSize);
     return stamp;
 }

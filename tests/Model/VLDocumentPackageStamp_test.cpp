@@ -1,0 +1,124 @@
+// The stamp a window keeps of the package it read or wrote tells a write by another program from a disk that merely
+// numbered its files anew: FAT and exFAT renumber after a remount or when their cache lets a file go, and a stick
+// plugged in again gets another device number. Sizes, times and bytes still tell every real write, also one within
+// the two seconds a FAT time cannot tell apart.
+#include "TestFolder.h"
+
+#include "VLDocumentPackageStamp.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <functional>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void write(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+timespec modifiedTime(const fs::path& file) {
+    struct stat info {};
+    EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+    return info.st_mtim;
+}
+
+void setModifiedTime(const fs::path& file, timespec time) {
+    const timespec times[2] = {{0, UTIME_OMIT}, time};
+    EXPECT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << file;
+}
+
+/// `bytes` written over `file` in place, keeping the time it had, as two writes within one FAT time step leave it.
+void writeKeepingTime(const fs::path& file, const std::string& bytes) {
+    const timespec before = modifiedTime(file);
+    write(file, bytes);
+    setModifiedTime(file, before);
+}
+
+} // namespace
+
+TEST(PackageStamp, AWriteByAnotherProgramIsToldFromFilesMerelyNumberedAnew) {
+    const struct {
+        const char* event;
+        std::function<void(const fs::path& package)> happen;
+        bool sameWhereNumbersAreKept;
+        bool sameOnFat; // a file system that numbers its files anew
+    } cases[] = {
+        {"nothing", [](const fs::path&) {}, true, true},
+        {"the package and its files numbered anew, bytes and times as they were",
+         [](const fs::path& package) {
+             // What a remount of a FAT disk shows; elsewhere, another package put in the place of this one.
+             const fs::path copy = package.string() + ".copy";
+             fs::create_directory(copy);
+             for (const char* name : {"data.archive", "version"}) {
+                 fs::copy_file(package / name, copy / name);
+                 setModifiedTime(copy / name, modifiedTime(package / name));
+             }
+             fs::remove_all(package);
+             fs::rename(copy, package);
+         },
+         false, true},
+        {"the archive rewritten to the same size, later",
+         [](const fs::path& package) {
+             timespec later = modifiedTime(package / "data.archive");
+             later.tv_sec += 3;
+             write(package / "data.archive", "archive TWO");
+             setModifiedTime(package / "data.archive", later);
+         },
+         false, false},
+        {"the archive rewritten to the same size within the same time step",
+         [](const fs::path& package) { writeKeepingTime(package / "data.archive", "archive TWO"); }, false, false},
+        {"the version rewritten with the same bytes, later",
+         [](const fs::path& package) {
+             timespec later = modifiedTime(package / "version");
+             later.tv_sec += 2;
+             write(package / "version", "v5");
+             setModifiedTime(package / "version", later);
+         },
+         false, false},
+        {"the archive grown within the same time step",
+         [](const fs::path& package) { writeKeepingTime(package / "data.archive", "archive one and more"); }, false,
+         false},
+        {"the version file removed", [](const fs::path& package) { fs::remove(package / "version"); }, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event);
+        TestFolder folder("velora-package-stamp");
+        const fs::path package = folder.path() / "Trip.velora";
+        fs::create_directory(package);
+        write(package / "data.archive", "archive one");
+        write(package / "version", "v5");
+        const auto before = VLDocumentPackageStampOf(package);
+        ASSERT_TRUE(before);
+        ASSERT_FALSE(before->archive.digest.empty());
+
+        c.happen(package);
+        auto after = VLDocumentPackageStampOf(package);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(*after == *before, c.sameWhereNumbersAreKept) << "where file numbers last";
+        VLDocumentPackageStamp onFat = *before;
+        onFat.fileNumbersKept = false;
+        after->fileNumbersKept = false;
+        EXPECT_EQ(*after == onFat, c.sameOnFat) << "where a remount numbers files anew";
+    }
+}
+
+TEST(PackageStamp, OnlyFileSystemsThatKeepTheirFileNumbersAreComparedByThem) {
+    const struct {
+        const char* fileSystem;
+        uint32_t type; // as statfs gives it
+        bool kept;
+    } cases[] = {
+        {"ext4", 0xEF53, true},       {"btrfs", 0x9123683E, true},    {"xfs", 0x58465342, true},
+        {"tmpfs", 0x01021994, true},  {"nfs", 0x6969, true},          {"vfat", 0x4d44, false},
+        {"exfat", 0x2011BAB0, false}, {"fuse", 0x65735546, false},    {"cifs", 0xFF534D42, false},
+        {"smb2", 0xFE534D42, false},  {"overlay", 0x794c7630, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VLFileSystemKeepsFileNumbers(c.type), c.kept) << c.fileSystem;
+}

@@ -1,6 +1,7 @@
 // A save killed half-way (SIGKILL, a power cut) leaves the document whole and a hidden folder of its own beside it;
 // the next save or open of the document removes such folders, but never the one a save still running in another
-// process is writing.
+// process is writing: each folder names its writer, so this holds on file systems without locks too. A lock another
+// process keeps never holds a save up.
 #include "SolidBitmap.h"
 #include "TestFolder.h"
 
@@ -8,15 +9,24 @@
 #include "VLDocument.h"
 #include "VLDocumentPackageReader.h"
 #include "VLDocumentPackageStaging.h"
+#include "VLDocumentPackageStagingLock.h"
+#include "VLDocumentPackageStagingWriter.h"
 #include "VLDocumentPackageWriter.h"
 #include "VLMorphTarget.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -131,6 +141,94 @@ private:
     int goOn_[2] = {-1, -1};
 };
 
+/// Folders are locked through `locker` for the life of this object.
+struct LockerInForce {
+    explicit LockerInForce(VLFolderLocker locker) { VLSetFolderLocker(std::move(locker)); }
+    ~LockerInForce() { VLSetFolderLocker({}); }
+};
+
+/// A file system without locks: every try says so.
+VLFolderLockResult noLocks(int) {
+    return VLFolderLockResult::unsupported;
+}
+
+/// A process that holds the lock of a folder (opened by its own path) until the test ends it.
+class LockHolder {
+public:
+    explicit LockHolder(const fs::path& folder) {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(ready[0]);
+            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+            char byte = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'l' : 'n';
+            if (::write(ready[1], &byte, 1) != 1)
+                ::_exit(3);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        pollfd waiting{ready[0], POLLIN, 0};
+        char byte = 0;
+        holds_ = ::poll(&waiting, 1, 60000) == 1 && ::read(ready[0], &byte, 1) == 1 && byte == 'l';
+        ::close(ready[0]);
+    }
+    ~LockHolder() { end(); }
+    bool holds() const { return holds_; }
+    void end() {
+        if (child_ <= 0)
+            return;
+        ::kill(child_, SIGKILL);
+        int status = 0;
+        ::waitpid(child_, &status, 0);
+        child_ = -1;
+    }
+
+private:
+    pid_t child_ = -1;
+    bool holds_ = false;
+};
+
+/// The start of process `process` in its stat file (the twenty-second field, after the name in parentheses).
+uint64_t processStart(pid_t process) {
+    std::ifstream in("/proc/" + std::to_string(process) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 1));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+    }
+    return std::stoull(field);
+}
+
+/// A child process that has ended: waited for (gone from the system) or not yet (a zombie).
+VLStagingWriter endedProcess(const VLStagingWriter& self, bool waitedFor) {
+    int go[2];
+    EXPECT_EQ(::pipe(go), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        char byte = 0;
+        ::_exit(::read(go[0], &byte, 1) == 1 ? 0 : 1);
+    }
+    VLStagingWriter ended = self;
+    ended.process = child;
+    ended.processStart = processStart(child);
+    ::close(go[0]);
+    EXPECT_EQ(::write(go[1], "x", 1), 1);
+    ::close(go[1]);
+    if (waitedFor) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    } else {
+        siginfo_t info{};
+        // Ended but left unwaited: its entry stays, as a zombie's.
+        EXPECT_EQ(::waitid(P_PID, id_t(child), &info, WEXITED | WNOWAIT), 0);
+    }
+    return ended;
+}
+
 } // namespace
 
 TEST(KilledSave, LeavesTheDocumentWholeAndTheNextSaveOrOpenRemovesWhatItLeft) {
@@ -242,4 +340,110 @@ TEST(KilledSave, OnlyTheDocumentsOwnSavingFoldersAreEverTouched) {
     fs::remove_all(package);
     EXPECT_EQ(VLRemoveAbandonedSaves(package), 0u);
     EXPECT_TRUE(fs::exists(folder.path() / ".Trip.velora.saving-a1B2c3"));
+}
+
+TEST(KilledSave, AnotherProcessHoldingTheLockOfTheSavesFolderDoesNotHoldUpTheSave) {
+    TestFolder folder("velora-held-lock");
+    const fs::path package = folder.path() / "Trip.velora";
+    auto document = makeDocument(16);
+    ASSERT_TRUE(save(*document, package));
+    document->setRenderSizeIgnoringProportion(24, 12);
+
+    // The first folder the save makes is locked by another process before the save tries, as a cleanup of an
+    // older program (which knows nothing of the writer in the name) may do.
+    std::unique_ptr<LockHolder> holder;
+    LockerInForce locker([&](int fd) {
+        if (!holder) {
+            const fs::path made = fs::read_symlink("/proc/self/fd/" + std::to_string(fd));
+            if (made.filename().string().find(".saving-") != std::string::npos)
+                holder = std::make_unique<LockHolder>(made);
+        }
+        return VLTryLockFolder(fd);
+    });
+    auto saving = std::async(std::launch::async, [&] { return save(*document, package); });
+    if (saving.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "the save waits for the lock";
+        holder->end();
+    }
+    EXPECT_TRUE(saving.get());
+    ASSERT_TRUE(holder && holder->holds());
+    EXPECT_EQ(savedWidth(package), 24);
+    holder->end();
+    EXPECT_TRUE(savingFolders(package).empty()) << "nothing left beside the document";
+}
+
+TEST(KilledSave, ALeftoverIsRemovedWhenItsWriterIsGoneWithLocksOrWithout) {
+    const auto self = VLThisStagingWriter();
+    ASSERT_TRUE(self) << "this system tells who a process is";
+    VLStagingWriter earlierBoot = *self, otherNamespace = *self, otherMachine = *self, numberUsedAgain = *self;
+    earlierBoot.boot = "0123456789ab";
+    earlierBoot.bootTime -= 86400;
+    otherNamespace.boot = "0123456789ab";
+    otherMachine.machine = "0123456789ab";
+    numberUsedAgain.processStart += 1;
+    const struct {
+        const char* writer;
+        std::string name; // the part between ".Trip.velora.saving-" and the unique letters
+        bool removedWithoutLocks;
+        bool removedWithLocks; // and no process holds the folder's lock
+    } cases[] = {
+        {"this process, still saving", VLStagingWriterTag(*self) + "-", false, false},
+        {"a process that ended", VLStagingWriterTag(endedProcess(*self, true)) + "-", true, true},
+        {"a process that ended, not yet waited for", VLStagingWriterTag(endedProcess(*self, false)) + "-", true, true},
+        {"another process that now has the writer's number", VLStagingWriterTag(numberUsedAgain) + "-", true, true},
+        {"a process of an earlier boot", VLStagingWriterTag(earlierBoot) + "-", true, true},
+        {"a process of this boot in another namespace", VLStagingWriterTag(otherNamespace) + "-", false, true},
+        {"a process of another machine", VLStagingWriterTag(otherMachine) + "-", false, true},
+        {"a save that did not name its writer", "", false, true},
+        {"no save's folder: a damaged writer", "0123456789ab-zz-1-2-3-", false, false},
+    };
+    for (const bool locks : {false, true}) {
+        LockerInForce locker(locks ? VLFolderLocker() : VLFolderLocker(noLocks));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.writer) + (locks ? ", with locks" : ", without locks"));
+            TestFolder folder("velora-leftover-writer");
+            const fs::path package = folder.path() / "Trip.velora";
+            ASSERT_TRUE(save(*makeDocument(16), package));
+            const fs::path leftover = folder.path() / (".Trip.velora.saving-" + c.name + "a1B2c3");
+            fs::create_directories(leftover / "Contents");
+            const fs::path aside = leftover.string() + ".old";
+            fs::create_directories(aside);
+            const bool removed = locks ? c.removedWithLocks : c.removedWithoutLocks;
+            EXPECT_EQ(VLRemoveAbandonedSaves(package), removed ? 2u : 0u);
+            EXPECT_NE(fs::exists(leftover), removed);
+            EXPECT_NE(fs::exists(aside), removed);
+        }
+    }
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    } // the zombie
+}
+
+TEST(KilledSave, WithoutLocksTheNextSaveRemovesWhatAKilledSaveLeftButNeverARunningSavesFolder) {
+    LockerInForce locker(noLocks); // in the saves of the child processes too
+    TestFolder folder("velora-no-locks");
+    const fs::path package = folder.path() / "Trip.velora";
+    auto document = makeDocument(16);
+    ASSERT_TRUE(save(*document, package));
+
+    // One save in another process is still writing; another one was killed after it had begun.
+    SaveInAnotherProcess running(*makeDocument(24), package, "flush package");
+    ASSERT_TRUE(running.held());
+    const auto runningFolder = savingFolders(package);
+    ASSERT_EQ(runningFolder.size(), 1u);
+    {
+        SaveInAnotherProcess killed(*document, package, "data.archive");
+        ASSERT_TRUE(killed.held());
+        killed.kill();
+    }
+    ASSERT_EQ(savingFolders(package).size(), 2u) << "the killed save started beside the running one";
+
+    document->setRenderSizeIgnoringProportion(20, 12);
+    ASSERT_TRUE(save(*document, package));
+    EXPECT_EQ(savedWidth(package), 20);
+    EXPECT_EQ(savingFolders(package), runningFolder) << "the killed save's folder is removed, the running one's kept";
+    EXPECT_TRUE(fs::exists(runningFolder[0] / "data.archive"));
+
+    EXPECT_EQ(running.goOn(), 0);
+    EXPECT_EQ(savedWidth(package), 24);
+    EXPECT_TRUE(savingFolders(package).empty());
 }

@@ -1,6 +1,8 @@
 #include "VLDocumentPackageStaging.h"
 
 #include "VLDocumentPackageFailure.h"
+#include "VLDocumentPackageStagingLock.h"
+#include "VLDocumentPackageStagingWriter.h"
 #include "YKDebug.h"
 
 #include <cctype>
@@ -8,10 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,25 +67,66 @@ fs::path VLDocumentPackageSavePlace(const fs::path& package) {
     return error ? fs::path() : target;
 }
 
-bool VLIsStagingFolderName(const std::string& name, const std::string& packageName) {
+namespace {
+
+/// What the name of a staging folder of `packageName` tells: whether it is one, and its writer when it names one.
+struct StagingName {
+    bool isStaging = false;
+    std::optional<VLStagingWriter> writer;
+};
+
+StagingName parseStagingName(const std::string& name, const std::string& packageName) {
     const std::string prefix = "." + packageName + stagingInfix;
     if (packageName.empty() || name.compare(0, prefix.size(), prefix) != 0)
-        return false;
+        return {};
     std::string rest = name.substr(prefix.size());
-    if (rest.size() == uniqueLength + std::strlen(replacedSuffix) && rest.ends_with(replacedSuffix))
-        rest.resize(uniqueLength);
+    if (rest.size() > std::strlen(replacedSuffix) && rest.ends_with(replacedSuffix))
+        rest.resize(rest.size() - std::strlen(replacedSuffix));
+    // "<writer>-XXXXXX", or the bare "XXXXXX" of a save that could not name its writer (or of an older program).
+    StagingName parsed;
+    if (rest.size() > uniqueLength) {
+        const size_t dash = rest.size() - uniqueLength - 1;
+        if (rest[dash] != '-' || !(parsed.writer = VLStagingWriterFromTag(rest.substr(0, dash))))
+            return {};
+        rest.erase(0, dash + 1);
+    }
     if (rest.size() != uniqueLength)
-        return false;
+        return {};
     for (unsigned char c : rest)
         if (!std::isalnum(c))
-            return false;
-    return true;
+            return {};
+    parsed.isStaging = true;
+    return parsed;
+}
+
+/// The mkdtemp pattern of a new staging folder of `package`, and whether it names its writer: it does where the
+/// system tells who this process is and the name stays short enough for the file system.
+struct StagingPattern {
+    std::string path;
+    bool namesWriter = false;
+};
+
+StagingPattern stagingPattern(const fs::path& parent, const fs::path& package) {
+    const std::string bare = "." + package.filename().string() + stagingInfix;
+    const auto writer = VLThisStagingWriter();
+    const std::string named = writer ? bare + VLStagingWriterTag(*writer) + "-" : bare;
+    const long longest = ::pathconf(parent.c_str(), _PC_NAME_MAX);
+    const size_t limit = longest > 0 ? size_t(longest) : size_t(NAME_MAX);
+    const bool fits = named.size() + uniqueLength + std::strlen(replacedSuffix) <= limit;
+    return {(parent / ((fits ? named : bare) + "XXXXXX")).string(), writer && fits};
+}
+
+} // namespace
+
+bool VLIsStagingFolderName(const std::string& name, const std::string& packageName) {
+    return parseStagingName(name, packageName).isStaging;
 }
 
 VLDocumentPackageStagingFolder::VLDocumentPackageStagingFolder(const fs::path& package) {
     const fs::path parent = package.has_parent_path() ? package.parent_path() : fs::path(".");
     for (int attempt = 0; attempt < stagingAttempts && path_.empty(); ++attempt) {
-        std::string pattern = (parent / ("." + package.filename().string() + stagingInfix + "XXXXXX")).string();
+        const StagingPattern made = stagingPattern(parent, package);
+        std::string pattern = made.path;
         if (!::mkdtemp(pattern.data())) {
             const int reason = errno;
             // The user can do something about this one: save elsewhere.
@@ -98,12 +142,21 @@ VLDocumentPackageStagingFolder::VLDocumentPackageStagingFolder(const fs::path& p
         int fd = openFolder(pattern);
         if (fd < 0)
             continue; // a cleanup took it already
-        // Waits while a cleanup holds it: the cleanup then removes it, and the save makes another.
-        if (::flock(fd, LOCK_EX) != 0) {
-            // A file system without locks: no cleanup can lock the folder either, so none removes it.
-            YKLogWarning("The save's folder {} cannot be locked ({}); an interrupted save leaves it behind", pattern,
-                         std::strerror(errno));
+        // Never waited for: the window must not hang on a lock another process keeps. Held elsewhere, the folder
+        // was taken for a leftover by a cleanup that does not read its writer from its name, which removes it: the
+        // save makes another.
+        const VLFolderLockResult lock = VLLockFolderForStaging(fd);
+        if (lock == VLFolderLockResult::heldElsewhere) {
+            closeQuietly(fd);
+            ::rmdir(pattern.c_str());
+            continue;
         }
+        // Without locks the writer in its name keeps every cleanup from it while this process runs, and lets the
+        // first one after it remove what is left.
+        if (lock == VLFolderLockResult::unsupported && !made.namesWriter)
+            YKLogWarning("The save's folder {} cannot be locked, nor does its name tell its writer; an interrupted "
+                         "save leaves it behind",
+                         pattern);
         if (!stillAt(fd, pattern)) {
             closeQuietly(fd);
             continue;
@@ -131,8 +184,9 @@ void VLDocumentPackageStagingFolder::lockReplacedPackage(const fs::path& package
     int fd = openFolder(package);
     if (fd < 0)
         return; // nothing to replace
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        YKLogVerbose("The package {} being replaced is locked elsewhere ({})", package.string(), std::strerror(errno));
+    if (VLLockFolderForStaging(fd) != VLFolderLockResult::locked) {
+        YKLogVerbose("The package {} being replaced is not locked: locked elsewhere, or no locks here",
+                     package.string());
         ::close(fd);
         return;
     }
@@ -152,14 +206,24 @@ size_t VLRemoveAbandonedSaves(const fs::path& path) {
             candidates.push_back(entry->path());
     size_t removed = 0;
     for (const fs::path& candidate : candidates) {
+        const auto writer = parseStagingName(candidate.filename().string(), name).writer;
+        const VLStagingWriterState state = writer ? VLStagingWriterStateOf(*writer) : VLStagingWriterState::unknown;
+        if (state == VLStagingWriterState::running)
+            continue; // its save still writes it
         int fd = openFolder(candidate);
         if (fd < 0)
             continue; // gone meanwhile, or no folder: never ours to remove
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK)
-                YKLogWarning("The folder {} of an earlier save cannot be locked ({}); it is left", candidate.string(),
-                             std::strerror(errno));
-            ::close(fd); // a save still writes it
+        // A writer known to be gone leaves the folder to whoever comes, locks or none; one this process cannot
+        // see (another machine's, or a folder without a writer) only a lock tells gone. A lock held elsewhere is a
+        // save still writing, or another cleanup removing the folder already.
+        const VLFolderLockResult lock = VLLockFolderForStaging(fd);
+        const bool abandoned = lock == VLFolderLockResult::locked ||
+                               (lock == VLFolderLockResult::unsupported && state == VLStagingWriterState::gone);
+        if (!abandoned) {
+            if (lock == VLFolderLockResult::unsupported)
+                YKLogVerbose("The folder {} of an earlier save cannot be locked, nor its writer seen; it is left",
+                             candidate.string());
+            ::close(fd);
             continue;
         }
         if (stillAt(fd, candidate)) {

@@ -186,11 +186,28 @@ bool brighterThan(QRgb got, QRgb reference) {
 
 } // namespace
 
+/// The frames of EffectWindow's export as the program wrote them before it had image effects (see the README
+/// beside them).
+fs::path framesWithoutEffectCode() {
+    const char* data = std::getenv("VELORA_TEST_DATA");
+    return data ? fs::path(data) / "effect-none" : fs::path();
+}
+
 TEST(AssembledWindowEffect, AnExportCarriesTheChosenEffectAndWithoutOneTheFramesAsBefore) {
     EffectWindow w;
+    // The document those frames were made from, for making them again (tests/data/effect-none/README.md).
+    if (const char* fixture = std::getenv("VELORA_SAVE_EFFECT_FIXTURE")) {
+        w.shell.prompts.saveAnswer = VLSaveDestination{fixture, false};
+        ASSERT_TRUE(w.shell.documents.saveDocument(w.controller));
+    }
     const std::vector<fs::path> plain = w.exportFrames("plain");
     ASSERT_FALSE(plain.empty());
     ASSERT_FALSE(eachPixelIs(picture(plain[2]), picture(plain[2]), greyOf)) << "the frames have colour";
+    for (size_t i = 0; i < plain.size(); ++i) {
+        const QImage before = picture(framesWithoutEffectCode() / plain[i].filename());
+        ASSERT_FALSE(before.isNull()) << plain[i].filename();
+        EXPECT_EQ(picture(plain[i]), before) << "frame " << i << " as the program wrote it before image effects";
+    }
 
     const struct {
         const char* effect;

@@ -9,6 +9,7 @@
 #include "VLCurve.h"
 #include "VLFaceDetection.h"
 #include "VLLayer.h"
+#include "VLRecordingScope.h"
 #include "YKImageTool.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -223,27 +225,35 @@ std::shared_ptr<NSBitmapImageRep> landscape() {
 struct DetectionFixture : ModelFixture {
     explicit DetectionFixture(const std::shared_ptr<NSBitmapImageRep>& picture) : ModelFixture(0) {
         target->addTexture(std::make_shared<PMTexture>(picture));
-        target->addTexture(std::make_shared<PMTexture>());
+        target->addTexture(std::make_shared<PMTexture>()); // no pixels: nothing to search
         undo()->removeAllActions();
     }
 };
+
+double centreX(const NSRect& frame) {
+    return frame.origin.x + frame.size.width / 2;
+}
 
 TEST(FaceDetection, OneFaceGetsOneFittedTemplateAndNoAlert) {
     DetectionFixture f(facePicture(800));
     const VLFaceDetectionResult result = f.target->detectFace();
 
     EXPECT_TRUE(result.searched);
-    ASSERT_EQ(result.faceFrames.size(), 1u);
+    ASSERT_EQ(result.facesOnImages.size(), 2u);
+    ASSERT_EQ(result.facesOnImages[0].size(), 1u);
+    EXPECT_TRUE(result.facesOnImages[1].empty());
+    EXPECT_TRUE(result.imagesWithoutFace.empty()) << "a texture without pixels is not searched";
     EXPECT_EQ(result.alertTitleKey(), "");
     EXPECT_EQ(result.alertTitle(), "");
     // The crop shows the head from the hair to the chin: the frame sits in the middle of the picture.
-    const NSRect frame = result.faceFrames[0];
+    const NSRect frame = result.facesOnImages[0][0];
     EXPECT_GT(frame.size.width, 0.3);
-    EXPECT_NEAR(frame.origin.x + frame.size.width / 2, 0.5, 0.1);
+    EXPECT_NEAR(centreX(frame), 0.5, 0.1);
     EXPECT_NEAR(frame.origin.y + frame.size.height / 2, 0.45, 0.15);
     ASSERT_EQ(f.target->curveCount(), 7u);
     EXPECT_EQ(f.target->selectedCurveIndices().size(), 7u);
-    expectRectNear(boxOnStack(f.target->curves(), 1, seconds(0)), frame);
+    for (int64_t stack = 0; stack < 3; ++stack)
+        expectRectNear(boxOnStack(f.target->curves(), stack, seconds(0)), frame);
 
     f.undo()->undo();
     EXPECT_EQ(f.target->curveCount(), 0u);
@@ -254,15 +264,15 @@ TEST(FaceDetection, TwoFacesGetTwoTemplatesAndTheSeveralFacesAlert) {
     DetectionFixture f(collage(900, 400, {{0, face}, {500, face}}));
     const VLFaceDetectionResult result = f.target->detectFace();
 
-    ASSERT_EQ(result.faceFrames.size(), 2u);
+    ASSERT_EQ(result.faceCount(), 2u);
     EXPECT_EQ(result.alertTitleKey(), "face_detect_title_more");
     EXPECT_EQ(result.alertMessageKey(), "face_detect_title_more_msg");
     EXPECT_EQ(result.alertTitle(), "Several faces found");
     EXPECT_EQ(result.alertButton(), "OK");
     EXPECT_EQ(f.target->curveCount(), 14u);
     std::vector<double> centres;
-    for (const NSRect& frame : result.faceFrames)
-        centres.push_back(frame.origin.x + frame.size.width / 2);
+    for (const NSRect& frame : result.facesOnImages[0])
+        centres.push_back(centreX(frame));
     std::sort(centres.begin(), centres.end());
     EXPECT_NEAR(centres[0], 200 / 900.0, 0.06);
     EXPECT_NEAR(centres[1], 700 / 900.0, 0.06);
@@ -276,7 +286,7 @@ TEST(FaceDetection, NoFaceAddsNothingAndSaysSo) {
     const VLFaceDetectionResult result = f.target->detectFace();
 
     EXPECT_TRUE(result.searched);
-    EXPECT_TRUE(result.faceFrames.empty());
+    EXPECT_EQ(result.faceCount(), 0u);
     EXPECT_EQ(result.alertTitleKey(), "face_detect_title_not_found");
     EXPECT_EQ(result.alertMessageKey(), "face_detect_title_not_found_msg");
     EXPECT_EQ(result.alertTitle(), "No face found");
@@ -284,13 +294,118 @@ TEST(FaceDetection, NoFaceAddsNothingAndSaysSo) {
     EXPECT_FALSE(f.undo()->canUndo());
 }
 
-TEST(FaceDetection, MovieFirstSearchesNothingAndShowsNoAlert) {
+TEST(FaceDetection, MoviesAloneSearchNothingAndShowNoAlert) {
     ModelFixture f(0);
     f.target->addTexture(std::make_shared<StandInMovieTexture>(facePicture(400)));
     const VLFaceDetectionResult result = f.target->detectFace();
     EXPECT_FALSE(result.searched);
     EXPECT_EQ(result.alertTitleKey(), "");
     EXPECT_EQ(f.target->curveCount(), 0u);
+}
+
+// ---- every picture of the target --------------------------------------------------------------------------
+
+/// Where a face lies on a picture of a test, as the centre of its face curves across the picture.
+enum Place { none, left, middle, right };
+
+double centreOf(Place place) {
+    return place == left ? 200 / 900.0 : place == middle ? 450 / 900.0 : 700 / 900.0;
+}
+
+TEST(FaceDetection, TheCurvesSitOnTheFaceOfEachPictureAndPicturesWithoutOneTakeThePlaceOfTheFirstFace) {
+    const auto face = facePicture(400), small = facePicture(200), mid = facePicture(300);
+    const std::map<std::string, std::shared_ptr<NSBitmapImageRep>> pictures = {
+        {"left", collage(900, 400, {{0, face}})},
+        {"right", collage(900, 400, {{500, face}})},
+        {"middle", collage(900, 400, {{300, mid}})},
+        {"big left, small right", collage(900, 400, {{0, face}, {600, small}})},
+        {"landscape", landscape()},
+        {"movie", collage(900, 400, {{500, face}})},
+    };
+    struct Case {
+        std::vector<std::string> pictures;
+        /// For each set of face curves, where it sits on each picture's stack.
+        std::vector<std::vector<Place>> sets;
+        std::vector<std::string> withoutFace;
+        std::string firstWithFace, alert;
+    };
+    const Case cases[] = {
+        {{"left", "right", "landscape", "movie"},
+         {{left, right, left, left}},
+         {"Image C"},
+         "Image A",
+         "face_detect_title_missing"},
+        {{"landscape", "right", "left"}, {{right, right, left}}, {"Image A"}, "Image B", "face_detect_title_missing"},
+        // The largest faces go together; the second face of the first picture keeps its place on the other.
+        {{"big left, small right", "middle"}, {{left, middle}, {right, right}}, {}, "Image A", "face_detect_title_more"},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const auto& picture : c.pictures)
+            name += picture + "; ";
+        SCOPED_TRACE(name);
+        ModelFixture f(0);
+        for (const auto& picture : c.pictures)
+            f.target->addTexture(picture == "movie" ? std::make_shared<StandInMovieTexture>(pictures.at(picture))
+                                                    : std::make_shared<PMTexture>(pictures.at(picture)));
+        f.undo()->removeAllActions();
+        // Recording, away from time 0: each picture's placement moves its one keyframe, on a movie's stack too.
+        f.document.setEditingTime(seconds(2));
+        VLRecordingScope recording(&f.document, true);
+
+        const VLFaceDetectionResult result = f.target->detectFace();
+
+        EXPECT_EQ(result.imagesWithoutFace, c.withoutFace);
+        EXPECT_EQ(result.firstImageWithFace, c.firstWithFace);
+        EXPECT_EQ(result.alertTitleKey(), c.alert);
+        ASSERT_EQ(result.faceCount(), c.sets.size());
+        ASSERT_EQ(f.target->curveCount(), 7 * c.sets.size());
+        for (std::size_t set = 0; set < c.sets.size(); ++set) {
+            const std::vector<std::shared_ptr<VLCurve>> curves(f.target->curves().begin() + long(7 * set),
+                                                               f.target->curves().begin() + long(7 * set + 7));
+            const std::size_t stacks = f.target->stackCount();
+            for (std::size_t stack = 0; stack < stacks; ++stack) {
+                // The warp stack keeps the first picture's placement.
+                const Place place = c.sets[set][stack + 1 < stacks ? stack : 0];
+                for (double t : {0.0, 2.0, 4.0})
+                    EXPECT_NEAR(centreX(boxOnStack(curves, int64_t(stack), seconds(t))), centreOf(place), 0.06)
+                        << "set " << set << ", stack " << stack << ", " << t << " s";
+            }
+            for (const auto& point : VLCurve::pointsFromCurves(curves)) {
+                const auto smart = std::dynamic_pointer_cast<VLSmartPoint>(point);
+                ASSERT_NE(smart, nullptr);
+                for (std::size_t stack = 0; stack < stacks; ++stack)
+                    ASSERT_EQ(smart->stackAtIndex(stack)->coordCount(), 1) << "stack " << stack;
+            }
+        }
+        // Every picture's own face, as found there: the curves of the first set fill it.
+        for (std::size_t image = 0; image < c.pictures.size(); ++image)
+            if (!result.facesOnImages[image].empty())
+                expectRectNear(boxOnStack({f.target->curves().begin(), f.target->curves().begin() + 7},
+                                          int64_t(image), seconds(2)),
+                               result.facesOnImages[image][0]);
+
+        // One step, undone and done again as it was.
+        const auto placed = boxOnStack(f.target->curves(), 1, seconds(2));
+        f.undo()->undo();
+        EXPECT_EQ(f.target->curveCount(), 0u);
+        EXPECT_FALSE(f.undo()->canUndo());
+        f.undo()->redo();
+        ASSERT_EQ(f.target->curveCount(), 7 * c.sets.size());
+        expectRectNear(boxOnStack(f.target->curves(), 1, seconds(2)), placed);
+    }
+}
+
+TEST(FaceDetection, TheAlertNamesThePicturesWithoutAFaceInOneSentence) {
+    VLFaceDetectionResult result;
+    result.searched = true;
+    result.facesOnImages = {{NSMakeRect(0.1, 0.1, 0.2, 0.3)}, {}, {}};
+    result.imagesWithoutFace = {"Image B", "Image C"};
+    result.firstImageWithFace = "Image A";
+    EXPECT_EQ(result.alertTitle(), "No face found on some images");
+    EXPECT_EQ(result.alertMessage(), "No face was found on Image B, Image C, so the face curves there sit where they "
+                                     "are on Image A; move them onto the face by hand.");
+    EXPECT_EQ(result.alertButton(), "OK");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "VLUndoGroup.h"
 #include "YKDebug.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -187,7 +188,8 @@ bool VLEditorTools::canAddFrame() const {
 
 bool VLEditorTools::canDetectFace() const {
     const VLMorphTarget* t = target();
-    return t && !t->textures().empty() && !t->textures().front()->isMovieTexture();
+    return t && std::any_of(t->textures().begin(), t->textures().end(),
+                            [](const auto& texture) { return !texture->isMovieTexture(); });
 }
 
 bool VLEditorTools::canReverseImageOrder() const {

@@ -84,8 +84,8 @@ public:
 
     /// A closed curve along the border of the picture (its four corners), named "add_frame".
     void addFrame();
-    /// Face detection in the selected target's first image (see VLMorphTarget::detectFace); the result tells
-    /// which alert to show.
+    /// Face detection on the selected target's pictures (see VLMorphTarget::detectFace); the result tells which
+    /// alert to show.
     VLFaceDetectionResult detectFace();
     /// Reverses the order of the selected target's images with their stacks and the curves' tracks, one step
     /// named "undo_reverse_images".
@@ -102,7 +102,7 @@ public:
     void unsetKeyframe();
 
     /// Whether each action would change anything now; a menu shows the others disabled. Adding a frame needs a
-    /// selected target; detecting faces a picture (not a movie) first; reversing two images or more; copying
+    /// selected target; detecting faces a picture (not a movie); reversing two images or more; copying
     /// curves two panes showing different stacks and curves to copy (the selected ones, or any with
     /// `allCurves`); recomputing handles and setting keyframes a selected curve (and for keys, a pane that is no
     /// preview); unsetting a keyframe a selected curve keyed at the editing time, with another key to keep, on the

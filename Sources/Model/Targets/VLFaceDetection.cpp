@@ -25,10 +25,23 @@
 
 // ---- result --------------------------------------------------------------------------------------------------
 
+std::size_t VLFaceDetectionResult::faceCount() const {
+    std::size_t most = 0;
+    for (const auto& faces : facesOnImages)
+        most = std::max(most, faces.size());
+    return most;
+}
+
 std::string VLFaceDetectionResult::alertTitleKey() const {
-    if (!searched || faceFrames.size() == 1)
+    if (!searched)
         return {};
-    return faceFrames.empty() ? "face_detect_title_not_found" : "face_detect_title_more";
+    const std::size_t faces = faceCount();
+    if (faces == 0)
+        return "face_detect_title_not_found";
+    // That a picture has no face matters more than extra curves, which the user sees and removes.
+    if (!imagesWithoutFace.empty())
+        return "face_detect_title_missing";
+    return faces > 1 ? "face_detect_title_more" : std::string();
 }
 
 std::string VLFaceDetectionResult::alertMessageKey() const {
@@ -43,7 +56,12 @@ std::string VLFaceDetectionResult::alertTitle() const {
 
 std::string VLFaceDetectionResult::alertMessage() const {
     const std::string key = alertMessageKey();
-    return key.empty() ? key : VLLocalizedString(key);
+    if (key != "face_detect_title_missing_msg")
+        return key.empty() ? key : VLLocalizedString(key);
+    std::string names;
+    for (const std::string& name : imagesWithoutFace)
+        names += (names.empty() ? "" : ", ") + name;
+    return VLLocalizedStringWithArguments(key, {names, firstImageWithFace});
 }
 
 std::string VLFaceDetectionResult::alertButton() const {
@@ -112,6 +130,12 @@ std::vector<NSRect> VLDetectFaceFrames(const std::shared_ptr<NSBitmapImageRep>& 
                      frame.size.height);
         frames.push_back(frame);
     }
+    // The largest face is the likeliest true one and the picture's subject: the first set of face curves goes to
+    // it on every picture, whatever order the detector found the faces in.
+    std::stable_sort(frames.begin(), frames.end(), [](const NSRect& a, const NSRect& b) {
+        const double areaA = a.size.width * a.size.height, areaB = b.size.width * b.size.height;
+        return areaA != areaB ? areaA > areaB : a.origin.x < b.origin.x;
+    });
     return frames;
 }
 

@@ -235,8 +235,10 @@ public:
     void removePointAtIndex(int64_t index);
 
     // ---- faces ----
-    /// Looks for faces in the first image and adds the face template fitted into each face found, all as one
-    /// undo step. Searches nothing for a movie (or a target without images). Raises
+    /// Looks for faces on every picture (movies are not searched) and adds one set of the face template for each
+    /// face of the picture with the most faces, all as one undo step: set k is fitted, on each picture's stack,
+    /// into that picture's k-th largest face; a picture with fewer faces, a movie and the warp stack keep the
+    /// placement of the first picture that has a k-th face. Nothing without a face or a picture. Raises
     /// NSInternalInconsistencyException when the detector's or the template's resource cannot be read.
     VLFaceDetectionResult detectFace();
     /// One copy of the face template fitted into `frame` (normalized image coordinates, y up) on every stack, at

@@ -1,4 +1,4 @@
-// Face curves: the faces the detector finds in the first image, and the face template fitted into a frame.
+// Face curves: the faces the detector finds on the target's pictures, and the face template fitted into them.
 #include "VLMorphTarget.h"
 
 #include "NSValue+PaxBase.h"
@@ -9,16 +9,45 @@
 #include "VLRecordingScope.h"
 #include "VLUndoGroup.h"
 
+#include <optional>
+
 VLFaceDetectionResult VLMorphTarget::detectFace() {
     VLFaceDetectionResult result;
-    if (textures_.empty() || textures_.front()->isMovieTexture())
+    result.facesOnImages.resize(textures_.size());
+    std::vector<bool> searched(textures_.size(), false);
+    for (std::size_t i = 0; i < textures_.size(); ++i) {
+        // A movie's face moves while the curves' placement from one frame would stay: movies are not searched.
+        if (textures_[i]->isMovieTexture() || !textures_[i]->imageRep())
+            continue;
+        searched[i] = result.searched = true;
+        result.facesOnImages[i] = VLDetectFaceFrames(textures_[i]->imageRep());
+    }
+    const std::size_t faceCount = result.faceCount();
+    if (faceCount == 0)
         return result;
-    result.searched = true;
-    result.faceFrames = VLDetectFaceFrames(textures_.front()->imageRep());
+    std::optional<std::size_t> firstWithFace;
+    for (std::size_t i = 0; i < textures_.size(); ++i) {
+        if (!result.facesOnImages[i].empty() && !firstWithFace)
+            firstWithFace = i;
+        if (searched[i] && result.facesOnImages[i].empty())
+            result.imagesWithoutFace.push_back(channelNameAtIndex(i));
+    }
+    result.firstImageWithFace = channelNameAtIndex(*firstWithFace);
+
     VLUndoGroup group(undoManager());
     group.setActionName(VLLocalizedCommandName("menu_detect_face"));
-    for (const NSRect& frame : result.faceFrames)
-        addFaceWithFrame(frame);
+    // Set k goes to the k-th largest face of every picture; a picture with fewer faces (or a movie) keeps the
+    // placement of the first picture that has a k-th face.
+    for (std::size_t k = 0; k < faceCount; ++k) {
+        std::optional<NSRect> fallback;
+        for (const auto& faces : result.facesOnImages)
+            if (faces.size() > k && !fallback)
+                fallback = faces[k];
+        std::vector<NSRect> frames;
+        for (const auto& faces : result.facesOnImages)
+            frames.push_back(faces.size() > k ? faces[k] : *fallback);
+        VLAddCurvesFittedIntoFrames(*this, VLFaceTemplateCurves(), frames);
+    }
     return result;
 }
 
@@ -28,7 +57,12 @@ void VLMorphTarget::addFaceWithFrame(const NSRect& frame) {
 
 void VLAddCurvesFittedIntoFrame(VLMorphTarget& target, const std::vector<std::shared_ptr<VLCurve>>& curves,
                                 const NSRect& frame) {
-    if (curves.empty())
+    VLAddCurvesFittedIntoFrames(target, curves, {frame});
+}
+
+void VLAddCurvesFittedIntoFrames(VLMorphTarget& target, const std::vector<std::shared_ptr<VLCurve>>& curves,
+                                 const std::vector<NSRect>& frames) {
+    if (curves.empty() || frames.empty())
         return;
     VLUndoGroup group(target.undoManager());
     // The template's points carry one keyframe each: the fitted position must move that keyframe, not join it
@@ -39,9 +73,27 @@ void VLAddCurvesFittedIntoFrame(VLMorphTarget& target, const std::vector<std::sh
     for (const auto& curve : curves)
         curve->anchorPoints();
     const CGRect box = YKCGRectFromNSRect(VLPointArrayBoundingBox(VLCurve::pointsFromCurves(curves), 0));
+    const CGRect first = YKCGRectFromNSRect(frames.front());
     for (const auto& curve : curves) {
-        curve->scaleFromAnchoredFromRect(box, YKCGRectFromNSRect(frame), 0, true);
-        // The fitted first stack holds for every image and the warp.
+        curve->scaleFromAnchoredFromRect(box, first, 0, true);
+        // The fitted first stack holds for every image and the warp, until an image's own frame moves it.
         curve->resetFromStack(0, target.stackCount());
+    }
+    // From the first frame's placement, which every stack holds now, into each image's own frame.
+    const auto sameRect = [](const NSRect& a, const NSRect& b) {
+        return a.origin.x == b.origin.x && a.origin.y == b.origin.y && a.size.width == b.size.width &&
+               a.size.height == b.size.height;
+    };
+    const std::size_t imageStacks = std::min<std::size_t>(frames.size(), target.textureCount());
+    bool anchored = false;
+    for (std::size_t stack = 1; stack < imageStacks; ++stack) {
+        if (sameRect(frames[stack], frames.front()))
+            continue;
+        for (const auto& curve : curves) {
+            if (!anchored)
+                curve->anchorPoints();
+            curve->scaleFromAnchoredFromRect(first, YKCGRectFromNSRect(frames[stack]), int64_t(stack), false);
+        }
+        anchored = true;
     }
 }

@@ -4,8 +4,10 @@
 #include "VLDocumentFrameSource.h"
 #include "VLDocumentPackageReader.h"
 #include "VLExportRasteriserThreads.h"
+#include "VLImageFilter.h"
 #include "VLMainThreadQueue.h"
 #include "VLModelArchivedClasses.h"
+#include "VLModelStrings.h"
 #include "VLMovieExport.h"
 #include "VLMovieRenderJob.h"
 #include "VLProcessHeap.h"
@@ -88,6 +90,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s; they are drawn as the document last showed them.\n", program.c_str(),
                      VLMissingResourcesWarningTitle);
 
+    // An effect that cannot run changes no frame: said before the export, and after it when it failed there.
+    const auto tellEffectProblem = [&] {
+        if (document.filter().effectProblem().empty())
+            return false;
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), VLLocalizedString("effect_unusable_render_message").c_str());
+        return true;
+    };
+    const bool effectProblemTold = tellEffectProblem();
+
     VLDocumentFrameSource frames(document);
     VLMovieExport output(document, command->settings, frames);
     ProgressSteps steps(output);
@@ -98,6 +109,8 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, stopRunningJob);
     const VLRenderJobResult result = job.run();
     runningJob = nullptr;
+    if (!effectProblemTold)
+        tellEffectProblem();
 
     switch (result.status) {
     case VLRenderJobResult::finished:

@@ -32,10 +32,14 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -127,6 +131,16 @@ struct EffectWindow : NewDocumentWindow {
         pick("builtinEffects", QString(name));
     }
     void chooseNoEffect() { pick("effectType", VLLocalizedText("inspector_effect_none")); }
+    /// Document > Image effect: Composition file, then Choose… answered with `file`.
+    void chooseCompositionFile(const fs::path& file) {
+        controller->panesController().setCompositionChooser(
+            [file](QWidget*) { return std::optional<std::string>(file.string()); });
+        pick("effectType", VLLocalizedText("inspector_effect_file"));
+        auto* choose = child<QPushButton>("browseQuartz");
+        ASSERT_TRUE(choose && choose->isVisible() && choose->isEnabled());
+        QTest::mouseClick(choose, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
 
     /// The PNG images of the first six frames exported through File > Render… into `folderName`.
     std::vector<fs::path> exportFrames(const char* folderName) {
@@ -262,11 +276,26 @@ TEST(AssembledWindowEffect, ThePreviewAndTheStillFollowTheEffectThePicturePanesD
 
     w.chooseEffect("Negative");
     const QImage inverted = w.drawn(2);
-    int notInverted = 0;
-    // A picture's pixel off the frame's edges, where the checker shows through the pictures' smoothed border.
+    int notInverted = 0, compared = 0;
+    // A picture's pixel off the frame's edges, where the checker shows through the pictures' smoothed border, and
+    // off the cells' edges: with an effect the pane shows the frame made at the render size, enlarged, where it
+    // drew the morph at its own pixels before, and the two smooth those edges differently.
     const double pixel = frame.width() / w.document.renderWidth();
-    eachPixelInside(inverted, frame, pixel + 1,
-                    [&](int x, int y) { notInverted += !inverseOf(inverted.pixel(x, y), before[2].pixel(x, y)); });
+    const int reach = int(std::ceil(pixel)) + 1;
+    const auto uniformBefore = [&](int x, int y) {
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx)
+                if (before[2].pixel(x + dx, y + dy) != before[2].pixel(x, y))
+                    return false;
+        return true;
+    };
+    eachPixelInside(inverted, frame, pixel + 1, [&](int x, int y) {
+        if (!uniformBefore(x, y))
+            return;
+        ++compared;
+        notInverted += !inverseOf(inverted.pixel(x, y), before[2].pixel(x, y));
+    });
+    EXPECT_GT(compared, 1000);
     EXPECT_EQ(notInverted, 0) << "every pixel of the preview's frame is the inverse of the one before";
     EXPECT_TRUE(eachPixelIs(w.computeStill(), stillBefore, inverseOf)) << "the still";
     EXPECT_EQ(w.drawn(0), before[0]);
@@ -327,6 +356,154 @@ TEST(AssembledWindowEffect, ADocumentSavedWithAnEffectOpensWithItAndRendersWithI
         EXPECT_TRUE(eachPixelIs(picture(w.folder.path() / "command" / name), picture(plain[i]), inverseOf))
             << "from the command line";
     }
+}
+
+// ---- effects that blur or move pixels, and effects that cannot run ----
+
+namespace {
+
+/// A composition file of this program's own format with one step, `filter`, taking the picture and `inputs`.
+fs::path writeComposition(const fs::path& path, const std::string& filter, const std::string& inputs) {
+    std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                           "<key>CompositionFormat</key><integer>1</integer><key>PublishedInputs</key><array><dict>"
+                           "<key>Key</key><string>inputImage</string><key>Type</key><string>image</string></dict>"
+                           "</array><key>Steps</key><array><dict><key>Name</key><string>effect</string><key>Filter"
+                           "</key><string>"
+                        << filter
+                        << "</string><key>Inputs</key><dict><key>inputImage</key><dict><key>Input</key><string>"
+                           "inputImage</string></dict>"
+                        << inputs << "</dict></dict></array><key>Output</key><string>effect</string></dict></plist>";
+    return path;
+}
+
+/// The colour of `image` at (x, y) in its pixels (centres at half pixels), mixed from the four nearest; nullopt
+/// where one of them is not opaque.
+std::optional<std::array<double, 3>> sampled(const QImage& image, double x, double y) {
+    const int x0 = std::clamp(int(std::floor(x - 0.5)), 0, image.width() - 1);
+    const int y0 = std::clamp(int(std::floor(y - 0.5)), 0, image.height() - 1);
+    const int x1 = std::min(x0 + 1, image.width() - 1), y1 = std::min(y0 + 1, image.height() - 1);
+    const double fx = std::clamp(x - 0.5 - x0, 0.0, 1.0), fy = std::clamp(y - 0.5 - y0, 0.0, 1.0);
+    std::array<double, 3> colour{};
+    const std::array<std::pair<QPoint, double>, 4> corners = {{{{x0, y0}, (1 - fx) * (1 - fy)},
+                                                               {{x1, y0}, fx * (1 - fy)},
+                                                               {{x0, y1}, (1 - fx) * fy},
+                                                               {{x1, y1}, fx * fy}}};
+    for (const auto& [at, weight] : corners) {
+        const QRgb pixel = image.pixel(at);
+        if (qAlpha(pixel) != 255)
+            return std::nullopt;
+        colour[0] += weight * qRed(pixel);
+        colour[1] += weight * qGreen(pixel);
+        colour[2] += weight * qBlue(pixel);
+    }
+    return colour;
+}
+
+/// Whether the pane shows the exported frame scaled over the frame's place: each of its pixels there has the
+/// colour of the frame at that place, within `tolerance`, where the frame is opaque (and away from the pane's own
+/// frame, drawn over the picture along its edges).
+::testing::AssertionResult showsTheFrameScaled(const QImage& pane, const QRectF& frame, const QImage& exported,
+                                               int tolerance) {
+    const double sx = exported.width() / frame.width(), sy = exported.height() / frame.height();
+    int compared = 0;
+    for (int y = 0; y < pane.height(); ++y)
+        for (int x = 0; x < pane.width(); ++x) {
+            const QPointF centre(x + 0.5, y + 0.5);
+            if (!frame.adjusted(3, 3, -3, -3).contains(centre))
+                continue;
+            const auto expected = sampled(exported, (centre.x() - frame.left()) * sx, (centre.y() - frame.top()) * sy);
+            if (!expected)
+                continue;
+            ++compared;
+            const QRgb shown = pane.pixel(x, y);
+            const int got[3] = {qRed(shown), qGreen(shown), qBlue(shown)};
+            for (int channel = 0; channel < 3; ++channel)
+                if (std::abs(got[channel] - (*expected)[size_t(channel)]) > tolerance)
+                    return ::testing::AssertionFailure()
+                           << "pixel (" << x << ", " << y << ") shows " << std::hex << shown << std::dec
+                           << " where the frame has " << (*expected)[0] << ", " << (*expected)[1] << ", "
+                           << (*expected)[2];
+        }
+    if (compared < 1000)
+        return ::testing::AssertionFailure() << "only " << compared << " pixels compared";
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+TEST(AssembledWindowEffect, ThePreviewOfAnEffectThatBlursOrMovesPixelsShowsTheExportedFrame) {
+    EffectWindow w;
+    // The first picture alone, whose cells meet in sharp edges that a blur or a move shows.
+    w.document.setEditingTimeInSeconds(0);
+    const struct {
+        const char* name;
+        std::string filter, inputs;
+    } effects[] = {
+        {"blur", "CIGaussianBlur", "<key>inputRadius</key><real>2</real>"},
+        {"move", "CIAffineTransform",
+         "<key>inputTransform</key><dict><key>Transform</key><array><real>1</real><real>0</real><real>0</real>"
+         "<real>1</real><real>5</real><real>-4</real></array></dict>"},
+    };
+    for (const auto& effect : effects) {
+        SCOPED_TRACE(effect.name);
+        w.chooseCompositionFile(
+            writeComposition(w.folder.path() / (std::string(effect.name) + ".qtz"), effect.filter, effect.inputs));
+        ASSERT_TRUE(w.shell.prompts.errorSheets.empty()) << w.shell.prompts.errorSheets.front().second.toStdString();
+        const QImage drawn = w.drawn(2);
+        const QRectF frame = w.frameInPane(2);
+        ASSERT_GT(frame.width(), 4 * w.document.renderWidth()) << "the pane shows the frame enlarged";
+        const std::vector<fs::path> frames = w.exportFrames(effect.name);
+        ASSERT_FALSE(frames.empty());
+        const QImage exported = picture(frames[0]);
+        ASSERT_EQ(exported.size(), QSize(40, 30));
+        EXPECT_TRUE(showsTheFrameScaled(drawn, frame, exported, 10));
+    }
+}
+
+TEST(AssembledWindowEffect, AnEffectThatCannotBeReadOrRunIsToldWhenChosenOpenedAndExported) {
+    EffectWindow w;
+    FakePrompts& prompts = w.shell.prompts;
+    const QString title = VLLocalizedText("effect_unusable_title");
+    const QString sentence = VLLocalizedText("effect_unusable_file_message");
+    std::ofstream(w.folder.path() / "broken.qtz") << "not a composition";
+
+    w.chooseCompositionFile(w.folder.path() / "broken.qtz");
+    ASSERT_EQ(prompts.errorSheets.size(), 1u) << "told when chosen";
+    EXPECT_EQ(prompts.errorSheets[0], std::make_pair(title, sentence));
+
+    // The export writes the frames as they are, and says so where it says where they went.
+    const std::vector<fs::path> frames = w.exportFrames("broken");
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(picture(frames[0]), picture(framesWithoutEffectCode() / frames[0].filename()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !prompts.informations.empty(); }));
+    ASSERT_FALSE(prompts.informations.empty());
+    EXPECT_EQ(prompts.informations.back().second,
+              VLLocalizedText("render_done_images_without_effect",
+                              QString::fromStdString(frames[0].parent_path().string())));
+
+    // A document saved so says it when it opens, and the command-line renderer on its standard error.
+    const fs::path saved = w.folder.path() / "Broken.velora";
+    prompts.saveAnswer = VLSaveDestination{saved, false};
+    ASSERT_TRUE(w.shell.documents.saveDocument(w.controller));
+    const fs::path copy = w.folder.path() / "Reopened.velora";
+    fs::copy(saved, copy, fs::copy_options::recursive);
+    prompts.informations.clear();
+    VLDocumentWindowController* reopened = w.shell.documents.openDocumentAtPath(copy);
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_EQ(prompts.informations.size(), 1u);
+    EXPECT_EQ(prompts.informations[0], std::make_pair(title, sentence));
+
+    const fs::path renderer = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "velora-render";
+    fs::create_directories(w.folder.path() / "command");
+    const fs::path errors = w.folder.path() / "command" / "stderr.txt";
+    ASSERT_EQ(std::system((ShellQuoted(renderer) + " " + ShellQuoted(saved) + " " +
+                           ShellQuoted(w.folder.path() / "command" / "Morph.png") + " --from 0 --to 0.2 >/dev/null 2>" +
+                           ShellQuoted(errors))
+                              .c_str()),
+              0);
+    std::ifstream in(errors);
+    const std::string told{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(told.find(VLLocalizedText("effect_unusable_render_message").toStdString()), std::string::npos) << told;
 }
 
 // ---- a region of interest ----

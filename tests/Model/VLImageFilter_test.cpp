@@ -3,6 +3,7 @@
 #include "NSBitmapImageRep.h"
 #include "NSUndoManager.h"
 #include "VLDocument.h"
+#include "VLModelStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,18 @@ TEST_F(VLImageFilterFile, OnlyAChosenEffectChangesAFrame) {
     const fs::path negativeCopy = folder / "my negative.qtz";
     fs::copy_file(VLImageFilter::builtinEffectPaths().at(size_t(builtinNamed("Negative"))), negativeCopy);
     const fs::path foreign = write("foreign.qtz", "bplist00\xd1\x01\x02Tpatch\x10\x01\x08\x0b\x10");
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>"
+                             "CompositionFormat</key><integer>1</integer>";
+    const std::string imageInput = "<key>PublishedInputs</key><array><dict><key>Key</key><string>inputImage</string>"
+                                   "<key>Type</key><string>image</string></dict></array>";
+    const fs::path noPicture = write("no picture.qtz", head + "<key>PublishedInputs</key><array/><key>Steps</key>"
+                                                              "<array/><key>Output</key><string>x</string></dict></plist>");
+    // Read, but its one step is given no picture to blur, so it gives nothing when run.
+    const fs::path failing =
+        write("failing.qtz", head + imageInput +
+                                 "<key>Steps</key><array><dict><key>Name</key><string>blur</string><key>Filter</key>"
+                                 "<string>CIGaussianBlur</string><key>Inputs</key><dict/></dict></array>"
+                                 "<key>Output</key><string>blur</string></dict></plist>");
     enum Outcome { untouched, grey, inverted, brighter };
     struct Case {
         const char* name;
@@ -211,19 +224,26 @@ TEST_F(VLImageFilterFile, OnlyAChosenEffectChangesAFrame) {
         fs::path composition;
         bool chosen;
         Outcome outcome;
+        /// The choice names an effect that cannot change the pictures, and the window says so.
+        bool told;
     };
     const Case cases[] = {
-        {"none", VLImageFilter::disabledType, builtinNamed("Negative"), {}, false, untouched},
-        {"built-in type, no effect selected", VLImageFilter::builtinType, -1, {}, false, untouched},
-        {"built-in type, an index past the effects", VLImageFilter::builtinType, 99, {}, false, untouched},
-        {"a type nobody knows", 7, builtinNamed("Negative"), {}, false, untouched},
-        {"Black and White", VLImageFilter::builtinType, builtinNamed("Black and White"), {}, true, grey},
-        {"Negative", VLImageFilter::builtinType, builtinNamed("Negative"), {}, true, inverted},
-        {"Brighter", VLImageFilter::builtinType, builtinNamed("Brighter"), {}, true, brighter},
-        {"a composition of the user's", VLImageFilter::compositionType, 0, negativeCopy, true, inverted},
-        {"a composition file that is gone", VLImageFilter::compositionType, 0, folder / "gone.qtz", false, untouched},
+        {"none", VLImageFilter::disabledType, builtinNamed("Negative"), {}, false, untouched, false},
+        {"built-in type, no effect selected", VLImageFilter::builtinType, -1, {}, false, untouched, false},
+        {"built-in type, an index past the effects", VLImageFilter::builtinType, 99, {}, false, untouched, false},
+        {"a type nobody knows", 7, builtinNamed("Negative"), {}, false, untouched, false},
+        {"Black and White", VLImageFilter::builtinType, builtinNamed("Black and White"), {}, true, grey, false},
+        {"Negative", VLImageFilter::builtinType, builtinNamed("Negative"), {}, true, inverted, false},
+        {"Brighter", VLImageFilter::builtinType, builtinNamed("Brighter"), {}, true, brighter, false},
+        {"a composition of the user's", VLImageFilter::compositionType, 0, negativeCopy, true, inverted, false},
+        {"the default composition", VLImageFilter::compositionType, 0, VLImageFilter::defaultCompositionPath(), false,
+         untouched, false},
+        {"a composition file that is gone", VLImageFilter::compositionType, 0, folder / "gone.qtz", false, untouched,
+         true},
         // Kept in the document, not run.
-        {"another program's composition", VLImageFilter::compositionType, 0, foreign, true, untouched},
+        {"another program's composition", VLImageFilter::compositionType, 0, foreign, true, untouched, true},
+        {"a composition that takes no picture", VLImageFilter::compositionType, 0, noPicture, true, untouched, true},
+        {"a composition that fails when run", VLImageFilter::compositionType, 0, failing, true, untouched, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,6 +254,9 @@ TEST_F(VLImageFilterFile, OnlyAChosenEffectChangesAFrame) {
         if (!c.composition.empty())
             filter.setQuartzComposition(c.composition.string());
         EXPECT_EQ(filter.choosesEffect(), c.chosen);
+        // Known before any frame is drawn.
+        EXPECT_EQ(!filter.effectProblem().empty(), c.told) << filter.effectProblem();
+        EXPECT_EQ(filter.effectProblemSentence(), c.told ? VLLocalizedString("effect_unusable_file_message") : "");
         const auto original = colourFrame();
         const auto frame = colourFrame();
         EXPECT_EQ(filter.applyToFrame(*frame, 1.5), c.outcome != untouched);

@@ -8,12 +8,14 @@
 #include "VLDocumentPackageWriter.h"
 #include "VLDocumentWindowController.h"
 #include "VLEditorCommands.h"
+#include "VLImageFilter.h"
 #include "VLRenderCommands.h"
 #include "VLInterfaceText.h"
 #include "VLUserPrompts.h"
 #include "YKDebug.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -205,6 +207,8 @@ VLDocumentWindowController* VLDocumentController::openDocumentAtPath(const fs::p
 
 void VLDocumentController::tellWhatTheReadMissed(VLDocumentWindowController* controller,
                                                  const VLDocumentPackageReadReport& report) {
+    const std::string effectSentence = controller->document()->filter().effectProblemSentence();
+    const QPointer<QWidget> window = controller->window();
     const auto quoted = [](const std::vector<std::string>& files) {
         QStringList names;
         for (const auto& file : files)
@@ -233,6 +237,10 @@ void VLDocumentController::tellWhatTheReadMissed(VLDocumentWindowController* con
                                                           : "open_unreadable_pictures_message",
                                         quoted(files)));
     }
+    // An effect that changes nothing is told, or the user would take the pictures shown for its result. Asked
+    // before the questions above, whose event loops may close the window.
+    if (!effectSentence.empty() && window)
+        prompts_.inform(window, VLLocalizedText("effect_unusable_title"), QString::fromStdString(effectSentence));
 }
 
 VLDocumentWindowController* VLDocumentController::openExampleAtPath(const fs::path& path) {

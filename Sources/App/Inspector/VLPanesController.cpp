@@ -556,13 +556,17 @@ QWidget* VLPanesController::makeDocumentPane() {
              return QVariant(value >= 0 && value <= 2 ? value : 0);
          },
          [this](const QVariant& value) {
-             if (document_)
-                 document_->filter().setType(value.toInt());
+             if (!document_)
+                 return;
+             document_->filter().setType(value.toInt());
+             tellIfEffectCannotRun();
          });
     bind(builtins, "currentIndex", [this] { return QVariant(document_ ? document_->filter().builtinIndex() : -1); },
          [this](const QVariant& value) {
-             if (document_)
-                 document_->filter().setSelectedBuiltins({value.toInt()});
+             if (!document_)
+                 return;
+             document_->filter().setSelectedBuiltins({value.toInt()});
+             tellIfEffectCannotRun();
          });
     bind(builtins, "enabled", [this] { return QVariant(document_ && document_->filter().isBuiltinType()); });
     bind(browse, "enabled", [this] { return QVariant(document_ && document_->filter().isQuartzType()); });
@@ -578,7 +582,22 @@ void VLPanesController::browseQuartz() {
     filter.setCompositionBrowser([this, window] {
         return chooseComposition_ ? chooseComposition_(window) : std::optional<std::string>();
     });
+    const std::string before = filter.composition();
     filter.browsQuartz();
+    if (filter.composition() != before)
+        tellIfEffectCannotRun();
+}
+
+void VLPanesController::tellIfEffectCannotRun() {
+    if (!document_)
+        return;
+    const std::string sentence = document_->filter().effectProblemSentence();
+    if (sentence.empty())
+        return;
+    QWidget* window = window_ ? window_.data() : (stackedDocument_ ? stackedDocument_->window() : nullptr);
+    VLUserPrompts& prompts = prompts_ ? *prompts_ : VLDefaultUserPrompts();
+    // Without waiting: the choice is made, and the pop-up that made it is still handing its change on.
+    prompts.reportErrorInSheet(window, VLLocalizedText("effect_unusable_title"), QString::fromStdString(sentence));
 }
 
 void VLPanesController::registerWindowActions(std::map<std::string, VLWindowAction>& actions) {

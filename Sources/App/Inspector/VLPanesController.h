@@ -83,7 +83,8 @@ public:
     /// problems; the process's Qt prompts until set. Not owned.
     void setPrompts(VLUserPrompts* prompts);
 
-    /// Lets the user pick an image-effect composition file for the document's image effect.
+    /// Lets the user pick an image-effect composition file for the document's image effect; one that cannot be
+    /// read or run is told at once (see tellIfEffectCannotRun).
     void browseQuartz();
     /// Puts the panes' commands among the window's: "addImage:", "addMovie:", "replaceImage:" (the image selected
     /// in the table), "removeTexture:" (only one of two or more images), "roiSheetShow:" and "browseQuartz:".
@@ -160,6 +161,10 @@ private:
     VLLayerArrayController* layerArrayController_ = nullptr;
     VLMediaImportController* mediaImportController_ = nullptr;
     VLEditorTools* editorTools_ = nullptr;
+    /// Tells the user, without waiting, when the image effect just chosen cannot be read or run and so changes
+    /// nothing.
+    void tellIfEffectCannotRun();
+
     VLUserPrompts* prompts_ = nullptr;
     QPointer<QWidget> window_;
     QPointer<VLRoiController> roiController_;

@@ -4,6 +4,7 @@
 #include "RVSpinningProgressIndicatorLayer.h"
 #include "VLDocument.h"
 #include "VLDocumentFrameSource.h"
+#include "VLImageFilter.h"
 #include "VLInterfaceText.h"
 #include "VLMainThreadQueue.h"
 #include "VLMovieExport.h"
@@ -398,9 +399,14 @@ void VLRenderSheet::jobFinished(const VLRenderJobResult& result) {
     const bool finished = result.status == VLRenderJobResult::finished;
     // Where the output went, once the job is over: the movie, or the folder holding the images.
     QString whereItWent;
-    if (succeeded && !written.empty())
-        whereItWent = movie ? VLLocalizedText("render_done_movie", pathText(written.back()))
-                            : VLLocalizedText("render_done_images", pathText(written.front().parent_path()));
+    if (succeeded && !written.empty()) {
+        // An effect that could not run left the frames as they are: said here, where the user looks for them.
+        const bool withoutEffect = !document_.filter().effectProblem().empty();
+        whereItWent = movie ? VLLocalizedText(withoutEffect ? "render_done_movie_without_effect" : "render_done_movie",
+                                              pathText(written.back()))
+                            : VLLocalizedText(withoutEffect ? "render_done_images_without_effect" : "render_done_images",
+                                              pathText(written.front().parent_path()));
+    }
     // The job may not be destroyed from its own callback: the sheet lets it go once the callback has returned,
     // and only then runs the question that tells the user where the output is (it runs an event loop).
     QMetaObject::invokeMethod(this, [this, finished, whereItWent] {

@@ -343,8 +343,10 @@ public:
     /// target nor the render size changed since the last preparation or warp pass. Only a head start: the passes
     /// draw the same pixels with or without it, and build a mesh themselves when the model changed in between.
     void prepareEditorMeshesInContext(GLContext& context);
-    /// Draws the morph at the editing time into `context`, through the image effect when one is chosen (run on
-    /// the whole viewport); nothing past the last target.
+    /// Draws the morph at the editing time into `context`; nothing past the last target. With an image effect
+    /// chosen it draws what the export writes: the frame made at the render size and run through the effect
+    /// there, scaled over the render frame of the context's projection, so that an effect that blurs or moves
+    /// pixels looks as it does in the export whatever the pane's size or zoom.
     void renderPreviewImageInContext(GLContext& context);
     /// One frame at `time` read back as R G B A bytes (premultiplied, top row first), drawn in the software
     /// context, through the image effect when one is chosen. A size beyond the hardware limit is replaced by the render
@@ -592,5 +594,9 @@ private:
     };
     std::optional<MeshState> lastMeshState_;
     MeshState currentMeshState(GLContext& context);
+    /// Draws, over the render frame of `pane`'s current projection, the frame an export writes of `target` at the
+    /// editing time: the morph at `size` through the image effect, scaled. False, with nothing drawn, when that
+    /// frame cannot be made.
+    bool drawFrameThroughEffect(VLMorphTarget& target, NSSize size, GLContext& pane);
     std::unique_ptr<VLDocumentContexts> contexts_;
 };

@@ -36,8 +36,12 @@ struct VLDocumentContexts {
     NSSize maxSoftwareRenderSize;
     NSSize maxHardwareRenderSize;
     unsigned transparencyGridTexture = 0;
-    /// The preview pane's pixels while the image effect runs on them, kept from one drawing to the next.
+    /// The frame a preview with an image effect is made in, at the render size, in the filter context.
+    std::unique_ptr<GLOffscreenBuffer> effectBuffer;
+    /// Its pixels while the image effect runs on them, kept from one drawing to the next.
     std::vector<std::uint8_t> effectPixels;
+    /// The texture (shared by the hardware pool's contexts) that shows those pixels in the panes; 0 until needed.
+    unsigned effectTexture = 0;
 };
 
 /// The render size kept within a square limit of `limit` pixels: unchanged when the limit is not positive or

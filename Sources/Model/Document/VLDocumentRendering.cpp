@@ -93,12 +93,15 @@ int wholePixels(double side) {
 VLDocumentContexts::VLDocumentContexts() = default;
 
 VLDocumentContexts::~VLDocumentContexts() {
-    if (transparencyGridTexture != 0 && hardwareContext) {
+    if (hardwareContext) {
         GLContextGuard guard(*hardwareContext);
-        glDeleteTextures(1, &transparencyGridTexture);
+        for (unsigned* texture : {&transparencyGridTexture, &effectTexture})
+            if (*texture != 0)
+                glDeleteTextures(1, texture);
     }
     softwareBuffer.reset();
     hardwareBuffer.reset();
+    effectBuffer.reset();
 }
 
 NSSize VLRenderSizeWithinLimit(NSSize size, double limit) {
@@ -299,25 +302,52 @@ std::optional<WarpPassInputs> warpPassInputs(VLDocument& document, GLContext& co
     return inputs;
 }
 
-/// The image effect on what the viewport of the bound framebuffer shows: read as stored (straight colour, which
-/// the checker drawn under it afterwards expects), run, and written back in place.
-void applyImageEffectToViewport(VLImageFilter& filter, std::vector<std::uint8_t>& pixels, GLContext& context,
-                                double seconds) {
-    GLContextGuard guard(context);
-    const GLViewportSize viewport = GLCurrentViewportSize();
-    if (viewport.width <= 0 || viewport.height <= 0)
-        return;
-    const std::size_t rowBytes = 4 * std::size_t(viewport.width);
-    pixels.resize(rowBytes * std::size_t(viewport.height));
-    try {
-        GLReadPixelsAsStored(viewport.width, viewport.height, pixels.data());
-    } catch (const NSException& e) {
-        YKLogVerbose("The preview is shown without its image effect: {}", e.reason());
-        return;
-    }
-    const YKPixelLayout straightRGBA{4, 8, 0, 1, 2, 3, false};
-    if (filter.applyToPixels(pixels.data(), rowBytes, viewport.width, viewport.height, straightRGBA, true, seconds))
-        GLDrawPixelsReplacing(viewport.width, viewport.height, pixels.data());
+/// Draws the texture's `width` x `height` pixels (the picture's top row first) over the render frame (0, 0) to
+/// `size` of the current projection, as they are: a frame the image effect ran on, which the pane shows scaled.
+void drawFrameTexture(unsigned texture, int width, int height, NSSize size) {
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_CURRENT_BIT);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_TEXTURE_RECTANGLE);
+    glBindTexture(GL_TEXTURE_RECTANGLE, texture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glColor4f(1, 1, 1, 1);
+    // Texel rows count from the picture's top row, render y goes up: the first row lands at the top.
+    const double w = std::trunc(size.width), h = std::trunc(size.height);
+    glBegin(GL_QUADS);
+    glTexCoord2d(0, height);
+    glVertex3d(0, 0, 0);
+    glTexCoord2d(width, height);
+    glVertex3d(w, 0, 0);
+    glTexCoord2d(width, 0);
+    glVertex3d(w, h, 0);
+    glTexCoord2d(0, 0);
+    glVertex3d(0, h, 0);
+    glEnd();
+    glPopAttrib();
+}
+
+/// Loads `pixels` (R G B A, straight colour, rows packed) into the rectangle texture `texture`, made on first use,
+/// smoothed when scaled.
+void loadFrameTexture(unsigned& texture, int width, int height, const std::uint8_t* pixels) {
+    if (texture == 0)
+        glGenTextures(1, &texture);
+    glPushAttrib(GL_TEXTURE_BIT);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glBindTexture(GL_TEXTURE_RECTANGLE, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glPopClientAttrib();
+    glPopAttrib();
 }
 
 } // namespace
@@ -391,12 +421,44 @@ void VLDocument::renderPreviewImageInContext(GLContext& context) {
     morpher_->setBackgroundColor(backgroundColor_);
     if (!target)
         return;
-    const VLRenderData data = target->getRenderDataForTime(editingTime_, &context);
     const NSSize size = renderSizeForContext(&context);
+    if (filter_->choosesEffect() && drawFrameThroughEffect(*target, size, context))
+        return;
+    const VLRenderData data = target->getRenderDataForTime(editingTime_, &context);
     morpher_->setRenderSize(CGSize{size.width, size.height});
     morpher_->renderCompleteMorph(data.landmarks, data.alphas, data.textures, context);
-    if (filter_->choosesEffect())
-        applyImageEffectToViewport(*filter_, contexts_->effectPixels, context, YKTimeValueGetSeconds(editingTime_));
+}
+
+bool VLDocument::drawFrameThroughEffect(VLMorphTarget& target, NSSize size, GLContext& pane) {
+    VLDocumentContexts& c = *contexts_;
+    int width = 0, height = 0;
+    PMMorpherFrameSize(CGSize{size.width, size.height}, &width, &height);
+    try {
+        setUpContexts();
+        // In the filter context, which shares the panes' textures: an export or a still in the other contexts
+        // keeps its frame.
+        GLContext& frame = attachBuffer(c.filterContext, c.effectBuffer, NSSize{double(width), double(height)});
+        morpher_->setRenderSize(CGSize{size.width, size.height});
+        const VLRenderData data = target.getRenderDataForTime(editingTime_, &frame);
+        morpher_->drawMorphFrame(data.landmarks, data.alphas, data.textures, frame);
+        const std::size_t rowBytes = 4 * std::size_t(width);
+        c.effectPixels.resize(rowBytes * std::size_t(height));
+        {
+            GLContextGuard guard(frame);
+            GLReadPixelsAsStored(width, height, c.effectPixels.data());
+        }
+        // As stored, the frame's first row is the picture's top row, as in the frames the export reads back.
+        const YKPixelLayout straightRGBA{4, 8, 0, 1, 2, 3, false};
+        filter_->applyToPixels(c.effectPixels.data(), rowBytes, width, height, straightRGBA, false,
+                               YKTimeValueGetSeconds(editingTime_));
+    } catch (const std::exception& e) {
+        YKLogVerbose("The preview is drawn without its image effect: {}", e.what());
+        return false;
+    }
+    GLContextGuard guard(pane);
+    loadFrameTexture(c.effectTexture, width, height, c.effectPixels.data());
+    drawFrameTexture(c.effectTexture, width, height, size);
+    return true;
 }
 
 std::shared_ptr<NSBitmapImageRep> VLDocument::computePreviewRepWithSize(NSSize size, _YKTimeValue time) {

@@ -73,18 +73,21 @@ const Composition* VLFrameEffect::load(const std::filesystem::path& path) {
     size_ = size;
     composition_.reset();
     imageKey_.clear();
-    failureNoted_ = false;
+    failure_.clear();
+    tried_ = false;
     try {
         composition_ = Composition::compositionWithFile(path);
         imageKey_ = imageInputOf(*composition_);
         if (imageKey_.empty()) {
-            YKLogWarning("The image effect {} is not applied: it takes no picture", path.string());
+            failure_ = "it takes no picture";
             composition_.reset();
         }
     } catch (const NSException& e) {
         // Another program's composition among them: kept in the document, not applied.
-        YKLogWarning("The image effect {} is not applied: {}", path.string(), e.reason());
+        failure_ = e.reason().empty() ? e.name() : e.reason();
     }
+    if (!failure_.empty())
+        YKLogWarning("The image effect {} is not applied: {}", path.string(), failure_);
     return composition_.get();
 }
 
@@ -106,7 +109,9 @@ bool VLFrameEffect::apply(const std::filesystem::path& path, std::uint8_t* data,
         // A composition that places pixels sees the picture the right way up, and the rows go back as they came
         // however it ends.
         const RowsTurned turned(bottomRowFirst, data, rowBytes, height);
-        return applyThroughImages(*composition, imageKey_, data, rowBytes, width, height, layout, seconds);
+        if (applyThroughImages(*composition, imageKey_, data, rowBytes, width, height, layout, seconds))
+            return true;
+        noteFailure("a step of it gives no picture");
     } catch (const NSException& e) {
         noteFailure(e.reason());
     } catch (const std::exception& e) { // std::bad_alloc, cv::Exception
@@ -117,7 +122,23 @@ bool VLFrameEffect::apply(const std::filesystem::path& path, std::uint8_t* data,
 
 void VLFrameEffect::noteFailure(const std::string& reason) {
     // Once for each version of the file: an export would say it on every frame.
-    if (!failureNoted_)
-        YKLogWarning("The image effect {} gave no picture: {}", path_.string(), reason);
-    failureNoted_ = true;
+    if (!failure_.empty())
+        return;
+    YKLogWarning("The image effect {} gave no picture: {}", path_.string(), reason);
+    failure_ = reason;
+}
+
+std::string VLFrameEffect::problem(const std::filesystem::path& path, double seconds) {
+    if (load(path) && failure_.empty() && !tried_) {
+        tried_ = true;
+        // A few grey pixels: enough for every step to run, too few to cost anything.
+        constexpr int side = 4;
+        std::uint8_t pixels[side * side * 4];
+        for (int i = 0; i < side * side; ++i) {
+            pixels[4 * i] = pixels[4 * i + 1] = pixels[4 * i + 2] = 128;
+            pixels[4 * i + 3] = 255;
+        }
+        apply(path, pixels, side * 4, side, side, YKPixelLayout{4, 8, 0, 1, 2, 3, false}, false, seconds);
+    }
+    return failure_;
 }

@@ -28,11 +28,15 @@ public:
     /// picture; also when the composition gives its input back unchanged (the pixels then are already its result).
     bool apply(const std::filesystem::path& path, std::uint8_t* data, std::size_t rowBytes, int width, int height,
                const YKPixelLayout& layout, bool bottomRowFirst, double seconds);
+    /// Why the composition at `path` gives no picture: it cannot be read, publishes no image input, or gave none
+    /// when run, on a small grey frame at `seconds` (tried once for each version of the file) or on any frame
+    /// since. Empty when it runs.
+    std::string problem(const std::filesystem::path& path, double seconds);
 
 private:
     /// The composition of the file as it is now on disk; nullptr when it cannot be read.
     const Composition* load(const std::filesystem::path& path);
-    /// Logs why the composition gave no picture, the first time for this version of the file.
+    /// Logs why the composition gave no picture, the first time for this version of the file, and keeps it.
     void noteFailure(const std::string& reason);
 
     std::filesystem::path path_;
@@ -41,5 +45,8 @@ private:
     bool loaded_ = false;
     std::shared_ptr<const Composition> composition_;
     std::string imageKey_;
-    bool failureNoted_ = false;
+    /// Why this version of the file gives no picture; empty while it runs.
+    std::string failure_;
+    /// Whether this version of the file was run once for `problem`.
+    bool tried_ = false;
 };

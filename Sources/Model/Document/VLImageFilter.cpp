@@ -6,6 +6,7 @@
 #include "NSUndoManager.h"
 #include "VLDocument.h"
 #include "VLFrameEffect.h"
+#include "VLModelStrings.h"
 #include "VLUndoRegistrationPause.h"
 #include "YKCompositionRenderer.h"
 #include "YKDebug.h"
@@ -163,6 +164,23 @@ std::filesystem::path VLImageFilter::effectPath() const {
 }
 
 bool VLImageFilter::choosesEffect() const { return !effectPath().empty(); }
+
+std::string VLImageFilter::effectProblem() {
+    std::error_code ec;
+    if (type_ == compositionType && !composition_.empty() && composition_ != defaultCompositionPath() &&
+        !std::filesystem::is_regular_file(composition_, ec))
+        return "its file " + composition_ + " is missing";
+    const std::filesystem::path effect = effectPath();
+    return effect.empty() ? std::string() : effect_->problem(effect, YKTimeValueGetSeconds(document_.editingTime()));
+}
+
+std::string VLImageFilter::effectProblemSentence() {
+    if (effectProblem().empty())
+        return {};
+    if (type_ == builtinType)
+        return VLLocalizedString("effect_unusable_builtin_message", effectPath().stem().string());
+    return VLLocalizedString("effect_unusable_file_message");
+}
 
 bool VLImageFilter::applyToPixels(std::uint8_t* data, std::size_t rowBytes, int width, int height,
                                   const YKPixelLayout& layout, bool bottomRowFirst, double seconds) {

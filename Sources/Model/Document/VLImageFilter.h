@@ -74,6 +74,14 @@ public:
     /// user-composition type with a file other than the default composition. Every other choice ("None", the
     /// built-in type without an effect, a user composition whose file is gone) leaves every picture as it is.
     bool choosesEffect() const;
+    /// Why the choice leaves every picture as it is though it names an effect: a user composition whose file is
+    /// gone, or a composition that cannot be read (another program's among them) or run (see
+    /// VLFrameEffect::problem), in words for the log. Empty when the effect runs or no effect is chosen.
+    std::string effectProblem();
+    /// What the window tells the user about that problem: one sentence, naming a built-in effect; empty when
+    /// there is none.
+    std::string effectProblemSentence();
+
     /// Runs the chosen effect at `seconds` of document time on a frame the document shows or writes, in place:
     /// an 8-bit bitmap of four samples a pixel (alpha first or last, premultiplied or not). False, with the frame
     /// untouched, when the choice changes nothing or its composition cannot be read or run (see VLFrameEffect).

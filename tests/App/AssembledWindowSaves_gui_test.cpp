@@ -10,10 +10,13 @@
 #include "VLDocumentPackageReader.h"
 #include "VLDocumentPackageWriter.h"
 #include "NSUndoManager.h"
+#include "NSUserDefaults.h"
 #include "VLImageTableView.h"
 #include "VLMediaImportController.h"
 #include "VLMissingMoviesWindow.h"
 #include "VLPanesController.h"
+#include "TestRuntimeFolder.h"
+#include "VLHandoverRequest.h"
 #include "VLRunningInstance.h"
 
 #include <QDialogButtonBox>
@@ -21,8 +24,10 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QLocalSocket>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -113,6 +118,101 @@ void doubleClick(QWidget* widget, QPoint at) {
     QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
 }
 
+/// The program started again as the desktop entry starts it (`velora %F`), from `folder`, with `arguments` (the
+/// documents' names relative to it), meeting the running program in `runtime`; waited for without blocking the
+/// running program's event loop, from which it answers.
+void startVeloraAgain(const fs::path& folder, const TestRuntimeFolder& runtime, const QStringList& arguments) {
+    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "velora";
+    ASSERT_TRUE(fs::exists(program)) << program;
+    QProcess second;
+    second.setWorkingDirectory(qtext(folder));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.text());
+    // What the second start's libraries keep is not what this test is about, and cannot be told apart: the toolkit
+    // unloads its plugins before the leak check runs.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    second.setProcessEnvironment(environment);
+    second.start(qtext(program), arguments);
+    EXPECT_TRUE(second.waitForStarted(30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 120000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+}
+
+/// This test as the program running on the desktop, the one a second start hands its documents to.
+struct RunningProgram {
+    explicit RunningProgram(ShellFixture& shell) : instance(runtime.text()) {
+        EXPECT_EQ(instance.start({}), VLRunningInstance::Start::running);
+        instance.setHandler([&shell](const std::vector<fs::path>& documents) {
+            VLOpenDocumentsHandedOver(shell.application, shell.documents, documents);
+        });
+    }
+    TestRuntimeFolder runtime;
+    VLRunningInstance instance;
+};
+
+/// A second start handing `document` over, as its bytes reach the running program: the request is waiting in the
+/// connection from the moment this is made, and is read whenever the running program's event loop next runs.
+class HandoverWaiting {
+public:
+    HandoverWaiting(const RunningProgram& running, const fs::path& document) {
+        socket_.connectToServer(VLRunningInstance::serverName(running.runtime.text()));
+        EXPECT_TRUE(socket_.waitForConnected(10000));
+        // It confirms once the running program took the request, as a second start does.
+        QObject::connect(&socket_, &QLocalSocket::readyRead, &socket_, [this] {
+            if (socket_.readAll().startsWith(QByteArray(VLHandoverAcknowledgement.data())))
+                socket_.write(VLHandoverCommit.data(), qint64(VLHandoverCommit.size()));
+        });
+        const std::string request = VLEncodeHandoverRequest({document});
+        socket_.write(request.data(), qint64(request.size()));
+        EXPECT_TRUE(socket_.waitForBytesWritten(10000));
+    }
+
+private:
+    QLocalSocket socket_;
+};
+
+/// The progress dialog of a save or an open while it is shown.
+QProgressDialog* shownProgress() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* progress = qobject_cast<QProgressDialog*>(window); progress && progress->isVisible())
+            return progress;
+    return nullptr;
+}
+
+/// Whether `window` is what shows at its own centre, in front of every other window there.
+bool inFront(QWidget& window) {
+    QWidget* shown = QApplication::widgetAt(window.mapToGlobal(window.rect().center()));
+    return shown && shown->window() == &window;
+}
+
+/// A document of one movie at `package`, whose movie is gone: opened, it offers the missing movies window. Answers
+/// where the movie is now.
+fs::path writeDocumentMissingItsMovie(const fs::path& package) {
+    const fs::path movie = package.parent_path() / "clip.mov";
+    EXPECT_EQ(MakeLosslessPatternMovie(movie, "40x30", 10, "0.5"), "");
+    VLDocument document;
+    EXPECT_EQ(document.importMediaFile(movie), VLMediaImport::added);
+    VLDocumentPackageWriteOptions options;
+    options.writesPreviews = false;
+    EXPECT_TRUE(VLWriteDocumentPackage(document, package, options));
+    const fs::path moved = package.parent_path() / "moved.mov";
+    fs::rename(movie, moved);
+    return moved;
+}
+
+/// The missing movies window of the document window `controller`, once it is on screen; nullptr when it did not come.
+VLMissingMoviesWindow* shownMissingMovies(VLDocumentWindowController& controller) {
+    VLMissingMoviesWindow* missing = nullptr;
+    QTest::qWaitFor(
+        [&] {
+            missing = controller.window()->findChild<VLMissingMoviesWindow*>();
+            return missing && missing->isVisible() && QTest::qWaitForWindowExposed(missing, 0);
+        },
+        10000);
+    return missing && missing->isVisible() ? missing : nullptr;
+}
+
 /// Answers the next question box by clicking its button titled `key`.
 [[nodiscard]] ModalAnswer clickInQuestion(const char* key, QString* text = nullptr) {
     return answerModal<QMessageBox>([key, text](QMessageBox& box) {
@@ -183,37 +283,66 @@ TEST(AssembledWindowSaves, ADocumentChangedOnTheDiskIsNotOverwrittenWithoutAskin
     }
 }
 
+TEST(AssembledWindowSaves, ADocumentMovedOrRenamedWhileOpenIsNotSavedAnewAtItsOldPlace) {
+    const struct {
+        const char* move;
+        const char* to; // relative to the test's folder
+        VLMovedDocumentAnswer answer;
+    } cases[] = {
+        {"renamed, then saved there", "Trip renamed.velora", VLMovedDocumentAnswer::saveThere},
+        {"moved to another folder, then saved there", "Archive/Trip.velora", VLMovedDocumentAnswer::saveThere},
+        {"renamed, then saved elsewhere", "Trip renamed.velora", VLMovedDocumentAnswer::saveElsewhere},
+        {"renamed, then not saved", "Trip renamed.velora", VLMovedDocumentAnswer::cancel},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.move);
+        TestFolder folder("saves-moved");
+        const fs::path package = writeDocument(folder.path() / "Trip.velora", 16);
+        OpenedDocument opened(package);
+        ASSERT_NE(opened.window, nullptr);
+        FakePrompts& prompts = opened.shell.prompts;
+        VLDocument& document = *opened.window->document();
+
+        // In a file manager, while the window is open.
+        const fs::path moved = folder.path() / c.to;
+        fs::create_directories(moved.parent_path());
+        fs::rename(package, moved);
+        document.setRenderSizeIgnoringProportion(40, 20);
+        prompts.movedDocumentAnswer = c.answer;
+        const fs::path elsewhere = folder.path() / "Copy.velora";
+        prompts.saveAnswer = VLSaveDestination{elsewhere, false};
+        chooseFromMenu(*opened.window, "menu_file", "menu_save");
+
+        ASSERT_EQ(prompts.movedDocumentAsked.size(), 1u);
+        EXPECT_EQ(prompts.movedDocumentAsked[0].first, "Trip");
+        EXPECT_EQ(prompts.movedDocumentAsked[0].second, moved);
+        EXPECT_FALSE(fs::exists(package)) << "no new package at the old place";
+        const bool savedThere = c.answer == VLMovedDocumentAnswer::saveThere;
+        EXPECT_EQ(savedWidth(moved), savedThere ? 40 : 16);
+        EXPECT_EQ(fs::exists(elsewhere), c.answer == VLMovedDocumentAnswer::saveElsewhere);
+        EXPECT_EQ(document.isDocumentEdited(), c.answer == VLMovedDocumentAnswer::cancel);
+        if (savedThere) {
+            EXPECT_EQ(opened.shell.documents.fileURL(opened.window), moved);
+            EXPECT_EQ(opened.window->window()->windowTitle(), QString::fromStdString(moved.stem().string()) + "[*]");
+            // The window now knows where its package is: saving again asks nothing.
+            document.setRenderSizeIgnoringProportion(50, 20);
+            chooseFromMenu(*opened.window, "menu_file", "menu_save");
+            EXPECT_EQ(prompts.movedDocumentAsked.size(), 1u);
+            EXPECT_EQ(savedWidth(moved), 50);
+        }
+        EXPECT_TRUE(prompts.changedDocumentAsked.empty());
+        EXPECT_TRUE(prompts.errors.empty());
+    }
+}
+
 TEST(AssembledWindowSaves, ASecondStartHandsItsDocumentToTheRunningProgramAndEnds) {
     ShellFixture shell;
     TestFolder folder("saves-second-start");
     const fs::path package = writeDocument(folder.path() / "Trip.velora", 16);
     // This test is the running program, as the first `velora` started on this desktop would be.
-    VLRunningInstance running;
-    ASSERT_EQ(running.start({}), VLRunningInstance::Start::running);
-    running.setHandler([&](const std::vector<fs::path>& documents) {
-        VLOpenDocumentsHandedOver(shell.application, shell.documents, documents);
-    });
+    RunningProgram running(shell);
 
-    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "velora";
-    ASSERT_TRUE(fs::exists(program)) << program;
-    const auto startAgain = [&] {
-        // As the desktop entry starts it, from another folder, with the document's name relative to it.
-        QProcess second;
-        second.setWorkingDirectory(qtext(folder.path()));
-        // What the second start's libraries keep is not what this test is about, and cannot be told apart: the
-        // toolkit unloads its plugins before the leak check runs.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        second.setProcessEnvironment(environment);
-        second.start(qtext(program), {QStringLiteral("Trip.velora")});
-        EXPECT_TRUE(second.waitForStarted(30000));
-        // The running program answers from its event loop: wait without blocking it.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 120000));
-        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-    };
-
-    startAgain();
+    startVeloraAgain(folder.path(), running.runtime, {QStringLiteral("Trip.velora")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return shell.documents.documents().size() == 1; }, 10000));
     ASSERT_EQ(shell.documents.documents().size(), 1u);
     VLDocumentWindowController* window = shell.documents.documents()[0];
@@ -222,9 +351,78 @@ TEST(AssembledWindowSaves, ASecondStartHandsItsDocumentToTheRunningProgramAndEnd
 
     // Started again with the document open: its window comes forward, and there is still one.
     window->window()->showMinimized();
-    startAgain();
+    startVeloraAgain(folder.path(), running.runtime, {QStringLiteral("Trip.velora")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->window()->isMinimized(); }, 10000));
     EXPECT_EQ(shell.documents.documents().size(), 1u);
+}
+
+TEST(AssembledWindowSaves, ADocumentHandedOverDuringASaveOpensSafelyAndTheSaveLandsInItsOwnDocument) {
+    const struct {
+        const char* when;
+        bool whileAsked; // during the question about a document changed on the disk, else during the writing
+    } cases[] = {{"while the package is written", false}, {"while the changed-on-disk question is asked", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        TestFolder folder("saves-handover-during-save");
+        const fs::path trip = writeDocument(folder.path() / "Trip.velora", 16);
+        const fs::path other = writeDocument(folder.path() / "Other.velora", 32);
+        OpenedDocument opened(trip);
+        ASSERT_NE(opened.window, nullptr);
+        ShellFixture& shell = opened.shell;
+        RunningProgram running(shell);
+        const size_t windowsBefore = shell.documents.documents().size();
+        const auto handedOver = [&]() -> VLDocumentWindowController* {
+            for (auto* controller : shell.documents.documents())
+                if (shell.documents.fileURL(controller) == other)
+                    return controller;
+            return nullptr;
+        };
+        VLDocument& document = *opened.window->document();
+        document.setRenderSizeIgnoringProportion(40, 20);
+
+        std::optional<HandoverWaiting> waiting;
+        std::optional<ModalAnswer> question;
+        bool progressShownAtHandover = false;
+        if (c.whileAsked) {
+            // Someone else saved the document: the save asks, and while it asks the program is started again.
+            writeDocument(trip, 24);
+            shell.prompts.asksInAlerts = true;
+            question.emplace(answerModal<QMessageBox>(
+                [&](QMessageBox& box) {
+                    startVeloraAgain(folder.path(), running.runtime, {QStringLiteral("Other.velora")});
+                    // The handed-over document opens at once, beside the question, which stays.
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return handedOver() != nullptr; }, 10000));
+                    EXPECT_TRUE(box.isVisible());
+                    for (QAbstractButton* button : box.buttons())
+                        if (button->text() == VLLocalizedText("changed_on_disk_overwrite"))
+                            button->click();
+                },
+                std::chrono::seconds(120)));
+        } else {
+            // Every save is slow enough to show its progress, whose event loop reads the request.
+            shell.documents.setProgressClock([t = 0.0]() mutable { return t += 1.0; });
+            running.instance.setHandler([&](const std::vector<fs::path>& documents) {
+                progressShownAtHandover = shownProgress() != nullptr;
+                VLOpenDocumentsHandedOver(shell.application, shell.documents, documents);
+            });
+            waiting.emplace(running, other);
+        }
+        chooseFromMenu(*opened.window, "menu_file", "menu_save");
+
+        // The handed-over document opens once, now or as soon as the save is done.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return handedOver() != nullptr; }, 10000));
+        if (!c.whileAsked)
+            EXPECT_TRUE(progressShownAtHandover) << "the request came in while the package was written";
+        ASSERT_EQ(shell.documents.documents().size(), windowsBefore + 1);
+        EXPECT_EQ(handedOver()->document()->renderWidth(), 32);
+        // The save went to its own document, as it was in its window, and nowhere else.
+        EXPECT_EQ(shell.documents.fileURL(opened.window), trip);
+        EXPECT_EQ(savedWidth(trip), 40);
+        EXPECT_EQ(savedWidth(other), 32);
+        EXPECT_FALSE(document.isDocumentEdited());
+        EXPECT_EQ(opened.window->window()->windowTitle(), "Trip[*]");
+        EXPECT_TRUE(shell.prompts.errors.empty());
+    }
 }
 
 TEST(AssembledWindowSaves, SaveAsOntoAnExistingDocumentReplacesItOnceTheUserAgrees) {
@@ -314,18 +512,8 @@ TEST(AssembledWindowSaves, FileOpenChoosingAPackageOpensItRatherThanEnteringIt) 
 
 TEST(AssembledWindowSaves, MissingMoviesAreOfferedOnceAndCancelChangesNothing) {
     TestFolder folder("saves-missing-movie");
-    const fs::path movie = folder.path() / "clip.mov";
-    ASSERT_EQ(MakeLosslessPatternMovie(movie, "40x30", 10, "0.5"), "");
     const fs::path package = folder.path() / "Clip.velora";
-    {
-        VLDocument document;
-        ASSERT_EQ(document.importMediaFile(movie), VLMediaImport::added);
-        VLDocumentPackageWriteOptions options;
-        options.writesPreviews = false;
-        ASSERT_TRUE(VLWriteDocumentPackage(document, package, options));
-    }
-    const fs::path moved = folder.path() / "moved.mov";
-    fs::rename(movie, moved);
+    const fs::path moved = writeDocumentMissingItsMovie(package);
 
     // Opened with the movie gone: the missing movies window, and no alert that speaks of anything else.
     const auto openWithMissingMovie = [&](OpenedDocument& opened) -> VLMissingMoviesWindow* {
@@ -378,6 +566,95 @@ TEST(AssembledWindowSaves, MissingMoviesAreOfferedOnceAndCancelChangesNothing) {
     VLDocumentPackageReadReport report;
     ASSERT_TRUE(VLReadDocumentPackage(reopened, package, &report));
     EXPECT_TRUE(report.missingMovies.empty());
+}
+
+TEST(AssembledWindowSaves, TheMissingMoviesWindowComesInFrontOfItsDocumentWindowHoweverTheDocumentOpens) {
+    const struct {
+        const char* how;
+        std::function<void(ShellFixture&, VLDocumentWindowController& first, const fs::path& package,
+                           const RunningProgram&)>
+            open;
+    } ways[] = {
+        {"File > Open",
+         [](ShellFixture& shell, VLDocumentWindowController& first, const fs::path& package, const RunningProgram&) {
+             shell.prompts.openAnswer = package;
+             chooseFromMenu(first, "menu_file", "menu_open");
+         }},
+        {"File > Open Recent",
+         [](ShellFixture& shell, VLDocumentWindowController& first, const fs::path& package, const RunningProgram&) {
+             // Opened and closed once, so that it is a recent document.
+             VLDocumentWindowController* once = shell.documents.openDocumentAtPath(package);
+             ASSERT_NE(once, nullptr);
+             once->window()->close();
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             QMenu* recent = itemNamed(menuNamed(first, "menu_file"), VLLocalizedText("menu_open_recent"))->menu();
+             ASSERT_NE(recent, nullptr);
+             QAction* entry = itemNamed(recent, "Clip");
+             ASSERT_NE(entry, nullptr);
+             entry->trigger();
+         }},
+        {"a second start",
+         [](ShellFixture&, VLDocumentWindowController&, const fs::path& package, const RunningProgram& running) {
+             startVeloraAgain(package.parent_path(), running.runtime, {QStringLiteral("Clip.velora")});
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        TestFolder folder("saves-missing-movie-in-front");
+        const fs::path package = folder.path() / "Clip.velora";
+        writeDocumentMissingItsMovie(package);
+        ShellFixture shell;
+        RunningProgram running(shell);
+        VLDocumentWindowController* first = shell.documents.newDocument();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(first->window()));
+        way.open(shell, *first, package, running);
+
+        VLDocumentWindowController* opened = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (auto* controller : shell.documents.documents())
+                    if (shell.documents.fileURL(controller) == package)
+                        opened = controller;
+                return opened != nullptr;
+            },
+            10000));
+        VLMissingMoviesWindow* missing = shownMissingMovies(*opened);
+        ASSERT_NE(missing, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return inFront(*missing); }, 10000));
+
+        // Behind another window, then asked for again by another start: the window comes forward with the movies
+        // window still in front of it.
+        VLDocumentController::bringForward(first->window());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !inFront(*missing); }, 10000));
+        int conversations = 0;
+        QObject::connect(&running.instance, &VLRunningInstance::conversationEnded, [&] { ++conversations; });
+        const HandoverWaiting again(running, package);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return conversations == 1; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return inFront(*missing); }, 10000));
+        EXPECT_EQ(shell.documents.documents().size(), 2u);
+    }
+}
+
+TEST(AssembledWindowSaves, ADocumentHandedOverWhileTheStartupWindowIsUpEndsItAndCanBeUsedAtOnce) {
+    TestFolder folder("saves-handover-at-startup");
+    writeDocument(folder.path() / "Trip.velora", 16);
+    ShellFixture shell;
+    NSUserDefaults::standardUserDefaults().setBool(true, "YKShowsStartupWindow");
+    shell.application.applicationDidFinishLaunching();
+    NSUserDefaults::standardUserDefaults().removeObjectForKey("YKShowsStartupWindow");
+    ASSERT_NE(shell.application.startupWindow(), nullptr);
+    RunningProgram running(shell);
+
+    startVeloraAgain(folder.path(), running.runtime, {QStringLiteral("Trip.velora")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.documents.documents().size() == 1; }, 10000));
+    EXPECT_EQ(shell.application.startupWindow(), nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // The document's window takes the keyboard at once: Ctrl+Q quits, closing it.
+    QMainWindow* window = shell.documents.documents()[0]->window();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.documents.documents().empty(); }, 10000));
 }
 
 TEST(AssembledWindowSaves, MissingPicturesAreToldInTheWindowsWords) {

@@ -42,18 +42,26 @@ public:
     std::optional<std::filesystem::path> fileToWriteAnswer;
     VLSaveChangesAnswer saveChangesAnswer = VLSaveChangesAnswer::cancel;
     VLChangedDocumentAnswer changedDocumentAnswer = VLChangedDocumentAnswer::cancel;
+    VLMovedDocumentAnswer movedDocumentAnswer = VLMovedDocumentAnswer::cancel;
     bool confirmAnswer = true;
     /// Documents are chosen in the program's own file dialogs, which the test answers (ModalAnswer.h), instead of
     /// by `openAnswer` and `saveAnswer`.
     bool showsDocumentDialogs = false;
+    /// The questions about a document changed or moved on the disk are asked in the program's own alerts, which the
+    /// test answers (ModalAnswer.h), instead of by `changedDocumentAnswer` and `movedDocumentAnswer`.
+    bool asksInAlerts = false;
     /// Runs while a confirmation is asked, as the user may change the document behind a question's event loop.
     std::function<void()> whileConfirming;
+    /// Runs while the user chooses where to save a document, or is asked about a document changed or moved on the
+    /// disk, as the user may close its window behind the question's event loop.
+    std::function<void()> whileAskedAboutADocument;
 
     int openAsked = 0, saveAsked = 0, mediaAsked = 0, folderAsked = 0, fileToWriteAsked = 0;
     QString mediaFilter;                   ///< the name filter of the last media question
     std::filesystem::path fileToWriteSuggested, folderStart; ///< where the last such question started
     std::vector<QString> saveChangesAsked; ///< the document names
     std::vector<QString> changedDocumentAsked; ///< the document names
+    std::vector<std::pair<QString, std::filesystem::path>> movedDocumentAsked; ///< the names and new places
     /// What was asked or told, as (title, message); `errorSheets` are the problems told without waiting.
     std::vector<std::pair<QString, QString>> confirmations, errors, informations, errorSheets;
 
@@ -64,6 +72,8 @@ public:
     std::optional<VLSaveDestination> chooseSaveDestination(QWidget* parent, const QString& name,
                                                            bool copyMovies) override {
         ++saveAsked;
+        if (whileAskedAboutADocument)
+            whileAskedAboutADocument();
         return showsDocumentDialogs ? VLQtUserPrompts().chooseSaveDestination(parent, name, copyMovies) : saveAnswer;
     }
     std::optional<std::filesystem::path> chooseMediaFile(QWidget*, const QString&, const QString& nameFilter) override {
@@ -87,9 +97,18 @@ public:
         saveChangesAsked.push_back(name);
         return saveChangesAnswer;
     }
-    VLChangedDocumentAnswer askReplaceChangedDocument(QWidget*, const QString& name) override {
+    VLChangedDocumentAnswer askReplaceChangedDocument(QWidget* parent, const QString& name) override {
         changedDocumentAsked.push_back(name);
-        return changedDocumentAnswer;
+        if (whileAskedAboutADocument)
+            whileAskedAboutADocument();
+        return asksInAlerts ? VLQtUserPrompts().askReplaceChangedDocument(parent, name) : changedDocumentAnswer;
+    }
+    VLMovedDocumentAnswer askSaveMovedDocument(QWidget* parent, const QString& name,
+                                               const std::filesystem::path& place) override {
+        movedDocumentAsked.emplace_back(name, place);
+        if (whileAskedAboutADocument)
+            whileAskedAboutADocument();
+        return asksInAlerts ? VLQtUserPrompts().askSaveMovedDocument(parent, name, place) : movedDocumentAnswer;
     }
     bool confirm(QWidget*, const QString& title, const QString& message) override {
         confirmations.emplace_back(title, message);

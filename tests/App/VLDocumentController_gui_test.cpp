@@ -2,6 +2,7 @@
 #include "TestFolder.h"
 #include "UnwritableFolder.h"
 #include "VLDocument.h"
+#include "VLDocumentPackageReader.h"
 #include "VLDocumentPackageWriter.h"
 #include "VLDocumentWindowController.h"
 #include "VLInterfaceText.h"
@@ -309,6 +310,67 @@ TEST(VLDocumentController, RevertReplacesTheDocumentByItsSavedState) {
     EXPECT_EQ(shell.documents.documents()[0], reverted);
     EXPECT_EQ(reverted->document()->countOfMorphTargets(), 2u);
     EXPECT_EQ(shell.documents.fileURL(reverted), folder.path() / "Two.velora");
+}
+
+TEST(VLDocumentController, AWindowClosedWhileItsCommandWaitsForTheUserEndsThatCommandAndNothingElse) {
+    const struct {
+        const char* command;
+        /// Runs the command on the window of the package `trip` in `folder`; whether it answered success.
+        std::function<bool(ShellFixture&, VLDocumentWindowController*, const fs::path& folder, const fs::path& trip)>
+            run;
+    } cases[] = {
+        {"Revert",
+         [](ShellFixture& shell, VLDocumentWindowController* window, const fs::path&, const fs::path&) {
+             return shell.documents.revertDocument(window) != nullptr;
+         }},
+        {"Save As",
+         [](ShellFixture& shell, VLDocumentWindowController* window, const fs::path& folder, const fs::path&) {
+             shell.prompts.saveAnswer = VLSaveDestination{folder / "Elsewhere.velora", false};
+             return shell.documents.saveDocumentAs(window);
+         }},
+        {"Save over a document changed on the disk",
+         [](ShellFixture& shell, VLDocumentWindowController* window, const fs::path&, const fs::path& trip) {
+             writePackage(trip, 1);
+             shell.prompts.changedDocumentAnswer = VLChangedDocumentAnswer::overwrite;
+             return shell.documents.saveDocument(window);
+         }},
+        {"Save of a document moved on the disk",
+         [](ShellFixture& shell, VLDocumentWindowController* window, const fs::path& folder, const fs::path& trip) {
+             fs::rename(trip, folder / "Moved.velora");
+             shell.prompts.movedDocumentAnswer = VLMovedDocumentAnswer::saveThere;
+             return shell.documents.saveDocument(window);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ShellFixture shell;
+        TestFolder folder("shell-closed-while-asked");
+        const fs::path trip = folder.path() / "Trip.velora";
+        writePackage(trip, 1);
+        VLDocumentWindowController* other = shell.documents.newDocument();
+        VLDocumentWindowController* window = shell.documents.openDocumentAtPath(trip);
+        ASSERT_NE(window, nullptr);
+        window->document()->addMorphTarget();
+        // Closed behind the question (from another window's Quit, say), and gone before the question returns.
+        const auto closeTheWindow = [&] {
+            window->shouldClose = nullptr;
+            window->window()->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        shell.prompts.whileConfirming = closeTheWindow;
+        shell.prompts.whileAskedAboutADocument = closeTheWindow;
+
+        EXPECT_FALSE(c.run(shell, window, folder.path(), trip));
+        EXPECT_EQ(shell.documents.documents(), std::vector<VLDocumentWindowController*>{other});
+        // Nothing was written anywhere: the packages on the disk are those made before the command.
+        EXPECT_EQ(namesIn(folder.path()).size(), 1u);
+        for (const auto& name : namesIn(folder.path())) {
+            VLDocument saved;
+            ASSERT_TRUE(VLReadDocumentPackage(saved, folder.path() / name)) << name;
+            EXPECT_EQ(saved.countOfMorphTargets(), 1u) << name;
+        }
+        EXPECT_TRUE(shell.prompts.errors.empty());
+    }
 }
 
 TEST(VLDocumentController, RecentDocumentsListMostRecentFirstWithoutDuplicatesOrVanishedPackages) {

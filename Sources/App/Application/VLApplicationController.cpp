@@ -27,6 +27,7 @@
 #include "YKStandardFolders.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <algorithm>
 #include <array>
@@ -335,7 +336,7 @@ void VLApplicationController::showCameraCaptureWindow() {
     const bool movie = captureController_->recordedMovie();
     if (!movie && !captureController_->savedPicture())
         return;
-    VLDocumentWindowController* owner = nullptr;
+    QPointer<VLDocumentWindowController> owner;
     if (documentController_)
         for (VLDocumentWindowController* controller : documentController_->documents())
             if (controller->document().get() == document)
@@ -347,6 +348,10 @@ void VLApplicationController::showCameraCaptureWindow() {
     const QString title = VLLocalizedText(movie ? "add_captured_movie_title" : "add_captured_picture_title");
     const QString message = VLLocalizedText(movie ? "add_captured_movie_msg" : "add_captured_picture_msg");
     if (!prompts().confirm(owner->window(), title, message))
+        return;
+    // The question ran an event loop, in which the window may have closed: then nothing is left to add to.
+    const auto open = documentController_ ? documentController_->documents() : std::vector<VLDocumentWindowController*>{};
+    if (!owner || std::find(open.begin(), open.end(), owner.data()) == open.end())
         return;
     // The window's import asks about another size and reports a capture it cannot open.
     owner->panesController().mediaImportController()->addFile(movie ? captureController_->moviePath()

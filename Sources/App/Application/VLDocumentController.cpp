@@ -14,6 +14,7 @@
 #include "VLUserPrompts.h"
 #include "YKDebug.h"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -40,6 +41,21 @@ bool samePlace(const fs::path& a, const fs::path& b) {
 
 } // namespace
 
+/// A package being read or written: what `whenIdle` is given meanwhile runs once the last such work ended.
+class VLDocumentController::PackageWork {
+public:
+    explicit PackageWork(VLDocumentController& controller) : controller_(controller) { ++controller_.packageWork_; }
+    ~PackageWork() {
+        if (--controller_.packageWork_ == 0 && !controller_.afterPackageWork_.empty())
+            QTimer::singleShot(0, &controller_, [controller = &controller_] { controller->runAfterPackageWork(); });
+    }
+    PackageWork(const PackageWork&) = delete;
+    PackageWork& operator=(const PackageWork&) = delete;
+
+private:
+    VLDocumentController& controller_;
+};
+
 VLDocumentController::VLDocumentController(VLUserPrompts& prompts, QObject* parent)
     : QObject(parent), prompts_(prompts) {
     // The model counts its own changes without telling anyone; the windows' edited marks follow it.
@@ -56,15 +72,40 @@ VLDocumentController::~VLDocumentController() {
 std::vector<VLDocumentWindowController*> VLDocumentController::documents() const {
     std::vector<VLDocumentWindowController*> controllers;
     for (const auto& entry : entries_)
-        controllers.push_back(entry.controller.get());
+        controllers.push_back(entry->controller.get());
     return controllers;
 }
 
 VLDocumentController::Entry* VLDocumentController::entryFor(const VLDocumentWindowController* controller) {
+    if (!controller)
+        return nullptr;
     for (auto& entry : entries_)
-        if (entry.controller.get() == controller)
-            return &entry;
+        if (entry->controller.get() == controller)
+            return entry.get();
     return nullptr;
+}
+
+VLDocumentController::Entry* VLDocumentController::stillOpen(const Guard& controller) {
+    // A window that closed is out of the list at once and deleted later; a deleted one has cleared the guard, so
+    // a new window made at the same address is never taken for it.
+    return entryFor(controller.data());
+}
+
+void VLDocumentController::whenIdle(std::function<void()> action) {
+    if (packageWork_ == 0) {
+        action();
+        return;
+    }
+    afterPackageWork_.push_back(std::move(action));
+}
+
+void VLDocumentController::runAfterPackageWork() {
+    if (packageWork_ > 0)
+        return; // another read or write began meanwhile; its end runs them
+    auto actions = std::move(afterPackageWork_);
+    afterPackageWork_.clear();
+    for (auto& action : actions)
+        action();
 }
 
 const VLDocumentController::Entry* VLDocumentController::entryFor(const VLDocumentWindowController* controller) const {
@@ -89,15 +130,14 @@ QString VLDocumentController::displayName(const VLDocumentWindowController* cont
 }
 
 VLDocumentWindowController* VLDocumentController::addDocument(std::shared_ptr<VLDocument> document,
-                                                              std::optional<fs::path> path,
-                                                              std::optional<VLDocumentPackageStamp> stamp) {
-    Entry entry;
-    entry.controller = std::make_unique<VLDocumentWindowController>(std::move(document));
-    entry.path = std::move(path);
-    entry.stamp = std::move(stamp);
-    if (!entry.path)
-        entry.untitledNumber = nextUntitledNumber_++;
-    VLDocumentWindowController* controller = entry.controller.get();
+                                                              std::optional<fs::path> path, OnDisk onDisk) {
+    auto entry = std::make_unique<Entry>();
+    entry->controller = std::make_unique<VLDocumentWindowController>(std::move(document));
+    entry->path = std::move(path);
+    entry->onDisk = std::move(onDisk);
+    if (!entry->path)
+        entry->untitledNumber = nextUntitledNumber_++;
+    VLDocumentWindowController* controller = entry->controller.get();
     entries_.push_back(std::move(entry));
     // Removing an image, changing the frame rate, the render sheet and the import (its files and its problems) ask
     // and tell as every other question is asked.
@@ -133,6 +173,13 @@ void VLDocumentController::bringForward(QWidget* window) {
     window->show();
     window->raise();
     window->activateWindow();
+    // A sheet open on the window (the missing movies, a question) stays in front of it: it is what the window
+    // waits for.
+    for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isWindow() && child->isVisible()) {
+            child->raise();
+            child->activateWindow();
+        }
 }
 
 VLDocumentWindowController* VLDocumentController::newDocument() {
@@ -163,141 +210,186 @@ std::optional<fs::path> VLDocumentController::packageForChosenPath(const fs::pat
     return std::nullopt;
 }
 
-std::shared_ptr<VLDocument> VLDocumentController::readPackage(const fs::path& package, QWidget* parent,
-                                                              VLDocumentPackageReadReport* report,
-                                                              std::optional<VLDocumentPackageStamp>* stamp) {
-    if (stamp)
-        *stamp = VLDocumentPackageStampOf(package);
+VLDocumentController::Read VLDocumentController::readPackage(const fs::path& package, QWidget* parent,
+                                                              VLDocumentPackageReadReport* report) {
+    Read read;
+    read.onDisk.stamp = VLDocumentPackageStampOf(package);
+    read.onDisk.place = VLPackagePlace(package);
     auto document = std::make_shared<VLDocument>();
     std::string error;
-    bool read = false;
+    bool done = false;
     {
+        const PackageWork work(*this);
         VLDelayedProgress progress(
-            parent, VLLocalizedText("opening_document", QString::fromStdString(package.stem().string())));
-        read = VLReadDocumentPackage(*document, package, report, &error,
+            parent, VLLocalizedText("opening_document", QString::fromStdString(package.stem().string())), 0,
+            progressClock_);
+        done = VLReadDocumentPackage(*document, package, report, &error,
                                      [&](const std::string& file) { progress.step(QString::fromStdString(file)); });
     }
-    if (!read) {
+    if (!done) {
         // The reader's sentence names the document; the title stays short enough for any window manager.
         prompts_.reportError(parent, VLLocalizedText("open_failed_title"), QString::fromStdString(error));
-        return nullptr;
+        return {};
     }
-    return document;
+    read.document = std::move(document);
+    return read;
 }
 
 VLDocumentWindowController* VLDocumentController::openDocumentAtPath(const fs::path& path) {
     const fs::path package = packageForChosenPath(path).value_or(path);
     for (const auto& entry : entries_) {
-        if (entry.path && samePlace(*entry.path, package)) {
-            bringForward(entry.controller->window());
-            return entry.controller.get();
+        if (entry->path && samePlace(*entry->path, package)) {
+            bringForward(entry->controller->window());
+            return entry->controller.get();
         }
     }
 
     VLDocumentPackageReadReport report;
-    std::optional<VLDocumentPackageStamp> stamp;
-    auto document = readPackage(package, nullptr, &report, &stamp);
-    if (!document)
+    Read read = readPackage(package, nullptr, &report);
+    if (!read.document)
         return nullptr;
-    VLDocumentWindowController* controller = addDocument(std::move(document), package, stamp);
+    // Opened meanwhile, from another window's Open or a second start: once is enough.
+    for (const auto& entry : entries_) {
+        if (entry->path && samePlace(*entry->path, package)) {
+            bringForward(entry->controller->window());
+            return entry->controller.get();
+        }
+    }
+    const Guard controller = addDocument(std::move(read.document), package, std::move(read.onDisk));
     noteRecentDocument(package);
     tellWhatTheReadMissed(controller, report);
-    return controller;
+    return controller.data();
 }
 
-void VLDocumentController::tellWhatTheReadMissed(VLDocumentWindowController* controller,
-                                                 const VLDocumentPackageReadReport& report) {
-    const std::string effectSentence = controller->document()->filter().effectProblemSentence();
-    const QPointer<QWidget> window = controller->window();
+void VLDocumentController::tellWhatTheReadMissed(const Guard& controller, const VLDocumentPackageReadReport& report) {
     const auto quoted = [](const std::vector<std::string>& files) {
         QStringList names;
         for (const auto& file : files)
             names << VLLocalizedText("quoted_name", QString::fromStdString(file));
         return names.join(QStringLiteral(", "));
     };
+    std::vector<std::pair<QString, QString>> alerts;
     // Missing movies are not told here: the window offers them to be found again (the missing movies window).
     if (!report.missingPictures.empty())
-        prompts_.inform(controller->window(), VLLocalizedText("open_missing_pictures_title"),
-                        VLLocalizedText(report.missingPictures.size() == 1 ? "open_missing_picture_message"
-                                                                           : "open_missing_pictures_message",
-                                        quoted(report.missingPictures)));
+        alerts.emplace_back(VLLocalizedText("open_missing_pictures_title"),
+                            VLLocalizedText(report.missingPictures.size() == 1 ? "open_missing_picture_message"
+                                                                               : "open_missing_pictures_message",
+                                            quoted(report.missingPictures)));
     if (!report.skipped.empty()) {
         QStringList lines;
         for (const auto& sentence : report.skipped)
             lines << QString::fromStdString(sentence);
-        prompts_.inform(controller->window(), VLLocalizedText("open_skipped_title"), lines.join(QStringLiteral("\n")));
+        alerts.emplace_back(VLLocalizedText("open_skipped_title"), lines.join(QStringLiteral("\n")));
     }
     if (!report.unreadablePictures.empty()) {
         // Named, not explained: why each decoder refused its picture is in the log.
         std::vector<std::string> files;
         for (const auto& picture : report.unreadablePictures)
             files.push_back(picture.fileName);
-        prompts_.inform(controller->window(), VLLocalizedText("open_unreadable_pictures_title"),
-                        VLLocalizedText(files.size() == 1 ? "open_unreadable_picture_message"
-                                                          : "open_unreadable_pictures_message",
-                                        quoted(files)));
+        alerts.emplace_back(VLLocalizedText("open_unreadable_pictures_title"),
+                            VLLocalizedText(files.size() == 1 ? "open_unreadable_picture_message"
+                                                              : "open_unreadable_pictures_message",
+                                            quoted(files)));
     }
-    // An effect that changes nothing is told, or the user would take the pictures shown for its result. Asked
-    // before the questions above, whose event loops may close the window.
-    if (!effectSentence.empty() && window)
-        prompts_.inform(window, VLLocalizedText("effect_unusable_title"), QString::fromStdString(effectSentence));
+    // An effect that changes nothing is told, or the user would take the pictures shown for its result.
+    const std::string effectSentence = controller->document()->filter().effectProblemSentence();
+    if (!effectSentence.empty())
+        alerts.emplace_back(VLLocalizedText("effect_unusable_title"), QString::fromStdString(effectSentence));
+    // Each alert runs an event loop, in which the window may be closed: the rest then concern nobody.
+    for (const auto& [title, message] : alerts) {
+        if (!stillOpen(controller))
+            return;
+        prompts_.inform(controller->window(), title, message);
+    }
 }
 
 VLDocumentWindowController* VLDocumentController::openExampleAtPath(const fs::path& path) {
-    VLDocumentWindowController* controller = openDocumentAtPath(path);
-    if (Entry* entry = entryFor(controller))
+    const Guard controller = openDocumentAtPath(path);
+    if (Entry* entry = stillOpen(controller))
         entry->isExample = true;
-    return controller;
+    return controller.data();
 }
 
-bool VLDocumentController::writeDocument(VLDocumentWindowController* controller, const fs::path& package) {
-    Entry* entry = entryFor(controller);
-    if (!entry)
+bool VLDocumentController::writeDocument(VLDocumentWindowController* window, const fs::path& package) {
+    const Guard controller(window);
+    if (!entryFor(controller))
         return false;
-    VLDocument& document = *controller->document();
+    const std::shared_ptr<VLDocument> document = controller->document();
     std::string error;
     bool written = false;
     VLDocumentPackageStamp stamp;
     {
+        const PackageWork work(*this);
         VLDelayedProgress progress(controller->window(),
-                                   VLLocalizedText("saving_document", QString::fromStdString(package.stem().string())));
+                                   VLLocalizedText("saving_document", QString::fromStdString(package.stem().string())),
+                                   0, progressClock_);
         VLDocumentPackageWriteOptions options;
         options.writesPreviews = writesPreviews_;
         options.allowStep = [&](const std::string& step) {
             progress.step(QString::fromStdString(step));
             return true;
         };
-        written = VLWriteDocumentPackage(document, package, options, &error, &stamp);
+        written = VLWriteDocumentPackage(*document, package, options, &error, &stamp);
     }
     if (!written) {
-        prompts_.reportError(controller->window(), VLLocalizedText("save_failed_title"), QString::fromStdString(error));
+        prompts_.reportError(controller ? controller->window() : nullptr, VLLocalizedText("save_failed_title"),
+                             QString::fromStdString(error));
         return false;
     }
+    // The progress let the event loop run: the window may have closed while its document was written.
+    Entry* entry = stillOpen(controller);
+    if (!entry)
+        return true;
     entry->path = package;
-    entry->stamp = stamp;
+    entry->onDisk.stamp = stamp;
+    entry->onDisk.place = VLPackagePlace(package);
     entry->isExample = false;
-    document.updateChangeCountCleared();
+    document->updateChangeCountCleared();
     updateWindowTitle(controller);
     noteRecentDocument(package);
     return true;
 }
 
-bool VLDocumentController::saveDocument(VLDocumentWindowController* controller) {
+bool VLDocumentController::saveDocument(VLDocumentWindowController* window) {
+    const Guard controller(window);
     const Entry* entry = entryFor(controller);
     if (!entry)
         return false;
     if (!entry->path || entry->isExample)
         return saveDocumentAs(controller);
+    if (const auto moved = movedPackage(*entry)) {
+        const VLMovedDocumentAnswer answer =
+            prompts_.askSaveMovedDocument(controller->window(), displayName(controller), *moved);
+        Entry* asked = stillOpen(controller);
+        if (!asked)
+            return false;
+        switch (answer) {
+        case VLMovedDocumentAnswer::saveThere:
+            // The window now stands for the package where it is; the save below asks what it asks of any package.
+            asked->path = *moved;
+            updateWindowTitle(controller);
+            break;
+        case VLMovedDocumentAnswer::saveElsewhere:
+            return saveDocumentAs(controller);
+        case VLMovedDocumentAnswer::cancel:
+            return false;
+        }
+    }
     // Said before the save starts, while the work is safe in the window: the user then chooses another place.
+    const fs::path package = *entryFor(controller)->path;
     fs::path unwritable;
-    if (!VLDocumentPackageCanBeSavedInPlace(*entry->path, &unwritable)) {
+    if (!VLDocumentPackageCanBeSavedInPlace(package, &unwritable)) {
         prompts_.inform(
             controller->window(), VLLocalizedText("save_in_place_impossible_title"),
             VLLocalizedText("save_in_place_impossible_message", QString::fromStdString(unwritable.string())));
-        return saveDocumentAs(controller);
+        return stillOpen(controller) && saveDocumentAs(controller);
     }
-    if (!isUnchangedOnDisk(*entry, *entry->path)) {
-        switch (prompts_.askReplaceChangedDocument(controller->window(), displayName(controller))) {
+    if (!isUnchangedOnDisk(*entryFor(controller), package)) {
+        const VLChangedDocumentAnswer answer =
+            prompts_.askReplaceChangedDocument(controller->window(), displayName(controller));
+        if (!stillOpen(controller))
+            return false;
+        switch (answer) {
         case VLChangedDocumentAnswer::overwrite:
             break;
         case VLChangedDocumentAnswer::saveElsewhere:
@@ -306,57 +398,74 @@ bool VLDocumentController::saveDocument(VLDocumentWindowController* controller) 
             return false;
         }
     }
-    return writeDocument(controller, *entry->path);
+    return writeDocument(controller, package);
 }
 
 bool VLDocumentController::isUnchangedOnDisk(const Entry& entry, const fs::path& package) const {
     // A package gone meanwhile holds nothing a save could destroy; one this window never stamped is taken as it is.
     const auto now = VLDocumentPackageStampOf(package);
-    return !entry.stamp || !now || *now == *entry.stamp;
+    return !entry.onDisk.stamp || !now || *now == *entry.onDisk.stamp;
 }
 
-bool VLDocumentController::saveDocumentAs(VLDocumentWindowController* controller) {
+std::optional<fs::path> VLDocumentController::movedPackage(const Entry& entry) const {
+    if (!entry.path)
+        return std::nullopt;
+    const auto now = entry.onDisk.place.now();
+    if (!now || samePlace(*now, *entry.path))
+        return std::nullopt;
+    return now;
+}
+
+bool VLDocumentController::saveDocumentAs(VLDocumentWindowController* window) {
+    const Guard controller(window);
     if (!entryFor(controller))
         return false;
-    VLDocument& document = *controller->document();
-    const auto destination =
-        prompts_.chooseSaveDestination(controller->window(), displayName(controller), document.copyMoviesIntoDocument());
-    if (!destination)
+    const std::shared_ptr<VLDocument> document = controller->document();
+    const auto destination = prompts_.chooseSaveDestination(controller->window(), displayName(controller),
+                                                            document->copyMoviesIntoDocument());
+    if (!destination || !stillOpen(controller))
         return false;
     fs::path package = destination->path;
     if (package.extension() != packageExtension)
         package += packageExtension;
-    document.setCopyMoviesIntoDocument(destination->copyMoviesIntoDocument);
+    document->setCopyMoviesIntoDocument(destination->copyMoviesIntoDocument);
     return writeDocument(controller, package);
 }
 
-VLDocumentWindowController* VLDocumentController::revertDocument(VLDocumentWindowController* controller) {
-    Entry* entry = entryFor(controller);
+VLDocumentWindowController* VLDocumentController::revertDocument(VLDocumentWindowController* window) {
+    const Guard controller(window);
+    const Entry* entry = entryFor(controller);
     if (!entry || !entry->path)
         return nullptr;
-    if (!prompts_.confirm(controller->window(), VLLocalizedText("revert_title", displayName(controller)),
-                          VLLocalizedText("revert_message")))
-        return nullptr;
     const fs::path package = *entry->path;
-    std::optional<VLDocumentPackageStamp> stamp;
-    auto document = readPackage(package, controller->window(), nullptr, &stamp);
-    if (!document)
+    if (!prompts_.confirm(controller->window(), VLLocalizedText("revert_title", displayName(controller)),
+                          VLLocalizedText("revert_message")) ||
+        !stillOpen(controller))
+        return nullptr;
+    Read read = readPackage(package, controller->window(), nullptr);
+    // The window may have closed while the package was read: then there is nothing left to revert.
+    Entry* reading = stillOpen(controller);
+    if (!read.document || !reading)
         return nullptr;
     const QRect geometry = controller->window()->geometry();
     // The saved state comes first (so the old window is never the last one, which would quit), then the old
     // window goes without a question: its changes are exactly what the user chose to drop.
-    entry->path.reset();
-    VLDocumentWindowController* reverted = addDocument(std::move(document), package, stamp);
+    reading->path.reset();
+    VLDocumentWindowController* reverted = addDocument(std::move(read.document), package, std::move(read.onDisk));
     reverted->window()->setGeometry(geometry);
     controller->shouldClose = nullptr;
     controller->window()->close();
     return reverted;
 }
 
-bool VLDocumentController::answerShouldClose(VLDocumentWindowController* controller) {
+bool VLDocumentController::answerShouldClose(VLDocumentWindowController* window) {
+    const Guard controller(window);
     if (!controller->document()->isDocumentEdited())
         return true;
-    switch (prompts_.askSaveChanges(controller->window(), displayName(controller))) {
+    const VLSaveChangesAnswer answer = prompts_.askSaveChanges(controller->window(), displayName(controller));
+    if (!stillOpen(controller))
+        return false;
+    switch (answer) {
     case VLSaveChangesAnswer::save:
         return saveDocument(controller);
     case VLSaveChangesAnswer::dontSave:
@@ -369,7 +478,7 @@ bool VLDocumentController::answerShouldClose(VLDocumentWindowController* control
 
 void VLDocumentController::windowWillClose(VLDocumentWindowController* controller) {
     auto found = std::find_if(entries_.begin(), entries_.end(),
-                              [&](const Entry& entry) { return entry.controller.get() == controller; });
+                              [&](const auto& entry) { return entry->controller.get() == controller; });
     if (found == entries_.end())
         return;
     // The window has ended its document's window side already (playback, movies, bindings), just before it
@@ -379,22 +488,27 @@ void VLDocumentController::windowWillClose(VLDocumentWindowController* controlle
     // Whichever window closes, no document is current until another window is activated.
     VLApplication::setCurrentDocument(nullptr);
     // The controller's window is still inside its close handler: delete it once that returned.
-    found->controller.release()->deleteLater();
+    (*found)->controller.release()->deleteLater();
     entries_.erase(found);
     if (entries_.empty())
         emit lastDocumentClosed();
 }
 
-bool VLDocumentController::closeDocument(VLDocumentWindowController* controller) {
+bool VLDocumentController::closeDocument(VLDocumentWindowController* window) {
+    const Guard controller(window);
     if (!entryFor(controller))
         return false;
     controller->window()->close();
-    return entryFor(controller) == nullptr;
+    return !stillOpen(controller);
 }
 
 bool VLDocumentController::closeAllDocuments() {
+    // A question about one window runs an event loop, in which another may close by itself.
+    std::vector<Guard> open;
     for (VLDocumentWindowController* controller : documents())
-        if (!closeDocument(controller))
+        open.emplace_back(controller);
+    for (const Guard& controller : open)
+        if (stillOpen(controller) && !closeDocument(controller))
             return false;
     return true;
 }
@@ -444,5 +558,5 @@ void VLDocumentController::updateWindowTitle(VLDocumentWindowController* control
 
 void VLDocumentController::updateEditedMarks() {
     for (const auto& entry : entries_)
-        entry.controller->window()->setWindowModified(entry.controller->document()->isDocumentEdited());
+        entry->controller->window()->setWindowModified(entry->controller->document()->isDocumentEdited());
 }

@@ -1,11 +1,14 @@
 #pragma once
+#include "VLDelayedProgress.h"
 #include "VLDocumentPackageStamp.h"
+#include "VLPackagePlace.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <filesystem>
-#include <map>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,6 +23,10 @@ struct VLDocumentPackageReadReport;
 /// recent documents. A document is a package folder ending in ".velora"; each open one has a window controller,
 /// which this object makes, owns and deletes once its window closed. Every question goes through the prompts
 /// it is given, so the same code runs in the program and in tests. Main thread only.
+///
+/// Questions, file dialogs and the progress of a read or a write run event loops, in which anything may happen:
+/// another document opens, a window closes. So no command keeps a pointer into the list of documents across one;
+/// each looks its window up again afterwards and stops when it has gone.
 class VLDocumentController : public QObject {
     Q_OBJECT
 public:
@@ -50,10 +57,11 @@ public:
     /// for a place of the user's own, so the installed example stays as it is.
     VLDocumentWindowController* openExampleAtPath(const std::filesystem::path& path);
     /// Saves where the document was opened from or last saved. A new document, or one whose package cannot be
-    /// written in place (an example installed read-only), asks for a place first. A package that someone else
-    /// changed on the disk since this window read or wrote it is not replaced without asking: overwrite, save
-    /// elsewhere (Save As) or cancel. False when cancelled or failed (a failure is reported with the writer's
-    /// reason, and the document stays unsaved).
+    /// written in place (an example installed read-only), asks for a place first. A package that was moved or
+    /// renamed since this window read or wrote it is not written anew at the old place: the user chooses to save
+    /// where it is now, elsewhere (Save As) or not at all. A package that someone else changed on the disk
+    /// meanwhile is not replaced without asking: overwrite, save elsewhere (Save As) or cancel. False when
+    /// cancelled or failed (a failure is reported with the writer's reason, and the document stays unsaved).
     bool saveDocument(VLDocumentWindowController* controller);
     /// Asks for a place (with the choice to copy movies into the package) and saves there.
     bool saveDocumentAs(VLDocumentWindowController* controller);
@@ -80,8 +88,16 @@ public:
     /// folder above it that is one; nullopt when there is none.
     static std::optional<std::filesystem::path> packageForChosenPath(const std::filesystem::path& path);
 
+    /// Runs `action` now or, while a package is being read or written (its progress lets the event loop run so
+    /// that the window repaints), once that work is done: what comes from outside meanwhile, a document handed over
+    /// by another start of the program, never runs in the middle of it.
+    void whenIdle(std::function<void()> action);
+
     /// Whether saves render the package's preview pictures (they need OpenGL; tests switch them off).
     void setWritesPreviews(bool writes) { writesPreviews_ = writes; }
+    /// The clock of the progress shown while a package is read or written (tests pass one that makes every read
+    /// and write late enough to show it).
+    void setProgressClock(VLDelayedProgress::Clock clock) { progressClock_ = std::move(clock); }
     /// Brings every window's unsaved-changes mark up to date with its document. The model counts its changes
     /// without telling anyone, so a timer calls this a few times a second; tests call it to see the marks now.
     void updateEditedMarks();
@@ -95,29 +111,46 @@ signals:
     void recentDocumentsChanged();
 
 private:
+    /// The package as a window last read or wrote it.
+    struct OnDisk {
+        /// A save that finds another stamp asks first.
+        std::optional<VLDocumentPackageStamp> stamp;
+        /// A save that finds the package elsewhere asks first.
+        VLPackagePlace place;
+    };
     struct Entry {
         std::unique_ptr<VLDocumentWindowController> controller;
         std::optional<std::filesystem::path> path;
         int untitledNumber = 0;
         bool isExample = false;
-        /// The package as this window last read or wrote it; a save that finds another one asks first.
-        std::optional<VLDocumentPackageStamp> stamp;
+        OnDisk onDisk;
     };
+    /// A package read: its document (nullptr when it could not be read) and the package as it was before the read
+    /// began, so that a change made while it read counts as a change.
+    struct Read {
+        std::shared_ptr<VLDocument> document;
+        OnDisk onDisk;
+    };
+    using Guard = QPointer<VLDocumentWindowController>;
+    class PackageWork;
+
     VLDocumentWindowController* addDocument(std::shared_ptr<VLDocument> document,
-                                            std::optional<std::filesystem::path> path,
-                                            std::optional<VLDocumentPackageStamp> stamp = std::nullopt);
-    /// Reads the package, with a progress dialog once the read takes long; nullptr when it cannot be read (the
-    /// user was told the reader's reason, on `parent`). `stamp` receives the package's stamp as it was before the
-    /// read began, so that a change made while it read counts as a change.
-    std::shared_ptr<VLDocument> readPackage(const std::filesystem::path& package, QWidget* parent,
-                                            VLDocumentPackageReadReport* report,
-                                            std::optional<VLDocumentPackageStamp>* stamp);
-    /// Tells the user what the read could not find or read.
-    void tellWhatTheReadMissed(VLDocumentWindowController* controller, const VLDocumentPackageReadReport& report);
+                                            std::optional<std::filesystem::path> path, OnDisk onDisk = {});
+    /// Reads the package, with a busy pointer and, once the read takes long, a progress dialog; a document of
+    /// nullptr when it cannot be read (the user was told the reader's reason, on `parent`).
+    Read readPackage(const std::filesystem::path& package, QWidget* parent, VLDocumentPackageReadReport* report);
+    /// Tells the user what the read could not find or read, as long as the window stays open.
+    void tellWhatTheReadMissed(const Guard& controller, const VLDocumentPackageReadReport& report);
     /// Whether the package at `package` is still what this window last read or wrote.
     bool isUnchangedOnDisk(const Entry& entry, const std::filesystem::path& package) const;
+    /// Where the package of `entry` went, when it is no longer at the entry's path; nullopt when it is there or
+    /// its place is not known.
+    std::optional<std::filesystem::path> movedPackage(const Entry& entry) const;
     Entry* entryFor(const VLDocumentWindowController* controller);
     const Entry* entryFor(const VLDocumentWindowController* controller) const;
+    /// The entry of a window that may have closed during an event loop; nullptr when it did.
+    Entry* stillOpen(const Guard& controller);
+    void runAfterPackageWork();
     bool writeDocument(VLDocumentWindowController* controller, const std::filesystem::path& package);
     bool answerShouldClose(VLDocumentWindowController* controller);
     void windowWillClose(VLDocumentWindowController* controller);
@@ -125,8 +158,13 @@ private:
     void updateWindowTitle(VLDocumentWindowController* controller);
 
     VLUserPrompts& prompts_;
-    std::vector<Entry> entries_;
+    /// Each entry stays where it is while others come and go.
+    std::vector<std::unique_ptr<Entry>> entries_;
     VLDocumentWindowController* current_ = nullptr;
     bool writesPreviews_ = true;
     int nextUntitledNumber_ = 1;
+    VLDelayedProgress::Clock progressClock_;
+    /// Packages being read or written, and what waits for them.
+    int packageWork_ = 0;
+    std::vector<std::function<void()>> afterPackageWork_;
 };

@@ -15,24 +15,22 @@
 #include <QMainWindow>
 #include <QWidget>
 #include <QStandardPaths>
+#include <QDeadlineTimer>
 #include <QTimer>
 
 #include <memory>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-/// The answer of the running program once it took a request.
-constexpr char acknowledgement[] = "ok\n";
 /// How long a start waits for another that is becoming the running program at the same moment.
 constexpr int lockWaitMilliseconds = 15000;
 constexpr int connectMilliseconds = 2000;
-/// How long the running program may take to answer: it answers from its event loop, which a long task (a save,
-/// a render step) may hold for a while.
-constexpr int answerMilliseconds = 15000;
-/// A connection that sends no whole request in this time is dropped.
-constexpr int requestMilliseconds = 10000;
+/// A connection that does not send its whole request in this time, or its commit in this time after the
+/// acknowledgement, is dropped.
+constexpr int conversationMilliseconds = 10000;
 
 /// The display this program shows its windows on, as a file-name part.
 QString displayTag() {
@@ -47,28 +45,35 @@ QString displayTag() {
     return display;
 }
 
-QString runtimeFolder() {
+QString usersRuntimeFolder() {
     // The user's own folder, closed to other users (Qt makes one when the session has none).
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return folder.isEmpty() || !QDir(folder).exists() ? QString() : folder;
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
+
+std::string_view viewOf(const QByteArray& bytes) { return {bytes.constData(), size_t(bytes.size())}; }
 
 } // namespace
 
-VLRunningInstance::VLRunningInstance(QObject* parent) : QObject(parent), server_(new QLocalServer(this)) {
+VLRunningInstance::VLRunningInstance(QObject* parent) : VLRunningInstance(usersRuntimeFolder(), parent) {}
+
+VLRunningInstance::VLRunningInstance(const QString& runtimeFolder, QObject* parent)
+    : QObject(parent), runtimeFolder_(runtimeFolder), server_(new QLocalServer(this)) {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, &VLRunningInstance::takeConnections);
 }
 
 VLRunningInstance::~VLRunningInstance() { server_->close(); }
 
-QString VLRunningInstance::serverName() {
-    const QString folder = runtimeFolder();
-    return folder.isEmpty() ? QString() : folder + QStringLiteral("/velora-") + displayTag() + QStringLiteral(".socket");
+QString VLRunningInstance::serverName() { return serverName(usersRuntimeFolder()); }
+
+QString VLRunningInstance::serverName(const QString& runtimeFolder) {
+    if (runtimeFolder.isEmpty() || !QDir(runtimeFolder).exists())
+        return {};
+    return runtimeFolder + QStringLiteral("/velora-") + displayTag() + QStringLiteral(".socket");
 }
 
 VLRunningInstance::Start VLRunningInstance::start(const std::vector<fs::path>& documents) {
-    const QString name = serverName();
+    const QString name = serverName(runtimeFolder_);
     if (name.isEmpty()) {
         YKLogWarning("No runtime folder: this program runs on its own, beside any other");
         return Start::alone;
@@ -89,7 +94,8 @@ VLRunningInstance::Start VLRunningInstance::start(const std::vector<fs::path>& d
     case Handover::taken:
         return Start::handedOver;
     case Handover::notTaken:
-        YKLogWarning("The running program did not take the documents: this program runs on its own");
+        YKLogWarning("The running program did not take the documents in time; the request is withdrawn and this "
+                     "program runs on its own");
         return Start::alone;
     case Handover::nobodyThere:
         break;
@@ -109,66 +115,110 @@ VLRunningInstance::Handover VLRunningInstance::handOver(const QString& name, con
     socket.connectToServer(name);
     if (!socket.waitForConnected(connectMilliseconds))
         return Handover::nobodyThere;
+    // Closing without the commit withdraws the request: the running program, reading it later, opens nothing.
+    const auto withdraw = [&socket] {
+        socket.abort();
+        return Handover::notTaken;
+    };
+    const QDeadlineTimer deadline(answerMilliseconds_);
     const std::string request = VLEncodeHandoverRequest(documents);
     socket.write(request.data(), qint64(request.size()));
-    if (!socket.waitForBytesWritten(answerMilliseconds))
-        return Handover::notTaken;
+    while (socket.bytesToWrite() > 0)
+        if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+            return withdraw();
     QByteArray answer;
-    while (answer.size() < qsizetype(sizeof(acknowledgement) - 1)) {
-        if (!socket.waitForReadyRead(answerMilliseconds))
-            return Handover::notTaken;
+    while (answer.size() < qsizetype(VLHandoverAcknowledgement.size())) {
+        if (!socket.waitForReadyRead(int(deadline.remainingTime())))
+            return withdraw();
         answer += socket.readAll();
     }
-    return answer.startsWith(acknowledgement) ? Handover::taken : Handover::notTaken;
+    if (viewOf(answer) != VLHandoverAcknowledgement)
+        return withdraw();
+    socket.write(VLHandoverCommit.data(), qint64(VLHandoverCommit.size()));
+    while (socket.bytesToWrite() > 0)
+        if (!socket.waitForBytesWritten(connectMilliseconds))
+            return withdraw();
+    // Not `abort`, which the socket's end would do: it could drop the commit on its way.
+    socket.disconnectFromServer();
+    return Handover::taken;
 }
 
 void VLRunningInstance::takeConnections() {
+    using State = VLHandoverReceiver::State;
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(requestMilliseconds, socket, [socket] { socket->abort(); });
-        auto received = std::make_shared<std::string>();
-        const auto readRequest = [this, socket, received] {
-            const QByteArray bytes = socket->readAll();
-            received->append(bytes.constData(), size_t(bytes.size()));
-            std::vector<fs::path> documents;
-            switch (VLParseHandoverRequest(*received, &documents)) {
-            case VLHandoverParse::incomplete:
+        auto receiver = std::make_shared<VLHandoverReceiver>();
+        // A conversation that stalls is dropped: the request has this long to arrive, the commit as long again
+        // once the request was acknowledged.
+        auto* limit = new QTimer(socket);
+        limit->setSingleShot(true);
+        const auto read = [this, socket, receiver, limit] {
+            const State before = receiver->state();
+            if (before == State::committed || before == State::refused)
                 return;
-            case VLHandoverParse::invalid:
+            switch (receiver->take(viewOf(socket->readAll()))) {
+            case State::readingRequest:
+                return;
+            case State::refused:
                 YKLogWarning("A request to open documents was not understood and is ignored");
                 socket->abort();
                 return;
-            case VLHandoverParse::complete:
-                break;
+            case State::awaitingCommit:
+                if (before == State::readingRequest) {
+                    socket->write(VLHandoverAcknowledgement.data(), qint64(VLHandoverAcknowledgement.size()));
+                    socket->flush();
+                    limit->start(conversationMilliseconds);
+                }
+                return;
+            case State::committed:
+                limit->stop();
+                // From the event loop: opening a document runs dialogs of its own.
+                QTimer::singleShot(0, this, [this, documents = receiver->documents()] {
+                    if (handler_)
+                        handler_(documents);
+                });
+                socket->disconnectFromServer();
+                return;
             }
-            socket->write(acknowledgement, qint64(sizeof(acknowledgement) - 1));
-            socket->flush();
-            socket->disconnectFromServer();
-            // From the event loop: opening a document runs dialogs of its own.
-            QTimer::singleShot(0, this, [this, documents = std::move(documents)] {
-                if (handler_)
-                    handler_(documents);
-            });
         };
-        connect(socket, &QLocalSocket::readyRead, socket, readRequest);
+        connect(socket, &QLocalSocket::readyRead, socket, read);
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket, read, receiver] {
+            // A commit that came with the end of the connection still counts.
+            if (socket->bytesAvailable() > 0)
+                read();
+            if (receiver->state() == State::awaitingCommit)
+                YKLogInfo("A second start withdrew its request to open documents: it opens them itself");
+            socket->deleteLater();
+            emit conversationEnded();
+        });
+        connect(limit, &QTimer::timeout, socket, [socket, receiver] {
+            // A commit already on its way counts: the second start sent it and ended.
+            socket->waitForReadyRead(0);
+            if (receiver->state() != State::committed)
+                socket->abort();
+        });
+        limit->start(conversationMilliseconds);
         if (socket->bytesAvailable() > 0)
-            readRequest();
+            read();
     }
 }
 
 void VLOpenDocumentsHandedOver(VLApplicationController& application, VLDocumentController& documents,
                                const std::vector<fs::path>& paths) {
-    for (const auto& path : paths)
-        documents.openDocumentAtPath(path);
-    if (!paths.empty())
-        return;
-    QWidget* window = nullptr;
-    if (VLDocumentWindowController* current = documents.currentController())
-        window = current->window();
-    else if (!documents.documents().empty())
-        window = documents.documents().back()->window();
-    else
-        window = application.startupWindow();
-    // Without one it is still starting: its first window is on its way.
-    VLDocumentController::bringForward(window);
+    // Not in the middle of a package being read or written: the request came through the event loop its progress
+    // runs. The documents open once that is done.
+    documents.whenIdle([&application, &documents, paths] {
+        for (const auto& path : paths)
+            documents.openDocumentAtPath(path);
+        if (!paths.empty())
+            return;
+        QWidget* window = nullptr;
+        if (VLDocumentWindowController* current = documents.currentController())
+            window = current->window();
+        else if (!documents.documents().empty())
+            window = documents.documents().back()->window();
+        else
+            window = application.startupWindow();
+        // Without one it is still starting: its first window is on its way.
+        VLDocumentController::bringForward(window);
+    });
 }

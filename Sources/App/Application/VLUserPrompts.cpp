@@ -146,6 +146,26 @@ VLChangedDocumentAnswer VLQtUserPrompts::askReplaceChangedDocument(QWidget* pare
     return VLChangedDocumentAnswer::cancel;
 }
 
+VLMovedDocumentAnswer VLQtUserPrompts::askSaveMovedDocument(QWidget* parent, const QString& documentName,
+                                                           const std::filesystem::path& place) {
+    QMessageBox box(QMessageBox::Question, VLLocalizedText("moved_on_disk_title", documentName),
+                    VLLocalizedText("moved_on_disk_message", QString::fromStdString(place.string())),
+                    QMessageBox::NoButton, parent);
+    QPushButton* there = box.addButton(VLLocalizedText("moved_on_disk_save_there"), QMessageBox::AcceptRole);
+    QPushButton* saveAs = box.addButton(VLLocalizedText("changed_on_disk_save_as"), QMessageBox::ActionRole);
+    QPushButton* cancel = box.addButton(VLLocalizedText("Cancel"), QMessageBox::RejectRole);
+    box.setEscapeButton(cancel);
+    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    // Return saves where the document is now: the package the user works on, wherever it went.
+    yk_prepareAlert(box, there);
+    box.exec();
+    if (box.clickedButton() == there)
+        return VLMovedDocumentAnswer::saveThere;
+    if (box.clickedButton() == saveAs)
+        return VLMovedDocumentAnswer::saveElsewhere;
+    return VLMovedDocumentAnswer::cancel;
+}
+
 bool VLQtUserPrompts::confirm(QWidget* parent, const QString& title, const QString& message) {
     QMessageBox box(QMessageBox::Information, title, message, QMessageBox::Ok | QMessageBox::Cancel, parent);
     box.button(QMessageBox::Ok)->setText(VLLocalizedText("OK"));

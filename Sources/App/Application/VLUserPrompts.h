@@ -20,6 +20,16 @@ enum class VLChangedDocumentAnswer {
     cancel,
 };
 
+/// What to do with a document whose package was moved or renamed since this window read or saved it.
+enum class VLMovedDocumentAnswer {
+    /// Save it where the package is now.
+    saveThere,
+    /// Save it somewhere else (Save As).
+    saveElsewhere,
+    /// Save nothing.
+    cancel,
+};
+
 /// Where a Save As goes, with the choice of its accessory.
 struct VLSaveDestination {
     std::filesystem::path path;
@@ -57,6 +67,10 @@ public:
     /// Overwrite / Save As / Cancel for the document named `documentName`, which another program changed on the
     /// disk since this window read or saved it.
     virtual VLChangedDocumentAnswer askReplaceChangedDocument(QWidget* parent, const QString& documentName) = 0;
+    /// Save There / Save As / Cancel for the document named `documentName`, whose package was moved to `place`
+    /// since this window read or saved it.
+    virtual VLMovedDocumentAnswer askSaveMovedDocument(QWidget* parent, const QString& documentName,
+                                                       const std::filesystem::path& place) = 0;
     /// An OK / Cancel question; true for OK.
     virtual bool confirm(QWidget* parent, const QString& title, const QString& message) = 0;
     /// A problem the user must hear of (a document that cannot be read or saved, a file that cannot be opened).
@@ -85,6 +99,8 @@ public:
                                                       const std::filesystem::path& start) override;
     VLSaveChangesAnswer askSaveChanges(QWidget* parent, const QString& documentName) override;
     VLChangedDocumentAnswer askReplaceChangedDocument(QWidget* parent, const QString& documentName) override;
+    VLMovedDocumentAnswer askSaveMovedDocument(QWidget* parent, const QString& documentName,
+                                               const std::filesystem::path& place) override;
     bool confirm(QWidget* parent, const QString& title, const QString& message) override;
     void reportError(QWidget* parent, const QString& title, const QString& message) override;
     void inform(QWidget* parent, const QString& title, const QString& message) override;

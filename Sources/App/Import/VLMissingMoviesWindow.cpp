@@ -60,6 +60,9 @@ VLMissingMoviesWindow* VLMissingMoviesWindow::showIfNeeded(VLDocument& document,
     auto* missing = new VLMissingMoviesWindow(document, window);
     missing->setAttribute(Qt::WA_DeleteOnClose);
     yk_beginSheet(missing, window, {});
+    // In front of its window, which waits for it.
+    missing->raise();
+    missing->activateWindow();
     return missing;
 }
 

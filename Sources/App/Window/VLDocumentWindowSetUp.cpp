@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QMessageBox>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolBar>
 #include <QMainWindow>
 #include <QVBoxLayout>
@@ -211,6 +212,10 @@ void VLDocumentWindowController::runMissingMoviesWindow() {
 
 void VLDocumentWindowController::windowDidShowFirstTime() {
     layOutDividers();
-    if (missingMoviesPending_)
-        runMissingMoviesWindow();
+    if (!missingMoviesPending_)
+        return;
+    missingMoviesPending_ = false;
+    // Once the show that brings the window up has put it on screen, raised and activated it: shown from its show
+    // event, the sheet came on screen first, and the window then in front of it.
+    QTimer::singleShot(0, this, [this] { VLMissingMoviesWindow::showIfNeeded(*document_, window()); });
 }

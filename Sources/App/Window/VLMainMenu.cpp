@@ -9,6 +9,7 @@
 #include "VLDocumentWindowController.h"
 #include "VLInterfaceText.h"
 #include "VLMenuAccessLetters.h"
+#include "VLStartupWindow.h"
 #include "VLUndoGroup.h"
 #include "YKAboutPanelController.h"
 #include "YKInterfaceExtensions.h"
@@ -278,6 +279,10 @@ void VLConnectApplicationShell(VLApplicationController& application, VLDocumentC
     QObject::connect(&documents, &VLDocumentController::documentOpened, &documents,
                      [&application, &documents](VLDocumentWindowController* controller) {
                          VLInstallMainMenu(*controller, documents, application);
+                         // A document that arrives while the startup window is up (handed over by another start)
+                         // ends it, as one chosen in it does: the startup window would block the document's.
+                         if (VLStartupWindow* startup = application.startupWindow())
+                             startup->hide();
                      });
     QObject::connect(&documents, &VLDocumentController::lastDocumentClosed, &documents, [] { QApplication::quit(); });
 }

@@ -1,0 +1,44 @@
+#include "VLPackagePlace.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+VLPackagePlace::VLPackagePlace(const fs::path& package)
+    // Held for its path only: nothing is read through it, and no program started later inherits it.
+    : folder_(::open(package.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+
+VLPackagePlace::~VLPackagePlace() {
+    if (folder_ >= 0)
+        ::close(folder_);
+}
+
+VLPackagePlace::VLPackagePlace(VLPackagePlace&& other) noexcept : folder_(std::exchange(other.folder_, -1)) {}
+
+VLPackagePlace& VLPackagePlace::operator=(VLPackagePlace&& other) noexcept {
+    if (this != &other) {
+        if (folder_ >= 0)
+            ::close(folder_);
+        folder_ = std::exchange(other.folder_, -1);
+    }
+    return *this;
+}
+
+std::optional<fs::path> VLPackagePlace::now() const {
+    if (folder_ < 0)
+        return std::nullopt;
+    std::error_code error;
+    const fs::path link = fs::read_symlink("/proc/self/fd/" + std::to_string(folder_), error);
+    // The system marks a folder that was removed; a path that is not absolute names no place on this system's
+    // tree (a folder of another mount namespace, say).
+    constexpr std::string_view removed = " (deleted)";
+    if (error || !link.is_absolute() || link.native().ends_with(removed))
+        return std::nullopt;
+    return link;
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+
+/// Where a package that a window read or wrote is now. The window holds the package folder open, and an open folder
+/// follows the package when it is renamed or moved on its disk (in a file manager, to another folder, to the trash);
+/// the system tells an open folder's present path. A save that finds its package elsewhere than where the window
+/// read it then knows, instead of writing a new package at the old path. Move-only; the folder is closed with it.
+class VLPackagePlace {
+public:
+    VLPackagePlace() = default;
+    /// Holds the folder at `package` open; knows nothing when it cannot be opened.
+    explicit VLPackagePlace(const std::filesystem::path& package);
+    ~VLPackagePlace();
+    VLPackagePlace(VLPackagePlace&& other) noexcept;
+    VLPackagePlace& operator=(VLPackagePlace&& other) noexcept;
+    VLPackagePlace(const VLPackagePlace&) = delete;
+    VLPackagePlace& operator=(const VLPackagePlace&) = delete;
+
+    /// The folder's path now; nullopt when it is not known: nothing held, the folder deleted, or a system that does
+    /// not tell.
+    std::optional<std::filesystem::path> now() const;
+
+private:
+    int folder_ = -1;
+};

@@ -1,0 +1,82 @@
+// A second start of the program and the running one, over a runtime folder of the test's own: a document is opened
+// by one program only, however late the running program reads the request. The second start runs on a thread of
+// its own, as it would in its own process: it only blocks, while the running program answers from its event loop.
+#include "TestRuntimeFolder.h"
+#include "VLRunningInstance.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QCoreApplication& application() {
+    static int argc = 1;
+    static char name[] = "velora-test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+/// Runs the event loop until `done` holds; false when it did not within a limit far beyond any answer.
+template <typename Done> bool runEventsUntil(Done done) {
+    const QDeadlineTimer limit(60000);
+    while (!done()) {
+        if (limit.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(VLRunningInstance, ADocumentIsOpenedByOneProgramOnlyHoweverLateTheRunningOneReadsTheRequest) {
+    application();
+    const struct {
+        const char* what;
+        bool runningProgramBusy; // its event loop is held until the second start stopped waiting
+        VLRunningInstance::Start secondStart;
+        bool openedByTheRunningProgram;
+    } cases[] = {
+        {"a running program that answers", false, VLRunningInstance::Start::handedOver, true},
+        {"a running program too busy to answer in time", true, VLRunningInstance::Start::alone, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestRuntimeFolder folder;
+        VLRunningInstance running(folder.text());
+        ASSERT_EQ(running.start({}), VLRunningInstance::Start::running);
+        std::vector<std::vector<fs::path>> opened;
+        running.setHandler([&](const std::vector<fs::path>& documents) { opened.push_back(documents); });
+        int conversations = 0;
+        QObject::connect(&running, &VLRunningInstance::conversationEnded, [&] { ++conversations; });
+
+        std::atomic<bool> ended = false;
+        VLRunningInstance::Start second{};
+        std::thread secondStart([&] {
+            VLRunningInstance instance(folder.text());
+            // Waiting the full quarter of a minute would prove nothing more.
+            if (c.runningProgramBusy)
+                instance.setAnswerMilliseconds(300);
+            second = instance.start({"/home/ann/Trip.velora"});
+            ended = true;
+        });
+        if (!c.runningProgramBusy)
+            EXPECT_TRUE(runEventsUntil([&] { return ended.load(); }));
+        secondStart.join();
+        EXPECT_EQ(second, c.secondStart);
+
+        // The running program reads what it was sent, whenever its loop comes back.
+        EXPECT_TRUE(runEventsUntil([&] { return conversations == 1; }));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(opened.size(), c.openedByTheRunningProgram ? 1u : 0u);
+        if (!opened.empty())
+            EXPECT_EQ(opened[0], std::vector<fs::path>{"/home/ann/Trip.velora"});
+    }
+}

@@ -30,9 +30,11 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 
 namespace fs = std::filesystem;
 
@@ -204,13 +206,13 @@ fs::path writeDocumentMissingItsMovie(const fs::path& package) {
 /// The missing movies window of the document window `controller`, once it is on screen; nullptr when it did not come.
 VLMissingMoviesWindow* shownMissingMovies(VLDocumentWindowController& controller) {
     VLMissingMoviesWindow* missing = nullptr;
-    QTest::qWaitFor(
+    const bool shown = QTest::qWaitFor(
         [&] {
             missing = controller.window()->findChild<VLMissingMoviesWindow*>();
             return missing && missing->isVisible() && QTest::qWaitForWindowExposed(missing, 0);
         },
         10000);
-    return missing && missing->isVisible() ? missing : nullptr;
+    return shown ? missing : nullptr;
 }
 
 /// Answers the next question box by clicking its button titled `key`.
@@ -655,6 +657,58 @@ TEST(AssembledWindowSaves, ADocumentHandedOverWhileTheStartupWindowIsUpEndsItAnd
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return shell.documents.documents().empty(); }, 10000));
+}
+
+TEST(AssembledWindowSaves, ALargeDocumentShowsThatItIsBeingOpenedFromItsFirstPicture) {
+    TestFolder folder("saves-large-open");
+    const fs::path package = folder.path() / "Large.velora";
+    {
+        // Two pictures of noise, which no compression makes small: a package of tens of megabytes.
+        VLDocument document;
+        std::mt19937 noise(7);
+        for (const char* name : {"a.ppm", "b.ppm"}) {
+            const fs::path picture = folder.path() / name;
+            std::ofstream out(picture, std::ios::binary);
+            out << "P6\n2048 2048\n255\n";
+            std::string pixels(size_t(2048) * 2048 * 3, '\0');
+            for (char& byte : pixels)
+                byte = char(noise());
+            out.write(pixels.data(), std::streamsize(pixels.size()));
+            out.close();
+            ASSERT_EQ(document.importMediaFile(picture), VLMediaImport::added);
+        }
+        VLDocumentPackageWriteOptions options;
+        options.writesPreviews = false;
+        ASSERT_TRUE(VLWriteDocumentPackage(document, package, options));
+    }
+    NewDocumentWindow w("saves-large-open-window");
+
+    // What the user sees while the document is read: watched from the event loop the progress runs.
+    std::optional<QString> firstLabel;
+    bool busyWhileShown = true;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QProgressDialog* progress = shownProgress();
+        if (!progress)
+            return;
+        if (!firstLabel)
+            firstLabel = progress->labelText();
+        busyWhileShown = busyWhileShown && QApplication::overrideCursor() &&
+                         QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    });
+    watch.start(0);
+    w.shell.prompts.openAnswer = package;
+    chooseFromMenu(*w.controller, "menu_file", "menu_open");
+    watch.stop();
+
+    ASSERT_EQ(w.shell.documents.documents().size(), 2u);
+    ASSERT_TRUE(firstLabel.has_value()) << "no progress was shown";
+    EXPECT_EQ(*firstLabel, VLLocalizedText("opening_document", "Large") + "\nImage1.tiff");
+    EXPECT_TRUE(busyWhileShown);
+    // Done: the window is there, the progress gone and the pointer back.
+    EXPECT_EQ(shownProgress(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(w.shell.prompts.errors.empty());
 }
 
 TEST(AssembledWindowSaves, MissingPicturesAreToldInTheWindowsWords) {

@@ -4,11 +4,18 @@
 #include <QProgressDialog>
 #include <gtest/gtest.h>
 
+namespace {
+bool pointerIsBusy() {
+    return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+}
+} // namespace
+
 TEST(VLDelayedProgress, AppearsOnlyAfterHalfASecondAndFollowsTheSteps) {
     QtTestApplication();
     double now = 100.0;
     {
         VLDelayedProgress progress(nullptr, "Saving", 4, [&] { return now; });
+        EXPECT_TRUE(pointerIsBusy()); // at once, before any dialog
         progress.step("picture Image1.tiff");
         now += 0.49;
         progress.step("picture Image2.tiff");
@@ -23,10 +30,22 @@ TEST(VLDelayedProgress, AppearsOnlyAfterHalfASecondAndFollowsTheSteps) {
         progress.step("one more than announced");
         EXPECT_EQ(progress.dialog()->value(), 4);
     }
+    EXPECT_FALSE(pointerIsBusy());
     // Without a known count the bar is indeterminate.
     VLDelayedProgress indeterminate(nullptr, "Opening", 0, [&] { return now; });
     now += 1;
     indeterminate.step({});
     ASSERT_NE(indeterminate.dialog(), nullptr);
     EXPECT_EQ(indeterminate.dialog()->maximum(), 0);
+}
+
+TEST(VLDelayedProgress, AnOperationKnownToBeLongShowsItsFirstStep) {
+    QtTestApplication();
+    const double now = 100.0;
+    VLDelayedProgress progress(nullptr, "Opening", 0, [&] { return now; });
+    progress.showAtFirstStep();
+    progress.step("Image1.tiff");
+    ASSERT_NE(progress.dialog(), nullptr);
+    EXPECT_TRUE(progress.dialog()->isVisible());
+    EXPECT_EQ(progress.dialog()->labelText(), "Opening\nImage1.tiff");
 }

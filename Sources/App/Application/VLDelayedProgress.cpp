@@ -1,7 +1,10 @@
 #include "VLDelayedProgress.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProgressDialog>
+#include <QThread>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -11,7 +14,14 @@ namespace {
 double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+/// How long a dialog just shown may take to come on screen before the work goes on without it.
+constexpr int onScreenMilliseconds = 250;
 } // namespace
+
+VLBusyPointer::VLBusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+VLBusyPointer::~VLBusyPointer() { QApplication::restoreOverrideCursor(); }
 
 VLDelayedProgress::VLDelayedProgress(QWidget* parent, const QString& title, int stepCount, Clock clock)
     : parent_(parent), title_(title), stepCount_(stepCount < 0 ? 0 : stepCount),
@@ -19,24 +29,39 @@ VLDelayedProgress::VLDelayedProgress(QWidget* parent, const QString& title, int 
 
 VLDelayedProgress::~VLDelayedProgress() { delete dialog_; }
 
+void VLDelayedProgress::makeDialog() {
+    // The work cannot be interrupted half way (a half-read document, a half-written package), so the dialog has
+    // no Cancel button.
+    dialog_ = new QProgressDialog(title_, QString(), 0, stepCount_, parent_);
+    dialog_->setWindowTitle(title_);
+    dialog_->setWindowModality(parent_ ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog_->setMinimumDuration(0);
+    dialog_->setAutoReset(false);
+    dialog_->setAutoClose(false);
+}
+
 void VLDelayedProgress::step(const QString& label) {
     ++stepsDone_;
     if (!dialog_) {
-        if (clock_() - start_ < showDelay)
+        if (clock_() - start_ < delay_)
             return;
-        // The work cannot be interrupted half way (a half-read document, a half-written package), so the
-        // dialog has no Cancel button.
-        dialog_ = new QProgressDialog(title_, QString(), 0, stepCount_, parent_);
-        dialog_->setWindowTitle(title_);
-        dialog_->setWindowModality(parent_ ? Qt::WindowModal : Qt::ApplicationModal);
-        dialog_->setMinimumDuration(0);
-        dialog_->setAutoReset(false);
-        dialog_->setAutoClose(false);
-        dialog_->show();
+        makeDialog();
     }
     dialog_->setLabelText(label.isEmpty() ? title_ : title_ + QStringLiteral("\n") + label);
     if (stepCount_ > 0)
         dialog_->setValue(std::min(stepsDone_, stepCount_));
+    if (!dialog_->isVisible()) {
+        dialog_->show();
+        // The window system puts it on screen when it answers; the next step may be seconds away, and until the
+        // dialog is drawn the user sees nothing of it.
+        QElapsedTimer waited;
+        waited.start();
+        while (dialog_->windowHandle() && !dialog_->windowHandle()->isExposed() &&
+               waited.elapsed() < onScreenMilliseconds) {
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QThread::msleep(5);
+        }
+    }
     // Repaint only: the user must not start another operation on the document in the middle of this one.
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

@@ -6,10 +6,19 @@
 class QProgressDialog;
 class QWidget;
 
-/// A progress dialog for a long operation that runs on the main thread (opening, saving, importing a movie):
-/// it appears only once the operation has taken half a second, so quick ones never flash a window. The
-/// operation calls `step` between its pieces of work; each call updates the dialog and lets it repaint.
-/// With a step count of 0 the bar is indeterminate. The dialog goes with the object.
+/// The busy pointer over the whole program while it lives: shown at once for work that blocks the event loop.
+class VLBusyPointer {
+public:
+    VLBusyPointer();
+    ~VLBusyPointer();
+    VLBusyPointer(const VLBusyPointer&) = delete;
+    VLBusyPointer& operator=(const VLBusyPointer&) = delete;
+};
+
+/// A progress dialog for a long operation that runs on the main thread (opening, saving, importing a movie): the
+/// pointer is busy at once, and the dialog appears only once the operation has taken half a second, so quick ones
+/// never flash a window. The operation calls `step` between its pieces of work; each call updates the dialog and
+/// lets it repaint. With a step count of 0 the bar is indeterminate. The dialog goes with the object.
 class VLDelayedProgress {
 public:
     /// Seconds on a steady clock; tests pass their own.
@@ -21,17 +30,25 @@ public:
     VLDelayedProgress(const VLDelayedProgress&) = delete;
     VLDelayedProgress& operator=(const VLDelayedProgress&) = delete;
 
+    /// Shows the dialog at the first step, without waiting: for an operation known to be long before it starts,
+    /// whose steps may be seconds apart.
+    void showAtFirstStep() { delay_ = 0; }
     /// The operation reached its next piece of work, described by `label`.
     void step(const QString& label);
     /// The dialog, once shown; nullptr before.
     QProgressDialog* dialog() const { return dialog_; }
 
 private:
+    /// Makes the dialog, not yet shown.
+    void makeDialog();
+
+    VLBusyPointer busy_;
     QWidget* parent_;
     QString title_;
     int stepCount_;
     int stepsDone_ = 0;
     Clock clock_;
     double start_;
+    double delay_ = showDelay;
     QProgressDialog* dialog_ = nullptr;
 };

@@ -33,6 +33,19 @@ bool isPackageFolder(const fs::path& path) {
     return path.extension() == packageExtension && fs::is_directory(path, error);
 }
 
+/// A package whose pictures and movies take this much room takes seconds to read and set up.
+constexpr std::uintmax_t largePackageBytes = std::uintmax_t(32) << 20;
+
+bool isLargePackage(const fs::path& package) {
+    std::uintmax_t bytes = 0;
+    std::error_code error;
+    // Its pictures and copied movies lie at its top; nothing is followed out of it.
+    for (fs::directory_iterator entry(package, error), end; !error && entry != end; entry.increment(error))
+        if (entry->is_regular_file(error))
+            bytes += entry->file_size(error);
+    return bytes >= largePackageBytes;
+}
+
 bool samePlace(const fs::path& a, const fs::path& b) {
     std::error_code error;
     const bool same = fs::equivalent(a, b, error);
@@ -210,52 +223,61 @@ std::optional<fs::path> VLDocumentController::packageForChosenPath(const fs::pat
     return std::nullopt;
 }
 
+VLDocumentWindowController* VLDocumentController::bringForwardDocumentAt(const fs::path& package) {
+    for (const auto& entry : entries_) {
+        if (entry->path && samePlace(*entry->path, package)) {
+            bringForward(entry->controller->window());
+            return entry->controller.get();
+        }
+    }
+    return nullptr;
+}
+
 VLDocumentController::Read VLDocumentController::readPackage(const fs::path& package, QWidget* parent,
                                                               VLDocumentPackageReadReport* report) {
     Read read;
     read.onDisk.stamp = VLDocumentPackageStampOf(package);
     read.onDisk.place = VLPackagePlace(package);
     auto document = std::make_shared<VLDocument>();
-    std::string error;
-    bool done = false;
-    {
-        const PackageWork work(*this);
-        VLDelayedProgress progress(
-            parent, VLLocalizedText("opening_document", QString::fromStdString(package.stem().string())), 0,
-            progressClock_);
-        done = VLReadDocumentPackage(*document, package, report, &error,
-                                     [&](const std::string& file) { progress.step(QString::fromStdString(file)); });
-    }
-    if (!done) {
-        // The reader's sentence names the document; the title stays short enough for any window manager.
-        prompts_.reportError(parent, VLLocalizedText("open_failed_title"), QString::fromStdString(error));
-        return {};
-    }
-    read.document = std::move(document);
+    const PackageWork work(*this);
+    VLDelayedProgress progress(
+        parent, VLLocalizedText("opening_document", QString::fromStdString(package.stem().string())), 0, progressClock_);
+    // The reader tells its progress before each picture or movie, which may be seconds apart in a large package.
+    if (isLargePackage(package))
+        progress.showAtFirstStep();
+    if (VLReadDocumentPackage(*document, package, report, &read.error,
+                              [&](const std::string& file) { progress.step(QString::fromStdString(file)); }))
+        read.document = std::move(document);
     return read;
+}
+
+void VLDocumentController::reportUnreadable(QWidget* parent, const Read& read) {
+    // The reader's sentence names the document; the title stays short enough for any window manager.
+    prompts_.reportError(parent, VLLocalizedText("open_failed_title"), QString::fromStdString(read.error));
 }
 
 VLDocumentWindowController* VLDocumentController::openDocumentAtPath(const fs::path& path) {
     const fs::path package = packageForChosenPath(path).value_or(path);
-    for (const auto& entry : entries_) {
-        if (entry->path && samePlace(*entry->path, package)) {
-            bringForward(entry->controller->window());
-            return entry->controller.get();
-        }
-    }
+    if (VLDocumentWindowController* open = bringForwardDocumentAt(package))
+        return open;
 
     VLDocumentPackageReadReport report;
-    Read read = readPackage(package, nullptr, &report);
-    if (!read.document)
-        return nullptr;
-    // Opened meanwhile, from another window's Open or a second start: once is enough.
-    for (const auto& entry : entries_) {
-        if (entry->path && samePlace(*entry->path, package)) {
-            bringForward(entry->controller->window());
-            return entry->controller.get();
-        }
+    Read read;
+    Guard controller;
+    {
+        // Busy until the window is up: building the window of a large document takes a while too.
+        const VLBusyPointer busy;
+        read = readPackage(package, nullptr, &report);
+        // Opened meanwhile (the read let the event loop run): once is enough.
+        if (VLDocumentWindowController* open = bringForwardDocumentAt(package))
+            return open;
+        if (read.document)
+            controller = addDocument(std::move(read.document), package, std::move(read.onDisk));
     }
-    const Guard controller = addDocument(std::move(read.document), package, std::move(read.onDisk));
+    if (!controller) {
+        reportUnreadable(nullptr, read);
+        return nullptr;
+    }
     noteRecentDocument(package);
     tellWhatTheReadMissed(controller, report);
     return controller.data();
@@ -442,17 +464,27 @@ VLDocumentWindowController* VLDocumentController::revertDocument(VLDocumentWindo
                           VLLocalizedText("revert_message")) ||
         !stillOpen(controller))
         return nullptr;
-    Read read = readPackage(package, controller->window(), nullptr);
-    // The window may have closed while the package was read: then there is nothing left to revert.
-    Entry* reading = stillOpen(controller);
-    if (!read.document || !reading)
+    Read read;
+    VLDocumentWindowController* reverted = nullptr;
+    {
+        const VLBusyPointer busy;
+        read = readPackage(package, controller->window(), nullptr);
+        // The window may have closed while the package was read: then there is nothing left to revert.
+        Entry* reading = stillOpen(controller);
+        if (!reading)
+            return nullptr;
+        if (read.document) {
+            // The saved state comes first (so the old window is never the last one, which would quit), then the
+            // old window goes without a question: its changes are exactly what the user chose to drop.
+            reading->path.reset();
+            reverted = addDocument(std::move(read.document), package, std::move(read.onDisk));
+            reverted->window()->setGeometry(controller->window()->geometry());
+        }
+    }
+    if (!reverted) {
+        reportUnreadable(controller->window(), read);
         return nullptr;
-    const QRect geometry = controller->window()->geometry();
-    // The saved state comes first (so the old window is never the last one, which would quit), then the old
-    // window goes without a question: its changes are exactly what the user chose to drop.
-    reading->path.reset();
-    VLDocumentWindowController* reverted = addDocument(std::move(read.document), package, std::move(read.onDisk));
-    reverted->window()->setGeometry(geometry);
+    }
     controller->shouldClose = nullptr;
     controller->window()->close();
     return reverted;

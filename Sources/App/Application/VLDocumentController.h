@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class VLDocument;
@@ -125,10 +126,11 @@ private:
         bool isExample = false;
         OnDisk onDisk;
     };
-    /// A package read: its document (nullptr when it could not be read) and the package as it was before the read
-    /// began, so that a change made while it read counts as a change.
+    /// A package read: its document (nullptr when it could not be read, and the reader's reason) and the package
+    /// as it was before the read began, so that a change made while it read counts as a change.
     struct Read {
         std::shared_ptr<VLDocument> document;
+        std::string error;
         OnDisk onDisk;
     };
     using Guard = QPointer<VLDocumentWindowController>;
@@ -136,9 +138,13 @@ private:
 
     VLDocumentWindowController* addDocument(std::shared_ptr<VLDocument> document,
                                             std::optional<std::filesystem::path> path, OnDisk onDisk = {});
-    /// Reads the package, with a busy pointer and, once the read takes long, a progress dialog; a document of
-    /// nullptr when it cannot be read (the user was told the reader's reason, on `parent`).
+    /// Reads the package, with a busy pointer and a progress dialog once the read takes long (at once for a large
+    /// package).
     Read readPackage(const std::filesystem::path& package, QWidget* parent, VLDocumentPackageReadReport* report);
+    /// Brings the window of the document open at `package` forward and answers it; nullptr when none is open there.
+    VLDocumentWindowController* bringForwardDocumentAt(const std::filesystem::path& package);
+    /// Tells the user why the package could not be read, on `parent`.
+    void reportUnreadable(QWidget* parent, const Read& read);
     /// Tells the user what the read could not find or read, as long as the window stays open.
     void tellWhatTheReadMissed(const Guard& controller, const VLDocumentPackageReadReport& report);
     /// Whether the package at `package` is still what this window last read or wrote.

@@ -2,6 +2,7 @@
 #include <QCursor>
 #include <QRectF>
 #include <QSizeF>
+#include <QString>
 #include <QVariant>
 
 #include <functional>
@@ -60,8 +61,12 @@ void yk_beginSheetModalForWindow(QMessageBox* alert, QWidget* window,
 /// Makes Return answer `alert` with `button` (by default the alert's default button, else its first button that
 /// accepts, else its first): the button becomes the alert's default and, each time the alert comes up, has the
 /// keyboard focus, and the alert takes the keyboard from whichever window of the program had it, a panel of the
-/// window the alert is about included. Every alert of the program is prepared so.
+/// window the alert is about included. A path in the alert's texts shows whole, on a line of its own (see
+/// `yk_alertTextKeepingPathsWhole`). Every alert of the program is prepared so, once its texts are set.
 void yk_prepareAlert(QMessageBox& alert, QAbstractButton* button = nullptr);
+/// `text` (plain text) as rich text in which every absolute path, with the quotes around it and the punctuation
+/// that follows it, is a paragraph of its own that never breaks; empty when `text` names no path or is rich text.
+QString yk_alertTextKeepingPathsWhole(const QString& text);
 
 /// Shows the acknowledgments window, made on the first call and kept for the life of the process; its text is the
 /// main bundle's "Acknowledgments.html" (rich text in other formats is not read). Every call raises and activates it.

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -155,7 +156,39 @@ private:
 
 } // namespace
 
+QString yk_alertTextKeepingPathsWhole(const QString& text) {
+    // A path with the quotes around it and the punctuation after it: a word that starts with "/". Qt may break a
+    // line after any "/" of a path, even right after its first: a path is a line of its own instead, which breaks
+    // nowhere, and copying the alert's text still gives the path as it is.
+    static const QRegularExpression path(QStringLiteral("(?<!\\S)[“\"‘']?/[^\\s/]\\S*"));
+    if (Qt::mightBeRichText(text))
+        return {};
+    // The words around the paths keep their line breaks.
+    const auto words = [&text](qsizetype from, qsizetype to) {
+        return text.mid(from, to - from).trimmed().toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"));
+    };
+    QString html;
+    qsizetype done = 0;
+    for (auto found = path.globalMatch(text); found.hasNext();) {
+        const QRegularExpressionMatch match = found.next();
+        html += words(done, match.capturedStart());
+        html += QStringLiteral("<p style=\"white-space:pre; margin:0\">") + match.captured().toHtmlEscaped() +
+                QStringLiteral("</p>");
+        done = match.capturedEnd();
+    }
+    if (done == 0)
+        return {};
+    return html + words(done, text.size());
+}
+
 void yk_prepareAlert(QMessageBox& alert, QAbstractButton* button) {
+    for (const bool informative : {false, true}) {
+        const QString shown = informative ? alert.informativeText() : alert.text();
+        if (const QString whole = yk_alertTextKeepingPathsWhole(shown); !whole.isEmpty()) {
+            alert.setTextFormat(Qt::RichText);
+            informative ? alert.setInformativeText(whole) : alert.setText(whole);
+        }
+    }
     if (!button)
         button = alert.defaultButton() ? alert.defaultButton() : acceptingButton(alert);
     if (auto* push = qobject_cast<QPushButton*>(button)) {

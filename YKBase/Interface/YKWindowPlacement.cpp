@@ -87,7 +87,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
-        if (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize &&
+        if (type != QEvent::ShowToParent && type != QEvent::Move && type != QEvent::Resize &&
             type != QEvent::WindowActivate)
             return false;
         if (!watched->isWidgetType())
@@ -96,7 +96,9 @@ protected:
         if (!window->isWindow() || placesItself(*window))
             return false;
         const QVariant placed = window->property(PlacedFrameProperty);
-        if (type == QEvent::Show) {
+        // Once the window's own show handling has run, not at its show event: an alert takes its size there,
+        // and one centred with the size it had before would stand off its window's middle, towards the left.
+        if (type == QEvent::ShowToParent) {
             // The first showing of a panel that the program did not place itself: over its window, or in the
             // middle of the screen when it belongs to none. Being moved, a dialog is no longer centred by Qt at
             // each showing (with no frame for the window manager's title bar): later showings keep the place the

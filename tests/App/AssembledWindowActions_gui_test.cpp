@@ -348,9 +348,14 @@ TEST(AssembledWindow, TheUserGuideIsTheInstalledPageAndAnAlertNamesItWhenNoBrows
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     EXPECT_TRUE(page.readAll().contains("<title>Velora User Guide</title>"));
     EXPECT_EQ(localized("userguide_url"), "userguide_url") << "no placeholder address is left";
+    EXPECT_TRUE(w.shell.prompts.alerts().empty() && w.shell.prompts.confirmations.empty())
+        << "the menu item is all the user needs to say";
 
+    // Nothing could show it: one message, the one that says where the guide is.
     browserStarts = false;
     guide->trigger();
+    EXPECT_TRUE(w.shell.prompts.confirmations.empty());
+    ASSERT_EQ(w.shell.prompts.alerts().size(), 1u);
     ASSERT_EQ(w.shell.prompts.informations.size(), 1u);
     EXPECT_EQ(w.shell.prompts.informations[0].first, VLLocalizedText("userguide_not_opened_title"));
     EXPECT_TRUE(w.shell.prompts.informations[0].second.contains(opened[0].toLocalFile()));

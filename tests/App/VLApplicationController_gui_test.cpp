@@ -274,22 +274,18 @@ TEST(VLApplicationController, RenderFolderChoiceIsStoredAndACancelKeepsTheOldOne
     EXPECT_EQ(shell.prompts.folderAsked, 2);
 }
 
-TEST(VLApplicationController, UserGuideOpensOnlyWhenConfirmedAndUpdatesPointToThePackageManager) {
+TEST(VLApplicationController, UserGuideOpensWithoutAQuestionAndUpdatesPointToThePackageManager) {
     ShellFixture shell;
     std::vector<QUrl> opened;
     shell.application.setUrlOpener([&](const QUrl& url) {
         opened.push_back(url);
         return true;
     });
-    shell.prompts.confirmAnswer = false;
-    shell.application.getUserGuide();
-    EXPECT_TRUE(opened.empty());
-    shell.prompts.confirmAnswer = true;
     shell.application.getUserGuide();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(opened[0].isLocalFile()) << "the guide installed with the program";
     EXPECT_TRUE(opened[0].toLocalFile().endsWith("/userguide.html"));
-    EXPECT_EQ(shell.prompts.confirmations.size(), 2u);
+    EXPECT_TRUE(shell.prompts.confirmations.empty());
 
     shell.application.checkForUpdates();
     ASSERT_EQ(shell.prompts.informations.size(), 1u);

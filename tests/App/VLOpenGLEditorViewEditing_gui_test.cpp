@@ -377,7 +377,9 @@ TEST(EditorPaneClipboard, BadClipboardCurvesPasteNothingAndSaySo) {
     e.pane->paste();
     EXPECT_EQ(e.target->curveCount(), 0u);
     ASSERT_NE(e.pane->pasteErrorAlert(), nullptr);
-    EXPECT_FALSE(e.pane->pasteErrorAlert()->informativeText().isEmpty());
+    // In the program's own sentence; the reader's reason is for the log.
+    EXPECT_EQ(e.pane->pasteErrorAlert()->text().toStdString(), VLLocalizedString("paste_curves_failed"));
+    EXPECT_TRUE(e.pane->pasteErrorAlert()->informativeText().isEmpty());
     e.pane->pasteErrorAlert()->close();
 }
 

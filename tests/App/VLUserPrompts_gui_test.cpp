@@ -3,20 +3,25 @@
 #include "QtTestApplication.h"
 #include "TestFolder.h"
 #include "VLInterfaceText.h"
+#include "VLResizeSheet.h"
 #include "VLUserPrompts.h"
+#include "YKWindowPlacement.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -194,12 +199,16 @@ TEST(VLQtUserPrompts, AFileToWriteInAFolderThatIsNotThereStartsWhereMediaDialogs
 }
 
 // Return, pressed as the user presses it (to the window with the keyboard), answers every alert with its default
-// button, the one that goes on (OK, Save), whichever window of the program had the keyboard when it came up: the
-// window it is about, or a panel of that window (a still panel, a media browser).
+// button, the one that goes on (OK, Save, Fill), whichever window of the program had the keyboard when it came up:
+// the window it is about, or a panel of that window (a still panel, a media browser). Each alert opens over the
+// middle of that window, placed as the program places its windows, and its title shows whole in a title bar.
 TEST(VLQtUserPrompts, ReturnAnswersEveryAlertWithItsDefaultButton) {
     QtTestApplication();
-    QWidget window;
-    window.resize(400, 300);
+    QObject placement;
+    YKKeepWindowsInsideScreens(&placement);
+    QMainWindow window;
+    window.setGeometry(QRect(QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(500, 200),
+                             QSize(900, 600)));
     window.show();
     QWidget panel(&window, Qt::Tool);
     panel.resize(200, 150);
@@ -218,14 +227,36 @@ TEST(VLQtUserPrompts, ReturnAnswersEveryAlertWithItsDefaultButton) {
         {"a question of the application", [&] { return int(prompts.confirm(nullptr, "Title", "Message.")); }, 1},
         {"unsaved changes", [&] { return int(prompts.askSaveChanges(&window, "Doc")); },
          int(VLSaveChangesAnswer::save)},
+        {"a picture of another size", [&] { return VLResizeSheet(&window).exec(); }, 2}, // Fill
+        {"a movie of another size",
+         [&] {
+             const std::unique_ptr<QMessageBox> alert(VLMovieSizeAlert(&window));
+             alert->exec();
+             return int(alert->clickedButton() == alert->defaultButton());
+         },
+         1},
     };
-    for (QWidget* keyboard : {&window, &panel}) {
+    // A title bar keeps its buttons and some room on both sides of a centred title: a title of more than half the
+    // alert's width is cut on some desktops.
+    const QFontMetrics titleFont([] {
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        return bold;
+    }());
+    const auto inspect = [&](QMessageBox& alert) {
+        EXPECT_LE(2 * titleFont.horizontalAdvance(alert.windowTitle()), alert.width())
+            << "the title \"" << alert.windowTitle().toStdString() << "\" shows whole";
+        const QPoint offset = alert.frameGeometry().center() - window.frameGeometry().center();
+        EXPECT_LE(offset.manhattanLength(), 40) << "the alert stands " << offset.x() << ", " << offset.y()
+                                                << " off the middle of its window";
+    };
+    for (QWidget* keyboard : {static_cast<QWidget*>(&window), &panel}) {
         SCOPED_TRACE(keyboard == &panel ? "a panel of the window has the keyboard" : "the window has the keyboard");
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             keyboard->activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(keyboard));
-            const ModalAnswer answering = answerModalWithKey<QMessageBox>(Qt::Key_Return);
+            const ModalAnswer answering = answerModalWithKey<QMessageBox>(Qt::Key_Return, inspect);
             EXPECT_EQ(c.ask(), c.answer);
         }
 
@@ -236,6 +267,7 @@ TEST(VLQtUserPrompts, ReturnAnswersEveryAlertWithItsDefaultButton) {
         ASSERT_TRUE(sheet);
         ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == sheet->windowHandle(); }))
             << "the alert has the keyboard";
+        inspect(*sheet);
         QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

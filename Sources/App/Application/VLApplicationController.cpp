@@ -26,6 +26,7 @@
 #include "YKDebug.h"
 #include "YKStandardFolders.h"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -297,13 +298,14 @@ void VLApplicationController::openExample(const QString& title) {
 
 void VLApplicationController::chooseRenderPath() {
     const char* home = std::getenv("HOME");
-    const auto folder = prompts().chooseFolder(nullptr, VLLocalizedText("choose_render_folder_title"), home ? fs::path(home) : fs::path());
+    const auto folder = prompts().chooseFolder(alertWindow(), VLLocalizedText("choose_render_folder_title"),
+                                               home ? fs::path(home) : fs::path());
     if (folder)
         NSUserDefaults::standardUserDefaults().setObject(folder->string(), moviePathKey);
 }
 
 void VLApplicationController::checkForUpdates() {
-    prompts().inform(nullptr, VLLocalizedText("check_updates_title"), VLLocalizedText("check_updates_message"));
+    prompts().inform(alertWindow(), VLLocalizedText("check_updates_title"), VLLocalizedText("check_updates_message"));
 }
 
 void VLApplicationController::showMediaBrowser() {
@@ -326,7 +328,7 @@ void VLApplicationController::showCameraCaptureWindow() {
         captureController_ = cameraCaptureFactory_ ? cameraCaptureFactory_() : YKQtCameraCapture::create();
     if (!captureController_) {
         // Doing nothing at all would look like a broken menu item.
-        prompts().inform(nullptr, VLLocalizedText("camera_none_title"), VLLocalizedText("camera_none_message"));
+        prompts().inform(alertWindow(), VLLocalizedText("camera_none_title"), VLLocalizedText("camera_none_message"));
         return;
     }
     captureController_->showCaptureWindow();
@@ -336,11 +338,7 @@ void VLApplicationController::showCameraCaptureWindow() {
     const bool movie = captureController_->recordedMovie();
     if (!movie && !captureController_->savedPicture())
         return;
-    QPointer<VLDocumentWindowController> owner;
-    if (documentController_)
-        for (VLDocumentWindowController* controller : documentController_->documents())
-            if (controller->document().get() == document)
-                owner = controller;
+    QPointer<VLDocumentWindowController> owner = currentWindowController();
     if (!owner) {
         YKLogWarning("The current document has no window to take the capture");
         return;
@@ -356,6 +354,21 @@ void VLApplicationController::showCameraCaptureWindow() {
     // The window's import asks about another size and reports a capture it cannot open.
     owner->panesController().mediaImportController()->addFile(movie ? captureController_->moviePath()
                                                                      : captureController_->picturePath());
+}
+
+VLDocumentWindowController* VLApplicationController::currentWindowController() const {
+    VLDocument* document = currentDocument();
+    if (document && documentController_)
+        for (VLDocumentWindowController* controller : documentController_->documents())
+            if (controller->document().get() == document)
+                return controller;
+    return nullptr;
+}
+
+QWidget* VLApplicationController::alertWindow() const {
+    if (VLDocumentWindowController* controller = currentWindowController())
+        return controller->window();
+    return QApplication::activeWindow();
 }
 
 void VLApplicationController::showPreferences() {

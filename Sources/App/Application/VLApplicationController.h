@@ -118,8 +118,8 @@ public:
     void chooseRenderPath();
     /// Updates come from the system's package manager: says so.
     void checkForUpdates();
-    /// Offers to open the user guide that comes with the program (the main bundle's "userguide.html") in the
-    /// web browser; when nothing could show it, tells the user where the file is, and when it is missing, that.
+    /// Opens the user guide that comes with the program (the main bundle's "userguide.html") in the web browser;
+    /// when nothing could show it, tells the user where the file is, and when it is missing, that.
     void getUserGuide();
     /// Opens the help that comes with the program (the main bundle's "velora.html") in the desktop's browser;
     /// tells the user when it is missing or nothing could open it.
@@ -142,6 +142,10 @@ private:
     VLApplicationController();
     ~VLApplicationController() override;
     void showStartupWindow();
+    /// The window of the current document; nullptr without one.
+    VLDocumentWindowController* currentWindowController() const;
+    /// The window the application's own alerts and dialogs open over: the current document's, else the active one.
+    QWidget* alertWindow() const;
     /// What the user is told when a guide does not open: the alert's title, and its sentence naming the file when
     /// nothing could show it or when it is missing.
     struct GuideTexts {

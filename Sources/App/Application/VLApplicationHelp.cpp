@@ -19,7 +19,7 @@ void VLApplicationController::openGuide(const char* name, const GuideTexts& text
     const auto path = guidePath(name);
     if (!path) {
         YKLogWarning("The guide {}.html is not among the program's resources", name);
-        prompts().inform(nullptr, VLLocalizedText(texts.titleKey),
+        prompts().inform(alertWindow(), VLLocalizedText(texts.titleKey),
                          VLLocalizedText(texts.missingKey, QStringLiteral("%1.html").arg(name)));
         return;
     }
@@ -29,7 +29,7 @@ void VLApplicationController::openGuide(const char* name, const GuideTexts& text
         return;
     // The file is there: the user can open it in a browser of their own once told where it is.
     YKLogWarning("No program opened the guide {}", shown.toStdString());
-    prompts().inform(nullptr, VLLocalizedText(texts.titleKey), VLLocalizedText(texts.notOpenedKey, shown));
+    prompts().inform(alertWindow(), VLLocalizedText(texts.titleKey), VLLocalizedText(texts.notOpenedKey, shown));
 }
 
 void VLApplicationController::showHelp() {
@@ -37,7 +37,7 @@ void VLApplicationController::showHelp() {
 }
 
 void VLApplicationController::getUserGuide() {
-    if (!prompts().confirm(nullptr, VLLocalizedText("userguide_alert_title"), VLLocalizedText("userguide_alert_msg")))
-        return;
+    // Straight to the browser: a question first would only say what the menu item already says, and a second
+    // alert would follow it whenever the guide cannot be shown.
     openGuide("userguide", {"userguide_not_opened_title", "userguide_not_opened_msg", "userguide_missing_msg"});
 }

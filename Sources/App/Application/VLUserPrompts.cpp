@@ -114,7 +114,6 @@ VLSaveChangesAnswer VLQtUserPrompts::askSaveChanges(QWidget* parent, const QStri
     QMessageBox box(QMessageBox::Warning, VLLocalizedText("save_changes_title"),
                     VLLocalizedText("save_changes_message", documentName),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
-    box.setInformativeText(VLLocalizedText("save_changes_informative"));
     box.button(QMessageBox::Discard)->setText(VLLocalizedText("save_changes_dont_save"));
     box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     yk_prepareAlert(box, box.button(QMessageBox::Save));

@@ -126,10 +126,11 @@ void VLOpenGLEditorView::paste() {
             YKLogWarning("{} pasted curves could not be placed and were left out", result.dropped);
     } catch (const NSException& e) {
         YKLogError("Paste of curves failed: {}", e.reason());
-        auto* alert = new QMessageBox(QMessageBox::Warning, QString::fromStdString(VLLocalizedString("paste_curves_failed")),
+        // The reason is in the log; the user reads the program's own sentence.
+        auto* alert = new QMessageBox(QMessageBox::Warning,
+                                      QString::fromStdString(VLLocalizedString("paste_curves_failed_title")),
                                       QString::fromStdString(VLLocalizedString("paste_curves_failed")),
                                       QMessageBox::Ok, this);
-        alert->setInformativeText(QString::fromStdString(e.reason()));
         alert->setAttribute(Qt::WA_DeleteOnClose);
         alert->setWindowModality(Qt::WindowModal);
         yk_prepareAlert(*alert);

@@ -198,12 +198,8 @@ void VLMediaImportController::showResizeSheet() {
 }
 
 void VLMediaImportController::showMovieSizeAlert() {
-    auto* alert = new QMessageBox(QMessageBox::Question, text("diff_movie_size"), text("diff_movie_size"),
-                                  QMessageBox::NoButton, window_);
-    alert->setInformativeText(text("diff_movie_msg"));
-    QPushButton* proceed = alert->addButton(text("diff_continue"), QMessageBox::AcceptRole);
-    alert->addButton(text("diff_cancel"), QMessageBox::RejectRole);
-    yk_prepareAlert(*alert, proceed);
+    QMessageBox* alert = VLMovieSizeAlert(window_);
+    QAbstractButton* proceed = alert->defaultButton();
     alert->setAttribute(Qt::WA_DeleteOnClose);
     movieSizeAlert_ = alert;
     yk_beginSheet(alert, window_, [this, alert, proceed](int) {

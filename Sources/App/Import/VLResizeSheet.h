@@ -1,14 +1,24 @@
 #pragma once
-#include <QDialog>
+#include <QMessageBox>
 
 class QPushButton;
+class QWidget;
 
 /// The picture-size sheet: a picture whose size differs from the render size waits while the user chooses how it
-/// joins. The sheet ends with the tag of the button pressed: 0 Cancel, 1 Stretch, 2 Fill (crop), 3 Fit.
-class VLResizeSheet : public QDialog {
+/// joins. The sheet ends with the tag of the button pressed: 0 Cancel, 1 Stretch, 2 Fill (crop), 3 Fit. Return
+/// answers Fill, the placement a picture of the render's own size gets; Escape and closing the sheet cancel.
+class VLResizeSheet : public QMessageBox {
     Q_OBJECT
 public:
     explicit VLResizeSheet(QWidget* parent = nullptr);
     /// The button of tag 0 ... 3; nullptr for another tag.
     QPushButton* buttonWithTag(int tag) const;
+
+public slots:
+    /// Ends with the tag of the button clicked (0 without one), whatever result is asked for.
+    void done(int result) override;
 };
+
+/// The movie-size alert over `window`, not shown yet: a movie whose size differs from the render size is added
+/// scaled by its default button, and left waiting by the other.
+QMessageBox* VLMovieSizeAlert(QWidget* window);

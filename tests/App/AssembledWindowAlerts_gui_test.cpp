@@ -5,6 +5,7 @@
 #include "CapturedLog.h"
 #include "FileBytes.h"
 #include "MenuTestSupport.h"
+#include "ModalAnswer.h"
 #include "MovieProbe.h"
 #include "NSUserDefaults.h"
 #include "ShellTestSupport.h"
@@ -28,11 +29,16 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -448,4 +454,43 @@ TEST(AssembledWindowAlerts, TheHelpSaysWhetherItsFileIsMissingOrNothingOpensWebP
     expectOneAlertInOneSentence(w.shell.prompts, "velora.html");
     ASSERT_EQ(w.shell.prompts.informations.size(), 1u);
     EXPECT_EQ(w.shell.prompts.informations[0].second, VLLocalizedText("help_missing_msg", "velora.html"));
+}
+
+TEST(AssembledWindowAlerts, TheHelpMessageShowsItsPathWholeOverItsWindow) {
+    AlertWindow w;
+    w.shell.application.setPrompts(nullptr); // the program's own alerts
+    w.shell.application.setUrlOpener([](const QUrl&) { return false; });
+    // Installed deep down, as a user's own build may be: the path is longer than a line of the alert's words.
+    TestFolder guides("assembled-alerts-help");
+    const fs::path folder = guides.path() / "a-folder-with-a-long-name" / "and-another-one" / "share" / "help";
+    fs::create_directories(folder);
+    std::ofstream(folder / "velora.html") << "<title>Velora Help</title>";
+    w.shell.application.setGuidesFolder(folder);
+    const QString path = qtext(folder / "velora.html");
+    QStringList lines;
+    QPoint offset;
+    const ModalAnswer answering = answerModal<QMessageBox>([&](QMessageBox& alert) {
+        // The lines the alert's text takes at the width it has, as its label lays them out.
+        auto* label = alert.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (label) {
+            QTextDocument text;
+            text.setDefaultFont(label->font());
+            text.setDocumentMargin(0);
+            label->textFormat() == Qt::RichText ? text.setHtml(label->text()) : text.setPlainText(label->text());
+            text.setTextWidth(label->contentsRect().width());
+            text.documentLayout()->documentSize();
+            for (QTextBlock block = text.begin(); block.isValid(); block = block.next())
+                for (int line = 0; line < block.layout()->lineCount(); ++line)
+                    lines << block.text().mid(block.layout()->lineAt(line).textStart(),
+                                              block.layout()->lineAt(line).textLength());
+        }
+        offset = alert.frameGeometry().center() - w.controller->window()->frameGeometry().center();
+        alert.accept();
+    });
+    w.choose("menu_help", "menu_help_contents");
+    ASSERT_TRUE(answering.answered());
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.contains(path); }))
+        << "the path " << path.toStdString() << " is whole on a line of:\n"
+        << lines.join('\n').toStdString();
+    EXPECT_LE(offset.manhattanLength(), 40) << "over the middle of its window";
 }

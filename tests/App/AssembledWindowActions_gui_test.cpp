@@ -281,7 +281,7 @@ TEST(AssembledWindow, TheImageTableReplacesAndRemovesImagesAndKeepsTheLastOne) {
     ASSERT_NE(replaceAction, nullptr);
     ASSERT_NE(removeAction, nullptr);
 
-    // Removing needs a selected image of two or more.
+    // Removing needs a selected image of two or more, replacing a selected image.
     struct State {
         const char* what;
         int selectedRow; // -1: none
@@ -293,9 +293,24 @@ TEST(AssembledWindow, TheImageTableReplacesAndRemovesImagesAndKeepsTheLastOne) {
             w.selectImage(state.selectedRow);
         EXPECT_EQ(remove->isEnabled(), state.removable);
         EXPECT_EQ(removeAction->isEnabled(), state.removable);
-        EXPECT_TRUE(replace->isEnabled());
-        EXPECT_TRUE(replaceAction->isEnabled());
+        EXPECT_EQ(replace->isEnabled(), state.selectedRow >= 0);
+        EXPECT_EQ(replaceAction->isEnabled(), state.selectedRow >= 0);
+        EXPECT_EQ(w.controller->windowActions.at("replaceImage:").isEnabled(), state.selectedRow >= 0);
     }
+
+    // With no image selected, Replace… adds nothing, however it is reached.
+    w.imageTable()->clearSelection();
+    QCoreApplication::processEvents();
+    w.shell.prompts.mediaAnswer = writeGreyPicture(w.folder.path() / "not-added.ppm", 40, 30, 7);
+    const std::string undoBefore = w.undoName();
+    const int askedBefore = w.shell.prompts.mediaAsked;
+    QTest::mouseClick(replace, Qt::LeftButton);
+    replaceAction->trigger();
+    w.controller->windowActions.at("replaceImage:").perform();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.target->textureCount(), 2u);
+    EXPECT_EQ(w.shell.prompts.mediaAsked, askedBefore) << "no file is asked for";
+    EXPECT_EQ(w.undoName(), undoBefore);
 
     // Replace: the selected image makes way for the chosen file; the other stays.
     w.selectImage(0);

@@ -277,7 +277,7 @@ QWidget* VLPanesController::makeChannelsPane() {
     connect(replaceImage, &QPushButton::clicked, this, &VLPanesController::replaceSelectedImage);
     connect(roi, &QPushButton::clicked, this, &VLPanesController::roiSheetShow);
     bind(removeImage, "enabled", [this] { return QVariant(canRemoveSelectedImage()); });
-    bind(replaceImage, "enabled", [this] { return QVariant(selectedTarget() != nullptr); });
+    bind(replaceImage, "enabled", [this] { return QVariant(canReplaceSelectedImage()); });
     bind(roi, "enabled", [this] { return QVariant(selectedTarget() != nullptr); });
     // The same commands on the table's context menu, for the image under the pointer (a right click selects it).
     imageTV_->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -362,11 +362,17 @@ void VLPanesController::removeSelectedImage() {
     target->restorePlaceholderIfEmpty();
 }
 
-void VLPanesController::replaceSelectedImage() {
-    if (!selectedTarget())
-        return;
+bool VLPanesController::canReplaceSelectedImage() {
+    VLMorphTarget* target = selectedTarget();
     const auto row = imageTV() ? imageTV()->selectedTextureIndex() : std::nullopt;
-    mediaImportController_->replaceImage(row ? *row : VLNotFound);
+    return target && row && *row < target->textureCount();
+}
+
+void VLPanesController::replaceSelectedImage() {
+    // Without an image to replace the command would add one, which is Add Image's to do.
+    if (!canReplaceSelectedImage())
+        return;
+    mediaImportController_->replaceImage(*imageTV_->selectedTextureIndex());
 }
 
 VLRoiController* VLPanesController::roiController() {
@@ -605,7 +611,7 @@ void VLPanesController::registerWindowActions(std::map<std::string, VLWindowActi
     auto hasTarget = [this] { return selectedTarget() != nullptr; };
     actions["addImage:"] = {[import] { import->addImage(); }, hasTarget, {}};
     actions["addMovie:"] = {[import] { import->addMovie(); }, hasTarget, {}};
-    actions["replaceImage:"] = {[this] { replaceSelectedImage(); }, hasTarget, {}};
+    actions["replaceImage:"] = {[this] { replaceSelectedImage(); }, [this] { return canReplaceSelectedImage(); }, {}};
     actions["removeTexture:"] = {[this] { removeSelectedImage(); }, [this] { return canRemoveSelectedImage(); }, {}};
     actions["roiSheetShow:"] = {[this] { roiSheetShow(); }, hasTarget, {}};
     actions["browseQuartz:"] = {[this] { browseQuartz(); }, {}, {}};

@@ -86,8 +86,9 @@ public:
     /// Lets the user pick an image-effect composition file for the document's image effect; one that cannot be
     /// read or run is told at once (see tellIfEffectCannotRun).
     void browseQuartz();
-    /// Puts the panes' commands among the window's: "addImage:", "addMovie:", "replaceImage:" (the image selected
-    /// in the table), "removeTexture:" (only one of two or more images), "roiSheetShow:" and "browseQuartz:".
+    /// Puts the panes' commands among the window's: "addImage:", "addMovie:", "replaceImage:" (only with an image
+    /// selected in the table), "removeTexture:" (only one of two or more images), "roiSheetShow:" and
+    /// "browseQuartz:".
     void registerWindowActions(std::map<std::string, VLWindowAction>& actions);
     /// Picks the composition file for `browseQuartz` (window -> path, nothing when cancelled); the default is a
     /// file dialog, tests set their own.
@@ -114,8 +115,9 @@ public:
     /// removal cannot be undone and forgets the document's undo history.
     void removeSelectedImage();
     bool canRemoveSelectedImage();
-    /// Replaces the image selected in the table by a file the user picks; with none selected the file is added.
+    /// Replaces the image selected in the table by a file the user picks; nothing without one selected.
     void replaceSelectedImage();
+    bool canReplaceSelectedImage();
 
     /// Reads every field again from the document (normally done after each change of the document).
     void refresh();

@@ -250,7 +250,7 @@ TEST(AssembledWindow, TheRenderSheetRefusesToReplaceAnExistingMovieWithoutAnAnsw
     // Yes: the export replaces it, and the user is told where the movie is.
     w.shell.prompts.confirmAnswer = true;
     QSignalSpy finished(sheet, &VLRenderSheet::renderFinished);
-    sheet->openOutput = [](const QUrl&) {};
+    sheet->openOutput = [](const QUrl&) { return true; };
     QTest::mouseClick(sheet->renderButton(), Qt::LeftButton);
     ASSERT_TRUE(sheet->isRendering());
     ASSERT_TRUE(finished.wait(60000));

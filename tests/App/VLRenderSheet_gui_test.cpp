@@ -37,7 +37,10 @@ struct SheetFixture {
         window.resize(300, 200);
         window.show();
         sheet = new VLRenderSheet(fixture.document, &window);
-        sheet->openOutput = [this](const QUrl& url) { opened.push_back(url); };
+        sheet->openOutput = [this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        };
         sheet->setPrompts(&prompts);
         sheet->showOutputCheckBox()->setChecked(true);
         QObject::connect(sheet, &VLRenderSheet::frameRendered, [this](int, int) {
@@ -296,7 +299,7 @@ TEST(VLRenderSheet, ExportsAPngSequenceCountingFramesAndShowingThem) {
               VLLocalizedText("render_done_images", QString::fromStdString(f.folder.path().string())));
 }
 
-TEST(VLRenderSheet, ExportsAMovieUnderTheShownNameAndOpensIt) {
+TEST(VLRenderSheet, ExportsAMovieUnderTheShownNameAndOpensItOnlyWhenAskedTo) {
     SheetFixture f;
     VLDocument& document = f.fixture.document;
     document.setOutputPath((f.folder.path() / "clip").string());
@@ -311,11 +314,18 @@ TEST(VLRenderSheet, ExportsAMovieUnderTheShownNameAndOpensIt) {
     const fs::path movie = f.folder.path() / "clip.mov";
     EXPECT_EQ(f.filesIn(), std::vector<fs::path>{"clip.mov"});
     EXPECT_GT(fs::file_size(movie), 0u);
-    ASSERT_EQ(f.opened.size(), 1u);
-    EXPECT_EQ(f.opened[0], QUrl::fromLocalFile(QString::fromStdString(movie.string())));
+    EXPECT_TRUE(f.opened.empty()) << "Show output is off";
     ASSERT_EQ(f.prompts.informations.size(), 1u);
     EXPECT_EQ(f.prompts.informations[0].second,
               VLLocalizedText("render_done_movie", QString::fromStdString(movie.string())));
+
+    // With Show output on, the movie is opened once it is finished.
+    f.prompts.informations.clear();
+    f.sheet->open();
+    f.sheet->showOutputCheckBox()->setChecked(true);
+    ASSERT_TRUE(f.renderAndWait());
+    ASSERT_EQ(f.opened.size(), 1u);
+    EXPECT_EQ(f.opened[0], QUrl::fromLocalFile(QString::fromStdString(movie.string())));
 }
 
 TEST(VLRenderSheet, StopEndsAfterTheFrameInProgressAndKeepsTheSheetOpen) {

@@ -169,33 +169,35 @@ TEST(VLQtUserPrompts, AFileToWriteStartsAtTheSuggestedPlaceAndLeavesReplacingToT
     EXPECT_EQ(prompts.chooseFileToWrite(nullptr, "Render", "*.mov", existing), existing);
 }
 
-TEST(VLQtUserPrompts, AFileToWriteInAFolderThatIsNotThereStartsWhereMediaDialogsStart) {
+TEST(VLQtUserPrompts, AFileToWriteInAFolderThatIsNotThereStartsInTheNearestFolderOnItsWay) {
     QtTestApplication();
     NSUserDefaults::standardUserDefaults().removeObjectForKey("VLLastMediaFolder");
     const fs::path home = std::getenv("HOME");
     fs::create_directories(home / "Pictures");
-    TestFolder folder("prompts-write-fallback");
-    std::ofstream(folder.path() / "apple.png") << "x";
+    TestFolder folder("prompts-write-missing");
     fs::create_directories(folder.path() / "here");
     VLQtUserPrompts prompts;
     const auto write = [&](const fs::path& suggested) {
         return [&prompts, suggested] { return prompts.chooseFileToWrite(nullptr, "Render", "*.mov", suggested); };
     };
-    ASSERT_EQ(startingIn(home / "Pictures", folder.path() / "apple.png",
-                         [&] { return prompts.chooseMediaFile(nullptr, "Add", "*.png"); }),
-              folder.path() / "apple.png");
 
-    EXPECT_FALSE(startingIn(folder.path(), {}, write(folder.path() / "missing" / "Morph.mov")));
+    // A new document's render folder is made by its first export: the dialog starts in the folder that would
+    // hold it, and accepted as it stands it chooses the file suggested.
+    const fs::path suggested = folder.path() / "missing" / "deeper" / "Morph.mov";
+    const ModalAnswer answering = answerModal<QFileDialog>([&](QFileDialog& dialog) {
+        EXPECT_EQ(fs::path(dialog.directory().absolutePath().toStdString()), folder.path());
+        static_cast<QDialog&>(dialog).accept();
+    });
+    EXPECT_EQ(write(suggested)(), suggested);
 
     // A relative folder would be read against the working folder of the process, which means nothing to the
-    // user, even where a folder of that name happens to be there.
+    // user, even where a folder of that name happens to be there; nor does the root of the disk, when nothing
+    // else on the way is there.
     const fs::path previous = fs::current_path();
     fs::current_path(folder.path());
-    EXPECT_FALSE(startingIn(folder.path(), {}, write(fs::path("here") / "Morph.mov")));
+    EXPECT_FALSE(startingIn(home / "Pictures", {}, write(fs::path("here") / "Morph.mov")));
     fs::current_path(previous);
-
-    NSUserDefaults::standardUserDefaults().removeObjectForKey("VLLastMediaFolder");
-    EXPECT_FALSE(startingIn(home / "Pictures", {}, write(folder.path() / "missing" / "Morph.mov")));
+    EXPECT_FALSE(startingIn(home / "Pictures", {}, write("/velora-no-such-folder/renders/Morph.mov")));
 }
 
 // Return, pressed as the user presses it (to the window with the keyboard), answers every alert with its default

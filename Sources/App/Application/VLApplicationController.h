@@ -51,8 +51,11 @@ public:
     /// Makes the camera capture on first use; nullptr restores the Qt Multimedia one. The controller made
     /// before is dropped.
     void setCameraCaptureFactory(YKCameraCaptureFactory factory);
-    /// How web pages are opened (the user guide); nullptr restores the desktop's browser.
+    /// How web pages and files are opened with the desktop's program for them (the user guide, a rendered movie);
+    /// nullptr restores the desktop's own.
     void setUrlOpener(std::function<bool(const QUrl&)> opener);
+    /// Opens `url` through the URL opener; false when no program could show it.
+    bool openUrl(const QUrl& url) const;
 
     // ---- shared state ----
     // The curve colours and the two switches are the user's preferences: each setter stores its value in the user

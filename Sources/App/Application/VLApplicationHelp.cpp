@@ -25,11 +25,15 @@ void VLApplicationController::openGuide(const char* name, const GuideTexts& text
     }
     const QString shown = QString::fromStdString(path->string());
     const QUrl url = QUrl::fromLocalFile(shown);
-    if (urlOpener_ ? urlOpener_(url) : QDesktopServices::openUrl(url))
+    if (openUrl(url))
         return;
     // The file is there: the user can open it in a browser of their own once told where it is.
     YKLogWarning("No program opened the guide {}", shown.toStdString());
     prompts().inform(alertWindow(), VLLocalizedText(texts.titleKey), VLLocalizedText(texts.notOpenedKey, shown));
+}
+
+bool VLApplicationController::openUrl(const QUrl& url) const {
+    return urlOpener_ ? urlOpener_(url) : QDesktopServices::openUrl(url);
 }
 
 void VLApplicationController::showHelp() {

@@ -31,7 +31,12 @@ fs::path VLDialogStartFolder(VLDialogFolderKind kind) {
 }
 
 fs::path VLDialogStartFolder(VLDialogFolderKind kind, const fs::path& preferred) {
-    return isFolder(preferred) ? preferred : VLDialogStartFolder(kind);
+    // A folder still to be made (a new document's render folder, say) starts the dialog where it would go.
+    if (preferred.is_absolute())
+        for (fs::path folder = preferred.lexically_normal(); folder.has_relative_path(); folder = folder.parent_path())
+            if (isFolder(folder))
+                return folder;
+    return VLDialogStartFolder(kind);
 }
 
 void VLNoteDialogChoice(VLDialogFolderKind kind, const fs::path& chosen) {

@@ -13,8 +13,8 @@ enum class VLDialogFolderKind {
 /// else the user's Pictures folder (media) or Documents folder (documents), else the home folder. Never the
 /// working folder of the process, which means nothing to the user.
 std::filesystem::path VLDialogStartFolder(VLDialogFolderKind kind);
-/// Where a dialog starts when its caller has a folder in mind: `preferred` while it is an absolute path to a
-/// folder, else where a dialog of `kind` starts.
+/// Where a dialog starts when its caller has a folder in mind: the nearest folder that exists of `preferred` (an
+/// absolute path) and the folders holding it, the root aside; else where a dialog of `kind` starts.
 std::filesystem::path VLDialogStartFolder(VLDialogFolderKind kind, const std::filesystem::path& preferred);
 /// Notes the folder of `chosen` (a file, or a folder for a document package) as the last one of `kind`, kept in
 /// the user's defaults.

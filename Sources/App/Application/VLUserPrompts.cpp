@@ -91,9 +91,18 @@ std::optional<std::filesystem::path> VLQtUserPrompts::chooseFileToWrite(QWidget*
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!nameFilter.isEmpty())
         dialog.setNameFilters({nameFilter, VLLocalizedText("all_files_filter")});
-    dialog.setDirectory(folderText(VLDialogFolderKind::media, suggested.parent_path()));
-    if (!suggested.filename().empty())
-        dialog.selectFile(QString::fromStdString(suggested.filename().string()));
+    const std::filesystem::path start = VLDialogStartFolder(VLDialogFolderKind::media, suggested.parent_path());
+    dialog.setDirectory(QString::fromStdString(start.string()));
+    // Named from the folder the dialog starts in, with the folders still to be made on the way (the export makes
+    // them): accepted as it stands, the file is the one suggested.
+    std::filesystem::path name = suggested.filename();
+    if (!name.empty() && suggested.is_absolute()) {
+        const std::filesystem::path rest = suggested.lexically_normal().lexically_relative(start);
+        if (!rest.empty() && *rest.begin() != "..")
+            name = rest;
+    }
+    if (!name.empty())
+        dialog.selectFile(QString::fromStdString(name.string()));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.chosenPath();

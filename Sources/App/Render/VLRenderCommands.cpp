@@ -1,5 +1,6 @@
 #include "VLRenderCommands.h"
 
+#include "VLApplicationController.h"
 #include "VLDocument.h"
 #include "VLDocumentWindowController.h"
 #include "VLRenderSheet.h"
@@ -16,6 +17,7 @@ VLRenderSheet& renderSheetOf(VLDocumentWindowController& controller) {
         return *sheet;
     auto* sheet = new VLRenderSheet(*controller.document(), window);
     sheet->setPrompts(&controller.prompts());
+    sheet->openOutput = [](const QUrl& url) { return VLApplicationController::sharedController().openUrl(url); };
     return *sheet;
 }
 

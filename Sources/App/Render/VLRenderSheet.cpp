@@ -125,7 +125,7 @@ private:
 VLRenderSheet::VLRenderSheet(VLDocument& document, QWidget* parent) : QDialog(parent), document_(document) {
     setWindowTitle(VLLocalizedText("render_sheet_title"));
     setWindowModality(Qt::WindowModal);
-    openOutput = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    openOutput = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     buildControls();
     showDocumentSettings();
     refreshRenderSheet();
@@ -187,6 +187,10 @@ void VLRenderSheet::buildControls() {
     matte_ = new QCheckBox(VLLocalizedText("render_matte"), this);
     matteStack_ = new QSpinBox(this);
     matteStack_->setRange(0, 999);
+    // A typed number is handed over when the user is done typing (Return, or leaving the field): the sheet shows
+    // what the document holds after every change, and would otherwise put "3.000" in place of a half-typed "3.".
+    for (QAbstractSpinBox* field : std::initializer_list<QAbstractSpinBox*>{from_, to_, matteStack_})
+        field->setKeyboardTracking(false);
     auto* matteRow = new QHBoxLayout;
     matteRow->addWidget(matte_);
     matteRow->addWidget(matteStack_);
@@ -209,6 +213,10 @@ void VLRenderSheet::buildControls() {
     renderButton_->setDefault(true);
     stopButton_ = new QPushButton(VLLocalizedText("render_stop"), this);
     cancelButton_ = new QPushButton(VLLocalizedText("render_close"), this);
+    // Return renders, wherever the keyboard is in the sheet: a button of a dialog otherwise takes Return for
+    // itself while it has the focus, and Browse… has it when the sheet opens.
+    for (QPushButton* button : {browseButton_, stopButton_, cancelButton_})
+        button->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(spinner_);
     buttons->addWidget(count_, 1);
@@ -397,13 +405,20 @@ void VLRenderSheet::jobFinished(const VLRenderJobResult& result) {
     const bool succeeded =
         result.status != VLRenderJobResult::refused && result.status != VLRenderJobResult::failed;
     const bool finished = result.status == VLRenderJobResult::finished;
+    // A movie is shown only when the user asked for the output to be shown; one that nothing could show is named
+    // in the one message that says where it went.
+    bool noViewer = false;
+    if (succeeded && movie && !written.empty() && showOutput_->isChecked() && openOutput)
+        noViewer = !openOutput(QUrl::fromLocalFile(pathText(written.back())));
     // Where the output went, once the job is over: the movie, or the folder holding the images.
     QString whereItWent;
     if (succeeded && !written.empty()) {
         // An effect that could not run left the frames as they are: said here, where the user looks for them.
         const bool withoutEffect = !document_.filter().effectProblem().empty();
-        whereItWent = movie ? VLLocalizedText(withoutEffect ? "render_done_movie_without_effect" : "render_done_movie",
-                                              pathText(written.back()))
+        const char* movieKey = withoutEffect ? (noViewer ? "render_done_movie_without_effect_no_viewer"
+                                                         : "render_done_movie_without_effect")
+                                             : (noViewer ? "render_done_movie_no_viewer" : "render_done_movie");
+        whereItWent = movie ? VLLocalizedText(movieKey, pathText(written.back()))
                             : VLLocalizedText(withoutEffect ? "render_done_images_without_effect" : "render_done_images",
                                               pathText(written.front().parent_path()));
     }
@@ -424,12 +439,8 @@ void VLRenderSheet::jobFinished(const VLRenderJobResult& result) {
                              VLLocalizedText(finished ? "render_done_title" : "render_stopped_title"), whereItWent);
     }, Qt::QueuedConnection);
 
-    if (!succeeded) {
+    if (!succeeded)
         showAlert(QString::fromStdString(result.message));
-        return;
-    }
-    if (movie && !written.empty() && openOutput)
-        openOutput(QUrl::fromLocalFile(pathText(written.back())));
 }
 
 void VLRenderSheet::showAlert(const QString& message) {

@@ -37,8 +37,9 @@ public:
     explicit VLRenderSheet(VLDocument& document, QWidget* parent = nullptr);
     ~VLRenderSheet() override;
 
-    /// Opens a finished movie; by default with the desktop's application for it.
-    std::function<void(const QUrl&)> openOutput;
+    /// Opens a finished movie when "Show output" is on: with the desktop's program for it unless set (the window
+    /// sets the application's, which tests replace); answers false when no program could show it.
+    std::function<bool(const QUrl&)> openOutput;
     /// Where the sheet asks for the output, asks before replacing files and says where the output went; the
     /// process's Qt prompts until set. Not owned.
     void setPrompts(VLUserPrompts* prompts) { prompts_ = prompts; }

@@ -38,6 +38,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -511,4 +512,69 @@ TEST(AssembledWindowInspector, AFocusedControlTakesTheKeysItUsesAndElsewhereThey
     EXPECT_DOUBLE_EQ(w.document.editingTimeInSeconds(), 0);
     QTest::keyClick(pane, Qt::Key_End);
     EXPECT_GT(w.document.editingTimeInSeconds(), middle);
+}
+
+// ---- the keyboard after a removal ----
+
+// A Remove button that its removal disables leaves the keyboard in its list: the keys typed next never reach the
+// next control of the window (the render width, whose text Qt would have selected).
+TEST(AssembledWindowInspector, AfterARemovalThatDisablesItsButtonTheKeyboardStaysInItsList) {
+    InspectorWindow w;
+    w.expandEveryPane();
+    w.shell.prompts.confirmAnswer = true; // removing an image asks first
+    auto* layers = w.child<QListView>("layersList");
+    auto* targets = w.child<QListView>("targetsList");
+    ASSERT_NE(layers, nullptr);
+    ASSERT_NE(targets, nullptr);
+    QCoreApplication::processEvents();
+    struct Case {
+        const char* what;
+        std::function<void()> select; ///< the one removable row, selected
+        const char* button;
+        QWidget* list;
+        std::function<size_t()> count;
+    };
+    const Case cases[] = {
+        {"the second layer", [&] { layers->setCurrentIndex(layers->model()->index(1, 0)); }, "removeLayer", layers,
+         [&] { return w.target->layers().size(); }},
+        {"the second target",
+         [&] {
+             QTest::mouseClick(w.child<QPushButton>("addTarget"), Qt::LeftButton);
+             QCoreApplication::processEvents();
+             targets->setCurrentIndex(targets->model()->index(1, 0));
+         },
+         "removeTarget", targets, [&] { return size_t(w.document.countOfMorphTargets()); }},
+        {"an image of two",
+         [&] {
+             VLImageTableView& table = *w.controller->panesController().imageTV();
+             while (w.document.selectedMorphTarget()->textureCount() > 2) {
+                 table.selectRow(2);
+                 QTest::mouseClick(w.child<QPushButton>("removeImage"), Qt::LeftButton);
+                 QCoreApplication::processEvents();
+             }
+             table.selectRow(1);
+         },
+         "removeImage", w.controller->panesController().imageTV(),
+         [&] { return size_t(w.document.selectedMorphTarget()->textureCount()); }},
+    };
+    const int width = w.document.renderWidth();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.select();
+        QCoreApplication::processEvents();
+        auto* remove = w.child<QPushButton>(c.button);
+        ASSERT_NE(remove, nullptr);
+        ASSERT_TRUE(remove->isEnabled());
+        const size_t before = c.count();
+        w.window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window()));
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(c.count(), before - 1);
+        ASSERT_FALSE(remove->isEnabled()) << "nothing left to remove";
+        EXPECT_EQ(QApplication::focusWidget(), c.list);
+        QTest::keyClicks(QApplication::focusWidget(), "7");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(w.document.renderWidth(), width) << "the keys did not reach the render width";
+    }
 }

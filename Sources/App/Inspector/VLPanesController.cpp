@@ -24,6 +24,7 @@
 #include "YKBinding.h"
 #include "YKChannelView.h"
 #include "YKDebug.h"
+#include "YKFocusKeeper.h"
 #include "YKTimebase.h"
 
 #include <QAction>
@@ -78,6 +79,7 @@ std::pair<QPushButton*, QPushButton*> addListWithButtons(QWidget* pane, QVBoxLay
     auto* buttons = new QHBoxLayout;
     auto* add = smallButton("+", pane, "add");
     auto* remove = smallButton("−", pane, "remove");
+    YKKeepFocusNearWhenDisabled(remove, list);
     buttons->addWidget(add);
     buttons->addWidget(remove);
     buttons->addStretch(1);
@@ -276,6 +278,9 @@ QWidget* VLPanesController::makeChannelsPane() {
     connect(removeImage, &QPushButton::clicked, this, &VLPanesController::removeSelectedImage);
     connect(replaceImage, &QPushButton::clicked, this, &VLPanesController::replaceSelectedImage);
     connect(roi, &QPushButton::clicked, this, &VLPanesController::roiSheetShow);
+    // The image buttons that an image's removal or deselection disables leave the keyboard in the table.
+    for (QPushButton* button : {removeImage, replaceImage, roi})
+        YKKeepFocusNearWhenDisabled(button, imageTV_);
     bind(removeImage, "enabled", [this] { return QVariant(canRemoveSelectedImage()); });
     bind(replaceImage, "enabled", [this] { return QVariant(canReplaceSelectedImage()); });
     bind(roi, "enabled", [this] { return QVariant(selectedTarget() != nullptr); });

@@ -18,6 +18,7 @@
 #include "TestRuntimeFolder.h"
 #include "VLHandoverRequest.h"
 #include "VLRunningInstance.h"
+#include "YKStackedView.h"
 
 #include <QDialogButtonBox>
 #include <QFileSystemModel>
@@ -444,7 +445,7 @@ TEST(AssembledWindowSaves, SaveAsOntoAnExistingDocumentReplacesItOnceTheUserAgre
         ASSERT_NE(name, nullptr);
         EXPECT_EQ(name->text(), "Existing.velora");
         ASSERT_NE(acceptButtonOf(dialog), nullptr);
-        EXPECT_EQ(acceptButtonOf(dialog)->text(), dialog.labelText(QFileDialog::Accept));
+        EXPECT_EQ(acceptButtonOf(dialog)->text(), QFileDialog::tr("&Save"));
 
         // A double-click asks to replace it, never steps into it; Cancel stays in the dialog, where it was.
         {
@@ -729,9 +730,18 @@ TEST(AssembledWindowSaves, MissingPicturesAreToldInTheWindowsWords) {
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].first, VLLocalizedText("open_missing_pictures_title"));
     EXPECT_EQ(alerts[0].second, VLLocalizedText("open_missing_picture_message", "“Image2.tiff”"));
-    // It speaks of what the window has: the inspector's Document section and its Replace… button.
-    EXPECT_TRUE(alerts[0].second.contains(VLLocalizedText("inspector_document")));
+    // It speaks of what the window has: the inspector's section that holds the images and its Replace… button.
+    EXPECT_TRUE(alerts[0].second.contains(VLLocalizedText("inspector_channels")));
     EXPECT_TRUE(alerts[0].second.contains(VLLocalizedText("inspector_replace_image")));
+    const YKStackedView& inspector = *opened.window->inspectorStackView();
+    auto* replace = opened.window->window()->findChild<QPushButton*>(QStringLiteral("replaceImage"));
+    ASSERT_NE(replace, nullptr);
+    ASSERT_EQ(replace->text(), VLLocalizedText("inspector_replace_image"));
+    bool inTheSectionNamed = false;
+    for (size_t index = 0; index < inspector.viewCount(); ++index)
+        if (inspector.itemAtIndex(index).labelView()->label() == VLLocalizedText("inspector_channels").toStdString())
+            inTheSectionNamed = inspector.itemAtIndex(index).contentView()->isAncestorOf(replace);
+    EXPECT_TRUE(inTheSectionNamed) << "the button is in the section the message names";
     EXPECT_EQ(opened.window->window()->findChild<VLMissingMoviesWindow*>(), nullptr);
 }
 

@@ -105,8 +105,9 @@ TEST(VLAboutMenu, EscapeReturnOrAClickAnywhereOnThePanelEndsItsRun) {
     }
 }
 
-// The credits send the reader to Help > Acknowledgments: the entry is there and shows the acknowledgments.
-TEST(VLAboutMenu, HelpAcknowledgmentsShowsTheAcknowledgmentsWindow) {
+// The credits send the reader to Help > Acknowledgments: the entry is there and shows the acknowledgments, which
+// Escape puts away.
+TEST(VLAboutMenu, HelpAcknowledgmentsShowsTheAcknowledgmentsWindowUntilEscape) {
     ShellFixture shell;
     VLDocumentWindowController* controller = shell.documents.newDocument();
     QAction* acknowledgments = helpItem(*controller, VLLocalizedText("menu_acknowledgments"));
@@ -119,5 +120,11 @@ TEST(VLAboutMenu, HelpAcknowledgmentsShowsTheAcknowledgmentsWindow) {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(text->toPlainText().startsWith("Acknowledgments")) << text->toPlainText().toStdString();
+    // The about panel of the tests before blocks every window until it has faded out.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 10000));
+    window->activateWindow(); // as the window manager hands it the keyboard
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); })) << "Escape closes it";
     window->hide();
 }

@@ -107,7 +107,8 @@ void VLPackageFileDialog::keepAcceptButton() {
                 : nullptr;
     if (!button || namedPackage().isEmpty())
         return;
-    button->setText(labelText(QFileDialog::Accept));
+    // Qt's own words for the button, not its text now: Qt has just made that "Open" for the folder.
+    button->setText(acceptMode() == AcceptSave ? QFileDialog::tr("&Save") : QFileDialog::tr("&Open"));
     button->setEnabled(purpose_ != Purpose::other);
 }
 

@@ -96,9 +96,9 @@ TEST(AssembledWindow, RemovingAnImageAsksFirstAndNoKeepsTheImageAndTheHistory) {
     w.shell.prompts.confirmAnswer = false;
     QTest::mouseClick(remove, Qt::LeftButton);
     ASSERT_EQ(w.shell.prompts.confirmations.size(), 1u);
-    // The image is named as the table names it.
-    EXPECT_EQ(w.shell.prompts.confirmations[0].second,
-              VLLocalizedText("remove_image_message", QString::fromStdString(w.target().channelNameAtIndex(0))));
+    // The image is named as the table names it: by the user's file.
+    EXPECT_EQ(w.controller->panesController().imageTV()->model()->index(0, 1).data().toString(), "apple.ppm");
+    EXPECT_EQ(w.shell.prompts.confirmations[0].second, VLLocalizedText("remove_image_message", "apple.ppm"));
     EXPECT_EQ(w.target().textureCount(), 2u);
     EXPECT_EQ(w.target().textures()[0], apple);
     EXPECT_TRUE(w.undo().canUndo()) << "the history is kept";

@@ -59,9 +59,9 @@
 
 namespace {
 
-/// A new document's window as the program opens it, with two pictures added through its import, named by their
-/// files as a saved document names them, a picture without a file (the table names it by its size), two layers and
-/// a selected Bézier curve. The undo history starts empty.
+/// A new document's window as the program opens it, with two pictures added through its import (the table names
+/// them by the user's files), a picture without a file (the table names it by its size), two layers and a selected
+/// Bézier curve. The undo history starts empty.
 struct InspectorWindow : NewDocumentWindow {
     VLCurve* curve = nullptr;
 
@@ -71,8 +71,6 @@ struct InspectorWindow : NewDocumentWindow {
             controller->panesController().mediaImportController()->addImage();
             QCoreApplication::processEvents();
         }
-        target->textures().at(0)->setFilename("picture1.ppm");
-        target->textures().at(1)->setFilename("Image1.tiff");
         EXPECT_EQ(document.setImageWithImage(NSBitmapImageRep::alphaFirstBitmap(548, 342)), VLMediaImport::added);
         target->insertObjectInLayersAtIndex(VLLayer::layer(), 1);
         const uint64_t bezier = addCurveThrough(true, {{0.2f, 0.2f}, {0.5f, 0.8f}, {0.8f, 0.2f}});
@@ -194,7 +192,7 @@ TEST(AssembledWindowInspector, EveryTextShowsWholeAtTheOpeningSizeAndMaximised) 
               VLLocalizedText("inspector_add_image"), VLLocalizedText("inspector_background"),
               VLLocalizedText("image_table_picture"), VLLocalizedText("inspector_curve_subdivisions"),
               VLLocalizedText("inspector_proportional"), QString("Select"), QString("Snap to Grid"),
-              QString("29.97 (NTSC)"), QString("Custom..."), QString("picture1.ppm"), QString("Image1.tiff"),
+              QString("29.97 (NTSC)"), QString("Custom..."), QString("picture1.ppm"), QString("picture2.ppm"),
               QString("548 × 342")})
             EXPECT_TRUE(seen.count(text)) << text.toStdString();
         // A picture's name and size stay on one line.
@@ -577,4 +575,58 @@ TEST(AssembledWindowInspector, AfterARemovalThatDisablesItsButtonTheKeyboardStay
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(w.document.renderWidth(), width) << "the keys did not reach the render width";
     }
+}
+
+// ---- the image table ----
+
+// The image table shows several of the target's images at once, at the size a window opens with and larger, named
+// by the user's files: after a save, whose package names them after their places in it, and when the saved
+// document is opened again.
+TEST(AssembledWindowInspector, TheImageTableShowsSeveralImagesNamedByTheUsersFilesAfterASaveToo) {
+    NewDocumentWindow w("assembled-image-table");
+    const QStringList names = {"beach.ppm", "portrait.ppm", "sunset.ppm"};
+    for (const QString& name : names) {
+        w.shell.prompts.mediaAnswer = writeGreyPicture(w.folder.path() / name.toStdString(), 48, 32);
+        w.controller->panesController().mediaImportController()->addImage();
+    }
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.target->textureCount(), 3u);
+    const auto namesShown = [](VLDocumentWindowController& window) {
+        QAbstractItemModel* images = window.panesController().imageTV()->model();
+        QStringList shown;
+        for (int row = 0; row < images->rowCount(); ++row)
+            shown << images->index(row, 1).data().toString();
+        return shown;
+    };
+    const auto rowsShown = [](VLDocumentWindowController& window) {
+        const VLImageTableView& table = *window.panesController().imageTV();
+        return table.viewport()->height() / table.rowHeight(0);
+    };
+    for (const QSize size : {QSize(1280, 800), QSize(1600, 1000)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        w.controller->window()->resize(size);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.controller->window()->size() == size; }));
+        QCoreApplication::processEvents();
+        EXPECT_GE(rowsShown(*w.controller), 4);
+    }
+    EXPECT_EQ(namesShown(*w.controller), names);
+
+    const std::filesystem::path package = w.folder.path() / "Trip.velora";
+    w.shell.prompts.saveAnswer = VLSaveDestination{package, false};
+    QAction* saveAs = itemNamed(menuNamed(*w.controller, "menu_file"), VLLocalizedText("menu_save_as"));
+    ASSERT_NE(saveAs, nullptr);
+    saveAs->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(std::filesystem::is_directory(package));
+    ASSERT_TRUE(w.shell.prompts.errors.empty());
+    EXPECT_EQ(namesShown(*w.controller), names) << "after the save";
+
+    // A copy, so that the program opens it in a window of its own.
+    const std::filesystem::path copy = w.folder.path() / "Copy.velora";
+    std::filesystem::copy(package, copy, std::filesystem::copy_options::recursive);
+    VLDocumentWindowController* opened = w.shell.documents.openDocumentAtPath(copy);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_NE(opened, w.controller);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(namesShown(*opened), names) << "opened again";
 }

@@ -11,6 +11,8 @@
 #include "NSBitmapImageRep.h"
 #include "NSColor.h"
 #include "NSKeyedArchiver.h"
+#include "NSNumber.h"
+#include "NSString.h"
 #include "NSUndoManager.h"
 #include "PMMorpher.h"
 #include "PMMovieTexture.h"
@@ -29,8 +31,10 @@
 #include "VLMorphTransition.h"
 #include "VLPoint.h"
 #include "VLStack.h"
+#include "VLTextureNames.h"
 #include "YKKeyFramedChannel.h"
 #include "YKDecodedSizeLimit.h"
+#include "YKPictureFile.h"
 #include "YKResource.h"
 #include "YKTimebase.h"
 
@@ -538,6 +542,54 @@ TEST_F(PackageTest, ArchivedNamesAreCheckedBeforeAnyFileIsOpened) {
     auto older = open(package, &report);
     EXPECT_TRUE(std::dynamic_pointer_cast<PMMovieTexture>(older->morphTargets()[0]->textures()[1])->movie());
     EXPECT_TRUE(report.missingMovies.empty());
+}
+
+// The package names a picture after its place in it; the name of the user's file stays with the picture through
+// saves and reads, as a stored attachment that the texture carries. A name read back is shown only as the last
+// part of a path, on one line.
+TEST_F(PackageTest, APictureKeepsTheNameOfTheUsersFileThroughSavesAndReads) {
+    VLDocument document;
+    const fs::path picture = folder.path() / "Grand Canyon – Sunset.png";
+    ASSERT_TRUE(YKWritePictureFile(*flatPicture(32, 24, 90), picture, {}, nullptr));
+    ASSERT_EQ(document.importMediaFile(picture), VLMediaImport::added);
+    ASSERT_EQ(document.importMediaFile(moviePath), VLMediaImport::added);
+    const auto names = [](VLDocument& d) {
+        std::vector<std::string> shown;
+        for (const auto& texture : d.morphTargets()[0]->textures())
+            shown.push_back(VLTextureDisplayName(*texture));
+        return shown;
+    };
+    const std::vector<std::string> expected = {picture.filename().string(), "a.mov"};
+    EXPECT_EQ(names(document), expected);
+    save(document, package);
+    ASSERT_EQ(document.morphTargets()[0]->textures()[0]->filename(), "Image1.tiff");
+    EXPECT_EQ(names(document), expected) << "after the save";
+    auto reopened = open(package);
+    EXPECT_EQ(names(*reopened), expected) << "read back";
+    save(*reopened, package);
+    EXPECT_EQ(names(*open(package)), expected) << "saved again by a reader of the package";
+
+    // What a stored document may hold in its place.
+    const auto saved = fileBytes(package / "data.archive");
+    const struct Case {
+        const char* what;
+        NSObjectPtr stored;
+        std::string shown;
+    } cases[] = {
+        {"a path", NSString::make("/home/someone/../../etc/beach.png"), "beach.png"},
+        {"a name over lines", NSString::make("beach\n.png"), "Image1.tiff"},
+        {"no name", NSString::make(""), "Image1.tiff"},
+        {"a number", NSNumber::numberWithInt(7), "Image1.tiff"},
+        {"a very long name", NSString::make(std::string(300, 'a') + ".png"), std::string(255, 'a')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(package / "data.archive", saved);
+        rewriteArchive(5, [&](VLDocumentArchiveContents& contents) {
+            contents.morphTargets[0]->textures()[0]->setAttachment(c.stored, "VLSourceFileName");
+        });
+        EXPECT_EQ(VLTextureDisplayName(*open(package)->morphTargets()[0]->textures()[0]), c.shown);
+    }
 }
 
 TEST_F(PackageTest, ADamagedPictureIsNamedAndItsFileSurvivesEverySaveUntilItsImageIsReplaced) {

@@ -8,6 +8,7 @@
 #include "VLMediaImportController.h"
 #include "VLMorphTarget.h"
 #include "VLMoveImagePayload.h"
+#include "VLTextureNames.h"
 #include "VLUndoGroup.h"
 
 #include <QDrag>
@@ -56,12 +57,12 @@ QVariant VLTextureListModel::data(const QModelIndex& index, int role) const {
         return QVariant();
     if (index.column() == 0)
         return QString::fromStdString(target_->channelNameAtIndex(uint64_t(index.row())));
-    // The file a picture came from when it is known, else its size.
+    // The user's file a picture came from when it is known, else its size.
     const auto& texture = target_->textures()[size_t(index.row())];
     if (!texture)
         return QString();
-    if (!texture->filename().empty())
-        return QString::fromStdString(std::filesystem::path(texture->filename()).filename().string());
+    if (const std::string name = VLTextureDisplayName(*texture); !name.empty())
+        return QString::fromStdString(name);
     int size[2] = {0, 0};
     texture->getNativeImageSize(size);
     return QString("%1 × %2").arg(size[0]).arg(size[1]);
@@ -134,6 +135,12 @@ int VLImageTableView::pictureColumnMinimumWidth() const {
 
 void VLImageTableView::fitChannelColumn() {
     setColumnWidth(0, channelColumnWidth());
+}
+
+QSize VLImageTableView::sizeHint() const {
+    // A target's images are browsed here: several at once, not one and a half.
+    const int rows = PreferredRows * verticalHeader()->defaultSectionSize();
+    return {minimumSizeHint().width(), horizontalHeader()->sizeHint().height() + rows + 2 * frameWidth()};
 }
 
 QSize VLImageTableView::minimumSizeHint() const {

@@ -70,6 +70,9 @@ public:
 
     /// Room for both columns whole, the frame and a vertical scroll bar (counted even while hidden).
     QSize minimumSizeHint() const override;
+    /// As wide as the minimum, and high enough for the header and `PreferredRows` rows of thumbnails.
+    QSize sizeHint() const override;
+    static constexpr int PreferredRows = 5;
 
 signals:
     /// An image row was double-clicked (and is the selected row).

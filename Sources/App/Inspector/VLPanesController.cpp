@@ -19,6 +19,7 @@
 #include "VLMorphTargetsController.h"
 #include "VLPackageFileDialog.h"
 #include "VLRoiController.h"
+#include "VLTextureNames.h"
 #include "VLUndoGroup.h"
 #include "VLUserPrompts.h"
 #include "YKBinding.h"
@@ -179,6 +180,10 @@ void VLPanesController::loadPanes() {
     stackedCurve_ = makeCurvePane();
     stackedLayers_ = makeLayersPane();
     stackedDocument_ = makeDocumentPane();
+    // The inspector stacks its panes at the heights they have: each at the height its controls ask for, the image
+    // table with several rows of images, and no short pane over a tall empty space.
+    for (QWidget* pane : {stackedChannels_.data(), stackedCurve_.data(), stackedLayers_.data(), stackedDocument_.data()})
+        pane->resize(pane->width(), pane->sizeHint().height());
     refresh();
 }
 
@@ -347,9 +352,8 @@ void VLPanesController::removeSelectedImage() {
     // Every transition of the target is rebuilt, so no earlier step can be undone afterwards: the user decides.
     // Named by its file when it has one, else as the image table and the channel pop-ups name it.
     const std::shared_ptr<PMTexture> texture = target->textures()[size_t(row)];
-    const QString name = QString::fromStdString(texture && !texture->filename().empty()
-                                                    ? std::filesystem::path(texture->filename()).filename().string()
-                                                    : target->channelNameAtIndex(row));
+    const std::string fileName = texture ? VLTextureDisplayName(*texture) : std::string();
+    const QString name = QString::fromStdString(!fileName.empty() ? fileName : target->channelNameAtIndex(row));
     QWidget* window = window_ ? window_.data() : imageTV_->window();
     VLUserPrompts& prompts = prompts_ ? *prompts_ : VLDefaultUserPrompts();
     if (!prompts.confirm(window, VLLocalizedText("remove_image_title"), VLLocalizedText("remove_image_message", name)))

@@ -377,7 +377,9 @@ public:
     /// a first medium fixed the render size, a picture of another size waits in the document and the answer is
     /// `needsPictureSizeDecision`: the user's choice comes back through `finishResizeSheet`. An empty bitmap
     /// raises "Unrecognized file type", a picture there is no memory to take VLNotEnoughMemoryException.
-    VLMediaImport setImageWithImage(const std::shared_ptr<NSBitmapImageRep>& picture);
+    /// `sourceName` is the name of the user's file it came from, which its texture keeps (VLTextureNames.h).
+    VLMediaImport setImageWithImage(const std::shared_ptr<NSBitmapImageRep>& picture,
+                                    const std::string& sourceName = {});
     /// A movie for the selected target; one of another size than the render size waits for `resizeSheetDidEnd`.
     /// `failed` (logged) when its first frame cannot be decoded.
     VLMediaImport setMovieWithMovie(const std::shared_ptr<QTMovie>& movie);
@@ -569,6 +571,7 @@ private:
     int32_t imageOpenMode_ = 0;
     uint64_t toReplaceImageIndex_ = VLNotFound;
     std::shared_ptr<NSBitmapImageRep> droppedImage_;
+    std::string droppedImageName_; // the user's file the waiting picture came from
     std::shared_ptr<QTMovie> droppedMovie_;
 
     bool needsDisplay_ = false;

@@ -9,6 +9,7 @@
 #include "VLMediaFileProblem.h"
 #include "VLModelStrings.h"
 #include "VLMorphTarget.h"
+#include "VLTextureNames.h"
 #include "VLUndoGroup.h"
 #include "YKDebug.h"
 #include "YKImageTool.h"
@@ -40,9 +41,11 @@ std::shared_ptr<NSBitmapImageRep> importedBitmap(const std::shared_ptr<NSBitmapI
     return YKImageTool::repFromRep(picture, VLImportMaxPictureSide);
 }
 
-std::shared_ptr<PMTexture> pictureTexture(const std::shared_ptr<NSBitmapImageRep>& picture, int resizeMode) {
+std::shared_ptr<PMTexture> pictureTexture(const std::shared_ptr<NSBitmapImageRep>& picture, int resizeMode,
+                                          const std::string& sourceName) {
     auto texture = std::make_shared<PMTexture>(importedBitmap(picture));
     texture->setResizeMode(resizeMode);
+    VLSetTextureSourceName(*texture, sourceName);
     return texture;
 }
 
@@ -68,7 +71,7 @@ std::string reductionSentence(const std::string& name, CGSize fullSize, const NS
 VLMediaImport takeReadPicture(VLDocument& document, const std::shared_ptr<NSBitmapImageRep>& picture,
                               const std::string& patched, const std::string& what, const std::string& name,
                               CGSize fullSize, std::string* warning, std::string* notice) {
-    const VLMediaImport result = document.setImageWithImage(picture);
+    const VLMediaImport result = document.setImageWithImage(picture, name);
     if (!patched.empty()) {
         YKLogWarning("{}: {}", what, patched);
         if (warning)
@@ -171,7 +174,8 @@ VLMediaImport VLDocument::importPictureData(const std::vector<uint8_t>& bytes, s
     return VLMediaImport::failed;
 }
 
-VLMediaImport VLDocument::setImageWithImage(const std::shared_ptr<NSBitmapImageRep>& picture) {
+VLMediaImport VLDocument::setImageWithImage(const std::shared_ptr<NSBitmapImageRep>& picture,
+                                            const std::string& sourceName) {
     if (!picture || picture->pixelsWide() < 1 || picture->pixelsHigh() < 1)
         NSException::raise("Unrecognized file type");
     std::shared_ptr<NSBitmapImageRep> bitmap;
@@ -182,9 +186,10 @@ VLMediaImport VLDocument::setImageWithImage(const std::shared_ptr<NSBitmapImageR
     }
     if (mediaSizeNeedsDecision(NSSize{double(bitmap->pixelsWide()), double(bitmap->pixelsHigh())})) {
         droppedImage_ = bitmap;
+        droppedImageName_ = sourceName;
         return VLMediaImport::needsPictureSizeDecision;
     }
-    finishSetImage(pictureTexture(bitmap, 1));
+    finishSetImage(pictureTexture(bitmap, 1, sourceName));
     return VLMediaImport::added;
 }
 
@@ -210,8 +215,9 @@ void VLDocument::finishResizeSheet(int tag) {
         return;
     }
     const int resizeMode = tag == 1 ? 0 : tag == 3 ? 2 : 1;
-    auto texture = pictureTexture(droppedImage_, resizeMode);
+    auto texture = pictureTexture(droppedImage_, resizeMode, droppedImageName_);
     droppedImage_.reset();
+    droppedImageName_.clear();
     finishSetImage(texture);
 }
 

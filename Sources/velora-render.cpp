@@ -99,11 +99,15 @@ int main(int argc, char** argv) {
     };
     const bool effectProblemTold = tellEffectProblem();
 
+    VLRenderSettings settings = command->settings;
+    if (command->rendersToEnd)
+        settings.renderTo = static_cast<float>(document.totalDurationInSeconds());
+
     VLDocumentFrameSource frames(document);
-    VLMovieExport output(document, command->settings, frames);
+    VLMovieExport output(document, settings, frames);
     ProgressSteps steps(output);
     VLMainThreadQueue mainThread;
-    VLMovieRenderJob job(document, command->settings, steps, mainThread);
+    VLMovieRenderJob job(document, settings, steps, mainThread);
     runningJob = &job;
     std::signal(SIGINT, stopRunningJob);
     std::signal(SIGTERM, stopRunningJob);
@@ -117,10 +121,9 @@ int main(int argc, char** argv) {
     case VLRenderJobResult::stopped:
         std::printf("%s %d frames into %s\n", result.status == VLRenderJobResult::stopped ? "Stopped after" : "Rendered",
                     int(result.framesRendered),
-                    command->settings.rendersAsQuickTime()
-                        ? command->settings.outputPath.c_str()
-                        : VLImageSequenceFilePath(command->settings.outputPath, 0, command->settings.renderImageFormat)
-                              .c_str());
+                    settings.rendersAsQuickTime()
+                        ? settings.outputPath.c_str()
+                        : VLImageSequenceFilePath(settings.outputPath, 0, settings.renderImageFormat).c_str());
         return result.status == VLRenderJobResult::finished ? 0 : 130;
     case VLRenderJobResult::refused:
     case VLRenderJobResult::failed:

@@ -1,9 +1,11 @@
 #include "DocumentExportFixture.h"
+#include "FileBytes.h"
 #include "MovieProbe.h"
 #include "TestFolder.h"
 #include "VLDocumentPackageReader.h"
 #include "VLDocumentPackageWriter.h"
 #include "VLModelArchivedClasses.h"
+#include "VLRenderOutputNames.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,27 @@ TEST(DocumentExport, TheCommandLineRendererExportsASavedDocument) {
     EXPECT_EQ(run(ShellQuoted(package) + " " + ShellQuoted(folder.path() / "Morph.mov")), 0);
     EXPECT_EQ(ProbeMovie(folder.path() / "Morph.mov")["nb_read_frames"], "120");
     EXPECT_NE(run(ShellQuoted(package) + " " + ShellQuoted(folder.path() / "x.mov") + " --from 2 --to 1"), 0);
+
+    // Either end of the range may be left out: --to alone renders from the start, --from alone to the end.
+    const struct {
+        const char* range;
+        const char* name;
+        int frames;
+    } ranges[] = {{"--to 1", "start.png", 24}, {"--from 4.5", "end.png", 12}};
+    for (const auto& r : ranges) {
+        SCOPED_TRACE(r.range);
+        const fs::path output = folder.path() / r.name;
+        EXPECT_EQ(run(ShellQuoted(package) + " " + ShellQuoted(output) + " " + r.range + " --software"), 0);
+        EXPECT_TRUE(fs::exists(VLImageSequenceFilePath(output, r.frames - 1, 1)));
+        EXPECT_FALSE(fs::exists(VLImageSequenceFilePath(output, r.frames, 1)));
+    }
+    // The frames to the end are the last of the last second's.
+    EXPECT_EQ(run(ShellQuoted(package) + " " + ShellQuoted(folder.path() / "last.png") + " --from 4 --to 5 --software"),
+              0);
+    for (int frame = 0; frame < 12; ++frame)
+        EXPECT_EQ(FileBytes(VLImageSequenceFilePath(folder.path() / "end.png", frame, 1)),
+                  FileBytes(VLImageSequenceFilePath(folder.path() / "last.png", 12 + frame, 1)))
+            << "frame " << 108 + frame;
     EXPECT_NE(run(ShellQuoted(folder.path() / "missing.velora") + " " + ShellQuoted(folder.path() / "x.mov")), 0);
     EXPECT_NE(run("--bogus"), 0);
 }

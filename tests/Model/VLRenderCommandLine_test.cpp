@@ -45,6 +45,30 @@ TEST(RenderCommandLine, RangesMattesAndContexts) {
     EXPECT_FALSE(command->settings.useHardware);
 }
 
+TEST(RenderCommandLine, EitherEndOfTheRangeMayBeLeftOut) {
+    struct Case {
+        std::vector<std::string> arguments;
+        float from, to;
+        bool toTheEnd;
+    } cases[] = {
+        {{"doc.velora", "a.mov", "--to", "1"}, 0, 1, false},
+        {{"doc.velora", "a.mov", "--from", "4.5"}, 4.5f, 0, true},
+        {{"doc.velora", "a.mov", "--to", "2", "--from", "1"}, 1, 2, false},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto command = VLParseRenderCommand(c.arguments, &error);
+        ASSERT_TRUE(command) << c.arguments[2] << ": " << error;
+        EXPECT_TRUE(command->settings.hasPartialRendering) << c.arguments[2];
+        EXPECT_FLOAT_EQ(command->settings.renderFrom, c.from) << c.arguments[2];
+        EXPECT_EQ(command->rendersToEnd, c.toTheEnd) << c.arguments[2];
+        if (!c.toTheEnd)
+            EXPECT_FLOAT_EQ(command->settings.renderTo, c.to) << c.arguments[2];
+    }
+    std::string error;
+    EXPECT_FALSE(VLParseRenderCommand({"doc.velora", "a.mov"}, &error)->rendersToEnd) << "no range, the whole";
+}
+
 TEST(RenderCommandLine, MistakesAreExplained) {
     struct Case {
         std::vector<std::string> arguments;
@@ -55,7 +79,6 @@ TEST(RenderCommandLine, MistakesAreExplained) {
         {{"doc.velora", "a.mov", "--fast"}, "unknown option --fast"},
         {{"doc.velora", "a.mov", "--format", "gif"}, "unknown format gif"},
         {{"doc.velora", "a.mov", "--format"}, "--format needs"},
-        {{"doc.velora", "a.mov", "--from", "1"}, "go together"},
         {{"doc.velora", "a.mov", "--from", "one", "--to", "2"}, "--from needs"},
         {{"doc.velora", "a.mov", "--from", "1", "--to", "inf"}, "--to needs"},
         {{"doc.velora", "a.mov", "--to"}, "--to needs"},

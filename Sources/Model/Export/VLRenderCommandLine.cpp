@@ -37,10 +37,11 @@ bool applyFormat(const std::string& name, VLRenderSettings& settings) {
 
 std::string VLRenderCommandUsage(const std::string& program) {
     return "usage: " + program +
-           " <document> <output> [--format h264|prores|png|tiff] [--from <seconds> --to <seconds>]\n"
+           " <document> <output> [--format h264|prores|png|tiff] [--from <seconds>] [--to <seconds>]\n"
            "       [--back-and-forth] [--matte <stack>] [--software]\n"
            "Renders a document without a display into a QuickTime movie (H.264, or ProRes 4444 with alpha) or\n"
-           "into numbered images named after the output (Morph.png gives Morph-0000.png, Morph-0001.png ...).\n";
+           "into numbered images named after the output (Morph.png gives Morph-0000.png, Morph-0001.png ...).\n"
+           "--from alone renders from there to the end, --to alone from the start to there.\n";
 }
 
 std::optional<VLRenderCommand> VLParseRenderCommand(const std::vector<std::string>& arguments, std::string* error) {
@@ -104,11 +105,10 @@ std::optional<VLRenderCommand> VLParseRenderCommand(const std::vector<std::strin
     }
 
     if (from || to) {
-        if (!from || !to)
-            return refuse("--from and --to go together");
         command.settings.hasPartialRendering = true;
-        command.settings.renderFrom = *from;
-        command.settings.renderTo = *to;
+        command.settings.renderFrom = from.value_or(0.0f);
+        command.settings.renderTo = to.value_or(0.0f);
+        command.rendersToEnd = !to;
     }
     return command;
 }

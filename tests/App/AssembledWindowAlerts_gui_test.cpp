@@ -494,3 +494,48 @@ TEST(AssembledWindowAlerts, TheHelpMessageShowsItsPathWholeOverItsWindow) {
         << lines.join('\n').toStdString();
     EXPECT_LE(offset.manhattanLength(), 40) << "over the middle of its window";
 }
+
+// A picture or movie of another size than the render size waits for the user's answer in an alert over the middle
+// of the window, which has the keyboard: Return takes the default, filling the frame with the picture or adding the
+// movie scaled, as one undo step.
+TEST(AssembledWindowAlerts, ReturnAnswersTheSizeQuestionsOverTheWindow) {
+    struct Case {
+        const char* what;
+        const char* buttonKey;
+        std::function<fs::path(const fs::path& folder)> write;
+        std::function<QMessageBox*(VLMediaImportController&)> alert;
+        int resizeMode; // of the image added
+    };
+    const Case cases[] = {
+        {"a picture", "inspector_add_image",
+         [](const fs::path& folder) { return writeGreyPicture(folder / "tall.ppm", 24, 48); },
+         [](VLMediaImportController& import) { return static_cast<QMessageBox*>(import.resizeSheet()); }, 1},
+        {"a movie", "inspector_add_movie",
+         [](const fs::path& folder) {
+             const fs::path movie = folder / "wide.mov";
+             EXPECT_EQ(MakeLosslessPatternMovie(movie, "64x24", 10, "0.3"), "");
+             return movie;
+         },
+         [](VLMediaImportController& import) { return import.movieSizeAlert(); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AlertWindow w;
+        w.addThroughImagesPane("inspector_add_image", writeGreyPicture(w.folder.path() / "first.ppm", 32, 24));
+        ASSERT_EQ(w.document.selectedMorphTarget()->textureCount(), 1u);
+        w.addThroughImagesPane(c.buttonKey, c.write(w.folder.path()));
+        QPointer<QMessageBox> alert = c.alert(*w.controller->panesController().mediaImportController());
+        ASSERT_TRUE(alert);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return alert && QGuiApplication::focusWindow() == alert->windowHandle(); }))
+            << "the alert has the keyboard";
+        const QPoint offset = alert->frameGeometry().center() - w.controller->window()->frameGeometry().center();
+        EXPECT_LE(offset.manhattanLength(), 40) << "over the middle of the window";
+
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !alert || !alert->isVisible(); }));
+        ASSERT_EQ(w.document.selectedMorphTarget()->textureCount(), 2u) << "added";
+        EXPECT_EQ(w.document.selectedMorphTarget()->textures()[1]->resizeMode(), c.resizeMode);
+        w.document.undoManager()->undo();
+        EXPECT_EQ(w.document.selectedMorphTarget()->textureCount(), 1u);
+    }
+}

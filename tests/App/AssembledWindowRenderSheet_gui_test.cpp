@@ -131,7 +131,8 @@ TEST(AssembledWindowRenderSheet, AMovieIsShownOnlyWhenAskedAndOneSentenceSaysWhe
         ASSERT_NE(sheet, nullptr);
         QCheckBox* showOutput = sheet->showOutputCheckBox();
         if (showOutput->isChecked() != c.showOutput) // a click on its box
-            QTest::mouseClick(showOutput, Qt::LeftButton, {}, QPoint(showOutput->height() / 2, showOutput->height() / 2));
+            QTest::mouseClick(showOutput, Qt::LeftButton, {},
+                              QPoint(showOutput->height() / 2, showOutput->height() / 2));
         ASSERT_EQ(sheet->showOutputCheckBox()->isChecked(), c.showOutput);
         QSignalSpy finished(sheet, &VLRenderSheet::renderFinished);
         QTest::mouseClick(sheet->renderButton(), Qt::LeftButton);

@@ -209,8 +209,8 @@ TEST(VLQtUserPrompts, ReturnAnswersEveryAlertWithItsDefaultButton) {
     QObject placement;
     YKKeepWindowsInsideScreens(&placement);
     QMainWindow window;
-    window.setGeometry(QRect(QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(500, 200),
-                             QSize(900, 600)));
+    window.setGeometry(
+        QRect(QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(500, 200), QSize(900, 600)));
     window.show();
     QWidget panel(&window, Qt::Tool);
     panel.resize(200, 150);
@@ -249,8 +249,8 @@ TEST(VLQtUserPrompts, ReturnAnswersEveryAlertWithItsDefaultButton) {
         EXPECT_LE(2 * titleFont.horizontalAdvance(alert.windowTitle()), alert.width())
             << "the title \"" << alert.windowTitle().toStdString() << "\" shows whole";
         const QPoint offset = alert.frameGeometry().center() - window.frameGeometry().center();
-        EXPECT_LE(offset.manhattanLength(), 40) << "the alert stands " << offset.x() << ", " << offset.y()
-                                                << " off the middle of its window";
+        EXPECT_LE(offset.manhattanLength(), 40)
+            << "the alert stands " << offset.x() << ", " << offset.y() << " off the middle of its window";
     };
     for (QWidget* keyboard : {static_cast<QWidget*>(&window), &panel}) {
         SCOPED_TRACE(keyboard == &panel ? "a panel of the window has the keyboard" : "the window has the keyboard");

@@ -21,7 +21,8 @@ VLResizeSheet::VLResizeSheet(QWidget* parent)
     // Tags in the order of the row; the result code of the sheet is the tag.
     const char* keys[] = {"resize_sheet_cancel", "resize_sheet_stretch", "resize_sheet_fill", "resize_sheet_fit"};
     for (int tag = 0; tag < 4; ++tag) {
-        QPushButton* button = addButton(localized(keys[tag]), tag == 0 ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+        QPushButton* button =
+            addButton(localized(keys[tag]), tag == 0 ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
         button->setObjectName(QString("resizeTag%1").arg(tag));
         button->setProperty("tag", tag);
     }

@@ -182,7 +182,8 @@ void VLPanesController::loadPanes() {
     stackedDocument_ = makeDocumentPane();
     // The inspector stacks its panes at the heights they have: each at the height its controls ask for, the image
     // table with several rows of images, and no short pane over a tall empty space.
-    for (QWidget* pane : {stackedChannels_.data(), stackedCurve_.data(), stackedLayers_.data(), stackedDocument_.data()})
+    for (QWidget* pane :
+         {stackedChannels_.data(), stackedCurve_.data(), stackedLayers_.data(), stackedDocument_.data()})
         pane->resize(pane->width(), pane->sizeHint().height());
     refresh();
 }

@@ -349,10 +349,11 @@ TEST(AssembledWindow, TheUserGuideIsTheInstalledPageAndAnAlertNamesItWhenNoBrows
     AssembledWindow w;
     std::vector<QUrl> opened;
     bool browserStarts = true;
-    w.shell.application.setUrlOpener([&](const QUrl& url) {
+    const auto opener = [&](const QUrl& url) {
         opened.push_back(url);
         return browserStarts;
-    });
+    };
+    w.shell.application.setUrlOpener(opener);
     QAction* guide = w.item("menu_help", "menu_user_guide");
     ASSERT_NE(guide, nullptr);
     EXPECT_TRUE(AssembledWindow::shownEnabled(guide));
@@ -363,11 +364,14 @@ TEST(AssembledWindow, TheUserGuideIsTheInstalledPageAndAnAlertNamesItWhenNoBrows
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     EXPECT_TRUE(page.readAll().contains("<title>Velora User Guide</title>"));
     EXPECT_EQ(localized("userguide_url"), "userguide_url") << "no placeholder address is left";
-    EXPECT_TRUE(w.shell.prompts.alerts().empty() && w.shell.prompts.confirmations.empty())
-        << "the menu item is all the user needs to say";
+    ASSERT_EQ(w.shell.prompts.confirmations.size(), 1u) << "told first that the browser opens";
+    EXPECT_EQ(w.shell.prompts.confirmations[0].first, VLLocalizedText("userguide_alert_title"));
+    EXPECT_TRUE(w.shell.prompts.alerts().empty());
 
-    // Nothing could show it: one message, the one that says where the guide is.
+    // Nothing could show it: one message, the one that says where the guide is, and no question before it.
+    w.shell.prompts.confirmations.clear();
     browserStarts = false;
+    w.shell.application.setUrlOpener(opener, false);
     guide->trigger();
     EXPECT_TRUE(w.shell.prompts.confirmations.empty());
     ASSERT_EQ(w.shell.prompts.alerts().size(), 1u);

@@ -274,19 +274,36 @@ TEST(VLApplicationController, RenderFolderChoiceIsStoredAndACancelKeepsTheOldOne
     EXPECT_EQ(shell.prompts.folderAsked, 2);
 }
 
-TEST(VLApplicationController, UserGuideOpensWithoutAQuestionAndUpdatesPointToThePackageManager) {
-    ShellFixture shell;
-    std::vector<QUrl> opened;
-    shell.application.setUrlOpener([&](const QUrl& url) {
-        opened.push_back(url);
-        return true;
-    });
-    shell.application.getUserGuide();
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_TRUE(opened[0].isLocalFile()) << "the guide installed with the program";
-    EXPECT_TRUE(opened[0].toLocalFile().endsWith("/userguide.html"));
-    EXPECT_TRUE(shell.prompts.confirmations.empty());
+TEST(VLApplicationController, UserGuideAsksOnceBeforeTheBrowserAndUpdatesPointToThePackageManager) {
+    struct Case {
+        bool desktopHasOpener, accept;
+        size_t questions, opened, informations;
+    } cases[] = {
+        {true, true, 1, 1, 0},   // told that the browser opens, then it does
+        {true, false, 1, 0, 0},  // Cancel opens nothing and says nothing more
+        {false, true, 0, 1, 1},  // nothing to hand it to: one message, no question before it
+    };
+    for (const auto& c : cases) {
+        ShellFixture shell;
+        std::vector<QUrl> opened;
+        shell.application.setUrlOpener(
+            [&](const QUrl& url) {
+                opened.push_back(url);
+                return c.desktopHasOpener;
+            },
+            c.desktopHasOpener);
+        shell.prompts.confirmAnswer = c.accept;
+        shell.application.getUserGuide();
+        EXPECT_EQ(shell.prompts.confirmations.size(), c.questions);
+        ASSERT_EQ(opened.size(), c.opened);
+        EXPECT_EQ(shell.prompts.informations.size(), c.informations);
+        if (!opened.empty()) {
+            EXPECT_TRUE(opened[0].isLocalFile()) << "the guide installed with the program";
+            EXPECT_TRUE(opened[0].toLocalFile().endsWith("/userguide.html"));
+        }
+    }
 
+    ShellFixture shell;
     shell.application.checkForUpdates();
     ASSERT_EQ(shell.prompts.informations.size(), 1u);
     EXPECT_TRUE(shell.prompts.informations[0].second.contains("package manager"));

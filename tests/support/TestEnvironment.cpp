@@ -13,9 +13,12 @@ extern "C" {
 // Read by the sanitizer runtimes before main. intercept_tls_get_addr=0: this compiler's runtime takes some
 // dynamic thread-local blocks for an old C library's block header and reads a made-up range from them, so the leak
 // checker's thread-stopping tracer crashed now and then at exit after every test had passed.
-const char* __asan_default_options() { return "detect_leaks=1:detect_stack_use_after_return=0:intercept_tls_get_addr=0"; }
-const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
-const char* __lsan_default_options() { return "suppressions=" VELORA_LSAN_SUPPRESSIONS ":print_suppressions=0"; }
+#define VELORA_TEST_ASAN_OPTIONS "detect_leaks=1:detect_stack_use_after_return=0:intercept_tls_get_addr=0"
+#define VELORA_TEST_UBSAN_OPTIONS "print_stacktrace=1:halt_on_error=1"
+#define VELORA_TEST_LSAN_OPTIONS "suppressions=" VELORA_LSAN_SUPPRESSIONS ":print_suppressions=0"
+const char* __asan_default_options() { return VELORA_TEST_ASAN_OPTIONS; }
+const char* __ubsan_default_options() { return VELORA_TEST_UBSAN_OPTIONS; }
+const char* __lsan_default_options() { return VELORA_TEST_LSAN_OPTIONS; }
 }
 
 namespace {
@@ -67,6 +70,12 @@ struct TestEnvironment {
         setenv("VELORA_TEST_DATA", VELORA_TEST_DATA, 0);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
         setenv("QT_QPA_PLATFORM", "xcb", 0);
+        // The programs a test starts (a second velora, velora-render) are built with the sanitizers but without
+        // this file: they take the same options from the environment, or the leak checker's tracer crashes at
+        // their exit now and then as it did in the tests themselves.
+        setenv("ASAN_OPTIONS", VELORA_TEST_ASAN_OPTIONS, 0);
+        setenv("UBSAN_OPTIONS", VELORA_TEST_UBSAN_OPTIONS, 0);
+        setenv("LSAN_OPTIONS", VELORA_TEST_LSAN_OPTIONS, 0);
     }
     ~TestEnvironment() {
         // Not in a child that forked from the test and exits: the home is still the parent's.

@@ -156,7 +156,10 @@ void VLApplicationController::setCameraCaptureFactory(YKCameraCaptureFactory fac
     captureController_.reset();
 }
 
-void VLApplicationController::setUrlOpener(std::function<bool(const QUrl&)> opener) { urlOpener_ = std::move(opener); }
+void VLApplicationController::setUrlOpener(std::function<bool(const QUrl&)> opener, bool desktopHasOpener) {
+    urlOpener_ = std::move(opener);
+    replacedOpenerHasDesktop_ = desktopHasOpener;
+}
 
 // ---- shared state ----
 

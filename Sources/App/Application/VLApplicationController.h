@@ -52,10 +52,13 @@ public:
     /// before is dropped.
     void setCameraCaptureFactory(YKCameraCaptureFactory factory);
     /// How web pages and files are opened with the desktop's program for them (the user guide, a rendered movie);
-    /// nullptr restores the desktop's own.
-    void setUrlOpener(std::function<bool(const QUrl&)> opener);
+    /// nullptr restores the desktop's own. `desktopHasOpener` says whether a replacement stands for a desktop that
+    /// has a program to hand pages to at all.
+    void setUrlOpener(std::function<bool(const QUrl&)> opener, bool desktopHasOpener = true);
     /// Opens `url` through the URL opener; false when no program could show it.
     bool openUrl(const QUrl& url) const;
+    /// Whether the desktop has a program that web pages and files can be handed to. Without one, openUrl fails.
+    bool desktopHasUrlOpener() const;
 
     // ---- shared state ----
     // The curve colours and the two switches are the user's preferences: each setter stores its value in the user
@@ -170,6 +173,7 @@ private:
     YKCameraCaptureFactory cameraCaptureFactory_;
     std::unique_ptr<YKCameraCaptureController> captureController_;
     std::function<bool(const QUrl&)> urlOpener_;
+    bool replacedOpenerHasDesktop_ = true;
     std::filesystem::path examplesFolder_;
     std::filesystem::path guidesFolder_;
     std::unique_ptr<VLStartupWindow> startupWindow_;

@@ -6,6 +6,7 @@
 #include "YKDebug.h"
 
 #include <QDesktopServices>
+#include <QStandardPaths>
 #include <QUrl>
 
 std::optional<std::filesystem::path> VLApplicationController::guidePath(const char* name) const {
@@ -36,12 +37,25 @@ bool VLApplicationController::openUrl(const QUrl& url) const {
     return urlOpener_ ? urlOpener_(url) : QDesktopServices::openUrl(url);
 }
 
+bool VLApplicationController::desktopHasUrlOpener() const {
+    if (urlOpener_)
+        return replacedOpenerHasDesktop_;
+    // The launchers the desktop services hand pages and files to; with none of them installed every open fails.
+    for (const char* launcher : {"xdg-open", "gio", "kde-open5", "kde-open", "gnome-open"})
+        if (!QStandardPaths::findExecutable(QString::fromLatin1(launcher)).isEmpty())
+            return true;
+    return false;
+}
+
 void VLApplicationController::showHelp() {
     openGuide("velora", {"help_not_opened_title", "help_not_opened_msg", "help_missing_msg"});
 }
 
 void VLApplicationController::getUserGuide() {
-    // Straight to the browser: a question first would only say what the menu item already says, and a second
-    // alert would follow it whenever the guide cannot be shown.
+    // The user is told that a browser is about to open; where nothing can open it, the one message that says where
+    // the guide lies takes the place of that question instead of following it.
+    if (desktopHasUrlOpener() &&
+        !prompts().confirm(alertWindow(), VLLocalizedText("userguide_alert_title"), VLLocalizedText("userguide_alert_msg")))
+        return;
     openGuide("userguide", {"userguide_not_opened_title", "userguide_not_opened_msg", "userguide_missing_msg"});
 }

@@ -6,6 +6,7 @@
 #include "VeloraBuildInfo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 std::mutex registryMutex;
+std::atomic<uint64_t> folderListings{0};
 
 std::map<fs::path, std::shared_ptr<NSBundle>>& registry() {
     static auto* bundles = new std::map<fs::path, std::shared_ptr<NSBundle>>;
@@ -64,6 +66,20 @@ bool staysInside(const fs::path& relative) {
     if (relative.is_absolute())
         return false;
     return std::none_of(relative.begin(), relative.end(), [](const fs::path& part) { return part == ".."; });
+}
+
+// The bundle's languages in the user's order; "en" (or the first) when none of them is there.
+std::vector<std::string> preferredAmong(const std::vector<std::string>& available) {
+    std::vector<std::string> preferred;
+    for (const auto& language : NSBundle::preferredLanguages()) {
+        if (std::find(available.begin(), available.end(), language) != available.end())
+            preferred.push_back(language);
+    }
+    if (preferred.empty() && !available.empty()) {
+        const bool hasEnglish = std::find(available.begin(), available.end(), "en") != available.end();
+        preferred.push_back(hasEnglish ? "en" : available.front());
+    }
+    return preferred;
 }
 
 void addLanguage(const std::string& locale, std::vector<std::string>& languages) {
@@ -180,6 +196,7 @@ std::vector<fs::path> NSBundle::pathsForResourcesOfType(const std::string& type,
     if (!staysInside(subdirectory))
         return paths;
     std::error_code error;
+    ++folderListings;
     for (fs::directory_iterator entry(path_ / subdirectory, error), end; !error && entry != end;
          entry.increment(error)) {
         if (type.empty() || entry->path().extension() == "." + type)
@@ -189,59 +206,58 @@ std::vector<fs::path> NSBundle::pathsForResourcesOfType(const std::string& type,
     return paths;
 }
 
-std::vector<std::string> NSBundle::localizations() const {
-    std::vector<std::string> languages;
-    std::error_code error;
-    for (fs::directory_iterator entry(path_, error), end; !error && entry != end; entry.increment(error)) {
-        if (entry->path().extension() == ".lproj" && entry->is_directory(error))
-            languages.push_back(entry->path().stem().string());
-    }
-    std::sort(languages.begin(), languages.end());
-    return languages;
+const std::vector<std::string>& NSBundle::localizations() const {
+    std::call_once(localizationsListed_, [this] {
+        std::error_code error;
+        ++folderListings;
+        for (fs::directory_iterator entry(path_, error), end; !error && entry != end; entry.increment(error)) {
+            if (entry->path().extension() == ".lproj" && entry->is_directory(error))
+                localizations_.push_back(entry->path().stem().string());
+        }
+        std::sort(localizations_.begin(), localizations_.end());
+    });
+    return localizations_;
 }
 
 std::vector<std::string> NSBundle::preferredLocalizations() const {
-    const std::vector<std::string> available = localizations();
-    std::vector<std::string> preferred;
-    for (const auto& language : preferredLanguages()) {
-        if (std::find(available.begin(), available.end(), language) != available.end())
-            preferred.push_back(language);
-    }
-    if (preferred.empty() && !available.empty()) {
-        const bool hasEnglish = std::find(available.begin(), available.end(), "en") != available.end();
-        preferred.push_back(hasEnglish ? "en" : available.front());
-    }
-    return preferred;
+    return preferredAmong(localizations());
 }
 
-const std::map<std::string, std::string>& NSBundle::tableAt(const fs::path& file) const {
+uint64_t NSBundle::folderListingCount() {
+    return folderListings.load();
+}
+
+const NSBundle::Table& NSBundle::table(const std::string& language, const std::string& fileName) const {
     std::lock_guard lock(tablesMutex_);
-    if (auto found = tables_.find(file); found != tables_.end())
+    const std::string key = language + "/" + fileName;
+    if (auto found = tables_.find(key); found != tables_.end())
         return found->second;
-    std::map<std::string, std::string> table;
+    const fs::path file = language.empty() ? path_ / fileName : path_ / (language + ".lproj") / fileName;
+    Table entries;
     std::error_code error;
     if (fs::is_regular_file(file, error)) {
         // A broken table must not take the interface down with it: its texts fall back to their keys.
         try {
-            table = NSParseStringsTable(readFile(file));
+            entries = NSParseStringsTable(readFile(file));
         } catch (const std::exception& e) { // NSException, and running out of memory on a hostile file
             std::fprintf(stderr, "NSBundle: %s is unreadable (%s), ignored\n", file.c_str(), e.what());
         }
     }
-    return tables_.emplace(file, std::move(table)).first->second;
+    return tables_.emplace(key, std::move(entries)).first->second;
 }
 
 std::string NSBundle::localizedStringForKey(const std::string& key, const std::string& value,
                                             const std::string& table) const {
     const std::string fileName = (table.empty() ? std::string("Localizable") : table) + ".strings";
-    std::vector<fs::path> files;
-    if (auto preferred = preferredLocalizations(); !preferred.empty())
-        files.push_back(path_ / (preferred.front() + ".lproj") / fileName);
-    files.push_back(path_ / fileName);
-    for (const auto& file : files) {
-        const auto& entries = tableAt(file);
-        if (auto found = entries.find(key); found != entries.end())
-            return found->second;
-    }
+    const auto lookUp = [&](const std::string& language) -> const std::string* {
+        const Table& entries = this->table(language, fileName);
+        auto found = entries.find(key);
+        return found == entries.end() ? nullptr : &found->second;
+    };
+    if (const auto preferred = preferredLocalizations(); !preferred.empty())
+        if (const std::string* text = lookUp(preferred.front()))
+            return *text;
+    if (const std::string* text = lookUp(std::string()))
+        return *text;
     return value.empty() ? key : value;
 }

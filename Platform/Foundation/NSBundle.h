@@ -42,25 +42,37 @@ public:
     std::vector<std::filesystem::path> pathsForResourcesOfType(const std::string& type,
                                                                const std::string& subdirectory = {}) const;
 
-    /// The languages the bundle has tables for (its "<language>.lproj" folders), sorted.
-    std::vector<std::string> localizations() const;
+    /// The languages the bundle has tables for (its "<language>.lproj" folders), sorted. The folder is listed
+    /// once, on first use: a program's resources do not change while it runs.
+    const std::vector<std::string>& localizations() const;
     /// The bundle's localizations in the user's order of preference. When none of the user's languages is
     /// present, "en" (or the first localization when there is no "en"); empty for a bundle without
     /// localizations.
     std::vector<std::string> preferredLocalizations() const;
 
     /// The text for `key` in the table `table` ("Localizable" when empty) of the first preferred localization,
-    /// or else of the bundle's own folder; `value` (or the key, when `value` is empty) when there is none.
+    /// or else of the bundle's own folder; `value` (or the key, when `value` is empty) when there is none. Each
+    /// table file is read once; later lookups touch no file.
     std::string localizedStringForKey(const std::string& key, const std::string& value, const std::string& table) const;
+
+    /// How many times, in this process, a bundle listed one of its folders (its languages, or the resources of a
+    /// type): what the lookups of texts and resources cost the file system beyond reading each file once.
+    static uint64_t folderListingCount();
 
     /// Builds a bundle at `path` with the given information values; used for the main bundle.
     NSBundle(std::filesystem::path path, std::map<std::string, std::string> info);
 
 private:
-    const std::map<std::string, std::string>& tableAt(const std::filesystem::path& file) const;
+    using Table = std::map<std::string, std::string>;
+    /// The table file `fileName` of the folder `language` ("<language>.lproj"; the bundle's own folder when
+    /// empty), read on first use; empty when the file is missing or unreadable.
+    const Table& table(const std::string& language, const std::string& fileName) const;
 
     std::filesystem::path path_;
     std::map<std::string, std::string> info_;
+    mutable std::once_flag localizationsListed_;
+    mutable std::vector<std::string> localizations_;
     mutable std::mutex tablesMutex_;
-    mutable std::map<std::filesystem::path, std::map<std::string, std::string>> tables_;
+    /// By "<language>/<file name>".
+    mutable std::map<std::string, Table> tables_;
 };

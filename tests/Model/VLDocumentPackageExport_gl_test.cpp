@@ -1,10 +1,16 @@
 #include "DocumentExportFixture.h"
 #include "FileBytes.h"
 #include "MovieProbe.h"
+#include "NSBundle.h"
 #include "TestFolder.h"
 #include "VLDocumentPackageReader.h"
 #include "VLDocumentPackageWriter.h"
+#include "VLMainThreadQueue.h"
 #include "VLModelArchivedClasses.h"
+#include "VLModelStrings.h"
+#include "VLMovieExport.h"
+#include "VLMovieRenderJob.h"
+#include "VLRenderCommandLine.h"
 #include "VLRenderOutputNames.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +96,34 @@ TEST(DocumentExport, TheCommandLineRendererExportsASavedDocument) {
             << "frame " << 108 + frame;
     EXPECT_NE(run(ShellQuoted(folder.path() / "missing.velora") + " " + ShellQuoted(folder.path() / "x.mov")), 0);
     EXPECT_NE(run("--bogus"), 0);
+}
+
+// What the command-line renderer does with a saved three-picture document (read it, render a tenth of a second into
+// images), followed by many texts looked up: the resources folder is listed at most once, whatever is looked up.
+TEST(DocumentExport, ARenderListsTheResourcesFolderAtMostOnceHoweverManyTextsItLooksUp) {
+    TestFolder folder("velora-document-export");
+    MorphDocument fixture;
+    fixture.target->addTexture(std::make_shared<PMTexture>(gradient(40, 24, false)));
+    const fs::path package = saved(fixture.document, folder);
+    const uint64_t listedBefore = NSBundle::folderListingCount();
+
+    std::string error;
+    const auto command = VLParseRenderCommand(
+        {package.string(), (folder.path() / "frame.png").string(), "--from", "0", "--to", "0.1", "--software"}, &error);
+    ASSERT_TRUE(command) << error;
+    VLDocument document;
+    ASSERT_TRUE(VLReadDocumentPackage(document, command->document, nullptr, &error)) << error;
+    VLDocumentFrameSource frames(document);
+    VLMovieExport output(document, command->settings, frames);
+    VLMainThreadQueue mainThread;
+    VLMovieRenderJob job(document, command->settings, output, mainThread);
+    const VLRenderJobResult result = job.run();
+    ASSERT_EQ(result.status, VLRenderJobResult::finished) << result.message;
+    EXPECT_GT(result.framesRendered, 0);
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_FALSE(VLLocalizedString(i % 2 ? "undo_add_image" : "channel_image").empty());
+
+    EXPECT_LE(NSBundle::folderListingCount() - listedBefore, 1u);
 }
 
 TEST(DocumentExport, TheCommandLineRendererDrawsAMovieThatIsGoneAsThePlaceholder) {

@@ -105,6 +105,25 @@ TEST(NSBundle, LooksUpStringsInThePreferredLocalization) {
     EXPECT_EQ(english->localizedStringForKey("hello", "", "translate"), "Hello");
 }
 
+// The folder does not change while the program runs: it is listed once, however many texts and resources are
+// looked up, in whichever language.
+TEST(NSBundle, ListsItsFolderOnceHoweverManyLookupsFollow) {
+    ScopedEnvironment environment;
+    environment.set("LANGUAGE", "fr");
+    auto bundle = NSBundle::bundleWithPath(makeBundle("Listed"));
+    const uint64_t before = NSBundle::folderListingCount();
+    EXPECT_EQ(bundle->localizedStringForKey("hello", "", "translate"), "Bonjour");
+    EXPECT_EQ(NSBundle::folderListingCount(), before + 1);
+    for (int i = 0; i < 100; ++i) {
+        environment.set("LANGUAGE", i % 2 ? "fr" : "de");
+        EXPECT_EQ(bundle->localizedStringForKey("hello", "", "translate"), i % 2 ? "Bonjour" : "Hello");
+        EXPECT_EQ(bundle->localizedStringForKey("missing", "", "translate"), "missing");
+        EXPECT_TRUE(bundle->pathForResource("a", "velora", "Examples"));
+        EXPECT_EQ(bundle->preferredLocalizations().size(), 1u);
+    }
+    EXPECT_EQ(NSBundle::folderListingCount(), before + 1);
+}
+
 TEST(NSBundle, PreferredLanguagesFromTheEnvironment) {
     const struct {
         const char* language;

@@ -1,13 +1,20 @@
 // Undo in the document window as the program assembles it, for the edits that change a target's structure: a
 // picture added through the Images pane, the File menu, a file or picture dropped on an editor is one step that
-// keeps the steps before it, and its undo and redo leave the images, stacks and transitions as they were; a layer
+// keeps the steps before it, and its undo and redo leave the images, stacks and transitions as they were; pictures
+// and movies chosen together in the Images pane's dialog, or dropped together, are added in the order the dialog
+// lists them (or the drop gives them) as one step named after what they are; a layer
 // added or removed in the Layers pane takes its motion channel in and out of every transition with it, so that a
 // saved document never holds the channel of a layer it no longer has; a blend curve shaped between two pictures
 // stays with them, through the undo, whatever pictures are added, moved or removed around them, and is saved so.
 #include "ChannelViewKeys.h"
 #include "FileListDrop.h"
 #include "MenuTestSupport.h"
+#include "ModalAnswer.h"
+#include "MovieProbe.h"
+#include "NSBitmapImageRep.h"
 #include "NSUndoManager.h"
+#include "PMMovieTexture.h"
+#include "QTMovie.h"
 #include "ShellTestSupport.h"
 #include "VLDocumentWindowController.h"
 #include "VLEditorPaneContainer.h"
@@ -26,8 +33,10 @@
 #include "YKStackedView.h"
 #include "YKTime.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QColor>
+#include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QImage>
 #include <QListView>
@@ -40,6 +49,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -83,6 +93,17 @@ struct UndoWindow : NewDocumentWindow {
         ASSERT_NE(add, nullptr);
         QTest::mouseClick(add, Qt::LeftButton);
         QCoreApplication::processEvents();
+    }
+    /// `data` dropped on the Images pane's table, as a file manager drops it; whether it was taken.
+    bool dropOnImageTable(const QMimeData& data) {
+        QWidget* table = controller->panesController().imageTV()->viewport();
+        const QPoint at(table->width() / 2, table->height() - 4);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table, &drop);
+        QCoreApplication::processEvents();
+        return drop.isAccepted();
     }
     /// The Edit menu's Undo or Redo item as the user reads it when opening the menu, and chosen.
     QString editItemText(const char* key) { return shownTitle(*controller, "menu_edit", key); }
@@ -180,6 +201,114 @@ TEST(AssembledWindowUndo, AddingAPictureIsOneUndoStepThatKeepsTheStepsBefore) {
         EXPECT_EQ(w.target->layers().size(), 1u);
         EXPECT_EQ(w.images(), before);
         EXPECT_FALSE(w.document.isDocumentEdited()) << "back where the document was saved";
+    }
+}
+
+/// Chooses `clicked` in the media dialog the window opens, as a user does: in the folder `folder`, each file
+/// Ctrl-clicked in that order in the dialog's list, then Open.
+[[nodiscard]] ModalAnswer chooseTogether(const fs::path& folder, std::vector<std::string> clicked) {
+    return answerModal<QFileDialog>([folder, clicked](QFileDialog& dialog) {
+        dialog.setDirectory(QString::fromStdString(folder.string()));
+        auto* list = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        ASSERT_NE(list, nullptr);
+        const auto rowOf = [list](const std::string& name) {
+            const QModelIndex shown = list->rootIndex();
+            for (int row = 0; row < list->model()->rowCount(shown); ++row)
+                if (list->model()->index(row, 0, shown).data().toString().toStdString() == name)
+                    return list->model()->index(row, 0, shown);
+            return QModelIndex();
+        };
+        const bool listed = QTest::qWaitFor([&] {
+            return std::all_of(clicked.begin(), clicked.end(), [&](const std::string& name) { return rowOf(name).isValid(); });
+        });
+        ASSERT_TRUE(listed) << describeModalWindow(dialog);
+        for (const std::string& name : clicked) {
+            list->scrollTo(rowOf(name));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualRect(rowOf(name)).center());
+        }
+        auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        ASSERT_NE(buttons, nullptr);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+    });
+}
+
+TEST(AssembledWindowUndo, FilesAddedTogetherComeInTheListedOrderAsOneStepNamedAfterThem) {
+    struct Case {
+        const char* what;
+        const char* button;                // the Images pane's button whose dialog they are chosen in; a drop when null
+        std::vector<std::string> given;    // in the order the user clicks (or drops) them
+        std::vector<std::string> added;    // in the order they come into the target
+        std::vector<std::string> refused;  // in the order the alert tells of them
+        const char* stepKey;
+    };
+    const Case cases[] = {
+        {"pictures and files that are none, chosen in Add Image…", "addImage",
+         {"c.ppm", "empty.ppm", "a.ppm", "broken.ppm", "b.ppm"},
+         {"a.ppm", "b.ppm", "c.ppm"},
+         {"broken.ppm", "empty.ppm"},
+         "undo_add_images"},
+        {"two movies chosen in Add Movie…", "addMovie", {"y.mov", "x.mov"}, {"x.mov", "y.mov"}, {}, "undo_add_movies"},
+        {"one movie chosen in Add Movie…", "addMovie", {"x.mov"}, {"x.mov"}, {}, "undo_add_movie"},
+        {"a movie and a picture dropped together on the image table", nullptr, {"y.mov", "a.ppm"}, {"y.mov", "a.ppm"}, {},
+         "undo_add_images_and_movies"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UndoWindow w;
+        const fs::path folder = w.folder.path() / "chosen";
+        fs::create_directories(folder);
+        // Pictures of the target's size, told apart by their grey; movies by their file.
+        const std::map<std::string, char> greys{{"a.ppm", 30}, {"b.ppm", 60}, {"c.ppm", 90}};
+        for (const auto& [name, grey] : greys)
+            writeTwoGreyPicture(folder / name, 40, 30, grey, grey);
+        std::ofstream(folder / "broken.ppm") << "P6 40 30 255\nnot a picture";
+        std::ofstream(folder / "empty.ppm");
+        for (const char* movie : {"x.mov", "y.mov"})
+            ASSERT_EQ(MakeLosslessPatternMovie(folder / movie, "40x30", 10, "0.3"), "");
+        const auto nameOf = [&](const std::shared_ptr<PMTexture>& texture) -> std::string {
+            if (auto movie = std::dynamic_pointer_cast<PMMovieTexture>(texture))
+                return movie->movie() ? movie->movie()->fileName().filename().string() : "?";
+            const char grey = char(texture->imageRep()->rowAt(0)[1]);
+            for (const auto& [name, value] : greys)
+                if (value == grey)
+                    return name;
+            return "?";
+        };
+        const UndoWindow::Images before = w.images();
+
+        if (c.button) {
+            w.shell.prompts.showsMediaDialogs = true;
+            const ModalAnswer answering = chooseTogether(folder, c.given);
+            w.click(c.button);
+        } else {
+            std::vector<fs::path> dropped;
+            for (const std::string& name : c.given)
+                dropped.push_back(folder / name);
+            EXPECT_TRUE(w.dropOnImageTable(*fileListDropData(dropped)));
+        }
+
+        std::vector<std::string> added;
+        for (size_t i = before.textures.size(); i < w.target->textureCount(); ++i)
+            added.push_back(nameOf(w.target->textures()[i]));
+        EXPECT_EQ(added, c.added);
+        EXPECT_EQ(w.images().stackRows, before.stackRows + c.added.size());
+        QStringList sentences;
+        for (const std::string& name : c.refused)
+            sentences << VLLocalizedText("import_failed_message", QString::fromStdString(name));
+        if (c.refused.empty()) {
+            EXPECT_TRUE(w.shell.prompts.alerts().empty());
+        } else {
+            ASSERT_EQ(w.shell.prompts.errorSheets.size(), 1u) << "one alert tells of every file not taken";
+            EXPECT_EQ(w.shell.prompts.errorSheets[0].second, sentences.join("\n\n"));
+        }
+        EXPECT_EQ(w.editItemText("menu_undo"), UndoWindow::undoTitle("menu_undo", c.stepKey));
+        const UndoWindow::Images with = w.images();
+
+        w.chooseEditItem("menu_undo");
+        EXPECT_EQ(w.images(), before) << "one undo takes them all out";
+        EXPECT_EQ(w.editItemText("menu_undo"), QString()) << "and nothing before them";
+        w.chooseEditItem("menu_redo");
+        EXPECT_EQ(w.images(), with) << "one redo brings them all back";
     }
 }
 

@@ -50,6 +50,9 @@ public:
     /// The questions about a document changed or moved on the disk are asked in the program's own alerts, which the
     /// test answers (ModalAnswer.h), instead of by `changedDocumentAnswer` and `movedDocumentAnswer`.
     bool asksInAlerts = false;
+    /// Pictures and movies added together are chosen in the program's own file dialog, which the test answers,
+    /// instead of by `mediaAnswer`.
+    bool showsMediaDialogs = false;
     /// Runs while a confirmation is asked, as the user may change the document behind a question's event loop.
     std::function<void()> whileConfirming;
     /// Runs while the user chooses where to save a document, or is asked about a document changed or moved on the
@@ -80,6 +83,14 @@ public:
         ++mediaAsked;
         mediaFilter = nameFilter;
         return mediaAnswer;
+    }
+    std::vector<std::filesystem::path> chooseMediaFiles(QWidget* parent, const QString& title,
+                                                        const QString& nameFilter) override {
+        ++mediaAsked;
+        mediaFilter = nameFilter;
+        if (showsMediaDialogs)
+            return VLQtUserPrompts().chooseMediaFiles(parent, title, nameFilter);
+        return mediaAnswer ? std::vector<std::filesystem::path>{*mediaAnswer} : std::vector<std::filesystem::path>{};
     }
     std::optional<std::filesystem::path> chooseFileToWrite(QWidget*, const QString&, const QString&,
                                                            const std::filesystem::path& suggested) override {

@@ -127,6 +127,35 @@ TEST(VLMediaImportController, FilesWaitBehindASheetAndAreTakenAfterTheAnswer) {
     ASSERT_EQ(f.target->textureCount(), 3u);
     EXPECT_EQ(f.nativeSize(1), (std::vector<int>{30, 40}));
     EXPECT_EQ(f.nativeSize(2), (std::vector<int>{64, 48}));
+    // The files given together are one step, the question between them included.
+    NSUndoManager& undo = *f.document.undoManager();
+    EXPECT_EQ(undo.undoActionName(), VLLocalizedString("undo_add_images"));
+    undo.undo();
+    EXPECT_EQ(f.target->textureCount(), 1u);
+    EXPECT_EQ(undo.undoActionName(), VLLocalizedString("undo_add_image")) << "the first file's step";
+}
+
+TEST(VLMediaImportController, AnEditMadeElsewhereWhileASizeQuestionWaitsStaysAStepOfItsOwn) {
+    ImportWindow f;
+    NSUndoManager& undo = *f.document.undoManager();
+    f.import.importFiles({f.picture("first.png", 64, 48)});
+    f.import.importFiles({f.picture("other.png", 30, 40), f.picture("same.png", 64, 48)});
+    ASSERT_NE(f.import.resizeSheet(), nullptr);
+    // Another window of the document edits it meanwhile.
+    int undone = 0;
+    undo.registerUndo([&undone] { ++undone; });
+    undo.setActionName("Elsewhere");
+    QTest::mouseClick(f.import.resizeSheet()->buttonWithTag(1), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f.target->textureCount(), 3u);
+    EXPECT_EQ(undo.groupingLevel(), 0);
+    while (f.target->textureCount() > 1 && undo.canUndo())
+        undo.undo();
+    EXPECT_EQ(undone, 0) << "the edit was not taken back with the pictures";
+    EXPECT_EQ(undo.undoActionName(), "Elsewhere");
+    undo.undo();
+    EXPECT_EQ(undone, 1);
+    EXPECT_EQ(f.target->textureCount(), 1u);
 }
 
 TEST(VLMediaImportController, PictureBytesDroppedWhileASizeQuestionWaitsAreRefusedAndTheWaitingPictureKept) {
@@ -301,7 +330,7 @@ TEST(VLMediaImportController, ADamagedDroppedPictureIsToldOfAfterItsSizeQuestion
               QString::fromStdString(VLLocalizedString("import_drop_damaged_message")));
 }
 
-TEST(VLMediaImportController, AddAndReplaceTakeTheOneChosenFile) {
+TEST(VLMediaImportController, AddTakesEveryChosenFileAsOneStepAndReplaceTheOneChosenFile) {
     ImportWindow f;
     std::vector<fs::path> chosen;
     QString filter;
@@ -316,9 +345,13 @@ TEST(VLMediaImportController, AddAndReplaceTakeTheOneChosenFile) {
     for (const auto& extension : VLPictureFileExtensions())
         EXPECT_TRUE(filter.split(' ').contains("*." + QString::fromStdString(extension))) << extension;
     EXPECT_TRUE(f.target->hasRealTexture());
-    // Several files, or none, from the open panel change nothing.
+    // Several files are all added, as one step; none changes nothing.
     chosen = {f.picture("b.png", 64, 48), f.picture("c.png", 64, 48)};
     f.import.addImage();
+    EXPECT_EQ(f.target->textureCount(), 3u);
+    EXPECT_EQ(f.document.undoManager()->undoActionName(), VLLocalizedString("undo_add_images"));
+    f.document.undoManager()->undo();
+    EXPECT_EQ(f.target->textureCount(), 1u);
     chosen = {};
     f.import.addImage();
     EXPECT_EQ(f.target->textureCount(), 1u);
@@ -331,7 +364,13 @@ TEST(VLMediaImportController, AddAndReplaceTakeTheOneChosenFile) {
     f.import.replaceImage(1);
     ASSERT_EQ(f.target->textureCount(), 2u);
     EXPECT_NE(f.target->textures()[1], second);
+    // One image is replaced by one file: several change nothing.
+    chosen = {f.picture("f.png", 64, 48), f.picture("g.png", 64, 48)};
+    const auto replaced = f.target->textures()[1];
+    f.import.replaceImage(1);
+    EXPECT_EQ(f.target->textures()[1], replaced);
     // With no image selected in the list, replacing adds.
+    chosen = {f.picture("e.png", 64, 48)};
     f.import.replaceImage(VLNotFound);
     EXPECT_EQ(f.target->textureCount(), 3u);
     f.import.addMovie();

@@ -154,6 +154,7 @@ TEST_F(VLDocumentMediaImportTest, MoviesBecomeMovieTexturesAndOtherSizesWaitForT
     ASSERT_TRUE(texture);
     EXPECT_TRUE(texture->movie());
     EXPECT_EQ(document.renderSize(), (NSSize{40, 30}));
+    EXPECT_EQ(document.undoManager()->undoActionName(), "Add Movie");
 
     const fs::path other = movie("other.mov", 20, 16);
     ASSERT_EQ(document.importMediaFile(other), VLMediaImport::needsMovieSizeDecision);

@@ -10,10 +10,14 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -86,6 +90,29 @@ std::optional<std::filesystem::path> VLPackageFileDialog::chosenPath() const {
     if (files.isEmpty() || files.front().isEmpty())
         return std::nullopt;
     return std::filesystem::path(files.front().toStdString());
+}
+
+std::vector<std::filesystem::path> VLPackageFileDialog::chosenPaths() const {
+    if (chosenPackage_)
+        return {*chosenPackage_};
+    // The selection keeps the order of the clicks; the user reads the list's.
+    QHash<QString, int> rows;
+    if (auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView")); list && list->model()) {
+        const QModelIndex folder = list->rootIndex();
+        for (int row = 0; row < list->model()->rowCount(folder); ++row)
+            rows.insert(QFileInfo(list->model()->index(row, 0, folder).data(QFileSystemModel::FilePathRole).toString())
+                            .absoluteFilePath(),
+                        row);
+    }
+    QStringList files = selectedFiles();
+    files.removeAll(QString());
+    const auto rowOf = [&rows](const QString& file) { return rows.value(QFileInfo(file).absoluteFilePath(), INT_MAX); };
+    std::stable_sort(files.begin(), files.end(),
+                     [&rowOf](const QString& a, const QString& b) { return rowOf(a) < rowOf(b); });
+    std::vector<std::filesystem::path> paths;
+    for (const QString& file : files)
+        paths.emplace_back(file.toStdString());
+    return paths;
 }
 
 QString VLPackageFileDialog::namedPackage() const {

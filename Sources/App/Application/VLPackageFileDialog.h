@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 /// Qt's own file dialog (never the desktop's), in which a document package is one item, as a document file would
 /// be: its folder is never entered or listed, however the user reaches it (double-click, Open, its path typed, the
@@ -22,6 +23,9 @@ public:
     const std::optional<std::filesystem::path>& chosenPackage() const { return chosenPackage_; }
     /// What the dialog ended with: the chosen package, else the first selected file; nullopt when none.
     std::optional<std::filesystem::path> chosenPath() const;
+    /// Every file the dialog ended with, in the order its list shows them (files it does not list, named in the
+    /// file name field, follow in the order typed); the chosen package alone when there is one.
+    std::vector<std::filesystem::path> chosenPaths() const;
 
     /// Whether `path` is a document package: a folder whose name ends in ".velora".
     static bool isPackage(const QString& path);

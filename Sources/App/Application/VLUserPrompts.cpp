@@ -67,18 +67,36 @@ std::optional<VLSaveDestination> VLQtUserPrompts::chooseSaveDestination(QWidget*
     return VLSaveDestination{*chosen, copyMovies->isChecked()};
 }
 
-std::optional<std::filesystem::path> VLQtUserPrompts::chooseMediaFile(QWidget* parent, const QString& title,
-                                                                      const QString& nameFilter) {
+namespace {
+
+/// The files a media dialog of `mode` ends with, in the order it lists them; empty when cancelled.
+std::vector<std::filesystem::path> chosenMediaFiles(QWidget* parent, const QString& title, const QString& nameFilter,
+                                                    QFileDialog::FileMode mode) {
     VLPackageFileDialog dialog(parent, title, VLPackageFileDialog::Purpose::other);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setFileMode(mode);
     dialog.setNameFilters({nameFilter, VLLocalizedText("all_files_filter")});
     dialog.setDirectory(folderText(VLDialogFolderKind::media));
     if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    const auto chosen = dialog.chosenPath();
-    if (chosen)
-        VLNoteDialogChoice(VLDialogFolderKind::media, *chosen);
+        return {};
+    const std::vector<std::filesystem::path> chosen = dialog.chosenPaths();
+    if (!chosen.empty())
+        VLNoteDialogChoice(VLDialogFolderKind::media, chosen.front());
     return chosen;
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> VLQtUserPrompts::chooseMediaFile(QWidget* parent, const QString& title,
+                                                                      const QString& nameFilter) {
+    const auto chosen = chosenMediaFiles(parent, title, nameFilter, QFileDialog::ExistingFile);
+    if (chosen.empty())
+        return std::nullopt;
+    return chosen.front();
+}
+
+std::vector<std::filesystem::path> VLQtUserPrompts::chooseMediaFiles(QWidget* parent, const QString& title,
+                                                                     const QString& nameFilter) {
+    return chosenMediaFiles(parent, title, nameFilter, QFileDialog::ExistingFiles);
 }
 
 std::optional<std::filesystem::path> VLQtUserPrompts::chooseFileToWrite(QWidget* parent, const QString& title,

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 class QMessageBox;
 class QWidget;
@@ -53,6 +54,10 @@ public:
     /// `nameFilter` ("*.png *.jpg ...") matches; nullopt when cancelled.
     virtual std::optional<std::filesystem::path> chooseMediaFile(QWidget* parent, const QString& title,
                                                                  const QString& nameFilter) = 0;
+    /// Picture or movie files chosen together in such a dialog, in the order it lists them; empty when
+    /// cancelled.
+    virtual std::vector<std::filesystem::path> chooseMediaFiles(QWidget* parent, const QString& title,
+                                                                const QString& nameFilter) = 0;
     /// A file to write, in a save dialog titled `title` that starts at `suggested` (its folder and name) and shows
     /// the files `nameFilter` matches (every file when empty). It does not ask about replacing a file that is
     /// there: the caller asks, with its own words. nullopt when cancelled.
@@ -92,6 +97,8 @@ public:
                                                            bool copyMoviesIntoDocument) override;
     std::optional<std::filesystem::path> chooseMediaFile(QWidget* parent, const QString& title,
                                                          const QString& nameFilter) override;
+    std::vector<std::filesystem::path> chooseMediaFiles(QWidget* parent, const QString& title,
+                                                        const QString& nameFilter) override;
     std::optional<std::filesystem::path> chooseFileToWrite(QWidget* parent, const QString& title,
                                                            const QString& nameFilter,
                                                            const std::filesystem::path& suggested) override;

@@ -5,6 +5,8 @@
 #include "QTMovie+YKMovieExtensions.h"
 #include "VLMediaDrop.h"
 #include "VLModelStrings.h"
+#include "VLMorphTarget.h"
+#include "PMTexture.h"
 #include "VLResizeSheet.h"
 #include "VLUserPrompts.h"
 #include "YKDebug.h"
@@ -57,12 +59,14 @@ VLUserPrompts& VLMediaImportController::prompts() const {
 }
 
 VLMediaImportController::~VLMediaImportController() {
+    step_.end();
     delete resizeSheet_;
     delete movieSizeAlert_;
     delete failureAlert_;
 }
 
 void VLMediaImportController::setDocument(VLDocument* document) {
+    step_.end();
     document_ = document;
     pendingFiles_.clear();
 }
@@ -114,6 +118,8 @@ bool VLMediaImportController::acceptDrop(const QMimeData& data) {
 }
 
 void VLMediaImportController::importFiles(const std::vector<std::filesystem::path>& files) {
+    if (document_)
+        step_.begin(document_->undoManager());
     pendingFiles_.insert(pendingFiles_.end(), files.begin(), files.end());
     // While a sheet waits, the new files queue behind it.
     if (!resizeSheet_ && !movieSizeAlert_)
@@ -130,12 +136,14 @@ void VLMediaImportController::takeNextFile() {
         progress.step(QString::fromStdString(file.filename().string()));
         std::string reason, warning, notice;
         VLMediaImport result = VLMediaImport::failed;
+        step_.startTaking();
         try {
             result = document_->importMediaFile(file, &reason, &warning, &notice);
         } catch (const NSException& failure) {
             YKLogError("{} could not be taken: {}", file.string(), failure.what());
             reason = VLLocalizedString("import_failed_message", file.filename().string());
         }
+        step_.stopTaking();
         // The document's sentences name the file and are the program's own; the readers' words are in the log.
         if (!warning.empty())
             warnings_.push_back(QString::fromStdString(warning));
@@ -146,10 +154,20 @@ void VLMediaImportController::takeNextFile() {
             continue;
         }
         ++takenCount_;
+        noteTaken(result);
         if (handle(result))
             return; // the sheet's answer takes the next file
     }
+    step_.end();
     reportCollected();
+}
+
+void VLMediaImportController::noteTaken(VLMediaImport result) {
+    if (result != VLMediaImport::added || !document_)
+        return;
+    // An add puts the new picture or movie last (the first takes the placeholder's place, the only one).
+    if (VLMorphTarget* target = document_->selectedMorphTarget(); target && target->textureCount() > 0)
+        step_.noteAdded(target->textures().back()->isMovieTexture());
 }
 
 void VLMediaImportController::reportCollected() {
@@ -191,8 +209,13 @@ void VLMediaImportController::showResizeSheet() {
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     resizeSheet_ = sheet;
     yk_beginSheet(sheet, window_, [this](int tag) {
-        if (document_)
+        if (document_) {
+            step_.startTaking();
             document_->finishResizeSheet(tag);
+            step_.stopTaking();
+            if (tag != 0)
+                noteTaken(VLMediaImport::added);
+        }
         takeNextFile();
     });
 }
@@ -206,10 +229,14 @@ void VLMediaImportController::showMovieSizeAlert() {
         // The default button adds the waiting movie; the other leaves it waiting. A movie that cannot show its
         // first frame is told of with the other files that could not be taken.
         std::string reason;
-        if (document_ &&
-            document_->resizeSheetDidEnd(alert->clickedButton() == proceed ? 1 : 0, &reason) == VLMediaImport::failed &&
-            !reason.empty())
-            failures_.push_back(QString::fromStdString(reason));
+        if (document_) {
+            step_.startTaking();
+            const VLMediaImport result = document_->resizeSheetDidEnd(alert->clickedButton() == proceed ? 1 : 0, &reason);
+            step_.stopTaking();
+            if (result == VLMediaImport::failed && !reason.empty())
+                failures_.push_back(QString::fromStdString(reason));
+            noteTaken(result);
+        }
         takeNextFile();
     });
 }
@@ -229,7 +256,7 @@ void VLMediaImportController::addImage() {
     if (!document_)
         return;
     document_->addImage();
-    chooseAndImport(text("add_image_dialog_title"), pictureNameFilter());
+    chooseAndImport(text("add_image_dialog_title"), pictureNameFilter(), false);
 }
 
 void VLMediaImportController::addFile(const std::filesystem::path& file) {
@@ -243,23 +270,25 @@ void VLMediaImportController::addMovie() {
     if (!document_)
         return;
     document_->addImage();
-    chooseAndImport(text("add_movie_dialog_title"), movieNameFilter());
+    chooseAndImport(text("add_movie_dialog_title"), movieNameFilter(), false);
 }
 
 void VLMediaImportController::replaceImage(uint64_t selectedTextureIndex) {
     if (!document_)
         return;
     document_->replaceImage(selectedTextureIndex);
-    chooseAndImport(text("replace_image_dialog_title"), pictureNameFilter() + " " + movieNameFilter());
+    chooseAndImport(text("replace_image_dialog_title"), pictureNameFilter() + " " + movieNameFilter(), true);
 }
 
-void VLMediaImportController::chooseAndImport(const QString& title, const QString& filter) {
+void VLMediaImportController::chooseAndImport(const QString& title, const QString& filter, bool onlyOne) {
     std::vector<std::filesystem::path> files;
     if (chooseFiles_)
         files = chooseFiles_(window_, title, filter);
+    else if (!onlyOne)
+        files = prompts().chooseMediaFiles(window_, title, filter);
     else if (const auto file = prompts().chooseMediaFile(window_, title, filter))
         files.push_back(*file);
-    // The open panel takes exactly one file.
-    if (files.size() == 1)
+    // One image is replaced by one file.
+    if (onlyOne ? files.size() == 1 : !files.empty())
         importFiles(files);
 }

@@ -17,12 +17,14 @@ class QMessageBox;
 class QMimeData;
 class QWidget;
 class VLUserPrompts;
+#include "VLMediaImportStep.h"
 #include "VLResizeSheet.h"
 
 /// The window side of giving pictures and movies to a document: files and drops go to the document's import, a
 /// picture or movie of another size waits while a sheet asks the user, and what could not be opened is reported
 /// in an alert on the window (the document only logs it). Several files are taken one after the other, each
-/// waiting for the answer about the one before. Sheets and alerts are window-modal and never block the caller.
+/// waiting for the answer about the one before, as one undo step. Sheets and alerts are window-modal and never
+/// block the caller.
 class VLMediaImportController : public QObject {
     Q_OBJECT
 public:
@@ -42,11 +44,12 @@ public:
     /// Tells the user, in `message` (the program's own sentences), that what was given could not be taken: the
     /// import's failures, and drops handled before they get here.
     void reportFailure(const QString& message);
-    /// Takes the files in order.
+    /// Takes the files in order, as one undo step (files given while a size question waits join that step).
     void importFiles(const std::vector<std::filesystem::path>& files);
     /// Adds a file chosen elsewhere (a picture or movie the camera saved) to the selected target, never replacing.
     void addFile(const std::filesystem::path& file);
-    /// The File menu's Add Image, Add Movie and Replace Image: a file dialog, then the chosen file. Replace
+    /// The File menu's Add Image, Add Movie and Replace Image: a file dialog, then the chosen files. Add Image
+    /// and Add Movie take every file chosen, in the order the dialog lists them; Replace takes exactly one, and
     /// replaces the image at `selectedTextureIndex` (an index outside the images adds).
     void addImage();
     void addMovie();
@@ -56,7 +59,7 @@ public:
     /// set. Not owned.
     void setPrompts(VLUserPrompts* prompts) { prompts_ = prompts; }
     /// Picks the files to open instead of the prompts: (window, dialog title, name filter) -> chosen files. For
-    /// tests; nullptr asks the prompts for the one file again.
+    /// tests; nullptr asks the prompts again.
     using FileChooser = std::function<std::vector<std::filesystem::path>(QWidget*, const QString&, const QString&)>;
     void setFileChooser(FileChooser chooser) { chooseFiles_ = std::move(chooser); }
 
@@ -86,7 +89,10 @@ private:
     /// The alert on the window for failures and for damaged pictures that were taken all the same.
     void showAlert(const QString& title, const QString& message);
     VLUserPrompts& prompts() const;
-    void chooseAndImport(const QString& title, const QString& filter);
+    /// Asks for files and takes them: all of them, or (`onlyOne`) exactly one.
+    void chooseAndImport(const QString& title, const QString& filter, bool onlyOne);
+    /// Notes in the undo step what `result` added to the selected target.
+    void noteTaken(VLMediaImport result);
 
     VLDocument* document_;
     QPointer<QWidget> window_;
@@ -101,4 +107,5 @@ private:
     std::vector<QString> warnings_; // damaged pictures taken all the same
     std::vector<QString> notices_;  // pictures taken reduced to the size limit
     uint64_t takenCount_ = 0; // files added or waiting for a sheet, ever
+    VLMediaImportStep step_;
 };

@@ -112,6 +112,8 @@ VLPanesController::VLPanesController(QObject* parent)
       chooseComposition_(chooseCompositionWithDialog) {}
 
 VLPanesController::~VLPanesController() {
+    // While the document still lives: an import waiting for a size answer closes its undo step.
+    mediaImportController_->setDocument(nullptr);
     changeObservation_.reset();
     selectionObservation_.reset();
     stacksObservation_.reset();

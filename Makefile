@@ -4,7 +4,7 @@ TEST_DIR  ?= build-test
 JOBS      ?= $(shell nproc)
 CTEST_ARGS ?=
 
-# Without a display, programs and GUI tests run under a virtual X server.
+# Without a display, programs, GUI tests and the benchmarks of the document window run under a virtual X server.
 ifeq ($(strip $(DISPLAY)$(WAYLAND_DISPLAY)),)
   WITH_DISPLAY = xvfb-run -a -s "-screen 0 1920x1080x24"
 else
@@ -40,7 +40,7 @@ test: deps
 bench: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELORA_TESTS=OFF -DVELORA_BENCH=ON $(COMPILERS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
-	@for b in $(BUILD_DIR)/bin/bench/*; do [ -x "$$b" ] && "$$b"; done
+	@for b in $(BUILD_DIR)/bin/bench/*; do [ -x "$$b" ] && $(WITH_DISPLAY) "$$b"; done
 
 # Builds the fuzz targets with clang and runs each (or those named in FUZZ_TARGETS) for FUZZ_SECONDS over a
 # copy of its corpus; what breaks a reader is written to $(FUZZ_DIR)/findings/<name>/.

@@ -16,6 +16,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -91,15 +93,18 @@ VLStackCollectionViewItem::VLStackCollectionViewItem(std::shared_ptr<VLStack> st
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(button_);
-    connect(menu_, &QMenu::aboutToShow, this, [this] { enableEntries(); });
+    connect(menu_, &QMenu::aboutToShow, this, [this] {
+        menu();
+        enableEntries();
+    });
     connect(menu_, &VLStackMenu::alternatesShown, this, [this] { enableEntries(); });
-    updateStackMenu();
+    button_->setText(localized(stack_->name()));
     if (VLMorphTarget* target = stack_->morphTarget())
         if (VLDocument* document = target->document())
             stacksObservation_ = document->notificationCenter().addObserverForName(
                 VLMorphTargetStacksDidChangeNotification, target, [this](const NSNotification&) {
                     YKLogVerbose("KVO: StacksContext");
-                    updateStackMenu();
+                    stacksChanged();
                 });
 }
 
@@ -109,11 +114,29 @@ VLStackCollectionViewItem::~VLStackCollectionViewItem() {
         stack_->setCollectionViewItem(nullptr);
 }
 
+VLStackMenu* VLStackCollectionViewItem::menu() {
+    if (menu_ && menuOutOfDate_)
+        updateStackMenu();
+    return menu_;
+}
+
+void VLStackCollectionViewItem::stacksChanged() {
+    if (!menu_)
+        return;
+    button_->setText(localized(stack_->name()));
+    menuOutOfDate_ = true;
+}
+
 void VLStackCollectionViewItem::updateStackMenu() {
     if (!menu_)
         return;
+    menuOutOfDate_ = false;
     YKLogVerbose("stack menu for {}", stack_->name());
-    // The first item is the pull-down's title and stays.
+    // The first item is the pull-down's title and stays. The submenus belong to the menu, which clearing its
+    // entries does not take away.
+    for (QAction* action : menu_->actions())
+        if (QMenu* submenu = action->menu(); submenu && submenu->parent() == menu_)
+            submenu->deleteLater();
     menu_->clear();
     QAction* title = menu_->addAction(localized(stack_->name()));
     title->setEnabled(false);
@@ -218,17 +241,27 @@ void VLStackCollectionView::setMorphTarget(VLMorphTarget* target) {
     if (same)
         return;
     target_ = target;
-    // The change may come from a choice in one of these items' menus, still running: they go once it is over.
-    for (VLStackCollectionViewItem* item : items_) {
-        item->hide();
-        item->deleteLater();
-    }
-    items_.clear();
+    std::unordered_map<const VLStack*, VLStackCollectionViewItem*> shown;
+    for (VLStackCollectionViewItem* item : items_)
+        shown.emplace(item->stack().get(), item);
+    std::vector<VLStackCollectionViewItem*> items;
+    items.reserve(stacks.size());
     for (const auto& stack : stacks) {
+        if (auto kept = shown.find(stack.get()); kept != shown.end() && kept->second) {
+            items.push_back(std::exchange(kept->second, nullptr));
+            continue;
+        }
         auto* item = new VLStackCollectionViewItem(stack, this);
         item->show();
-        items_.push_back(item);
+        items.push_back(item);
     }
+    // The change may come from a choice in one of these items' menus, still running: they go once it is over.
+    for (const auto& [stack, item] : shown)
+        if (item) {
+            item->hide();
+            item->deleteLater();
+        }
+    items_ = std::move(items);
     placeItems();
 }
 

@@ -38,7 +38,9 @@ private:
 };
 
 /// One stack of the selected morph target, shown as a stamp with a pull-down menu of the stack's actions. The menu
-/// is rebuilt whenever the target's list of stacks changes, for as long as the item lives.
+/// follows the target's list of stacks for as long as the item lives: a change marks it out of date, and it is
+/// built again when it opens (or is asked for), so a target of many stacks does not rebuild every menu on every
+/// change.
 class VLStackCollectionViewItem : public YKBackgroundView {
     Q_OBJECT
 public:
@@ -47,12 +49,15 @@ public:
     ~VLStackCollectionViewItem() override;
 
     const std::shared_ptr<VLStack>& stack() const { return stack_; }
-    VLStackMenu* menu() const { return menu_; }
+    /// The menu, brought up to date with the target's stacks; nullptr without a stack.
+    VLStackMenu* menu();
     QToolButton* pullDownButton() const { return button_; }
     /// Rebuilds the menu after its title item.
     void updateStackMenu();
 
 private:
+    /// The target's stacks changed: the title follows the stack's name, the entries wait for the next opening.
+    void stacksChanged();
     void enableEntries();
     /// The Shift bit as the stack's actions take it: held now, or seen by the open menu.
     uint64_t modifierFlags() const;
@@ -60,6 +65,7 @@ private:
     std::shared_ptr<VLStack> stack_;
     QToolButton* button_ = nullptr;
     VLStackMenu* menu_ = nullptr;
+    bool menuOutOfDate_ = true;
     NSNotificationObserverToken stacksObservation_;
 };
 
@@ -71,8 +77,8 @@ class VLStackCollectionView : public QWidget {
 public:
     explicit VLStackCollectionView(QWidget* parent = nullptr);
     ~VLStackCollectionView() override;
-    /// Shows the target's stacks; nullptr shows none. Items are made again only when the stacks differ from
-    /// those shown, so an open menu survives a change that leaves them alone.
+    /// Shows the target's stacks; nullptr shows none. An item is made only for a stack not shown yet: the items
+    /// of the stacks that stay are kept (so an open menu survives a change that leaves its stack alone).
     void setMorphTarget(VLMorphTarget* target);
     VLMorphTarget* morphTarget() const { return target_; }
     /// Follows `document`'s selected target (nullptr: none): the items are rebuilt when the selection changes or

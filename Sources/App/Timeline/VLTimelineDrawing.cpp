@@ -97,7 +97,7 @@ void VLTimeline::drawMorphTarget(QPainter& painter, VLMorphTarget& target, const
     const auto stacks = static_cast<int32_t>(target.stackCount());
     for (int32_t i = 0; i < stacks; ++i)
         drawStack(painter, i, target, dirty);
-    const auto transitions = static_cast<int32_t>(target.transitions().size());
+    const auto transitions = static_cast<int32_t>(target.transitionCount());
     for (int32_t i = 0; i < transitions; ++i)
         drawTransition(painter, i, target);
 }
@@ -136,10 +136,9 @@ void VLTimeline::drawStack(QPainter& painter, int32_t index, VLMorphTarget& targ
 }
 
 void VLTimeline::drawTransition(QPainter& painter, int32_t index, VLMorphTarget& target) {
-    const auto list = target.transitions();
     const QRect r = transitionRect(index, target).intersected(morphTargetRect(target));
     const auto chosen = target.selectedTransition();
-    const bool selected = chosen && chosen == list[static_cast<size_t>(index)];
+    const bool selected = chosen && chosen == target.transitionAtIndex(static_cast<uint64_t>(index));
     const auto& backgrounds = VLTimelineBackgrounds::shared();
     if (!(selected ? backgrounds.transition : backgrounds.unselectedTransition).drawInRect(painter, r))
         painter.fillRect(r, selected ? QColor::fromRgbF(1, 0.5, 1) : QColor::fromRgbF(0.5, 0.5, 1));

@@ -93,10 +93,9 @@ QRect VLTimeline::stackMoveRect(int32_t index, VLMorphTarget& target) const {
 
 QRect VLTimeline::transitionRect(int32_t index, VLMorphTarget& target) const {
     const QRect t = morphTargetRect(target);
-    const auto list = target.transitions();
-    if (index < 0 || static_cast<size_t>(index) >= list.size())
+    if (index < 0 || static_cast<uint64_t>(index) >= target.transitionCount())
         return QRect();
-    const VLMorphTransition& transition = *list[static_cast<size_t>(index)];
+    const VLMorphTransition& transition = *target.transitionAtIndex(static_cast<uint64_t>(index));
     const auto morphCount = static_cast<int32_t>(target.morphTransitions().size());
     // Transition times count from the target's start.
     const double start = YKTimeValueGetSeconds(target.startTime());
@@ -135,7 +134,7 @@ void VLTimeline::updateTrackingAreas() {
                     textures[size_t(i)]->isMovieTexture())
                     cursorRects_.yk_addTrackingRect(stackMoveRect(i, each), Qt::OpenHandCursor);
             }
-            const auto count = static_cast<int32_t>(each.transitions().size());
+            const auto count = static_cast<int32_t>(each.transitionCount());
             for (int32_t i = 0; i < count; ++i) {
                 cursorRects_.yk_addTrackingRect(transitionStartResizeRect(i, each), Qt::SizeHorCursor);
                 cursorRects_.yk_addTrackingRect(transitionEndResizeRect(i, each), Qt::SizeHorCursor);

@@ -329,6 +329,14 @@ std::vector<std::shared_ptr<VLMorphTransition>> VLMorphTarget::transitions() con
     return list;
 }
 
+const std::shared_ptr<VLMorphTransition>& VLMorphTarget::transitionAtIndex(uint64_t index) const {
+    static const std::shared_ptr<VLMorphTransition> none;
+    if (index < morphTransitions_.size())
+        return morphTransitions_[index];
+    index -= morphTransitions_.size();
+    return index < warpTransitions_.size() ? warpTransitions_[index] : none;
+}
+
 std::shared_ptr<VLMorphTransition> VLMorphTarget::lastTransition() const {
     if (!warpTransitions_.empty())
         return warpTransitions_.back();
@@ -356,10 +364,9 @@ void VLMorphTarget::updateTransitionNames() {
 }
 
 std::shared_ptr<VLMorphTransition> VLMorphTarget::selectedTransition() const {
-    auto list = transitions();
-    if (selectedTransitionIndexes_.size() != 1 || *selectedTransitionIndexes_.begin() >= list.size())
+    if (selectedTransitionIndexes_.size() != 1)
         return nullptr;
-    return list[*selectedTransitionIndexes_.begin()];
+    return transitionAtIndex(*selectedTransitionIndexes_.begin());
 }
 
 void VLMorphTarget::setSelectedTransition(const VLMorphTransition* transition) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -328,8 +329,15 @@ public:
     const std::vector<std::shared_ptr<VLMorphTransition>>& warpTransitions() const { return warpTransitions_; }
     /// Morph transitions, then warp transitions.
     std::vector<std::shared_ptr<VLMorphTransition>> transitions() const;
+    /// How many `transitions()` there are, and the one at `index` (nullptr past the end), without building the
+    /// list: the timeline asks for each transition of every target on every redraw.
+    uint64_t transitionCount() const { return morphTransitions_.size() + warpTransitions_.size(); }
+    const std::shared_ptr<VLMorphTransition>& transitionAtIndex(uint64_t index) const;
     /// The last of `transitions()`; nullptr when there is none.
     std::shared_ptr<VLMorphTransition> lastTransition() const;
+    /// Whether the changes of the target's transitions go untold for now: while the target lays them out anew
+    /// or puts them back, which times every one of them, and tells the document once when they all stand.
+    bool holdsTransitionNotices() const { return transitionNoticesHeld_ > 0; }
     /// Moves the duration down onto the new render timebase's frames and passes the change on to the
     /// transitions, the stacks and the curves. `oldTimebase` is the one in force before.
     void renderTimebaseChanged(const std::shared_ptr<YKTimebase>& oldTimebase);
@@ -410,6 +418,9 @@ private:
     void keepTransitionsOfMovedPictures(const PictureTransitions& before);
     /// Selects `selected` again wherever it is now; nothing when it is gone.
     void selectTransitionAgain(const std::shared_ptr<VLMorphTransition>& selected);
+    /// Runs `retime` with the transitions' notices held (see holdsTransitionNotices); the caller tells the
+    /// document of the change afterwards.
+    void retimingTransitions(const std::function<void()>& retime);
     /// targetLandmarksForCurves, also handing back each curve's landmarks in the pictures before and after the
     /// morph (appended to `sources` and `destinations` where given) from the same derivation.
     PMLandmarkList transitionLandmarks(const std::vector<std::shared_ptr<VLCurve>>& curves, _YKTimeValue time,
@@ -437,6 +448,7 @@ private:
     std::vector<std::shared_ptr<VLStack>> stacks_;
     std::vector<std::shared_ptr<VLMorphTransition>> morphTransitions_;
     std::vector<std::shared_ptr<VLMorphTransition>> warpTransitions_;
+    int transitionNoticesHeld_ = 0;
     std::set<uint64_t> selectedCurveIndices_;
     std::set<uint64_t> selectedTransitionIndexes_;
     std::map<int32_t, int32_t> editorChannels_{{0, 0}, {1, VLWarpChannel}};

@@ -122,13 +122,14 @@ void VLMorphTarget::restoreTextureListState(const std::shared_ptr<const TextureL
     morphTransitions_ = state->morphTransitions;
     warpTransitions_ = state->warpTransitions;
     {
-        // Part of this step, not steps of their own.
+        // Part of this step, not steps of their own, and told with it.
         VLUndoRegistrationPause pause(undoManager());
-        const auto restored = transitions();
-        for (std::size_t i = 0; i < restored.size() && i < state->transitionSpans.size(); ++i) {
-            restored[i]->setStartTime(state->transitionSpans[i].first);
-            restored[i]->setEndTime(state->transitionSpans[i].second);
-        }
+        retimingTransitions([&] {
+            for (uint64_t i = 0; i < transitionCount() && i < state->transitionSpans.size(); ++i) {
+                transitionAtIndex(i)->setStartTime(state->transitionSpans[i].first);
+                transitionAtIndex(i)->setEndTime(state->transitionSpans[i].second);
+            }
+        });
     }
     updateTransitionNames();
     editorChannels_ = state->editorChannels;

@@ -33,10 +33,11 @@ std::vector<VLMorphTarget::TransitionSpan> VLMorphTarget::defaultMorphTransition
 }
 
 std::shared_ptr<VLMorphTransition> VLMorphTarget::newTransition(const TransitionSpan& span) {
+    // Timed before it joins the target: setting up a transition is no change of the document to tell or undo.
     auto transition = std::make_shared<VLMorphTransition>();
-    transition->setMorphTarget(this);
     transition->setStartTime(span.first);
     transition->setEndTime(span.second);
+    transition->setMorphTarget(this);
     return transition;
 }
 
@@ -92,8 +93,17 @@ VLMorphTarget::morphTransitionsJoining(const PictureTransitions& before, const s
     return laid;
 }
 
+void VLMorphTarget::retimingTransitions(const std::function<void()>& retime) {
+    ++transitionNoticesHeld_;
+    struct Release {
+        int& held;
+        ~Release() { --held; }
+    } release{transitionNoticesHeld_};
+    retime();
+}
+
 void VLMorphTarget::layOutTransitionsKeeping(const PictureTransitions& before) {
-    morphTransitions_ = morphTransitionsJoining(before, defaultMorphTransitionSpans());
+    retimingTransitions([&] { morphTransitions_ = morphTransitionsJoining(before, defaultMorphTransitionSpans()); });
     // The warp transitions lie on the warp stack, between no two pictures: they stay as the user left them while
     // the target keeps several pictures. Going from one picture to several, or back, changes what the warp is
     // for (the whole animation of a single picture, nothing by default beside a morph): it starts from the
@@ -118,7 +128,7 @@ void VLMorphTarget::keepTransitionsOfMovedPictures(const PictureTransitions& bef
     std::vector<TransitionSpan> spans;
     for (const auto& transition : before.morphs)
         spans.emplace_back(transition->startTime(), transition->endTime());
-    morphTransitions_ = morphTransitionsJoining(before, spans);
+    retimingTransitions([&] { morphTransitions_ = morphTransitionsJoining(before, spans); });
     updateTransitionNames();
     selectTransitionAgain(before.selected);
 }

@@ -93,6 +93,8 @@ void VLMorphTransition::setMotionChannelForLayer(const std::shared_ptr<VLLayer>&
 
 void VLMorphTransition::postExtentChange() {
     VLMorphTarget* target = morphTarget();
+    if (target && target->holdsTransitionNotices())
+        return;
     if (VLDocument* doc = target ? target->document() : nullptr)
         doc->notificationCenter().postNotificationName(VLTransitionExtentDidChangeNotification, this);
 }
@@ -160,7 +162,7 @@ NSUndoManager* VLMorphTransition::undoManager() const {
 }
 
 void VLMorphTransition::invalidate() {
-    if (VLMorphTarget* target = morphTarget())
+    if (VLMorphTarget* target = morphTarget(); target && !target->holdsTransitionNotices())
         target->didChange();
 }
 

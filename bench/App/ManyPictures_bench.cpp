@@ -1,0 +1,277 @@
+// Many pictures in one target, worked with as a user works in the assembled document window (1600 x 1000, the
+// program's menus, its import, its timeline): one more 640 x 480 picture added through File > Add Image… and
+// that add undone through Edit > Undo, and a click in the timeline that switches to the target, at 10, 30 and 60
+// pictures. Each action counts until the window has taken it in and painted it again; "_s" is the wall clock,
+// "_cpu_s" the CPU of the whole process (its software renderer's threads too), steadier on a loaded machine. The
+// cost grows with the pictures, not with their square, and each action answers within 0.1 s at 60 pictures:
+//
+//   add_s, undo_s (BM_AddPictureAndUndo) and switch_s (BM_SwitchToTarget): at 60 / at 10 <= 6, at 60 <= 0.1 s
+//
+// The editor panes need OpenGL, which Qt's offscreen platform does not give widgets: run on a display (make bench
+// starts an X server of its own, xvfb-run, when there is none); without one the benchmarks say so and stop.
+#include "NSUndoManager.h"
+#include "VLApplicationController.h"
+#include "VLApplicationOpenGLSetup.h"
+#include "VLDocument.h"
+#include "VLDocumentController.h"
+#include "VLDocumentWindowController.h"
+#include "VLInterfaceText.h"
+#include "VLMainMenu.h"
+#include "VLModelArchivedClasses.h"
+#include "VLMorphTarget.h"
+#include "VLTimeline.h"
+#include "VLUserPrompts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPictureWidth = 640, kPictureHeight = 480;
+
+/// A home and runtime folder of the benchmark's own, so its defaults and recent documents touch nobody's.
+const fs::path& benchFolder() {
+    static const fs::path folder = [] {
+        const fs::path made = fs::temp_directory_path() / ("velora-bench-pictures-" + std::to_string(getpid()));
+        fs::create_directories(made / "runtime");
+        fs::permissions(made / "runtime", fs::perms::owner_all);
+        setenv("HOME", made.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (made / "runtime").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (made / "config").c_str(), 1);
+        return made;
+    }();
+    return folder;
+}
+
+bool hasDisplay() {
+    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "velora-bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        benchFolder();
+        VLPrepareApplicationOpenGL();
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+/// A 640 x 480 binary PPM with a grey of its own, written once.
+fs::path picture(int number) {
+    const fs::path path = benchFolder() / ("picture" + std::to_string(number) + ".ppm");
+    if (!fs::exists(path)) {
+        std::ofstream out(path, std::ios::binary);
+        out << "P6 " << kPictureWidth << " " << kPictureHeight << " 255\n"
+            << std::string(size_t(kPictureWidth) * kPictureHeight * 3, char(number * 37 % 256));
+    }
+    return path;
+}
+
+/// Answers the file dialogs with the files it is given; every other question with "no".
+struct AnsweringPrompts : VLUserPrompts {
+    std::vector<fs::path> mediaFiles;
+    std::optional<fs::path> chooseDocumentToOpen(QWidget*) override { return std::nullopt; }
+    std::optional<VLSaveDestination> chooseSaveDestination(QWidget*, const QString&, bool) override {
+        return std::nullopt;
+    }
+    std::optional<fs::path> chooseMediaFile(QWidget*, const QString&, const QString&) override {
+        if (mediaFiles.empty())
+            return std::nullopt;
+        return mediaFiles.front();
+    }
+    std::vector<fs::path> chooseMediaFiles(QWidget*, const QString&, const QString&) override { return mediaFiles; }
+    std::optional<fs::path> chooseFileToWrite(QWidget*, const QString&, const QString&, const fs::path&) override {
+        return std::nullopt;
+    }
+    std::optional<fs::path> chooseFolder(QWidget*, const QString&, const fs::path&) override { return std::nullopt; }
+    VLSaveChangesAnswer askSaveChanges(QWidget*, const QString&) override { return VLSaveChangesAnswer::dontSave; }
+    VLChangedDocumentAnswer askReplaceChangedDocument(QWidget*, const QString&) override {
+        return VLChangedDocumentAnswer::cancel;
+    }
+    bool confirm(QWidget*, const QString&, const QString&) override { return false; }
+    void reportError(QWidget*, const QString&, const QString&) override {}
+    void inform(QWidget*, const QString&, const QString&) override {}
+    QMessageBox* reportErrorInSheet(QWidget*, const QString&, const QString&) override { return nullptr; }
+};
+
+/// Lets the window take in what happened: the queued refreshes run and the window paints what changed, as it
+/// would before the user's next event.
+void settle() {
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+/// The document window as the program opens it, with a target of `pictures` pictures (the selected one, added one
+/// at a time through File > Add Image…) and a second target of one picture before it.
+struct ManyPicturesWindow {
+    explicit ManyPicturesWindow(int pictures) {
+        application();
+        VLModelRegisterArchivedClasses();
+        VLConnectApplicationShell(shell, documents);
+        shell.setPrompts(&prompts);
+        documents.setWritesPreviews(false);
+        controller = documents.newDocument();
+        window = controller->window();
+        window->resize(1600, 1000);
+        window->show();
+        settle();
+        other = document().selectedMorphTarget();
+        addPicture(1);
+        document().addMorphTarget();
+        target = document().selectedMorphTarget();
+        for (int i = 0; i < pictures; ++i)
+            addPicture(i + 2);
+        document().undoManager()->removeAllActions();
+    }
+    ~ManyPicturesWindow() {
+        for (auto* open : documents.documents())
+            open->shouldClose = nullptr;
+        documents.closeAllDocuments();
+        shell.setDocumentController(nullptr);
+        shell.setPrompts(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    VLDocument& document() const { return *controller->document(); }
+
+    /// The item `itemKey` of the menu `menuKey`, opened and closed as the user opens it, then chosen.
+    void choose(const char* menuKey, const char* itemKey) {
+        for (QAction* title : window->menuBar()->actions()) {
+            if (!title->menu() || title->text() != VLLocalizedText(menuKey))
+                continue;
+            QMenu* menu = title->menu();
+            emit menu->aboutToShow();
+            QAction* chosen = nullptr;
+            for (QAction* action : menu->actions())
+                if (action->text() == VLLocalizedText(itemKey) || action->text().startsWith(VLLocalizedText(itemKey) + " "))
+                    chosen = action;
+            emit menu->aboutToHide();
+            if (chosen && chosen->isEnabled())
+                chosen->trigger();
+            return;
+        }
+    }
+
+    void addPicture(int number) {
+        prompts.mediaFiles = {picture(number)};
+        choose("menu_file", "menu_add_image");
+        settle();
+    }
+
+    /// A click in the timeline on `clicked`'s first row, away from its handles and transitions.
+    void clickTarget(VLMorphTarget& clicked) {
+        VLTimeline* timeline = controller->timelineView()->findChild<VLTimeline*>();
+        const QRect row = timeline->stackRect(0, clicked);
+        const QPointF at(row.x() + row.width() / 2.0, row.y() + row.height() / 2.0);
+        const QPointF global = timeline->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(timeline, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(timeline, &release);
+        settle();
+    }
+
+    AnsweringPrompts prompts;
+    VLApplicationController& shell = VLApplicationController::sharedController();
+    VLDocumentController documents{prompts};
+    VLDocumentWindowController* controller = nullptr;
+    QMainWindow* window = nullptr;
+    VLMorphTarget* other = nullptr;
+    VLMorphTarget* target = nullptr;
+};
+
+/// Wall-clock and CPU seconds (of every thread of the process: the software renderer's too) since the last call.
+struct Stopwatch {
+    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+    double cpu = cpuSeconds();
+
+    static double cpuSeconds() {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    }
+    /// Adds the time since the last call to `wallTotal` and `cpuTotal`.
+    void lap(double& wallTotal, double& cpuTotal) {
+        const auto now = std::chrono::steady_clock::now();
+        const double cpuNow = cpuSeconds();
+        wallTotal += std::chrono::duration<double>(now - wall).count();
+        cpuTotal += cpuNow - cpu;
+        wall = now;
+        cpu = cpuNow;
+    }
+};
+
+void BM_AddPictureAndUndo(benchmark::State& state) {
+    if (!hasDisplay()) {
+        state.SkipWithError("the document window needs a display: run under xvfb-run");
+        return;
+    }
+    const int pictures = int(state.range(0));
+    ManyPicturesWindow w(pictures);
+    double add = 0, undo = 0, addCpu = 0, undoCpu = 0;
+    for (auto _ : state) {
+        Stopwatch watch;
+        w.addPicture(pictures + 2);
+        watch.lap(add, addCpu);
+        w.choose("menu_edit", "menu_undo");
+        settle();
+        watch.lap(undo, undoCpu);
+        if (w.target->textureCount() != uint64_t(pictures)) {
+            state.SkipWithError("the add or its undo did not happen");
+            break;
+        }
+    }
+    const double n = double(state.iterations());
+    state.counters["add_s"] = add / n;
+    state.counters["undo_s"] = undo / n;
+    state.counters["add_cpu_s"] = addCpu / n;
+    state.counters["undo_cpu_s"] = undoCpu / n;
+}
+BENCHMARK(BM_AddPictureAndUndo)->Arg(10)->Arg(30)->Arg(60)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_SwitchToTarget(benchmark::State& state) {
+    if (!hasDisplay()) {
+        state.SkipWithError("the document window needs a display: run under xvfb-run");
+        return;
+    }
+    const int pictures = int(state.range(0));
+    ManyPicturesWindow w(pictures);
+    double to = 0, toCpu = 0;
+    for (auto _ : state) {
+        w.clickTarget(*w.other);
+        Stopwatch watch;
+        w.clickTarget(*w.target);
+        watch.lap(to, toCpu);
+        if (w.document().selectedMorphTarget() != w.target) {
+            state.SkipWithError("the click did not select the target");
+            break;
+        }
+    }
+    const double n = double(state.iterations());
+    state.counters["switch_s"] = to / n;
+    state.counters["switch_cpu_s"] = toCpu / n;
+}
+BENCHMARK(BM_SwitchToTarget)->Arg(10)->Arg(30)->Arg(60)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -63,7 +63,7 @@ void BM_RenderSheetExport(benchmark::State& state) {
     application();
     MorphDocument fixture("sheet.mov");
     VLRenderSheet sheet(fixture.document);
-    sheet.openOutput = [](const QUrl&) {};
+    sheet.openOutput = [](const QUrl&) { return true; };
     sheet.showOutputCheckBox()->setChecked(true);
     for (auto _ : state) {
         QEventLoop loop;

@@ -86,31 +86,16 @@ fs::path picture(int number) {
     return path;
 }
 
-/// Answers the file dialogs with the files it is given; every other question with "no".
-struct AnsweringPrompts : VLUserPrompts {
+/// Answers the media dialogs with the files it is given and closes without saving; the benchmark asks nothing else.
+struct AnsweringPrompts : VLQtUserPrompts {
     std::vector<fs::path> mediaFiles;
-    std::optional<fs::path> chooseDocumentToOpen(QWidget*) override { return std::nullopt; }
-    std::optional<VLSaveDestination> chooseSaveDestination(QWidget*, const QString&, bool) override {
-        return std::nullopt;
-    }
     std::optional<fs::path> chooseMediaFile(QWidget*, const QString&, const QString&) override {
         if (mediaFiles.empty())
             return std::nullopt;
         return mediaFiles.front();
     }
     std::vector<fs::path> chooseMediaFiles(QWidget*, const QString&, const QString&) override { return mediaFiles; }
-    std::optional<fs::path> chooseFileToWrite(QWidget*, const QString&, const QString&, const fs::path&) override {
-        return std::nullopt;
-    }
-    std::optional<fs::path> chooseFolder(QWidget*, const QString&, const fs::path&) override { return std::nullopt; }
     VLSaveChangesAnswer askSaveChanges(QWidget*, const QString&) override { return VLSaveChangesAnswer::dontSave; }
-    VLChangedDocumentAnswer askReplaceChangedDocument(QWidget*, const QString&) override {
-        return VLChangedDocumentAnswer::cancel;
-    }
-    bool confirm(QWidget*, const QString&, const QString&) override { return false; }
-    void reportError(QWidget*, const QString&, const QString&) override {}
-    void inform(QWidget*, const QString&, const QString&) override {}
-    QMessageBox* reportErrorInSheet(QWidget*, const QString&, const QString&) override { return nullptr; }
 };
 
 /// Lets the window take in what happened: the queued refreshes run and the window paints what changed, as it

@@ -149,7 +149,8 @@ struct ManyPicturesWindow {
             emit menu->aboutToShow();
             QAction* chosen = nullptr;
             for (QAction* action : menu->actions())
-                if (action->text() == VLLocalizedText(itemKey) || action->text().startsWith(VLLocalizedText(itemKey) + " "))
+                if (action->text() == VLLocalizedText(itemKey) ||
+                    action->text().startsWith(VLLocalizedText(itemKey) + " "))
                     chosen = action;
             emit menu->aboutToHide();
             if (chosen && chosen->isEnabled())

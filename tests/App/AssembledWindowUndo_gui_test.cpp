@@ -219,12 +219,14 @@ TEST(AssembledWindowUndo, AddingAPictureIsOneUndoStepThatKeepsTheStepsBefore) {
             return QModelIndex();
         };
         const bool listed = QTest::qWaitFor([&] {
-            return std::all_of(clicked.begin(), clicked.end(), [&](const std::string& name) { return rowOf(name).isValid(); });
+            return std::all_of(clicked.begin(), clicked.end(),
+                               [&](const std::string& name) { return rowOf(name).isValid(); });
         });
         ASSERT_TRUE(listed) << describeModalWindow(dialog);
         for (const std::string& name : clicked) {
             list->scrollTo(rowOf(name));
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualRect(rowOf(name)).center());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              list->visualRect(rowOf(name)).center());
         }
         auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
         ASSERT_NE(buttons, nullptr);
@@ -235,21 +237,26 @@ TEST(AssembledWindowUndo, AddingAPictureIsOneUndoStepThatKeepsTheStepsBefore) {
 TEST(AssembledWindowUndo, FilesAddedTogetherComeInTheListedOrderAsOneStepNamedAfterThem) {
     struct Case {
         const char* what;
-        const char* button;                // the Images pane's button whose dialog they are chosen in; a drop when null
-        std::vector<std::string> given;    // in the order the user clicks (or drops) them
-        std::vector<std::string> added;    // in the order they come into the target
-        std::vector<std::string> refused;  // in the order the alert tells of them
+        const char* button;               // the Images pane's button whose dialog they are chosen in; a drop when null
+        std::vector<std::string> given;   // in the order the user clicks (or drops) them
+        std::vector<std::string> added;   // in the order they come into the target
+        std::vector<std::string> refused; // in the order the alert tells of them
         const char* stepKey;
     };
     const Case cases[] = {
-        {"pictures and files that are none, chosen in Add Image…", "addImage",
+        {"pictures and files that are none, chosen in Add Image…",
+         "addImage",
          {"c.ppm", "empty.ppm", "a.ppm", "broken.ppm", "b.ppm"},
          {"a.ppm", "b.ppm", "c.ppm"},
          {"broken.ppm", "empty.ppm"},
          "undo_add_images"},
         {"two movies chosen in Add Movie…", "addMovie", {"y.mov", "x.mov"}, {"x.mov", "y.mov"}, {}, "undo_add_movies"},
         {"one movie chosen in Add Movie…", "addMovie", {"x.mov"}, {"x.mov"}, {}, "undo_add_movie"},
-        {"a movie and a picture dropped together on the image table", nullptr, {"y.mov", "a.ppm"}, {"y.mov", "a.ppm"}, {},
+        {"a movie and a picture dropped together on the image table",
+         nullptr,
+         {"y.mov", "a.ppm"},
+         {"y.mov", "a.ppm"},
+         {},
          "undo_add_images_and_movies"},
     };
     for (const Case& c : cases) {

@@ -231,7 +231,8 @@ void VLMediaImportController::showMovieSizeAlert() {
         std::string reason;
         if (document_) {
             step_.startTaking();
-            const VLMediaImport result = document_->resizeSheetDidEnd(alert->clickedButton() == proceed ? 1 : 0, &reason);
+            const VLMediaImport result =
+                document_->resizeSheetDidEnd(alert->clickedButton() == proceed ? 1 : 0, &reason);
             step_.stopTaking();
             if (result == VLMediaImport::failed && !reason.empty())
                 failures_.push_back(QString::fromStdString(reason));

@@ -248,7 +248,7 @@ void VLDocument::finishSetImage(const std::shared_ptr<PMTexture>& texture) {
     const bool replacing = target->hasRealTexture() && imageOpenMode() == 1 && toReplaceImageIndex() < count;
     // The new image and the render size it may fix are one step for the user.
     VLUndoGroup step(undoManager());
-    step.setActionName(VLLocalizedString(replacing                  ? "undo_replace_image"
+    step.setActionName(VLLocalizedString(replacing                   ? "undo_replace_image"
                                          : texture->isMovieTexture() ? "undo_add_movie"
                                                                      : "undo_add_image"));
     adoptRenderSizeOfFirstMedia(size[0], size[1]);

@@ -45,7 +45,8 @@ namespace {
 
 constexpr int kPictureWidth = 640, kPictureHeight = 480;
 
-/// A home and runtime folder of the benchmark's own, so its defaults and recent documents touch nobody's.
+/// A home and runtime folder of the benchmark's own, so its defaults and recent documents touch nobody's; it goes,
+/// with its pictures, when the benchmark ends.
 const fs::path& benchFolder() {
     static const fs::path folder = [] {
         const fs::path made = fs::temp_directory_path() / ("velora-bench-pictures-" + std::to_string(getpid()));
@@ -56,6 +57,14 @@ const fs::path& benchFolder() {
         setenv("XDG_CONFIG_HOME", (made / "config").c_str(), 1);
         return made;
     }();
+    static const bool removedAtExit = [] {
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        });
+        return true;
+    }();
+    (void)removedAtExit;
     return folder;
 }
 

@@ -1,6 +1,5 @@
 #include "YKWheelUndoGrouping.h"
 
-#include "NSUndoManager.h"
 #include "YKFocusedWheelControls.h"
 
 #include <QAbstractScrollArea>
@@ -8,8 +7,6 @@
 #include <QEvent>
 #include <QWheelEvent>
 #include <QWidget>
-
-#include <utility>
 
 namespace {
 std::chrono::milliseconds wheelRestInterval{500};
@@ -43,26 +40,12 @@ YKWheelUndoGrouping::~YKWheelUndoGrouping() {
     endGesture();
 }
 
-bool YKWheelUndoGrouping::holdsOpenGroup() const {
-    return manager_ && manager_->groupingLevel() > 0 && manager_->changeToken() == token_;
-}
-
 void YKWheelUndoGrouping::endGesture() {
     rest_.stop();
     if (qApp)
         qApp->removeEventFilter(this);
-    const bool open = holdsOpenGroup();
-    NSUndoManager* manager = std::exchange(manager_, nullptr);
     control_ = nullptr;
-    if (manager)
-        manager->setWillRecordHandler(nullptr);
-    if (open)
-        manager->endUndoGrouping();
-}
-
-void YKWheelUndoGrouping::editWillBeRecorded() {
-    if (!takingStep_)
-        endGesture();
+    group_.close();
 }
 
 void YKWheelUndoGrouping::wheelStep(QWidget* control, const QWheelEvent& step) {
@@ -74,28 +57,22 @@ void YKWheelUndoGrouping::wheelStep(QWidget* control, const QWheelEvent& step) {
         return;
     // The group opens before the control takes the step: the edit the step makes is inside it. A step told
     // twice (the guard may be asked again for the same event) finds its group open and changes nothing.
-    if (control != control_ || !holdsOpenGroup()) {
+    if (control != control_ || !group_.isOpen()) {
         endGesture();
         NSUndoManager* manager = undoManager_ ? undoManager_() : nullptr;
         if (!manager)
             return;
-        manager->beginUndoGrouping();
-        manager_ = manager;
-        token_ = manager->changeToken();
+        // Any edit that does not come from the wheel, however it is made, ends the gesture first.
+        group_.open(*manager, [this] { endGesture(); });
         control_ = control;
-        // Whatever else the user does ends the gesture: watched only while one is open. So does any edit that
-        // does not come from the wheel, however it is made.
+        // So does whatever else the user does: watched only while a gesture is open.
         qApp->installEventFilter(this);
-        manager->setWillRecordHandler([self = QPointer<YKWheelUndoGrouping>(this)] {
-            if (self)
-                self->editWillBeRecorded();
-        });
     }
     // The control takes the step when this returns, perhaps in several edits: they belong to the gesture until
     // the events of this step are done, which is when the posted call runs.
-    takingStep_ = true;
+    group_.setTaking(true);
     QMetaObject::invokeMethod(
-        this, [this] { takingStep_ = false; }, Qt::QueuedConnection);
+        this, [this] { group_.setTaking(false); }, Qt::QueuedConnection);
     rest_.start(restInterval());
 }
 

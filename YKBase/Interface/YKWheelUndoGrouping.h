@@ -1,10 +1,11 @@
 #pragma once
+#include "YKHeldUndoGroup.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
 
 class NSUndoManager;
@@ -48,16 +49,11 @@ protected:
 
 private:
     void wheelStep(QWidget* control, const QWheelEvent& step);
-    bool holdsOpenGroup() const;
-    /// An edit is about to be recorded on the gesture's manager: unless the control is taking a wheel step, it
-    /// is no part of the gesture, which ends first.
-    void editWillBeRecorded();
 
     QPointer<QAbstractScrollArea> area_;
     std::function<NSUndoManager*()> undoManager_;
     QPointer<QWidget> control_;
-    NSUndoManager* manager_ = nullptr; // whose group the open gesture holds
-    uint64_t token_ = 0;               // that group's change token: the group is still ours while it is the one open
-    bool takingStep_ = false;          // from a wheel step until the events it was delivered with are done
+    // The open gesture's group; taking from a wheel step until the events it was delivered with are done.
+    YKHeldUndoGroup group_;
     QTimer rest_;
 };

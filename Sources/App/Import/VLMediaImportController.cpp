@@ -136,14 +136,13 @@ void VLMediaImportController::takeNextFile() {
         progress.step(QString::fromStdString(file.filename().string()));
         std::string reason, warning, notice;
         VLMediaImport result = VLMediaImport::failed;
-        step_.startTaking();
         try {
+            const VLMediaImportStep::Taking taking(step_);
             result = document_->importMediaFile(file, &reason, &warning, &notice);
         } catch (const NSException& failure) {
             YKLogError("{} could not be taken: {}", file.string(), failure.what());
             reason = VLLocalizedString("import_failed_message", file.filename().string());
         }
-        step_.stopTaking();
         // The document's sentences name the file and are the program's own; the readers' words are in the log.
         if (!warning.empty())
             warnings_.push_back(QString::fromStdString(warning));
@@ -210,9 +209,10 @@ void VLMediaImportController::showResizeSheet() {
     resizeSheet_ = sheet;
     yk_beginSheet(sheet, window_, [this](int tag) {
         if (document_) {
-            step_.startTaking();
-            document_->finishResizeSheet(tag);
-            step_.stopTaking();
+            {
+                const VLMediaImportStep::Taking taking(step_);
+                document_->finishResizeSheet(tag);
+            }
             if (tag != 0)
                 noteTaken(VLMediaImport::added);
         }
@@ -230,10 +230,10 @@ void VLMediaImportController::showMovieSizeAlert() {
         // first frame is told of with the other files that could not be taken.
         std::string reason;
         if (document_) {
-            step_.startTaking();
-            const VLMediaImport result =
-                document_->resizeSheetDidEnd(alert->clickedButton() == proceed ? 1 : 0, &reason);
-            step_.stopTaking();
+            const VLMediaImport result = [&] {
+                const VLMediaImportStep::Taking taking(step_);
+                return document_->resizeSheetDidEnd(alert->clickedButton() == proceed ? 1 : 0, &reason);
+            }();
             if (result == VLMediaImport::failed && !reason.empty())
                 failures_.push_back(QString::fromStdString(reason));
             noteTaken(result);

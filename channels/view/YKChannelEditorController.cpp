@@ -24,8 +24,19 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace {
+
+/// What the user typed into `field` since it last showed a value, taken once: the field counts as untyped
+/// afterwards. Nothing when it holds only what the panel put there (setting its text marks it untyped) or what it
+/// held when its last edit ended, so that entering and leaving a field, or Return in it, writes nothing.
+std::optional<QString> takeTypedText(QLineEdit& field) {
+    if (!field.isModified())
+        return std::nullopt;
+    field.setModified(false);
+    return field.text();
+}
 
 /// The interpolation modes in the order of the pop-up.
 int32_t interpolationForItem(int item) {
@@ -198,7 +209,6 @@ void YKChannelEditorController::refreshOptions() {
         const QSignalBlocker quiet(constantValueTF_);
         constantValueTF_->setText(QString::number(double(channel->value())));
     } else if (auto* algebraic = dynamic_cast<YKAlgebricChannel*>(channel)) {
-        refusedExpression_.clear();
         const QSignalBlocker quiet(expressionTF_);
         expressionTF_->setText(QString::fromStdString(algebraic->expression().value_or("")));
     }
@@ -373,13 +383,12 @@ void YKChannelEditorController::changeConstantValue() {
     if (!channel)
         return;
     // Only what the user typed is written: the field's own text may be the value rounded for showing.
-    const bool typed = constantValueTF_->isModified();
-    constantValueTF_->setModified(false);
+    const std::optional<QString> typed = takeTypedText(*constantValueTF_);
     bool isNumber = false;
-    const float value = constantValueTF_->text().toFloat(&isNumber), old = channel->valueForTime(YKTime());
+    const float value = typed ? typed->toFloat(&isNumber) : 0, old = channel->valueForTime(YKTime());
     // Text that is no finite number would otherwise be read as 0 and replace the value in force; the field
     // shows that value again instead.
-    if (!typed || !isNumber || !std::isfinite(value)) {
+    if (!isNumber || !std::isfinite(value)) {
         refreshOptions();
         return;
     }
@@ -400,12 +409,11 @@ void YKChannelEditorController::changeKeyValue() {
     const YKKeyFramedChannel::Keys keys = channelView_->selectedKeys();
     if (keys.empty())
         return;
-    const QString text = keyValueTF_->text().trimmed();
     // Only what the user typed is written: the field's own text stands for the first key only, or for nothing
     // when the keys differ. Whatever happens, the field shows the keys' value afterwards.
-    const bool typed = keyValueTF_->isModified();
-    keyValueTF_->setModified(false);
-    if (!typed || text.isEmpty()) {
+    const std::optional<QString> typed = takeTypedText(*keyValueTF_);
+    const QString text = typed ? typed->trimmed() : QString();
+    if (text.isEmpty()) {
         updateKeyframedView();
         return;
     }
@@ -456,23 +464,18 @@ void YKChannelEditorController::changeAlgebricExpression() {
     const auto channel = std::dynamic_pointer_cast<YKAlgebricChannel>(channelBeingEdited_);
     if (!channel)
         return;
-    const QString text = expressionTF_->text();
-    // Only what the user typed is written, once: a text already refused stays in the field to be corrected, and
-    // leaving the field (to the alert, to another window) does not refuse it again.
-    if (!expressionTF_->isModified() || text == refusedExpression_) {
-        if (!expressionTF_->isModified())
-            refreshOptions();
+    // Only what the user typed is written, once: a text refused stays in the field to be corrected, and leaving
+    // the field (to the alert, to another window) does not refuse it again.
+    const std::optional<QString> typed = takeTypedText(*expressionTF_);
+    if (!typed)
         return;
-    }
     // The text is tried on a scratch channel first: a channel that fails to parse loses its expression, and a
     // typing mistake must not cost the user the expression in force.
     YKAlgebricChannel tried;
-    if (!tried.setExpression(text.toStdString())) {
-        refusedExpression_ = text;
-        showUnreadableText("channel_bad_expression_title", "channel_bad_expression_message", text);
+    if (!tried.setExpression(typed->toStdString())) {
+        showUnreadableText("channel_bad_expression_title", "channel_bad_expression_message", *typed);
         return;
     }
-    refusedExpression_.clear();
     if (tried.expression() != channel->expression()) {
         YKChannelUndoGroup step(*channel);
         step.setActionName(YKChannelsLocalizedString("undo_channel_expression"));

@@ -73,8 +73,8 @@ public:
     /// as they were; the field shows their value again.
     void changeKeyValue();
     /// Sets the algebraic channel's expression to the one typed in its field; nothing unless the user typed there.
-    /// A rejected expression is told in an alert (once for one text), stays in the field and leaves the channel's
-    /// expression as it was.
+    /// A rejected expression is told in an alert (once: leaving the field or Return again without typing tells
+    /// nothing), stays in the field and leaves the channel's expression as it was.
     void changeAlgebricExpression();
     void copyChannel();
     /// Asks the owner to put a copy of the copied channel in the edited one's place; when it refuses and both are
@@ -149,7 +149,6 @@ private:
     std::vector<std::shared_ptr<YKTime>> selectedKeys_;
     NSNotificationObserverToken editedChannelObservation_;
     std::unique_ptr<YKChannelUndoGroup> sliderGesture_;
-    QString refusedExpression_; // the expression text last refused, until another is typed
 
     YKChannelOutlineModel* model_ = nullptr;
     QPointer<QWidget> panel_;

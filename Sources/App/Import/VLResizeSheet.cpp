@@ -5,6 +5,8 @@
 
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 QString localized(const char* key) {
@@ -20,23 +22,19 @@ VLResizeSheet::VLResizeSheet(QWidget* parent)
                   QMessageBox::NoButton, parent) {
     // Tags in the order of the row; the result code of the sheet is the tag.
     const char* keys[] = {"resize_sheet_cancel", "resize_sheet_stretch", "resize_sheet_fill", "resize_sheet_fit"};
-    for (int tag = 0; tag < 4; ++tag) {
-        QPushButton* button =
-            addButton(localized(keys[tag]), tag == 0 ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
-        button->setObjectName(QString("resizeTag%1").arg(tag));
-        button->setProperty("tag", tag);
-    }
-    setEscapeButton(buttonWithTag(0));
-    yk_prepareAlert(*this, buttonWithTag(FillTag));
+    for (int tag = 0; tag < TagCount; ++tag)
+        buttons_[tag] = addButton(localized(keys[tag]), tag == 0 ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+    setEscapeButton(buttons_[0]);
+    yk_prepareAlert(*this, buttons_[FillTag]);
 }
 
 QPushButton* VLResizeSheet::buttonWithTag(int tag) const {
-    return tag >= 0 && tag < 4 ? findChild<QPushButton*>(QString("resizeTag%1").arg(tag)) : nullptr;
+    return tag >= 0 && tag < TagCount ? buttons_[tag] : nullptr;
 }
 
 void VLResizeSheet::done(int) {
-    const QAbstractButton* clicked = clickedButton();
-    QMessageBox::done(clicked ? clicked->property("tag").toInt() : 0);
+    const auto clicked = std::find(buttons_.begin(), buttons_.end(), clickedButton());
+    QMessageBox::done(clicked != buttons_.end() ? int(clicked - buttons_.begin()) : 0);
 }
 
 QMessageBox* VLMovieSizeAlert(QWidget* window) {

@@ -1,8 +1,9 @@
 #pragma once
 #include <QMessageBox>
 
+#include <array>
+
 class QPushButton;
-class QWidget;
 
 /// The picture-size sheet: a picture whose size differs from the render size waits while the user chooses how it
 /// joins. The sheet ends with the tag of the button pressed: 0 Cancel, 1 Stretch, 2 Fill (crop), 3 Fit. Return
@@ -17,6 +18,10 @@ public:
 public slots:
     /// Ends with the tag of the button clicked (0 without one), whatever result is asked for.
     void done(int result) override;
+
+private:
+    static constexpr int TagCount = 4;
+    std::array<QPushButton*, TagCount> buttons_{};
 };
 
 /// The movie-size alert over `window`, not shown yet: a movie whose size differs from the render size is added

@@ -138,12 +138,7 @@ void VLMorphTarget::insertObjectInTexturesAtIndex(const std::shared_ptr<PMTextur
         NSException::raise(NSRangeException, "VLMorphTarget: texture index beyond the texture count");
     // The transitions are laid out anew below, so the step puts back the whole state it replaces rather than each
     // change's inverse. It is registered first: every change notice of this edit belongs to it.
-    NSUndoManager* undo = undoManager();
-    const bool undoable = undo && undo->isUndoRegistrationEnabled();
-    if (undoable)
-        undo->registerUndoWithTarget(
-            this, [self = VLRetained(this), before = textureListState()] { self->restoreTextureListState(before); });
-    VLUndoRegistrationPause pause(undoable ? undo : nullptr);
+    VLUndoRegistrationPause pause(registerTextureListUndo());
     const PictureTransitions before = pictureTransitions();
     // Every point gains its track for the new stack first, so that tracks and stacks line up again below.
     for (const auto& curve : curves_)
@@ -257,12 +252,7 @@ void VLMorphTarget::moveTextureFrom(int64_t from, int64_t to) {
     const int64_t destination = from < to ? to - 1 : to;
     // Transitions go to other places, and some are made or left out: the step puts back the whole state, as an
     // added image's does (a move back would make new transitions where the user's were).
-    NSUndoManager* undo = undoManager();
-    const bool undoable = undo && undo->isUndoRegistrationEnabled();
-    if (undoable)
-        undo->registerUndoWithTarget(
-            this, [self = VLRetained(this), before = textureListState()] { self->restoreTextureListState(before); });
-    VLUndoRegistrationPause pause(undoable ? undo : nullptr);
+    VLUndoRegistrationPause pause(registerTextureListUndo());
     const PictureTransitions before = pictureTransitions();
     prepareUpdateStacks();
     auto texture = textures_[static_cast<std::size_t>(from)];

@@ -384,6 +384,10 @@ private:
     std::shared_ptr<const TextureListState> textureListState() const;
     /// Makes `state` the target's again, registering the return to the state it replaces.
     void restoreTextureListState(const std::shared_ptr<const TextureListState>& state);
+    /// Registers the return to the target's state as it is now as one undo step (unless registration is off), and
+    /// answers the manager the edit that follows pauses, so that its own changes join no other step; nullptr when
+    /// nothing was registered.
+    NSUndoManager* registerTextureListUndo();
 
     // The transition layout (VLMorphTargetTransitionLayout.cpp).
     /// A transition's start and end, relative to the target's start.

@@ -80,14 +80,10 @@ void VLAddCurvesFittedIntoFrames(VLMorphTarget& target, const std::vector<std::s
         curve->resetFromStack(0, target.stackCount());
     }
     // From the first frame's placement, which every stack holds now, into each image's own frame.
-    const auto sameRect = [](const NSRect& a, const NSRect& b) {
-        return a.origin.x == b.origin.x && a.origin.y == b.origin.y && a.size.width == b.size.width &&
-               a.size.height == b.size.height;
-    };
     const std::size_t imageStacks = std::min<std::size_t>(frames.size(), target.textureCount());
     bool anchored = false;
     for (std::size_t stack = 1; stack < imageStacks; ++stack) {
-        if (sameRect(frames[stack], frames.front()))
+        if (frames[stack] == frames.front())
             continue;
         for (const auto& curve : curves) {
             if (!anchored)

@@ -102,10 +102,17 @@ std::shared_ptr<const VLMorphTarget::TextureListState> VLMorphTarget::textureLis
     return state;
 }
 
+NSUndoManager* VLMorphTarget::registerTextureListUndo() {
+    NSUndoManager* undo = undoManager();
+    if (!undo || !undo->isUndoRegistrationEnabled())
+        return nullptr;
+    undo->registerUndoWithTarget(
+        this, [self = VLRetained(this), state = textureListState()] { self->restoreTextureListState(state); });
+    return undo;
+}
+
 void VLMorphTarget::restoreTextureListState(const std::shared_ptr<const TextureListState>& state) {
-    if (NSUndoManager* undo = undoManager())
-        undo->registerUndoWithTarget(
-            this, [self = VLRetained(this), now = textureListState()] { self->restoreTextureListState(now); });
+    registerTextureListUndo();
     for (const auto& texture : textures_)
         if (std::find(state->textures.begin(), state->textures.end(), texture) == state->textures.end()) {
             texture->unloadFromAllPools();

@@ -124,8 +124,8 @@ bool VLIsStagingFolderName(const std::string& name, const std::string& packageNa
 
 VLDocumentPackageStagingFolder::VLDocumentPackageStagingFolder(const fs::path& package) {
     const fs::path parent = package.has_parent_path() ? package.parent_path() : fs::path(".");
+    const StagingPattern made = stagingPattern(parent, package);
     for (int attempt = 0; attempt < stagingAttempts && path_.empty(); ++attempt) {
-        const StagingPattern made = stagingPattern(parent, package);
         std::string pattern = made.path;
         if (!::mkdtemp(pattern.data())) {
             const int reason = errno;

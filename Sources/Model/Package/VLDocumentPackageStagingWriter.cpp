@@ -85,9 +85,8 @@ bool isDigest(const std::string& text) {
     return text.size() == digestLength && text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
-} // namespace
-
-std::optional<VLStagingWriter> VLThisStagingWriter() {
+/// This process as the system tells it now: read from files of /proc and /etc.
+std::optional<VLStagingWriter> readThisStagingWriter() {
     std::string machineId = firstLineOf("/etc/machine-id");
     if (machineId.empty())
         machineId = firstLineOf("/var/lib/dbus/machine-id");
@@ -106,6 +105,17 @@ std::optional<VLStagingWriter> VLThisStagingWriter() {
     writer.process = ::getpid();
     writer.processStart = self->start;
     return writer;
+}
+
+} // namespace
+
+std::optional<VLStagingWriter> VLThisStagingWriter() {
+    // Read once: nothing of it changes while the process runs, and every save and every leftover a cleanup looks
+    // at asks for it. A child made by fork is another process, which reads its own.
+    static const std::optional<VLStagingWriter> known = readThisStagingWriter();
+    if (known && known->process != ::getpid())
+        return readThisStagingWriter();
+    return known;
 }
 
 std::string VLStagingWriterTag(const VLStagingWriter& writer) {

@@ -21,7 +21,8 @@ struct VLStagingWriter {
     bool operator==(const VLStagingWriter&) const = default;
 };
 
-/// This process as the writer of a staging folder; nullopt where the system does not tell (no /proc).
+/// This process as the writer of a staging folder; nullopt where the system does not tell (no /proc). Read from
+/// the system once for each process.
 std::optional<VLStagingWriter> VLThisStagingWriter();
 
 /// The writer as a part of a folder name: "<machine>-<boot>-<boot time>-<process>-<process start>", twelve

@@ -13,11 +13,13 @@
 #include "VLCurve.h"
 #include "VLDocument.h"
 #include "VLDocumentRenderer.h"
+#include "VLImageFilter.h"
 #include "VLMorphTarget.h"
 #include "YKTimeValue.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -340,6 +342,55 @@ TEST(VLDocumentRendering, EditorPanesDrawThePreviewAndTheWarpInTheirOwnContexts)
         EXPECT_EQ(read(), c.expected) << c.editor0 << " " << c.editor1;
     }
     EXPECT_EQ(document.textureForWrapChannel(), fixture.target->textures()[0]);
+}
+
+// With an image effect the preview shows the frame the export writes, made at the render size through the effect:
+// drawn again and again, and at other render sizes, it is the export's frame of that moment.
+TEST(VLDocumentRendering, ThePreviewThroughAnEffectShowsTheExportsFrameAtEveryRenderSize) {
+    RedToBlue fixture;
+    VLDocument& document = fixture.document;
+    const auto& names = VLImageFilter::builtinEffectNames();
+    const auto negative = std::find(names.begin(), names.end(), "Negative");
+    ASSERT_NE(negative, names.end());
+    document.filter().setType(VLImageFilter::builtinType);
+    document.filter().setBuiltinIndex(int32_t(negative - names.begin()));
+    ASSERT_TRUE(document.filter().choosesEffect());
+    auto pane = EGLOffscreenContext::create(document.hardwarePixelFormat(), document.hardwareContext().get());
+    document.hardwarePool().addContext(pane);
+    GLOffscreenBuffer buffer(pane, 64, 32);
+    VLDocumentRenderer renderer(document);
+    // The middle pixel of the render frame, which the pane shows at its own size from its corner.
+    const auto previewMiddle = [&](int width, int height) {
+        {
+            GLContextGuard guard(*pane);
+            buffer.bind();
+        }
+        document.morpher()->setRenderSize(CGSize{double(width), double(height)});
+        document.morpher()->prepareDefaultCoordinateSystem(true, *pane);
+        document.renderPreviewImageInContext(*pane);
+        GLContextGuard guard(*pane);
+        std::vector<uint8_t> pixel(4);
+        glReadPixels(width / 2, height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+        return std::vector<int>{pixel[0], pixel[1], pixel[2], pixel[3]};
+    };
+    const struct {
+        int width, height;
+        double seconds;
+    } cases[] = {{64, 32, 0}, {64, 32, 2.5}, {64, 32, 0}, {32, 16, 0}, {32, 16, 4.5}, {48, 24, 2.5}, {64, 32, 4.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " at " + std::to_string(c.seconds) +
+                     " s");
+        document.setRenderSizeIgnoringProportion(c.width, c.height);
+        document.setEditingTime(at(c.seconds));
+        const auto exported = renderer.renderFrameAtTime(at(c.seconds), NSSize{double(c.width), double(c.height)});
+        ASSERT_TRUE(exported);
+        const std::vector<int> expected = middleRGBA(*exported, true);
+        if (c.seconds == 0)
+            EXPECT_EQ(expected, (std::vector<int>{0, 255, 255, 255})) << "red, inverted";
+        const std::vector<int> shown = previewMiddle(c.width, c.height);
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(shown[i], expected[i], 2) << "channel " << i;
+    }
 }
 
 // The picture pane has the warp pane's mesh made ahead: the warp pass then draws the same pixels, and nothing is

@@ -330,7 +330,8 @@ void drawFrameTexture(unsigned texture, int width, int height, NSSize size) {
 }
 
 /// Loads `pixels` (R G B A, straight colour, rows packed) into the rectangle texture `texture`, made on first use,
-/// smoothed when scaled.
+/// smoothed when scaled. Its storage is made again only when the frame's size changes: the preview loads a frame
+/// on every drawing.
 void loadFrameTexture(unsigned& texture, int width, int height, const std::uint8_t* pixels) {
     if (texture == 0)
         glGenTextures(1, &texture);
@@ -345,7 +346,13 @@ void loadFrameTexture(unsigned& texture, int width, int height, const std::uint8
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    GLint storedWidth = 0, storedHeight = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_WIDTH, &storedWidth);
+    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_HEIGHT, &storedHeight);
+    if (storedWidth == width && storedHeight == height)
+        glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    else
+        glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     glPopClientAttrib();
     glPopAttrib();
 }

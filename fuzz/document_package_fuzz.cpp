@@ -2,13 +2,17 @@
 // model does with what it decoded (targets, stacks, textures, timebases, the filter). The first byte picks the
 // version the package claims, the rest is the data archive; the package is a scratch folder of this process.
 // It holds three pictures and a damaged one (Image1.tiff to Image4.tiff), so that archives naming them reach the
-// pictures' decoding, its sharing between textures, the document's memory limit and the unreadable pictures.
+// pictures' decoding, its sharing between textures, the document's memory limit and the unreadable pictures. The
+// names of the pictures are then taken as the window shows them: the name of the user's file a texture keeps is
+// stored text too.
 #include "NSBitmapImageRep.h"
 #include "VLDocument.h"
 #include "VLDocumentPackageLayout.h"
 #include "VLDocumentPackagePictures.h"
 #include "VLDocumentPackageReader.h"
 #include "VLModelArchivedClasses.h"
+#include "VLMorphTarget.h"
+#include "VLTextureNames.h"
 #include "YKDecodedSizeLimit.h"
 
 #include <unistd.h>
@@ -73,6 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VLDocument document;
     VLDocumentPackageReadReport report;
     std::string error;
-    VLReadDocumentPackage(document, package, &report, &error);
+    if (!VLReadDocumentPackage(document, package, &report, &error))
+        return 0;
+    for (const auto& target : document.morphTargets())
+        for (const auto& texture : target->textures())
+            VLTextureDisplayName(*texture);
     return 0;
 }

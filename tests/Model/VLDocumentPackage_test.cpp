@@ -578,6 +578,7 @@ TEST_F(PackageTest, APictureKeepsTheNameOfTheUsersFileThroughSavesAndReads) {
     } cases[] = {
         {"a path", NSString::make("/home/someone/../../etc/beach.png"), "beach.png"},
         {"a name over lines", NSString::make("beach\n.png"), "Image1.tiff"},
+        {"a name over lines by a Unicode separator", NSString::make("beach\u2028.png"), "Image1.tiff"},
         {"no name", NSString::make(""), "Image1.tiff"},
         {"a number", NSNumber::numberWithInt(7), "Image1.tiff"},
         {"a very long name", NSString::make(std::string(300, 'a') + ".png"), std::string(255, 'a')},
@@ -749,8 +750,8 @@ TEST_F(PackageTest, TheWholePackageFuzzSeedsReachThePicturesOfTheScratchPackage)
     std::ofstream(package / "Image4.tiff", std::ios::binary) << "II*\0 a damaged picture";
 
     const auto seeds = [] {
-        // One target showing Image1 twice (under two keys), Image2, Image3, the damaged Image4, and a movie that
-        // is a device.
+        // One target showing Image1 twice (under two keys), Image2 (keeping the name of the user's file it came
+        // from), Image3, the damaged Image4, and a movie that is a device.
         VLDocumentArchiveContents contents;
         contents.hasMorphTargets = true;
         contents.renderWidth = contents.renderHeight = 64;
@@ -768,6 +769,8 @@ TEST_F(PackageTest, TheWholePackageFuzzSeedsReachThePicturesOfTheScratchPackage)
             auto texture = std::make_shared<PMTexture>();
             texture->setFilename(file);
             texture->setResourceKey(key);
+            if (std::string(file) == "Image2.tiff")
+                VLSetTextureSourceName(*texture, "Beach at dusk.jpg");
             target.addTexture(texture);
             auto resource = YKResource::resource();
             resource->setStorageType(YKResource::YKResourceStorageInternal);
@@ -806,6 +809,7 @@ TEST_F(PackageTest, TheWholePackageFuzzSeedsReachThePicturesOfTheScratchPackage)
         ASSERT_EQ(textures.size(), 6u);
         EXPECT_EQ(textures[0]->imageRep(), textures[1]->imageRep()) << "one file, one decode";
         EXPECT_EQ(redOf(*textures[2]), 120);
+        EXPECT_EQ(VLTextureDisplayName(*textures[2]), "Beach at dusk.jpg");
         // Image3 is refused for the limit, Image4 for its damage; both are named.
         ASSERT_EQ(report.unreadablePictures.size(), 2u);
         EXPECT_EQ(report.unreadablePictures[0].fileName, "Image3.tiff");

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 class GLContext;
@@ -400,6 +401,8 @@ private:
         std::vector<std::shared_ptr<VLMorphTransition>> warps;
         uint64_t pictures = 0;
         std::shared_ptr<VLMorphTransition> selected;
+        /// Each stack's place in `stacks`, so that a layout of n transitions looks each up once, not n times.
+        std::unordered_map<const VLStack*, uint64_t> placeOfStack;
         /// The morph transition that went from the picture of `from` to that of `to`, or nullptr.
         std::shared_ptr<VLMorphTransition> joining(const VLStack* from, const VLStack* to) const;
     };

@@ -63,16 +63,22 @@ void VLMorphTarget::createTransitionsFromTextures() {
 // ---- keeping what joins the same two pictures ----------------------------------------------------------------
 
 VLMorphTarget::PictureTransitions VLMorphTarget::pictureTransitions() const {
-    return {stacks_, morphTransitions_, warpTransitions_, textures_.size(), selectedTransition()};
+    PictureTransitions before{stacks_, morphTransitions_, warpTransitions_, textures_.size(), selectedTransition(), {}};
+    for (uint64_t k = 0; k < stacks_.size(); ++k)
+        before.placeOfStack.emplace(stacks_[k].get(), k);
+    return before;
 }
 
 std::shared_ptr<VLMorphTransition> VLMorphTarget::PictureTransitions::joining(const VLStack* from,
                                                                               const VLStack* to) const {
     // Transition k went from picture k to picture k + 1; a list longer than the pictures (a damaged archive) joins
     // nothing with its extra transitions.
-    for (uint64_t k = 0; k < morphs.size() && k + 1 < pictures && k + 1 < stacks.size(); ++k)
-        if (stacks[k].get() == from && stacks[k + 1].get() == to)
-            return morphs[k];
+    const auto place = placeOfStack.find(from);
+    if (place == placeOfStack.end())
+        return nullptr;
+    const uint64_t k = place->second;
+    if (k < morphs.size() && k + 1 < pictures && k + 1 < stacks.size() && stacks[k + 1].get() == to)
+        return morphs[k];
     return nullptr;
 }
 

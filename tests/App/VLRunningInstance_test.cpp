@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QLocalSocket>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,6 +21,9 @@ QCoreApplication& application() {
     static int argc = 1;
     static char name[] = "velora-test";
     static char* argv[] = {name, nullptr};
+    // The plain event dispatcher: it holds back the socket events a pass is told to leave, which the other one
+    // serves all the same.
+    qputenv("QT_NO_GLIB", "1");
     static QCoreApplication* app = new QCoreApplication(argc, argv);
     return *app;
 }
@@ -30,6 +35,19 @@ template <typename Done> bool runEventsUntil(Done done) {
         if (limit.hasExpired())
             return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+/// Serves the event loop one pass at a time, of the events `flags` lets through, until `done` holds; false when it
+/// did not within the same limit.
+template <typename Done> bool servePassesUntil(QEventLoop::ProcessEventsFlags flags, Done done) {
+    const QDeadlineTimer limit(60000);
+    while (!done()) {
+        if (limit.hasExpired())
+            return false;
+        QCoreApplication::processEvents(flags);
+        QThread::msleep(1);
     }
     return true;
 }
@@ -79,4 +97,36 @@ TEST(VLRunningInstance, ADocumentIsOpenedByOneProgramOnlyHoweverLateTheRunningOn
         if (!opened.empty())
             EXPECT_EQ(opened[0], std::vector<fs::path>{"/home/ann/Trip.velora"});
     }
+}
+
+TEST(VLRunningInstance, ARequestThatCameWhileTheRunningProgramWasBusyIsTakenWhenItsTimeRunsOutFirst) {
+    application();
+    TestRuntimeFolder folder;
+    VLRunningInstance running(folder.text());
+    ASSERT_EQ(running.start({}), VLRunningInstance::Start::running);
+    running.setConversationMilliseconds(200);
+    std::vector<std::vector<fs::path>> opened;
+    running.setHandler([&](const std::vector<fs::path>& documents) { opened.push_back(documents); });
+    int conversations = 0;
+    QObject::connect(&running, &VLRunningInstance::conversationEnded, [&] { ++conversations; });
+
+    std::atomic<bool> ended = false;
+    VLRunningInstance::Start second{};
+    std::thread secondStart([&] {
+        VLRunningInstance instance(folder.text());
+        second = instance.start({"/home/ann/Trip.velora"});
+        ended = true;
+    });
+    // The connection is taken; then the loop is held past the time the request had, and when it comes back, it
+    // serves that time's end before the bytes that came meanwhile. The second start is still waiting for them to
+    // be answered.
+    EXPECT_TRUE(servePassesUntil(QEventLoop::AllEvents,
+                                 [&] { return !running.findChildren<QLocalSocket*>().empty(); }));
+    EXPECT_TRUE(servePassesUntil(QEventLoop::ExcludeSocketNotifiers, [&] { return ended.load(); }));
+    secondStart.join();
+    EXPECT_EQ(second, VLRunningInstance::Start::handedOver);
+
+    EXPECT_TRUE(runEventsUntil([&] { return conversations == 1; }));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(opened, std::vector<std::vector<fs::path>>{{"/home/ann/Trip.velora"}});
 }

@@ -28,9 +28,6 @@ namespace {
 /// How long a start waits for another that is becoming the running program at the same moment.
 constexpr int lockWaitMilliseconds = 15000;
 constexpr int connectMilliseconds = 2000;
-/// A connection that does not send its whole request in this time, or its commit in this time after the
-/// acknowledgement, is dropped.
-constexpr int conversationMilliseconds = 10000;
 
 /// The display this program shows its windows on, as a file-name part.
 QString displayTag() {
@@ -151,7 +148,7 @@ void VLRunningInstance::takeConnections() {
         // once the request was acknowledged.
         auto* limit = new QTimer(socket);
         limit->setSingleShot(true);
-        const auto read = [this, socket, receiver, limit] {
+    const auto read = [this, socket, receiver, limit] {
             const State before = receiver->state();
             if (before == State::committed || before == State::refused)
                 return;
@@ -166,7 +163,7 @@ void VLRunningInstance::takeConnections() {
                 if (before == State::readingRequest) {
                     socket->write(VLHandoverAcknowledgement.data(), qint64(VLHandoverAcknowledgement.size()));
                     socket->flush();
-                    limit->start(conversationMilliseconds);
+                    limit->start(conversationMilliseconds_);
                 }
                 return;
             case State::committed:
@@ -191,12 +188,15 @@ void VLRunningInstance::takeConnections() {
             emit conversationEnded();
         });
         connect(limit, &QTimer::timeout, socket, [socket, receiver] {
-            // A commit already on its way counts: the second start sent it and ended.
+            // Bytes that came while the loop was busy are read first: a commit on its way counts (the second start
+            // sent it and ended), and a request that arrived whole was just answered and has its own time for the
+            // commit. Only a conversation that went no further is dropped.
+            const State before = receiver->state();
             socket->waitForReadyRead(0);
-            if (receiver->state() != State::committed)
+            if (receiver->state() == before)
                 socket->abort();
         });
-        limit->start(conversationMilliseconds);
+        limit->start(conversationMilliseconds_);
         if (socket->bytesAvailable() > 0)
             read();
     }

@@ -47,6 +47,10 @@ public:
     /// on its own: the running program answers from its event loop, which a long task may hold for a while.
     static constexpr int answerMilliseconds = 15000;
     void setAnswerMilliseconds(int milliseconds) { answerMilliseconds_ = milliseconds; }
+    /// How long the running program gives a connection to send its whole request, and its commit once answered,
+    /// before it drops it: a connection that stalls must not be held for ever.
+    static constexpr int conversationMilliseconds = 10000;
+    void setConversationMilliseconds(int milliseconds) { conversationMilliseconds_ = milliseconds; }
 
     /// Hands `documents` (made absolute against the working folder) to the program already running, or becomes
     /// the running program. Blocks at most a few seconds, while another program starts or answers.
@@ -68,6 +72,7 @@ private:
     QLocalServer* server_;
     Handler handler_;
     int answerMilliseconds_ = answerMilliseconds;
+    int conversationMilliseconds_ = conversationMilliseconds;
 };
 
 /// What the running program does with documents handed over: opens each (a document already open has its window

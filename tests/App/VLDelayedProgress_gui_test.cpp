@@ -1,7 +1,9 @@
 #include "QtTestApplication.h"
 #include "VLDelayedProgress.h"
 
+#include <QPointer>
 #include <QProgressDialog>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,4 +50,27 @@ TEST(VLDelayedProgress, AnOperationKnownToBeLongShowsItsFirstStep) {
     ASSERT_NE(progress.dialog(), nullptr);
     EXPECT_TRUE(progress.dialog()->isVisible());
     EXPECT_EQ(progress.dialog()->labelText(), "Opening\nImage1.tiff");
+}
+
+TEST(VLDelayedProgress, AWindowThatGoesWhileTheWorkGoesOnLeavesTheProgressShownWithoutIt) {
+    QtTestApplication();
+    QPointer<QWidget> window = new QWidget;
+    window->show();
+    const double now = 100.0;
+    VLDelayedProgress progress(window, "Saving", 0, [&] { return now; });
+    progress.showAtFirstStep();
+    progress.step("Image1.tiff");
+    ASSERT_NE(progress.dialog(), nullptr);
+    // Closed and deleted from the event loop that the steps let run, with the dialog it holds.
+    QTimer::singleShot(0, window, [&window] {
+        window->close();
+        window->deleteLater();
+    });
+    for (int step = 0; window && step < 100; ++step)
+        progress.step("Image2.tiff");
+    ASSERT_FALSE(window);
+    progress.step("data.archive");
+    ASSERT_NE(progress.dialog(), nullptr);
+    EXPECT_TRUE(progress.dialog()->isVisible());
+    EXPECT_EQ(progress.dialog()->labelText(), "Saving\ndata.archive");
 }

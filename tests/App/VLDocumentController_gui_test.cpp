@@ -9,8 +9,10 @@
 #include "VLMorphTarget.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -369,6 +371,51 @@ TEST(VLDocumentController, AWindowClosedWhileItsCommandWaitsForTheUserEndsThatCo
             ASSERT_TRUE(VLReadDocumentPackage(saved, folder.path() / name)) << name;
             EXPECT_EQ(saved.countOfMorphTargets(), 1u) << name;
         }
+        EXPECT_TRUE(shell.prompts.errors.empty());
+    }
+}
+
+TEST(VLDocumentController, AWindowThatGoesWhileItsPackageIsWrittenOrReadLeavesTheWorkWhole) {
+    const struct {
+        const char* command;
+        std::function<bool(ShellFixture&, VLDocumentWindowController*)> run; // whether it answered success
+        bool succeeds;       // a save lands; a revert has no window left to revert
+        size_t targetsSaved; // in the package afterwards
+    } cases[] = {
+        {"Save", [](ShellFixture& shell, VLDocumentWindowController* window) { return shell.documents.saveDocument(window); },
+         true, 2},
+        {"Revert",
+         [](ShellFixture& shell, VLDocumentWindowController* window) {
+             return shell.documents.revertDocument(window) != nullptr;
+         },
+         false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ShellFixture shell;
+        shell.prompts.confirmAnswer = true;
+        // Every read and write is late enough to show its progress, whose steps let the event loop run.
+        shell.documents.setProgressClock([t = 0.0]() mutable { return t += 1.0; });
+        TestFolder folder("shell-gone-while-working");
+        const fs::path trip = folder.path() / "Trip.velora";
+        writePackage(trip, 1);
+        VLDocumentWindowController* other = shell.documents.newDocument();
+        QPointer<VLDocumentWindowController> window = shell.documents.openDocumentAtPath(trip);
+        ASSERT_NE(window, nullptr);
+        window->document()->addMorphTarget();
+        // Closed from that event loop, and gone, with the progress it shows, by the next step.
+        QTimer::singleShot(0, window, [&window] {
+            window->shouldClose = nullptr;
+            window->window()->close();
+        });
+
+        EXPECT_EQ(c.run(shell, window), c.succeeds);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(window);
+        EXPECT_EQ(shell.documents.documents(), std::vector<VLDocumentWindowController*>{other});
+        VLDocument saved;
+        ASSERT_TRUE(VLReadDocumentPackage(saved, trip));
+        EXPECT_EQ(saved.countOfMorphTargets(), c.targetsSaved);
         EXPECT_TRUE(shell.prompts.errors.empty());
     }
 }

@@ -29,6 +29,8 @@ VLDelayedProgress::VLDelayedProgress(QWidget* parent, const QString& title, int 
 
 VLDelayedProgress::~VLDelayedProgress() { delete dialog_; }
 
+QProgressDialog* VLDelayedProgress::dialog() const { return dialog_; }
+
 void VLDelayedProgress::makeDialog() {
     // The work cannot be interrupted half way (a half-read document, a half-written package), so the dialog has
     // no Cancel button.
@@ -56,7 +58,7 @@ void VLDelayedProgress::step(const QString& label) {
         // dialog is drawn the user sees nothing of it.
         QElapsedTimer waited;
         waited.start();
-        while (dialog_->windowHandle() && !dialog_->windowHandle()->isExposed() &&
+        while (dialog_ && dialog_->windowHandle() && !dialog_->windowHandle()->isExposed() &&
                waited.elapsed() < onScreenMilliseconds) {
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             QThread::msleep(5);

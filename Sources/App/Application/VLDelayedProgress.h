@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -35,20 +36,22 @@ public:
     void showAtFirstStep() { delay_ = 0; }
     /// The operation reached its next piece of work, described by `label`.
     void step(const QString& label);
-    /// The dialog, once shown; nullptr before.
-    QProgressDialog* dialog() const { return dialog_; }
+    /// The dialog, once shown; nullptr before, and after it went with its window until the next step.
+    QProgressDialog* dialog() const;
 
 private:
     /// Makes the dialog, not yet shown.
     void makeDialog();
 
     VLBusyPointer busy_;
-    QWidget* parent_;
+    /// The steps let the event loop run, in which the window may close and go, with the dialog it holds: the next
+    /// step then shows the dialog anew, over no window.
+    QPointer<QWidget> parent_;
     QString title_;
     int stepCount_;
     int stepsDone_ = 0;
     Clock clock_;
     double start_;
     double delay_ = showDelay;
-    QProgressDialog* dialog_ = nullptr;
+    QPointer<QProgressDialog> dialog_;
 };

@@ -5,6 +5,7 @@
 #include "VLInterfaceText.h"
 #include "VLResizeSheet.h"
 #include "VLUserPrompts.h"
+#include "YKInterfaceExtensions.h"
 #include "YKWindowPlacement.h"
 
 #include <QCheckBox>
@@ -18,10 +19,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -85,23 +88,48 @@ TEST(VLQtUserPrompts, UnsavedChangesButtonsMapToTheirAnswers) {
     }
 }
 
-TEST(VLQtUserPrompts, AChangedDocumentIsOverwrittenSavedElsewhereOrLeftAsTheUserAnswers) {
+TEST(VLQtUserPrompts, AChangedOrMovedDocumentIsSavedAsTheUserAnswers) {
     QtTestApplication();
     VLQtUserPrompts prompts;
+    const fs::path place = "/home/ann/Moved/Trip.velora";
+    // Each question with the answer it gives as an int, its title and its text.
     const struct {
-        const char* button; // a key of the string table
-        VLChangedDocumentAnswer answer;
+        const char* what;
+        std::function<int()> ask;
+        QString title;
+        QString text;
+    } questions[] = {
+        {"changed on the disk", [&] { return int(prompts.askReplaceChangedDocument(nullptr, "Trip")); },
+         VLLocalizedText("changed_on_disk_title"), VLLocalizedText("changed_on_disk_message", "Trip")},
+        {"moved on the disk", [&] { return int(prompts.askSaveMovedDocument(nullptr, "Trip", place)); },
+         VLLocalizedText("moved_on_disk_title", "Trip"),
+         // The path shows whole, on a line of its own.
+         yk_alertTextKeepingPathsWhole(
+             VLLocalizedText("moved_on_disk_message", QString::fromStdString(place.string())))},
+    };
+    const struct {
+        const char* question;
+        const char* button; // a key of the string table; nullptr: Return, "": Escape
+        int answer;
     } cases[] = {
-        {"changed_on_disk_overwrite", VLChangedDocumentAnswer::overwrite},
-        {"changed_on_disk_save_as", VLChangedDocumentAnswer::saveElsewhere},
-        {"Cancel", VLChangedDocumentAnswer::cancel},
-        {nullptr, VLChangedDocumentAnswer::saveElsewhere}, // Return: both versions are kept
-        {"", VLChangedDocumentAnswer::cancel},             // Escape
+        {"changed on the disk", "changed_on_disk_overwrite", int(VLChangedDocumentAnswer::overwrite)},
+        {"changed on the disk", "changed_on_disk_save_as", int(VLChangedDocumentAnswer::saveElsewhere)},
+        {"changed on the disk", "Cancel", int(VLChangedDocumentAnswer::cancel)},
+        {"changed on the disk", nullptr, int(VLChangedDocumentAnswer::saveElsewhere)}, // both versions are kept
+        {"changed on the disk", "", int(VLChangedDocumentAnswer::cancel)},
+        {"moved on the disk", "moved_on_disk_save_there", int(VLMovedDocumentAnswer::saveThere)},
+        {"moved on the disk", "changed_on_disk_save_as", int(VLMovedDocumentAnswer::saveElsewhere)},
+        {"moved on the disk", "Cancel", int(VLMovedDocumentAnswer::cancel)},
+        {"moved on the disk", nullptr, int(VLMovedDocumentAnswer::saveThere)}, // the package where it is now
+        {"moved on the disk", "", int(VLMovedDocumentAnswer::cancel)},
     };
     for (const auto& c : cases) {
-        const ModalAnswer answering = answerModal<QMessageBox>([&c](QMessageBox& box) {
-            EXPECT_EQ(box.windowTitle(), VLLocalizedText("changed_on_disk_title"));
-            EXPECT_EQ(box.text(), VLLocalizedText("changed_on_disk_message", "Trip"));
+        const auto& question = *std::find_if(std::begin(questions), std::end(questions),
+                                             [&c](const auto& q) { return std::string_view(q.what) == c.question; });
+        SCOPED_TRACE(std::string(c.question) + ": " + (c.button ? c.button : "Return"));
+        const ModalAnswer answering = answerModal<QMessageBox>([&c, &question](QMessageBox& box) {
+            EXPECT_EQ(box.windowTitle(), question.title);
+            EXPECT_EQ(box.text(), question.text);
             if (!c.button) {
                 QTest::keyClick(&box, Qt::Key_Return);
                 return;
@@ -116,7 +144,7 @@ TEST(VLQtUserPrompts, AChangedDocumentIsOverwrittenSavedElsewhereOrLeftAsTheUser
             ADD_FAILURE() << "no button " << c.button;
             box.reject();
         });
-        EXPECT_EQ(prompts.askReplaceChangedDocument(nullptr, "Trip"), c.answer) << (c.button ? c.button : "Return");
+        EXPECT_EQ(question.ask(), c.answer);
     }
 }
 

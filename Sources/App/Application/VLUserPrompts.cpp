@@ -13,6 +13,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
 namespace {
 
 QString folderText(VLDialogFolderKind kind, const std::filesystem::path& preferred = {}) {
@@ -154,42 +158,57 @@ VLSaveChangesAnswer VLQtUserPrompts::askSaveChanges(QWidget* parent, const QStri
     }
 }
 
-VLChangedDocumentAnswer VLQtUserPrompts::askReplaceChangedDocument(QWidget* parent, const QString& documentName) {
-    QMessageBox box(QMessageBox::Warning, VLLocalizedText("changed_on_disk_title"),
-                    VLLocalizedText("changed_on_disk_message", documentName), QMessageBox::NoButton, parent);
-    QPushButton* overwrite = box.addButton(VLLocalizedText("changed_on_disk_overwrite"), QMessageBox::DestructiveRole);
-    QPushButton* saveAs = box.addButton(VLLocalizedText("changed_on_disk_save_as"), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(VLLocalizedText("Cancel"), QMessageBox::RejectRole);
-    // Return keeps both versions; nothing is lost by pressing it without reading.
-    box.setEscapeButton(cancel);
+namespace {
+
+/// A button of a question and the answer it gives.
+template <class Answer> struct Choice {
+    QString label;
+    QMessageBox::ButtonRole role;
+    Answer answer;
+};
+
+/// Asks with a button for each of `choices`, Return clicking `choices[returnChoice]`, and Cancel (Escape too),
+/// which answers `cancelled`.
+template <class Answer>
+Answer askWithCancel(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& message,
+                     std::initializer_list<Choice<Answer>> choices, size_t returnChoice, Answer cancelled) {
+    QMessageBox box(icon, title, message, QMessageBox::NoButton, parent);
+    std::vector<std::pair<QPushButton*, Answer>> buttons;
+    for (const Choice<Answer>& choice : choices)
+        buttons.emplace_back(box.addButton(choice.label, choice.role), choice.answer);
+    box.setEscapeButton(box.addButton(VLLocalizedText("Cancel"), QMessageBox::RejectRole));
     box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    yk_prepareAlert(box, saveAs);
+    yk_prepareAlert(box, buttons.at(returnChoice).first);
     box.exec();
-    if (box.clickedButton() == overwrite)
-        return VLChangedDocumentAnswer::overwrite;
-    if (box.clickedButton() == saveAs)
-        return VLChangedDocumentAnswer::saveElsewhere;
-    return VLChangedDocumentAnswer::cancel;
+    for (const auto& [button, answer] : buttons)
+        if (box.clickedButton() == button)
+            return answer;
+    return cancelled;
+}
+
+} // namespace
+
+VLChangedDocumentAnswer VLQtUserPrompts::askReplaceChangedDocument(QWidget* parent, const QString& documentName) {
+    using Answer = VLChangedDocumentAnswer;
+    // Return keeps both versions; nothing is lost by pressing it without reading.
+    return askWithCancel<Answer>(
+        parent, QMessageBox::Warning, VLLocalizedText("changed_on_disk_title"),
+        VLLocalizedText("changed_on_disk_message", documentName),
+        {{VLLocalizedText("changed_on_disk_overwrite"), QMessageBox::DestructiveRole, Answer::overwrite},
+         {VLLocalizedText("changed_on_disk_save_as"), QMessageBox::AcceptRole, Answer::saveElsewhere}},
+        1, Answer::cancel);
 }
 
 VLMovedDocumentAnswer VLQtUserPrompts::askSaveMovedDocument(QWidget* parent, const QString& documentName,
                                                            const std::filesystem::path& place) {
-    QMessageBox box(QMessageBox::Question, VLLocalizedText("moved_on_disk_title", documentName),
-                    VLLocalizedText("moved_on_disk_message", QString::fromStdString(place.string())),
-                    QMessageBox::NoButton, parent);
-    QPushButton* there = box.addButton(VLLocalizedText("moved_on_disk_save_there"), QMessageBox::AcceptRole);
-    QPushButton* saveAs = box.addButton(VLLocalizedText("changed_on_disk_save_as"), QMessageBox::ActionRole);
-    QPushButton* cancel = box.addButton(VLLocalizedText("Cancel"), QMessageBox::RejectRole);
-    box.setEscapeButton(cancel);
-    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    using Answer = VLMovedDocumentAnswer;
     // Return saves where the document is now: the package the user works on, wherever it went.
-    yk_prepareAlert(box, there);
-    box.exec();
-    if (box.clickedButton() == there)
-        return VLMovedDocumentAnswer::saveThere;
-    if (box.clickedButton() == saveAs)
-        return VLMovedDocumentAnswer::saveElsewhere;
-    return VLMovedDocumentAnswer::cancel;
+    return askWithCancel<Answer>(
+        parent, QMessageBox::Question, VLLocalizedText("moved_on_disk_title", documentName),
+        VLLocalizedText("moved_on_disk_message", QString::fromStdString(place.string())),
+        {{VLLocalizedText("moved_on_disk_save_there"), QMessageBox::AcceptRole, Answer::saveThere},
+         {VLLocalizedText("changed_on_disk_save_as"), QMessageBox::ActionRole, Answer::saveElsewhere}},
+        0, Answer::cancel);
 }
 
 bool VLQtUserPrompts::confirm(QWidget* parent, const QString& title, const QString& message) {

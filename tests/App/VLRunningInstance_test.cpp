@@ -56,20 +56,33 @@ template <typename Done> bool servePassesUntil(QEventLoop::ProcessEventsFlags fl
 
 TEST(VLRunningInstance, ADocumentIsOpenedByOneProgramOnlyHoweverLateTheRunningOneReadsTheRequest) {
     application();
+    /// How the running program's event loop runs while the second start waits for its answer.
+    enum class Loop {
+        answers,
+        /// Held until the second start stopped waiting.
+        busy,
+        /// Held, once the connection was taken, past the time the request had; coming back, it serves that time's
+        /// end before the bytes that came meanwhile, while the second start still waits for them to be answered.
+        timeRanOut,
+    };
     const struct {
         const char* what;
-        bool runningProgramBusy; // its event loop is held until the second start stopped waiting
+        Loop loop;
         VLRunningInstance::Start secondStart;
         bool openedByTheRunningProgram;
     } cases[] = {
-        {"a running program that answers", false, VLRunningInstance::Start::handedOver, true},
-        {"a running program too busy to answer in time", true, VLRunningInstance::Start::alone, false},
+        {"a running program that answers", Loop::answers, VLRunningInstance::Start::handedOver, true},
+        {"a running program too busy to answer in time", Loop::busy, VLRunningInstance::Start::alone, false},
+        {"a running program whose time for the request ran out while it was busy", Loop::timeRanOut,
+         VLRunningInstance::Start::handedOver, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TestRuntimeFolder folder;
         VLRunningInstance running(folder.text());
         ASSERT_EQ(running.start({}), VLRunningInstance::Start::running);
+        if (c.loop == Loop::timeRanOut)
+            running.setConversationMilliseconds(200);
         std::vector<std::vector<fs::path>> opened;
         running.setHandler([&](const std::vector<fs::path>& documents) { opened.push_back(documents); });
         int conversations = 0;
@@ -80,13 +93,23 @@ TEST(VLRunningInstance, ADocumentIsOpenedByOneProgramOnlyHoweverLateTheRunningOn
         std::thread secondStart([&] {
             VLRunningInstance instance(folder.text());
             // Waiting the full quarter of a minute would prove nothing more.
-            if (c.runningProgramBusy)
+            if (c.loop == Loop::busy)
                 instance.setAnswerMilliseconds(300);
             second = instance.start({"/home/ann/Trip.velora"});
             ended = true;
         });
-        if (!c.runningProgramBusy)
+        switch (c.loop) {
+        case Loop::answers:
             EXPECT_TRUE(runEventsUntil([&] { return ended.load(); }));
+            break;
+        case Loop::busy:
+            break;
+        case Loop::timeRanOut:
+            EXPECT_TRUE(servePassesUntil(QEventLoop::AllEvents,
+                                         [&] { return !running.findChildren<QLocalSocket*>().empty(); }));
+            EXPECT_TRUE(servePassesUntil(QEventLoop::ExcludeSocketNotifiers, [&] { return ended.load(); }));
+            break;
+        }
         secondStart.join();
         EXPECT_EQ(second, c.secondStart);
 
@@ -97,36 +120,4 @@ TEST(VLRunningInstance, ADocumentIsOpenedByOneProgramOnlyHoweverLateTheRunningOn
         if (!opened.empty())
             EXPECT_EQ(opened[0], std::vector<fs::path>{"/home/ann/Trip.velora"});
     }
-}
-
-TEST(VLRunningInstance, ARequestThatCameWhileTheRunningProgramWasBusyIsTakenWhenItsTimeRunsOutFirst) {
-    application();
-    TestRuntimeFolder folder;
-    VLRunningInstance running(folder.text());
-    ASSERT_EQ(running.start({}), VLRunningInstance::Start::running);
-    running.setConversationMilliseconds(200);
-    std::vector<std::vector<fs::path>> opened;
-    running.setHandler([&](const std::vector<fs::path>& documents) { opened.push_back(documents); });
-    int conversations = 0;
-    QObject::connect(&running, &VLRunningInstance::conversationEnded, [&] { ++conversations; });
-
-    std::atomic<bool> ended = false;
-    VLRunningInstance::Start second{};
-    std::thread secondStart([&] {
-        VLRunningInstance instance(folder.text());
-        second = instance.start({"/home/ann/Trip.velora"});
-        ended = true;
-    });
-    // The connection is taken; then the loop is held past the time the request had, and when it comes back, it
-    // serves that time's end before the bytes that came meanwhile. The second start is still waiting for them to
-    // be answered.
-    EXPECT_TRUE(servePassesUntil(QEventLoop::AllEvents,
-                                 [&] { return !running.findChildren<QLocalSocket*>().empty(); }));
-    EXPECT_TRUE(servePassesUntil(QEventLoop::ExcludeSocketNotifiers, [&] { return ended.load(); }));
-    secondStart.join();
-    EXPECT_EQ(second, VLRunningInstance::Start::handedOver);
-
-    EXPECT_TRUE(runEventsUntil([&] { return conversations == 1; }));
-    QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(opened, std::vector<std::vector<fs::path>>{{"/home/ann/Trip.velora"}});
 }

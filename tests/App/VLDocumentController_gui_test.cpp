@@ -382,7 +382,8 @@ TEST(VLDocumentController, AWindowThatGoesWhileItsPackageIsWrittenOrReadLeavesTh
         bool succeeds;       // a save lands; a revert has no window left to revert
         size_t targetsSaved; // in the package afterwards
     } cases[] = {
-        {"Save", [](ShellFixture& shell, VLDocumentWindowController* window) { return shell.documents.saveDocument(window); },
+        {"Save",
+         [](ShellFixture& shell, VLDocumentWindowController* window) { return shell.documents.saveDocument(window); },
          true, 2},
         {"Revert",
          [](ShellFixture& shell, VLDocumentWindowController* window) {

@@ -29,7 +29,9 @@ VLDelayedProgress::VLDelayedProgress(QWidget* parent, const QString& title, int 
 
 VLDelayedProgress::~VLDelayedProgress() { delete dialog_; }
 
-QProgressDialog* VLDelayedProgress::dialog() const { return dialog_; }
+QProgressDialog* VLDelayedProgress::dialog() const {
+    return dialog_;
+}
 
 void VLDelayedProgress::makeDialog() {
     // The work cannot be interrupted half way (a half-read document, a half-written package), so the dialog has

@@ -148,7 +148,7 @@ void VLRunningInstance::takeConnections() {
         // once the request was acknowledged.
         auto* limit = new QTimer(socket);
         limit->setSingleShot(true);
-    const auto read = [this, socket, receiver, limit] {
+        const auto read = [this, socket, receiver, limit] {
             const State before = receiver->state();
             if (before == State::committed || before == State::refused)
                 return;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 #include <system_error>
 #include <unistd.h>
@@ -28,6 +29,13 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
     operator const std::filesystem::path&() const { return path_; }
+
+protected:
+    /// Takes over `made`, a folder the caller has just made (empty when it could not), to remove it in its turn.
+    struct Made {
+        std::filesystem::path path;
+    };
+    explicit TestFolder(Made made) : path_(std::move(made.path)) {}
 
 private:
     std::filesystem::path path_;

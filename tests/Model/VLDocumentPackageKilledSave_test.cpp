@@ -231,11 +231,17 @@ VLStagingWriter endedProcess(const VLStagingWriter& self, bool waitedFor) {
 
 } // namespace
 
-TEST(KilledSave, LeavesTheDocumentWholeAndTheNextSaveOrOpenRemovesWhatItLeft) {
-    TestFolder folder("velora-killed-save");
+/// Every test starts from the document `Trip.velora` in a folder of its own, saved 16 pixels wide, and still open.
+class KilledSave : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(save(*document, package)); }
+
+    TestFolder folder{"velora-killed-save"};
     const fs::path package = folder.path() / "Trip.velora";
-    auto document = makeDocument(16);
-    ASSERT_TRUE(save(*document, package));
+    std::unique_ptr<VLDocument> document = makeDocument(16);
+};
+
+TEST_F(KilledSave, LeavesTheDocumentWholeAndTheNextSaveOrOpenRemovesWhatItLeft) {
     document->setRenderSizeIgnoringProportion(24, 12);
 
     // Killed at each stage: writing the pictures, the data, flushing, just before the swap, and just after it.
@@ -277,11 +283,7 @@ TEST(KilledSave, LeavesTheDocumentWholeAndTheNextSaveOrOpenRemovesWhatItLeft) {
     EXPECT_EQ(beside, std::vector<fs::path>{package}) << "nothing else beside the document";
 }
 
-TEST(KilledSave, ASaveRunningInAnotherProcessKeepsItsFolderUntilItEnds) {
-    TestFolder folder("velora-running-save");
-    const fs::path package = folder.path() / "Trip.velora";
-    ASSERT_TRUE(save(*makeDocument(16), package));
-
+TEST_F(KilledSave, ASaveRunningInAnotherProcessKeepsItsFolderUntilItEnds) {
     auto theirs = makeDocument(24);
     SaveInAnotherProcess saving(*theirs, package, "flush package");
     ASSERT_TRUE(saving.held());
@@ -304,10 +306,7 @@ TEST(KilledSave, ASaveRunningInAnotherProcessKeepsItsFolderUntilItEnds) {
     EXPECT_EQ(savedWidth(package), 24);
 }
 
-TEST(KilledSave, OnlyTheDocumentsOwnSavingFoldersAreEverTouched) {
-    TestFolder folder("velora-saving-names");
-    const fs::path package = folder.path() / "Trip.velora";
-    ASSERT_TRUE(save(*makeDocument(16), package));
+TEST_F(KilledSave, OnlyTheDocumentsOwnSavingFoldersAreEverTouched) {
     // What a killed save of this document leaves, and things that merely look alike.
     const std::vector<std::string> left = {".Trip.velora.saving-a1B2c3", ".Trip.velora.saving-Zz9yY8.old"};
     const std::vector<std::string> kept = {
@@ -342,11 +341,7 @@ TEST(KilledSave, OnlyTheDocumentsOwnSavingFoldersAreEverTouched) {
     EXPECT_TRUE(fs::exists(folder.path() / ".Trip.velora.saving-a1B2c3"));
 }
 
-TEST(KilledSave, AnotherProcessHoldingTheLockOfTheSavesFolderDoesNotHoldUpTheSave) {
-    TestFolder folder("velora-held-lock");
-    const fs::path package = folder.path() / "Trip.velora";
-    auto document = makeDocument(16);
-    ASSERT_TRUE(save(*document, package));
+TEST_F(KilledSave, AnotherProcessHoldingTheLockOfTheSavesFolderDoesNotHoldUpTheSave) {
     document->setRenderSizeIgnoringProportion(24, 12);
 
     // The first folder the save makes is locked by another process before the save tries, as a cleanup of an
@@ -363,7 +358,8 @@ TEST(KilledSave, AnotherProcessHoldingTheLockOfTheSavesFolderDoesNotHoldUpTheSav
     auto saving = std::async(std::launch::async, [&] { return save(*document, package); });
     if (saving.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
         ADD_FAILURE() << "the save waits for the lock";
-        holder->end();
+        if (holder)
+            holder->end();
     }
     EXPECT_TRUE(saving.get());
     ASSERT_TRUE(holder && holder->holds());
@@ -372,7 +368,7 @@ TEST(KilledSave, AnotherProcessHoldingTheLockOfTheSavesFolderDoesNotHoldUpTheSav
     EXPECT_TRUE(savingFolders(package).empty()) << "nothing left beside the document";
 }
 
-TEST(KilledSave, ALeftoverIsRemovedWhenItsWriterIsGoneWithLocksOrWithout) {
+TEST_F(KilledSave, ALeftoverIsRemovedWhenItsWriterIsGoneWithLocksOrWithout) {
     const auto self = VLThisStagingWriter();
     ASSERT_TRUE(self) << "this system tells who a process is";
     VLStagingWriter earlierBoot = *self, otherNamespace = *self, otherMachine = *self, numberUsedAgain = *self;
@@ -401,9 +397,6 @@ TEST(KilledSave, ALeftoverIsRemovedWhenItsWriterIsGoneWithLocksOrWithout) {
         LockerInForce locker(locks ? VLFolderLocker() : VLFolderLocker(noLocks));
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.writer) + (locks ? ", with locks" : ", without locks"));
-            TestFolder folder("velora-leftover-writer");
-            const fs::path package = folder.path() / "Trip.velora";
-            ASSERT_TRUE(save(*makeDocument(16), package));
             const fs::path leftover = folder.path() / (".Trip.velora.saving-" + c.name + "a1B2c3");
             fs::create_directories(leftover / "Contents");
             const fs::path aside = leftover.string() + ".old";
@@ -412,18 +405,17 @@ TEST(KilledSave, ALeftoverIsRemovedWhenItsWriterIsGoneWithLocksOrWithout) {
             EXPECT_EQ(VLRemoveAbandonedSaves(package), removed ? 2u : 0u);
             EXPECT_NE(fs::exists(leftover), removed);
             EXPECT_NE(fs::exists(aside), removed);
+            // The next case finds the document alone again.
+            fs::remove_all(leftover);
+            fs::remove_all(aside);
         }
     }
     while (::waitpid(-1, nullptr, WNOHANG) > 0) {
     } // the zombie
 }
 
-TEST(KilledSave, WithoutLocksTheNextSaveRemovesWhatAKilledSaveLeftButNeverARunningSavesFolder) {
+TEST_F(KilledSave, WithoutLocksTheNextSaveRemovesWhatAKilledSaveLeftButNeverARunningSavesFolder) {
     LockerInForce locker(noLocks); // in the saves of the child processes too
-    TestFolder folder("velora-no-locks");
-    const fs::path package = folder.path() / "Trip.velora";
-    auto document = makeDocument(16);
-    ASSERT_TRUE(save(*document, package));
 
     // One save in another process is still writing; another one was killed after it had begun.
     SaveInAnotherProcess running(*makeDocument(24), package, "flush package");

@@ -33,11 +33,13 @@ void setModifiedTime(const fs::path& file, timespec time) {
     EXPECT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << file;
 }
 
-/// `bytes` written over `file` in place, keeping the time it had, as two writes within one FAT time step leave it.
-void writeKeepingTime(const fs::path& file, const std::string& bytes) {
-    const timespec before = modifiedTime(file);
+/// `bytes` written over `file` in place, `seconds` after the time it had: 0, as two writes within one FAT time
+/// step leave it.
+void writeLater(const fs::path& file, const std::string& bytes, int seconds) {
+    timespec time = modifiedTime(file);
+    time.tv_sec += seconds;
     write(file, bytes);
-    setModifiedTime(file, before);
+    setModifiedTime(file, time);
 }
 
 } // namespace
@@ -64,25 +66,13 @@ TEST(PackageStamp, AWriteByAnotherProgramIsToldFromFilesMerelyNumberedAnew) {
          },
          false, true},
         {"the archive rewritten to the same size, later",
-         [](const fs::path& package) {
-             timespec later = modifiedTime(package / "data.archive");
-             later.tv_sec += 3;
-             write(package / "data.archive", "archive TWO");
-             setModifiedTime(package / "data.archive", later);
-         },
-         false, false},
+         [](const fs::path& package) { writeLater(package / "data.archive", "archive TWO", 3); }, false, false},
         {"the archive rewritten to the same size within the same time step",
-         [](const fs::path& package) { writeKeepingTime(package / "data.archive", "archive TWO"); }, false, false},
+         [](const fs::path& package) { writeLater(package / "data.archive", "archive TWO", 0); }, false, false},
         {"the version rewritten with the same bytes, later",
-         [](const fs::path& package) {
-             timespec later = modifiedTime(package / "version");
-             later.tv_sec += 2;
-             write(package / "version", "v5");
-             setModifiedTime(package / "version", later);
-         },
-         false, false},
+         [](const fs::path& package) { writeLater(package / "version", "v5", 2); }, false, false},
         {"the archive grown within the same time step",
-         [](const fs::path& package) { writeKeepingTime(package / "data.archive", "archive one and more"); }, false,
+         [](const fs::path& package) { writeLater(package / "data.archive", "archive one and more", 0); }, false,
          false},
         {"the version file removed", [](const fs::path& package) { fs::remove(package / "version"); }, false, false},
     };

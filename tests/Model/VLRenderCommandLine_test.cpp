@@ -66,7 +66,9 @@ TEST(RenderCommandLine, EitherEndOfTheRangeMayBeLeftOut) {
             EXPECT_FLOAT_EQ(command->settings.renderTo, c.to) << c.arguments[2];
     }
     std::string error;
-    EXPECT_FALSE(VLParseRenderCommand({"doc.velora", "a.mov"}, &error)->rendersToEnd) << "no range, the whole";
+    const auto whole = VLParseRenderCommand({"doc.velora", "a.mov"}, &error);
+    ASSERT_TRUE(whole) << error;
+    EXPECT_FALSE(whole->rendersToEnd) << "no range, the whole";
 }
 
 TEST(RenderCommandLine, MistakesAreExplained) {

@@ -9,9 +9,9 @@
 //
 // The editor panes need OpenGL, which Qt's offscreen platform does not give widgets: run on a display (make bench
 // starts an X server of its own, xvfb-run, when there is none); without one the benchmarks say so and stop.
+#include "BenchApplication.h"
 #include "NSUndoManager.h"
 #include "VLApplicationController.h"
-#include "VLApplicationOpenGLSetup.h"
 #include "VLDocument.h"
 #include "VLDocumentController.h"
 #include "VLDocumentWindowController.h"
@@ -35,6 +35,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -66,22 +67,6 @@ const fs::path& benchFolder() {
     }();
     (void)removedAtExit;
     return folder;
-}
-
-bool hasDisplay() {
-    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-}
-
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "velora-bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        benchFolder();
-        VLPrepareApplicationOpenGL();
-        return new QApplication(argc, argv);
-    }();
-    return *app;
 }
 
 /// A 640 x 480 binary PPM with a grey of its own, written once.
@@ -120,7 +105,8 @@ void settle() {
 /// at a time through File > Add Image…) and a second target of one picture before it.
 struct ManyPicturesWindow {
     explicit ManyPicturesWindow(int pictures) {
-        application();
+        benchFolder(); // before the application reads its home
+        benchApplication();
         VLModelRegisterArchivedClasses();
         VLConnectApplicationShell(shell, documents);
         shell.setPrompts(&prompts);
@@ -196,6 +182,18 @@ struct ManyPicturesWindow {
     VLMorphTarget* target = nullptr;
 };
 
+/// The wall-clock and CPU seconds one action took, summed over the iterations.
+struct ActionTime {
+    double wall = 0, cpu = 0;
+
+    /// Reported per iteration as the counters `<name>_s` and `<name>_cpu_s`.
+    void report(benchmark::State& state, const std::string& name) const {
+        const double n = double(state.iterations());
+        state.counters[name + "_s"] = wall / n;
+        state.counters[name + "_cpu_s"] = cpu / n;
+    }
+};
+
 /// Wall-clock and CPU seconds (of every thread of the process: the software renderer's too) since the last call.
 struct Stopwatch {
     std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
@@ -206,66 +204,65 @@ struct Stopwatch {
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
         return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
     }
-    /// Adds the time since the last call to `wallTotal` and `cpuTotal`.
-    void lap(double& wallTotal, double& cpuTotal) {
+    /// Adds the time since the last call to `action`.
+    void lap(ActionTime& action) {
         const auto now = std::chrono::steady_clock::now();
         const double cpuNow = cpuSeconds();
-        wallTotal += std::chrono::duration<double>(now - wall).count();
-        cpuTotal += cpuNow - cpu;
+        action.wall += std::chrono::duration<double>(now - wall).count();
+        action.cpu += cpuNow - cpu;
         wall = now;
         cpu = cpuNow;
     }
 };
 
-void BM_AddPictureAndUndo(benchmark::State& state) {
-    if (!hasDisplay()) {
+/// The window with `state.range(0)` pictures; none, and the benchmark skipped, without a display.
+std::unique_ptr<ManyPicturesWindow> windowOfPictures(benchmark::State& state) {
+    if (!benchHasDisplay()) {
         state.SkipWithError("the document window needs a display: run under xvfb-run");
-        return;
+        return nullptr;
     }
+    return std::make_unique<ManyPicturesWindow>(int(state.range(0)));
+}
+
+void BM_AddPictureAndUndo(benchmark::State& state) {
+    const auto w = windowOfPictures(state);
+    if (!w)
+        return;
     const int pictures = int(state.range(0));
-    ManyPicturesWindow w(pictures);
-    double add = 0, undo = 0, addCpu = 0, undoCpu = 0;
+    ActionTime add, undo;
     for (auto _ : state) {
         Stopwatch watch;
-        w.addPicture(pictures + 2);
-        watch.lap(add, addCpu);
-        w.choose("menu_edit", "menu_undo");
+        w->addPicture(pictures + 2);
+        watch.lap(add);
+        w->choose("menu_edit", "menu_undo");
         settle();
-        watch.lap(undo, undoCpu);
-        if (w.target->textureCount() != uint64_t(pictures)) {
+        watch.lap(undo);
+        if (w->target->textureCount() != uint64_t(pictures)) {
             state.SkipWithError("the add or its undo did not happen");
             break;
         }
     }
-    const double n = double(state.iterations());
-    state.counters["add_s"] = add / n;
-    state.counters["undo_s"] = undo / n;
-    state.counters["add_cpu_s"] = addCpu / n;
-    state.counters["undo_cpu_s"] = undoCpu / n;
+    add.report(state, "add");
+    undo.report(state, "undo");
 }
 BENCHMARK(BM_AddPictureAndUndo)->Arg(10)->Arg(30)->Arg(60)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_SwitchToTarget(benchmark::State& state) {
-    if (!hasDisplay()) {
-        state.SkipWithError("the document window needs a display: run under xvfb-run");
+    const auto w = windowOfPictures(state);
+    if (!w)
         return;
-    }
-    const int pictures = int(state.range(0));
-    ManyPicturesWindow w(pictures);
-    double to = 0, toCpu = 0;
+    ActionTime to;
     for (auto _ : state) {
-        w.clickTarget(*w.other);
+        w->clickTarget(*w->other);
         Stopwatch watch;
-        w.clickTarget(*w.target);
-        watch.lap(to, toCpu);
-        if (w.document().selectedMorphTarget() != w.target) {
+        w->clickTarget(*w->target);
+        watch.lap(to);
+        if (w->document().selectedMorphTarget() != w->target) {
             state.SkipWithError("the click did not select the target");
             break;
         }
     }
-    const double n = double(state.iterations());
-    state.counters["switch_s"] = to / n;
-    state.counters["switch_cpu_s"] = toCpu / n;
+    to.report(state, "switch");
 }
 BENCHMARK(BM_SwitchToTarget)->Arg(10)->Arg(30)->Arg(60)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 

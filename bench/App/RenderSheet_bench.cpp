@@ -4,6 +4,7 @@
 // of the same document (the job run straight on the calling thread, as the command-line renderer does). Goal: the
 // sheet keeps at least 0.95 times the headless frame rate.
 #include "../Model/ExportPictures.h"
+#include "BenchApplication.h"
 #include "PMTexture.h"
 #include "VLDocument.h"
 #include "VLDocumentFrameSource.h"
@@ -12,29 +13,18 @@
 #include "VLMovieExport.h"
 #include "VLMovieRenderJob.h"
 #include "VLRenderSheet.h"
+#include "VLUserPrompts.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QEventLoop>
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kWidth = 1280, kHeight = 720, kFrames = 120;
-
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "velora-bench";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("DISPLAY"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 std::filesystem::path moviePath(const char* name) {
     return std::filesystem::temp_directory_path() / ("velora-bench-" + std::to_string(getpid()) + "-" + name);
@@ -54,15 +44,24 @@ struct MorphDocument {
     VLDocument document;
 };
 
+/// The sheet's questions answered at once, as a user who is not there: the movie of the iteration before is
+/// replaced, and the message that says where the movie went, a window that would wait for its OK, is not shown.
+struct UnattendedPrompts : VLQtUserPrompts {
+    bool confirm(QWidget*, const QString&, const QString&) override { return true; }
+    void inform(QWidget*, const QString&, const QString&) override {}
+};
+
 void reportFrames(benchmark::State& state, const VLRenderJobResult& result) {
     if (result.status != VLRenderJobResult::finished || result.framesRendered != kFrames)
         state.SkipWithError(("export failed: " + result.message).c_str());
 }
 
 void BM_RenderSheetExport(benchmark::State& state) {
-    application();
+    benchApplication();
     MorphDocument fixture("sheet.mov");
     VLRenderSheet sheet(fixture.document);
+    UnattendedPrompts prompts;
+    sheet.setPrompts(&prompts);
     sheet.openOutput = [](const QUrl&) { return true; };
     sheet.showOutputCheckBox()->setChecked(true);
     for (auto _ : state) {
@@ -79,7 +78,7 @@ void BM_RenderSheetExport(benchmark::State& state) {
 }
 
 void BM_HeadlessExport(benchmark::State& state) {
-    application();
+    benchApplication();
     MorphDocument fixture("headless.mov");
     const VLRenderSettings settings = VLRenderSettingsOfDocument(fixture.document);
     VLMainThreadQueue mainThread;

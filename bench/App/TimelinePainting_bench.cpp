@@ -4,6 +4,7 @@
 // the peer.
 //
 //   BM_TimelinePaint / BM_FillSameRectangles  <= 1.5
+#include "BenchApplication.h"
 #include "PMMovieTexture.h"
 #include "PMTexture.h"
 #include "NSUndoManager.h"
@@ -17,7 +18,6 @@
 #include "YKTime.h"
 #include "YKTimebase.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -34,14 +34,6 @@ constexpr int curvesPerTarget = 100;
 constexpr int keyframesPerCurve = 50;
 constexpr double targetSeconds = 3;
 constexpr double zoom = 29.8; // the 20 targets fill the 1920-pixel width
-
-QApplication& application() {
-    static int argc = 3;
-    static char name[] = "bench", platform[] = "-platform", offscreen[] = "offscreen";
-    static char* argv[] = {name, platform, offscreen, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 /// A movie texture as long as a target, at 24 frames a second, without a movie file: the timeline needs only its
 /// times.
@@ -127,7 +119,7 @@ struct Scene {
 };
 
 Scene& scene() {
-    application();
+    benchApplication();
     static Scene* made = new Scene;
     return *made;
 }

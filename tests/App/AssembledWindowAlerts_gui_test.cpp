@@ -51,10 +51,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString qtext(const fs::path& path) {
-    return QString::fromStdString(path.string());
-}
-
 /// Bytes of the file, cut to `fraction` of their length.
 std::string bytesOf(const fs::path& path, double fraction = 1.0) {
     const std::vector<uint8_t> bytes = FileBytes(path);

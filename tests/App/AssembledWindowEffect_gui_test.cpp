@@ -2,6 +2,7 @@
 // preview pane and the still, never in the panes that show the pictures for editing, and kept by a saved document
 // (in the window that opens it and in the command-line renderer). And a picture cropped to its region of interest,
 // which the preview and warp panes show as the export writes it.
+#include "BuiltProgram.h"
 #include "FileBytes.h"
 #include "LinearLight.h"
 #include "MenuTestSupport.h"
@@ -198,14 +199,14 @@ bool brighterThan(QRgb got, QRgb reference) {
            qGray(got) > qGray(reference);
 }
 
-} // namespace
-
 /// The frames of EffectWindow's export as the program wrote them before it had image effects (see the README
 /// beside them).
 fs::path framesWithoutEffectCode() {
     const char* data = std::getenv("VELORA_TEST_DATA");
     return data ? fs::path(data) / "effect-none" : fs::path();
 }
+
+} // namespace
 
 TEST(AssembledWindowEffect, AnExportCarriesTheChosenEffectAndWithoutOneTheFramesAsBefore) {
     EffectWindow w;
@@ -340,7 +341,7 @@ TEST(AssembledWindowEffect, ADocumentSavedWithAnEffectOpensWithItAndRendersWithI
     VLRenderSheet* sheet = openRenderSheetForImages(*reopened, w.shell.prompts, w.folder.path() / "reopened", 0, 0.2);
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(renderAndWait(*sheet));
-    const fs::path renderer = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "velora-render";
+    const fs::path renderer = BuiltProgram("velora-render");
     ASSERT_TRUE(fs::exists(renderer)) << renderer;
     fs::create_directories(w.folder.path() / "command");
     ASSERT_EQ(
@@ -399,34 +400,58 @@ std::optional<std::array<double, 3>> sampled(const QImage& image, double x, doub
     return colour;
 }
 
+/// Visits each pixel (x, y) of `pane`, which shows `exported` scaled over `frame` (widget pixels), with its centre
+/// and the place it shows in `exported` (in its pixels); the first failure `visit` answers ends the visits.
+template <class Visit>
+::testing::AssertionResult eachPanePixel(const QImage& pane, const QRectF& frame, const QImage& exported,
+                                         Visit visit) {
+    const double sx = exported.width() / frame.width(), sy = exported.height() / frame.height();
+    for (int y = 0; y < pane.height(); ++y)
+        for (int x = 0; x < pane.width(); ++x) {
+            const QPointF centre(x + 0.5, y + 0.5);
+            const QPointF shows((centre.x() - frame.left()) * sx, (centre.y() - frame.top()) * sy);
+            if (::testing::AssertionResult result = visit(x, y, centre, shows); !result)
+                return result;
+        }
+    return ::testing::AssertionSuccess();
+}
+
+/// Whether the pane's pixel (x, y) has the colour `expected`, within `tolerance` in each channel.
+::testing::AssertionResult pixelShows(const QImage& pane, int x, int y, const std::array<double, 3>& expected,
+                                      int tolerance) {
+    const QRgb shown = pane.pixel(x, y);
+    const int got[3] = {qRed(shown), qGreen(shown), qBlue(shown)};
+    for (int channel = 0; channel < 3; ++channel)
+        if (std::abs(got[channel] - expected[size_t(channel)]) > tolerance)
+            return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") shows " << std::hex << shown
+                                                 << std::dec << " where the frame has " << expected[0] << ", "
+                                                 << expected[1] << ", " << expected[2];
+    return ::testing::AssertionSuccess();
+}
+
+/// `compared` pixels, compared all through `result`: a failure also when fewer than `least` were.
+::testing::AssertionResult comparedAtLeast(::testing::AssertionResult result, int compared, int least) {
+    if (result && compared < least)
+        return ::testing::AssertionFailure() << "only " << compared << " pixels compared";
+    return result;
+}
+
 /// Whether the pane shows the exported frame scaled over the frame's place: each of its pixels there has the
 /// colour of the frame at that place, within `tolerance`, where the frame is opaque (and away from the pane's own
 /// frame, drawn over the picture along its edges).
 ::testing::AssertionResult showsTheFrameScaled(const QImage& pane, const QRectF& frame, const QImage& exported,
                                                int tolerance) {
-    const double sx = exported.width() / frame.width(), sy = exported.height() / frame.height();
     int compared = 0;
-    for (int y = 0; y < pane.height(); ++y)
-        for (int x = 0; x < pane.width(); ++x) {
-            const QPointF centre(x + 0.5, y + 0.5);
-            if (!frame.adjusted(3, 3, -3, -3).contains(centre))
-                continue;
-            const auto expected = sampled(exported, (centre.x() - frame.left()) * sx, (centre.y() - frame.top()) * sy);
-            if (!expected)
-                continue;
-            ++compared;
-            const QRgb shown = pane.pixel(x, y);
-            const int got[3] = {qRed(shown), qGreen(shown), qBlue(shown)};
-            for (int channel = 0; channel < 3; ++channel)
-                if (std::abs(got[channel] - (*expected)[size_t(channel)]) > tolerance)
-                    return ::testing::AssertionFailure()
-                           << "pixel (" << x << ", " << y << ") shows " << std::hex << shown << std::dec
-                           << " where the frame has " << (*expected)[0] << ", " << (*expected)[1] << ", "
-                           << (*expected)[2];
-        }
-    if (compared < 1000)
-        return ::testing::AssertionFailure() << "only " << compared << " pixels compared";
-    return ::testing::AssertionSuccess();
+    const auto result = eachPanePixel(pane, frame, exported, [&](int x, int y, QPointF centre, QPointF shows) {
+        if (!frame.adjusted(3, 3, -3, -3).contains(centre))
+            return ::testing::AssertionSuccess();
+        const auto expected = sampled(exported, shows.x(), shows.y());
+        if (!expected)
+            return ::testing::AssertionSuccess();
+        ++compared;
+        return pixelShows(pane, x, y, *expected, tolerance);
+    });
+    return comparedAtLeast(result, compared, 1000);
 }
 
 } // namespace
@@ -493,7 +518,7 @@ TEST(AssembledWindowEffect, AnEffectThatCannotBeReadOrRunIsToldWhenChosenOpenedA
     ASSERT_EQ(prompts.informations.size(), 1u);
     EXPECT_EQ(prompts.informations[0], std::make_pair(title, sentence));
 
-    const fs::path renderer = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "velora-render";
+    const fs::path renderer = BuiltProgram("velora-render");
     fs::create_directories(w.folder.path() / "command");
     const fs::path errors = w.folder.path() / "command" / "stderr.txt";
     ASSERT_EQ(std::system((ShellQuoted(renderer) + " " + ShellQuoted(saved) + " " +
@@ -522,37 +547,24 @@ std::vector<Colour> gridColours() {
 /// What the pane shows against the exported frame: inside the frame each pixel where the frame's colour is the
 /// same all round (away from the cells' edges) shows that colour; outside the frame no picture shows, only grey.
 ::testing::AssertionResult showsTheFrame(const QImage& pane, const QRectF& frame, const QImage& exported) {
-    const double sx = exported.width() / frame.width(), sy = exported.height() / frame.height();
     int compared = 0;
-    for (int y = 0; y < pane.height(); ++y)
-        for (int x = 0; x < pane.width(); ++x) {
-            const QPointF centre(x + 0.5, y + 0.5);
-            const QRgb shown = pane.pixel(x, y);
-            if (!frame.adjusted(-1, -1, 1, 1).contains(centre)) {
-                if (!isGrey(shown, 2))
-                    return ::testing::AssertionFailure() << "picture outside the frame at (" << x << ", " << y << ")";
-                continue;
-            }
-            const double fx = (centre.x() - frame.left()) * sx, fy = (centre.y() - frame.top()) * sy;
-            const int ex = int(fx), ey = int(fy);
-            if (ex < 2 || ey < 2 || ex >= exported.width() - 2 || ey >= exported.height() - 2)
-                continue;
-            const QRgb expected = exported.pixel(ex, ey);
-            bool uniform = true;
-            for (int dy = -2; dy <= 2; ++dy)
-                for (int dx = -2; dx <= 2; ++dx)
-                    uniform = uniform && exported.pixel(ex + dx, ey + dy) == expected;
-            if (!uniform)
-                continue;
-            ++compared;
-            if (std::abs(qRed(shown) - qRed(expected)) > 8 || std::abs(qGreen(shown) - qGreen(expected)) > 8 ||
-                std::abs(qBlue(shown) - qBlue(expected)) > 8)
-                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") shows " << std::hex << shown
-                                                     << " where the frame has " << expected;
-        }
-    if (compared < 100)
-        return ::testing::AssertionFailure() << "only " << compared << " pixels compared";
-    return ::testing::AssertionSuccess();
+    const auto result = eachPanePixel(pane, frame, exported, [&](int x, int y, QPointF centre, QPointF shows) {
+        if (!frame.adjusted(-1, -1, 1, 1).contains(centre))
+            return isGrey(pane.pixel(x, y), 2) ? ::testing::AssertionSuccess()
+                                                : ::testing::AssertionFailure()
+                                                      << "picture outside the frame at (" << x << ", " << y << ")";
+        const int ex = int(shows.x()), ey = int(shows.y());
+        if (ex < 2 || ey < 2 || ex >= exported.width() - 2 || ey >= exported.height() - 2)
+            return ::testing::AssertionSuccess();
+        const QRgb expected = exported.pixel(ex, ey);
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (exported.pixel(ex + dx, ey + dy) != expected)
+                    return ::testing::AssertionSuccess();
+        ++compared;
+        return pixelShows(pane, x, y, {double(qRed(expected)), double(qGreen(expected)), double(qBlue(expected))}, 8);
+    });
+    return comparedAtLeast(result, compared, 100);
 }
 
 } // namespace

@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace fs = std::filesystem;
 
@@ -29,12 +28,9 @@ fs::path writeFacePicture(const fs::path& path, int left) {
     QImage picture(kWidth, kHeight, QImage::Format_RGB32);
     picture.fill(QColor(200, 200, 200));
     if (left >= 0) {
-        const char* data = std::getenv("VELORA_TEST_DATA");
-        const QImage face(QString::fromStdString((fs::path(data ? data : "") / "faces" / "astronaut-face.jpg").string()));
-        EXPECT_FALSE(face.isNull());
         QPainter painter(&picture);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect(left, 0, kHeight, kHeight), face);
+        painter.drawImage(QRect(left, 0, kHeight, kHeight), testFace());
     }
     EXPECT_TRUE(picture.save(QString::fromStdString(path.string())));
     return path;

@@ -29,7 +29,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -42,11 +41,8 @@ namespace {
 /// face detector finds the face), added through the window's import. The undo history starts empty.
 struct PortraitWindow : NewDocumentWindow {
     PortraitWindow() : NewDocumentWindow("menus-and-keys") {
-        const char* data = std::getenv("VELORA_TEST_DATA");
-        const QImage face(QString::fromStdString((fs::path(data ? data : "") / "faces" / "astronaut-face.jpg").string()));
-        EXPECT_FALSE(face.isNull());
         const fs::path portrait = folder.path() / "portrait.png";
-        EXPECT_TRUE(face.scaled(600, 600).save(QString::fromStdString(portrait.string())));
+        EXPECT_TRUE(testFace().scaled(600, 600).save(qtext(portrait)));
         shell.prompts.mediaAnswer = portrait;
         controller->windowActions.at("addImage:").perform();
         document.undoManager()->removeAllActions();

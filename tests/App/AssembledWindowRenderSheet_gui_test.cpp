@@ -3,6 +3,7 @@
 // the one message says when nothing can play it), and a time typed into it is the time the export takes.
 #include "MenuTestSupport.h"
 #include "ModalAnswer.h"
+#include "RenderSheetDriving.h"
 #include "ShellTestSupport.h"
 #include "VLDocument.h"
 #include "VLDocumentWindowController.h"
@@ -24,10 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString qtext(const fs::path& path) {
-    return QString::fromStdString(path.string());
-}
-
 /// A new document's window with one picture of 32 x 24, its movie set to the first two frames.
 struct SheetWindow : NewDocumentWindow {
     SheetWindow() : NewDocumentWindow("render-sheet-window") {
@@ -41,16 +38,8 @@ struct SheetWindow : NewDocumentWindow {
 
     /// The sheet as File > Render… opens it, with the keyboard.
     VLRenderSheet* openSheet() {
-        QMenu* file = menuNamed(*controller, "menu_file");
-        QAction* render = file ? itemNamed(file, VLLocalizedText("menu_render")) : nullptr;
-        if (!render)
-            return nullptr;
-        closeMenu(file);
-        render->trigger();
-        auto* sheet = controller->window()->findChild<VLRenderSheet*>();
-        if (!sheet || !QTest::qWaitForWindowActive(sheet))
-            return nullptr;
-        return sheet;
+        VLRenderSheet* sheet = openRenderSheet(*controller);
+        return sheet && QTest::qWaitForWindowActive(sheet) ? sheet : nullptr;
     }
     /// `key` pressed as the user presses it: to the window that has the keyboard.
     static void press(Qt::Key key) { QTest::keyClick(QGuiApplication::focusWindow(), key); }
@@ -134,9 +123,7 @@ TEST(AssembledWindowRenderSheet, AMovieIsShownOnlyWhenAskedAndOneSentenceSaysWhe
             QTest::mouseClick(showOutput, Qt::LeftButton, {},
                               QPoint(showOutput->height() / 2, showOutput->height() / 2));
         ASSERT_EQ(sheet->showOutputCheckBox()->isChecked(), c.showOutput);
-        QSignalSpy finished(sheet, &VLRenderSheet::renderFinished);
-        QTest::mouseClick(sheet->renderButton(), Qt::LeftButton);
-        ASSERT_TRUE(finished.wait(60000));
+        ASSERT_TRUE(renderAndWait(*sheet));
         ASSERT_EQ(sheet->lastResult().status, VLRenderJobResult::finished) << sheet->lastResult().message;
         ASSERT_TRUE(QTest::qWaitFor([&] { return !w.shell.prompts.informations.empty(); }));
 

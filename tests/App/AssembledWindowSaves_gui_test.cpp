@@ -2,6 +2,7 @@
 // else is not overwritten without a question, a second start of the program hands its document to the running one,
 // a package is one item in the file dialogs (Save As can replace one, Open opens one), missing movies are offered
 // in one window whose Cancel changes nothing, and a document that is not there is said not to exist.
+#include "BuiltProgram.h"
 #include "MenuTestSupport.h"
 #include "ModalAnswer.h"
 #include "MovieProbe.h"
@@ -41,8 +42,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString qtext(const fs::path& path) { return QString::fromStdString(path.string()); }
-
 /// A document of one picture, `width` pixels wide, saved by the program's model as another writer would.
 fs::path writeDocument(const fs::path& package, int32_t width) {
     VLDocument document;
@@ -79,6 +78,11 @@ struct OpenedDocument {
             if (shell.documents.fileURL(controller) == package)
                 window = controller;
         EXPECT_NE(window, nullptr) << package;
+    }
+    /// The document changed (its render width set to `width`), then File > Save chosen.
+    void saveWithWidth(int32_t width) {
+        window->document()->setRenderSizeIgnoringProportion(width, 20);
+        chooseFromMenu(*window, "menu_file", "menu_save");
     }
     ShellFixture shell;
     VLDocumentWindowController* window = nullptr;
@@ -125,7 +129,7 @@ void doubleClick(QWidget* widget, QPoint at) {
 /// documents' names relative to it), meeting the running program in `runtime`; waited for without blocking the
 /// running program's event loop, from which it answers.
 void startVeloraAgain(const fs::path& folder, const TestRuntimeFolder& runtime, const QStringList& arguments) {
-    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "velora";
+    const fs::path program = BuiltProgram("velora");
     ASSERT_TRUE(fs::exists(program)) << program;
     QProcess second;
     second.setWorkingDirectory(qtext(folder));
@@ -254,18 +258,16 @@ TEST(AssembledWindowSaves, ADocumentChangedOnTheDiskIsNotOverwrittenWithoutAskin
         VLDocument& document = *opened.window->document();
 
         // Saved here once: nobody else wrote, nothing is asked.
-        document.setRenderSizeIgnoringProportion(30, 20);
-        chooseFromMenu(*opened.window, "menu_file", "menu_save");
+        opened.saveWithWidth(30);
         EXPECT_TRUE(prompts.changedDocumentAsked.empty());
         EXPECT_EQ(savedWidth(package), 30);
 
         // Another writer (another program, or this one from another start) saves the same document.
         writeDocument(package, 24);
-        document.setRenderSizeIgnoringProportion(40, 20);
         prompts.changedDocumentAnswer = c.answer;
         const fs::path elsewhere = folder.path() / "Trip copy.velora";
         prompts.saveAnswer = VLSaveDestination{elsewhere, false};
-        chooseFromMenu(*opened.window, "menu_file", "menu_save");
+        opened.saveWithWidth(40);
 
         ASSERT_EQ(prompts.changedDocumentAsked.size(), 1u);
         EXPECT_EQ(prompts.changedDocumentAsked[0], "Trip");
@@ -280,8 +282,7 @@ TEST(AssembledWindowSaves, ADocumentChangedOnTheDiskIsNotOverwrittenWithoutAskin
         EXPECT_TRUE(prompts.errors.empty());
 
         // What this window wrote last is what it knows: saving again asks nothing more, unless cancelled before.
-        document.setRenderSizeIgnoringProportion(50, 20);
-        chooseFromMenu(*opened.window, "menu_file", "menu_save");
+        opened.saveWithWidth(50);
         EXPECT_EQ(prompts.changedDocumentAsked.size(), c.stillEdited ? 2u : 1u);
     }
 }
@@ -310,11 +311,10 @@ TEST(AssembledWindowSaves, ADocumentMovedOrRenamedWhileOpenIsNotSavedAnewAtItsOl
         const fs::path moved = folder.path() / c.to;
         fs::create_directories(moved.parent_path());
         fs::rename(package, moved);
-        document.setRenderSizeIgnoringProportion(40, 20);
         prompts.movedDocumentAnswer = c.answer;
         const fs::path elsewhere = folder.path() / "Copy.velora";
         prompts.saveAnswer = VLSaveDestination{elsewhere, false};
-        chooseFromMenu(*opened.window, "menu_file", "menu_save");
+        opened.saveWithWidth(40);
 
         ASSERT_EQ(prompts.movedDocumentAsked.size(), 1u);
         EXPECT_EQ(prompts.movedDocumentAsked[0].first, "Trip");
@@ -328,8 +328,7 @@ TEST(AssembledWindowSaves, ADocumentMovedOrRenamedWhileOpenIsNotSavedAnewAtItsOl
             EXPECT_EQ(opened.shell.documents.fileURL(opened.window), moved);
             EXPECT_EQ(opened.window->window()->windowTitle(), QString::fromStdString(moved.stem().string()) + "[*]");
             // The window now knows where its package is: saving again asks nothing.
-            document.setRenderSizeIgnoringProportion(50, 20);
-            chooseFromMenu(*opened.window, "menu_file", "menu_save");
+            opened.saveWithWidth(50);
             EXPECT_EQ(prompts.movedDocumentAsked.size(), 1u);
             EXPECT_EQ(savedWidth(moved), 50);
         }

@@ -51,6 +51,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -94,13 +95,17 @@ struct UndoWindow : NewDocumentWindow {
         QTest::mouseClick(add, Qt::LeftButton);
         QCoreApplication::processEvents();
     }
-    /// `data` dropped on the Images pane's table, as a file manager drops it; whether it was taken.
-    bool dropOnImageTable(const QMimeData& data) {
+    /// `data` dragged over the Images pane's table and dropped at `at` (below its rows when not given), as the
+    /// window system delivers a drag from a file manager or from the table itself; whether it was taken.
+    bool dropOnImageTable(const QMimeData& data, std::optional<QPoint> at = {},
+                          Qt::DropAction action = Qt::CopyAction) {
         QWidget* table = controller->panesController().imageTV()->viewport();
-        const QPoint at(table->width() / 2, table->height() - 4);
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        const QPoint where = at.value_or(QPoint(table->width() / 2, table->height() - 4));
+        QDragEnterEvent enter(where, action, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(table, &enter);
-        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragMoveEvent over(where, action, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table, &over);
+        QDropEvent drop(where, action, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(table, &drop);
         QCoreApplication::processEvents();
         return drop.isAccepted();
@@ -436,14 +441,7 @@ TEST(AssembledWindowUndo, ABlendCurveShapedBetweenTwoPicturesStaysWithThemWhileP
     std::unique_ptr<QMimeData> dragged(table.mimeDataForDraggingRows({2}));
     ASSERT_TRUE(dragged);
     const QPoint firstRow = table.visualRect(table.model()->index(0, 0)).center();
-    QDragEnterEvent enter(firstRow, Qt::MoveAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(table.viewport(), &enter);
-    QDragMoveEvent over(firstRow, Qt::MoveAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(table.viewport(), &over);
-    QDropEvent drop(firstRow, Qt::MoveAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(table.viewport(), &drop);
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(drop.isAccepted());
+    ASSERT_TRUE(w.dropOnImageTable(*dragged, firstRow, Qt::MoveAction));
     ASSERT_EQ(morphs().size(), 2u);
     EXPECT_EQ(morphs()[1], shapedOne);
     EXPECT_EQ(keysOf(*shapedOne), shape);

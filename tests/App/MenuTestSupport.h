@@ -4,11 +4,15 @@
 #include "VLInterfaceText.h"
 
 #include <QAction>
+#include <QImage>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,17 +30,23 @@ inline QString withoutAccessLetter(const QString& title) {
     return QString::fromStdString(VLTextWithoutAccessLetter(title.toStdString()));
 }
 
-/// The item of a menu as the user sees it: the menu is opened first, so its titles and states are those shown.
-/// `text` names it as it reads, with or without its access letter.
-inline QAction* itemNamed(QMenu* menu, const QString& text) {
-    emit menu->aboutToShow();
+/// The first item of `menu` that reads `text` (with or without its access letter), or reads it followed by more
+/// words, such as Undo followed by the step's name; nullptr when there is none.
+inline QAction* itemReading(const QMenu& menu, const QString& text) {
     const QString reads = withoutAccessLetter(text);
-    for (QAction* action : menu->actions()) {
+    for (QAction* action : menu.actions()) {
         const QString title = withoutAccessLetter(action->text());
         if (title == reads || title.startsWith(reads + " "))
             return action;
     }
     return nullptr;
+}
+
+/// The item of a menu as the user sees it: the menu is opened first, so its titles and states are those shown.
+/// `text` names it as it reads, with or without its access letter.
+inline QAction* itemNamed(QMenu* menu, const QString& text) {
+    emit menu->aboutToShow();
+    return itemReading(*menu, text);
 }
 
 inline void closeMenu(QMenu* menu) { emit menu->aboutToHide(); }
@@ -71,14 +81,12 @@ inline bool chooseMenuItem(VLDocumentWindowController& controller, const char* m
 /// Opens the menu `titleKey` of the window's menu bar with a click on its title, as with the mouse; the open menu,
 /// or nullptr when it does not open.
 inline QMenu* clickMenuTitle(VLDocumentWindowController& controller, const char* titleKey) {
+    QMenu* menu = menuNamed(controller, titleKey);
+    if (!menu)
+        return nullptr;
     QMenuBar* bar = controller.window()->menuBar();
-    for (QAction* action : bar->actions())
-        if (action->menu() && action->text() == VLLocalizedText(titleKey)) {
-            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(action).center());
-            QMenu* menu = action->menu();
-            return QTest::qWaitFor([&] { return menu->isVisible(); }) ? menu : nullptr;
-        }
-    return nullptr;
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu->menuAction()).center());
+    return QTest::qWaitFor([&] { return menu->isVisible(); }) ? menu : nullptr;
 }
 
 /// Opens the menu `menuKey` with the mouse and clicks its item `itemKey`; false, and the menu closed again,
@@ -87,13 +95,7 @@ inline bool clickMenuItem(VLDocumentWindowController& controller, const char* me
     QMenu* menu = clickMenuTitle(controller, menuKey);
     if (!menu)
         return false;
-    const QString reads = withoutAccessLetter(VLLocalizedText(itemKey));
-    QAction* item = nullptr;
-    for (QAction* action : menu->actions()) {
-        const QString title = withoutAccessLetter(action->text());
-        if (!item && (title == reads || title.startsWith(reads + " ")))
-            item = action;
-    }
+    QAction* item = itemReading(*menu, VLLocalizedText(itemKey));
     if (!item || !item->isEnabled()) {
         menu->close();
         return false;
@@ -120,4 +122,14 @@ inline std::filesystem::path writeTwoGreyPicture(const std::filesystem::path& pa
     for (int y = 0; y < height; ++y)
         out << row;
     return path;
+}
+
+/// The public-domain face of tests/data/faces, one the face detector finds; a null image, and a failure told, when
+/// the test data cannot be read.
+inline QImage testFace() {
+    const char* data = std::getenv("VELORA_TEST_DATA");
+    const std::filesystem::path file = std::filesystem::path(data ? data : "") / "faces" / "astronaut-face.jpg";
+    QImage face(QString::fromStdString(file.string()));
+    EXPECT_FALSE(face.isNull()) << file;
+    return face;
 }

@@ -16,19 +16,21 @@
 #include <filesystem>
 #include <functional>
 
+/// The render sheet as File > Render… opens it; nullptr when it does not open.
+inline VLRenderSheet* openRenderSheet(VLDocumentWindowController& controller) {
+    if (!chooseMenuItem(controller, "menu_file", "menu_render"))
+        return nullptr;
+    auto* sheet = controller.window()->findChild<VLRenderSheet*>();
+    return sheet && sheet->isVisible() ? sheet : nullptr;
+}
+
 /// The render sheet as File > Render… opens it, set for PNG images of the frames from `from` to `to` seconds into
 /// the folder `into` (made when missing; the sheet's folder question is answered through `prompts`). nullptr when
 /// it does not open.
 inline VLRenderSheet* openRenderSheetForImages(VLDocumentWindowController& controller, FakePrompts& prompts,
                                                const std::filesystem::path& into, double from, double to) {
-    QMenu* file = menuNamed(controller, "menu_file");
-    QAction* render = file ? itemNamed(file, VLLocalizedText("menu_render")) : nullptr;
-    if (!render)
-        return nullptr;
-    render->trigger();
-    closeMenu(file);
-    auto* sheet = controller.window()->findChild<VLRenderSheet*>();
-    if (!sheet || !sheet->isVisible())
+    VLRenderSheet* sheet = openRenderSheet(controller);
+    if (!sheet)
         return nullptr;
     sheet->outputFormatPopUp()->setCurrentIndex(sheet->outputFormatPopUp()->findData(qint64(3)));
     sheet->imageFormatPopUp()->setCurrentIndex(1);

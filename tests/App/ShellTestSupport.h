@@ -33,6 +33,11 @@
 #include <utility>
 #include <vector>
 
+/// A path as the program's texts show it.
+inline QString qtext(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+
 class FakePrompts : public VLUserPrompts {
 public:
     std::optional<std::filesystem::path> openAnswer;

@@ -1,3 +1,4 @@
+#include "BuiltProgram.h"
 #include "DocumentExportFixture.h"
 #include "FileBytes.h"
 #include "MovieProbe.h"
@@ -60,7 +61,7 @@ TEST(DocumentExport, TheCommandLineRendererExportsASavedDocument) {
     MorphDocument fixture;
     const fs::path package = saved(fixture.document, folder);
 
-    const fs::path renderer = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "velora-render";
+    const fs::path renderer = BuiltProgram("velora-render");
     ASSERT_TRUE(fs::exists(renderer)) << renderer;
     const auto run = [&](const std::string& arguments) {
         return std::system((ShellQuoted(renderer) + " " + arguments + " >/dev/null 2>&1").c_str());
@@ -136,7 +137,7 @@ TEST(DocumentExport, TheCommandLineRendererDrawsAMovieThatIsGoneAsThePlaceholder
     const fs::path package = saved(fixture.document, folder);
     fs::remove(movie);
 
-    const fs::path renderer = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "velora-render";
+    const fs::path renderer = BuiltProgram("velora-render");
     const fs::path output = folder.path() / "Morph.mov";
     const std::string command = ShellQuoted(renderer) + " " + ShellQuoted(package) + " " + ShellQuoted(output) +
                                 " --software 2>" + ShellQuoted(folder.path() / "errors.txt");

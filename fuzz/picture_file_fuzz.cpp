@@ -1,7 +1,8 @@
 // Picture files as a user drops them or a document holds them: every format the readers know, found by content,
 // read both by the general reader and as the importer takes dropped bytes (JPEG by its own decoder, fitted).
 // The seeds are small pictures written by YKWritePictureFile (and two Radiance files, a PGM written by hand and a
-// JPEG cut short).
+// JPEG cut short), and pictures tagged with colour profiles as other programs write them: Adobe RGB and Display
+// P3 in JPEG, PNG, TIFF and WebP, a float TIFF with a profile, and profiles that cannot be used (damaged bytes).
 #include "YKBitmapPixels.h"
 #include "YKDecodedSizeLimit.h"
 #include "YKImageTool.h"
@@ -22,9 +23,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The reader reports every failure through its error text; nothing may escape it.
-    std::string error, warning;
+    std::string error, warning, colourWarning;
     const std::vector<uint8_t> bytes(data, data + size);
-    const auto rep = YKReadPictureData(bytes, {}, &error);
+    const auto rep = YKReadPictureData(bytes, {}, &error, &warning, &colourWarning);
     // Float pictures may carry NaN and infinities into the conversion every caller makes next.
     if (rep) {
         cv::Mat rgba;
@@ -33,6 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // JPEG bytes are what the importer reads another way (the others it reads just as above). A small import size
     // keeps the runs fast; the fitting is the same code at any size.
     if (YKIsJpegData(data, size))
-        YKImageTool::repFromPictureData(bytes, {}, 64, &error, &warning);
+        YKImageTool::repFromPictureData(bytes, {}, 64, &error, &warning, nullptr, &colourWarning);
     return 0;
 }

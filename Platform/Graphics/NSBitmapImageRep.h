@@ -20,6 +20,9 @@ inline const std::string NSCalibratedRGBColorSpace = "NSCalibratedRGBColorSpace"
 inline const std::string NSCalibratedWhiteColorSpace = "NSCalibratedWhiteColorSpace";
 inline const std::string NSDeviceRGBColorSpace = "NSDeviceRGBColorSpace";
 inline const std::string NSDeviceWhiteColorSpace = "NSDeviceWhiteColorSpace";
+/// Floating-point samples in linear light with the sRGB primaries (the filter layer's working space), as
+/// OpenEXR files and other floating-point pictures hold them; shown through the sRGB curve.
+inline const std::string YKLinearRGBColorSpace = "YKLinearRGBColorSpace";
 
 /// A chunky (interleaved) bitmap that owns its pixel bytes. Rows are stored top row first, `bytesPerRow` apart.
 /// Samples are 8 or 16-bit unsigned integers or 32-bit floats (NSFloatingPointSamplesBitmapFormat).

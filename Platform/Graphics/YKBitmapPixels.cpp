@@ -1,9 +1,12 @@
 #include "YKBitmapPixels.h"
 
+#include "CGColorSpace.h"
 #include "NSException.h"
+#include "YKWorkingPixels.h"
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <opencv2/core.hpp>
 
@@ -46,6 +49,28 @@ void unpremultiplyInPlace(cv::Mat& rgba) {
     }
 }
 
+// Linear-light R G B A floats (alpha last) to 8-bit sRGB R G B A: the curve applies to straight colour, so
+// premultiplied colour is divided by its alpha first. NaN counts as 0, and values past 0…1 are clamped.
+void linearFloatsToRGBA8(const cv::Mat& src, bool sourcePremultiplied, bool premultiplied, cv::Mat& rgba) {
+    rgba.create(src.rows, src.cols, CV_8UC4);
+    const auto& lut = tables().premultiply;
+    for (int y = 0; y < src.rows; ++y) {
+        const float* s = src.ptr<float>(y);
+        uint8_t* d = rgba.ptr<uint8_t>(y);
+        for (int x = 0; x < src.cols; ++x, s += 4, d += 4) {
+            const float alpha = YKClampToUnit(s[3]);
+            const float divisor = sourcePremultiplied && alpha > 0 ? alpha : 1.0f;
+            const uint8_t a = uint8_t(std::lround(alpha * 255.0f));
+            for (int c = 0; c < 3; ++c) {
+                const float encoded = YKLinearToSRGBSampled(YKClampToUnit(s[c] / divisor));
+                const uint8_t value = uint8_t(std::lround(YKClampToUnit(encoded) * 255.0f));
+                d[c] = premultiplied ? lut[unsigned(a) << 8 | value] : (alpha > 0 || !sourcePremultiplied ? value : 0);
+            }
+            d[3] = a;
+        }
+    }
+}
+
 } // namespace
 
 cv::Mat YKBitmapAsMat(NSBitmapImageRep& rep) {
@@ -67,6 +92,10 @@ void YKBitmapToRGBA8(const NSBitmapImageRep& rep, cv::Mat& rgba, bool premultipl
         for (int y = 0; y < rgba.rows; ++y)
             YKStraightRGBA8Row(rep.rowAt(y), rgba.cols, rep.isAlphaFirst(), rep.isPremultiplied(),
                                rgba.ptr<uint8_t>(y));
+        return;
+    }
+    if (src.type() == CV_32FC4 && rep.colorSpaceName() == YKLinearRGBColorSpace) {
+        linearFloatsToRGBA8(src, rep.isPremultiplied(), premultiplied, rgba);
         return;
     }
     cv::Mat bytes;

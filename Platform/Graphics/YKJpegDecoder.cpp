@@ -3,6 +3,7 @@
 #include "NSException.h"
 #include "YKBitmapPixels.h"
 #include "YKDecodedSizeLimit.h"
+#include "YKEmbeddedColorProfile.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <fcntl.h>
@@ -268,12 +270,42 @@ struct Session {
     YKJpegFit fit; // the wanted size for the upright full size, or none
     int fitWidth = 0, fitHeight = 0; // that size before the orientation is applied
     std::unique_ptr<BandResizer> resizer;
+    JOCTET* iccProfile = nullptr; // the embedded profile as libjpeg put it together (malloc'ed), or none
+    unsigned int iccProfileLength = 0;
+    std::unique_ptr<YKEmbeddedColorProfile> profile; // its conversion to sRGB, when it has one
+    std::string colourWarning;
 
     ~Session() {
         if (created)
             jpeg_destroy_decompress(&cinfo);
+        std::free(iccProfile);
     }
 };
+
+// Whether the file holds pieces of an ICC profile (APP2 markers named "ICC_PROFILE").
+bool hasProfileMarkers(const jpeg_decompress_struct& cinfo) {
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
+        if (m->marker == JPEG_APP0 + 2 && m->data_length >= 12 && std::memcmp(m->data, "ICC_PROFILE", 12) == 0)
+            return true;
+    return false;
+}
+
+// The conversion of the picture's colours from its embedded profile to sRGB. Kept out of line: the function
+// holding libjpeg's jump target builds no C++ objects of its own.
+__attribute__((noinline)) void prepareProfile(Session& s, bool pieced) {
+    if (!pieced) {
+        if (hasProfileMarkers(s.cinfo))
+            s.colourWarning = YKUnusableProfileWarning("its pieces in the file do not fit together");
+        return;
+    }
+    YKPictureColorModel model = YKPictureColorModel::rgb;
+    if (s.cinfo.jpeg_color_space == JCS_GRAYSCALE)
+        model = YKPictureColorModel::grey;
+    else if (s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK)
+        model = YKPictureColorModel::cmyk;
+    s.profile = YKEmbeddedColorProfile::conversionToSRGB(s.iccProfile, s.iccProfileLength, model,
+                                                         YKProfilePixels::argb, &s.colourWarning);
+}
 
 void cmykToAlphaFirst(const uint8_t* cmyk, uint8_t* argb, unsigned width, bool inverted) {
     for (unsigned x = 0; x < width; ++x, cmyk += 4, argb += 4) {
@@ -322,7 +354,9 @@ bool decode(Session& s, const uint8_t* data, size_t size, unsigned maxSize) {
     cinfo.mem->max_memory_to_use = long(std::min<uint64_t>(YKDecodedSizeLimit(), uint64_t(LONG_MAX)));
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
+    prepareProfile(s, jpeg_read_icc_profile(&cinfo, &s.iccProfile, &s.iccProfileLength));
 
     s.fullWidth = cinfo.image_width;
     s.fullHeight = cinfo.image_height;
@@ -392,8 +426,11 @@ bool decode(Session& s, const uint8_t* data, size_t size, unsigned maxSize) {
             JSAMPROW row = s.cmykRow.data();
             if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
                 break;
-            cmykToAlphaFirst(row, resizer ? resizer->bandRow(0) : s.rep->rowAt(int(y)), unsigned(width),
-                             cinfo.saw_Adobe_marker);
+            uint8_t* argb = resizer ? resizer->bandRow(0) : s.rep->rowAt(int(y));
+            if (s.profile)
+                s.profile->convertCMYK(row, cinfo.saw_Adobe_marker, argb, size_t(width));
+            else
+                cmykToAlphaFirst(row, argb, unsigned(width), cinfo.saw_Adobe_marker);
             if (resizer)
                 resizer->bandDecoded(int(y), 1);
             continue;
@@ -423,8 +460,8 @@ bool YKIsJpegData(const uint8_t* data, size_t size) {
 
 namespace {
 std::shared_ptr<NSBitmapImageRep> decodeInSession(Session& s, const uint8_t* data, size_t size, unsigned maxSize,
-                                                  std::string* error, CGSize* fullSize,
-                                                  std::string* warning = nullptr) {
+                                                  std::string* error, CGSize* fullSize, std::string* warning,
+                                                  std::string* colourWarning) {
     if (!data || !YKIsJpegData(data, size)) {
         setError(error, "not a JPEG file");
         return nullptr;
@@ -442,6 +479,13 @@ std::shared_ptr<NSBitmapImageRep> decodeInSession(Session& s, const uint8_t* dat
     if (s.errors.patched[0] != 0)
         setError(warning, "damaged JPEG file: " + std::string(s.errors.patched) +
                               "; what could not be read is filled in with grey");
+    // CMYK rows were converted as they were decoded; the others in the bitmap, which may be smaller.
+    const bool cmyk = s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK;
+    if (s.profile && !cmyk)
+        for (int y = 0; y < s.rep->pixelsHigh(); ++y)
+            s.profile->convert(s.rep->rowAt(y), size_t(s.rep->pixelsWide()));
+    if (!s.colourWarning.empty())
+        setError(colourWarning, s.colourWarning);
     if (fullSize) {
         const bool swapAxes = s.orientation >= 5;
         *fullSize = {double(swapAxes ? s.fullHeight : s.fullWidth), double(swapAxes ? s.fullWidth : s.fullHeight)};
@@ -482,31 +526,34 @@ std::shared_ptr<NSBitmapImageRep> withMappedFile(const fs::path& path, std::stri
 } // namespace
 
 std::shared_ptr<NSBitmapImageRep> YKDecodeJpeg(const uint8_t* data, size_t size, unsigned maxSize, std::string* error,
-                                               std::shared_ptr<NSBitmapImageRep> reuse, CGSize* fullSize) {
+                                               std::shared_ptr<NSBitmapImageRep> reuse, CGSize* fullSize,
+                                               std::string* colourWarning) {
     Session s;
     s.rep = std::move(reuse);
-    return decodeInSession(s, data, size, maxSize, error, fullSize);
+    return decodeInSession(s, data, size, maxSize, error, fullSize, nullptr, colourWarning);
 }
 
 std::shared_ptr<NSBitmapImageRep> YKReadJpegFile(const fs::path& path, unsigned maxSize, std::string* error,
-                                                 std::shared_ptr<NSBitmapImageRep> reuse, CGSize* fullSize) {
+                                                 std::shared_ptr<NSBitmapImageRep> reuse, CGSize* fullSize,
+                                                 std::string* colourWarning) {
     return withMappedFile(path, error, [&](const uint8_t* data, size_t size) {
-        return YKDecodeJpeg(data, size, maxSize, error, std::move(reuse), fullSize);
+        return YKDecodeJpeg(data, size, maxSize, error, std::move(reuse), fullSize, colourWarning);
     });
 }
 
 std::shared_ptr<NSBitmapImageRep> YKDecodeJpegFitted(const uint8_t* data, size_t size, const YKJpegFit& fit,
-                                                     std::string* error, std::string* warning) {
+                                                     std::string* error, std::string* warning,
+                                                     std::string* colourWarning) {
     YK_PARAMETER_ASSERT(fit != nullptr);
     Session s;
     s.fit = fit;
-    return decodeInSession(s, data, size, 0, error, nullptr, warning);
+    return decodeInSession(s, data, size, 0, error, nullptr, warning, colourWarning);
 }
 
 std::shared_ptr<NSBitmapImageRep> YKReadJpegFileFitted(const fs::path& path, const YKJpegFit& fit, std::string* error,
-                                                       std::string* warning) {
+                                                       std::string* warning, std::string* colourWarning) {
     return withMappedFile(path, error, [&](const uint8_t* data, size_t size) {
-        return YKDecodeJpegFitted(data, size, fit, error, warning);
+        return YKDecodeJpegFitted(data, size, fit, error, warning, colourWarning);
     });
 }
 

@@ -11,6 +11,8 @@
 /// JPEG pictures decoded by libjpeg-turbo straight into the engine's alpha-first layout (A R G B, opaque, rows
 /// padded to 16 bytes, see NSBitmapImageRep::alphaFirstBitmap), with no intermediate copy. Grey, RGB, YCbCr,
 /// CMYK and YCCK files are read; the EXIF orientation is applied, so the bitmap shows the picture upright.
+/// Colours are sRGB: an embedded ICC profile is converted from (YKEmbeddedColorProfile); one that cannot be used
+/// leaves the numbers as they are, with the reason in *colourWarning.
 
 /// Whether the bytes begin like a JPEG file.
 bool YKIsJpegData(const uint8_t* data, size_t size);
@@ -27,13 +29,13 @@ bool YKIsJpegData(const uint8_t* data, size_t size);
 std::shared_ptr<NSBitmapImageRep> YKDecodeJpeg(const uint8_t* data, size_t size, unsigned maxSize = 0,
                                                std::string* error = nullptr,
                                                std::shared_ptr<NSBitmapImageRep> reuse = nullptr,
-                                               CGSize* fullSize = nullptr);
+                                               CGSize* fullSize = nullptr, std::string* colourWarning = nullptr);
 
 /// The same for a file.
 std::shared_ptr<NSBitmapImageRep> YKReadJpegFile(const std::filesystem::path& path, unsigned maxSize = 0,
                                                  std::string* error = nullptr,
                                                  std::shared_ptr<NSBitmapImageRep> reuse = nullptr,
-                                                 CGSize* fullSize = nullptr);
+                                                 CGSize* fullSize = nullptr, std::string* colourWarning = nullptr);
 
 /// The size wanted for a picture of the given (upright) full size: at least 1 and at most the full size on each axis.
 using YKJpegFit = std::function<CGSize(CGSize uprightFullSize)>;
@@ -45,11 +47,13 @@ using YKJpegFit = std::function<CGSize(CGSize uprightFullSize)>;
 /// patch (data cut short or damaged, filled in with grey) is returned with a sentence saying so in *warning;
 /// *warning is left alone for a sound file.
 std::shared_ptr<NSBitmapImageRep> YKDecodeJpegFitted(const uint8_t* data, size_t size, const YKJpegFit& fit,
-                                                     std::string* error = nullptr, std::string* warning = nullptr);
+                                                     std::string* error = nullptr, std::string* warning = nullptr,
+                                                     std::string* colourWarning = nullptr);
 
 /// The same for a file.
 std::shared_ptr<NSBitmapImageRep> YKReadJpegFileFitted(const std::filesystem::path& path, const YKJpegFit& fit,
-                                                       std::string* error = nullptr, std::string* warning = nullptr);
+                                                       std::string* error = nullptr, std::string* warning = nullptr,
+                                                       std::string* colourWarning = nullptr);
 
 /// Whether the file begins like a JPEG file.
 bool YKIsJpegFile(const std::filesystem::path& path);

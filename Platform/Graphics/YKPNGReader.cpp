@@ -169,5 +169,11 @@ YKPNGPicture YKReadPNG(std::FILE* file, uint64_t fileBytes, std::shared_ptr<NSBi
         setError(error, std::string("damaged PNG: ") + failure.message);
         return {};
     }
+    png_charp profileName = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 profileLength = 0;
+    if (png_get_iCCP(read.png, read.info, &profileName, &compression, &profile, &profileLength) && profile)
+        picture.iccProfile.assign(profile, profile + profileLength);
     return picture;
 }

@@ -6,14 +6,17 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 /// Whether the bytes start with the PNG signature.
 bool YKIsPNGSignature(const uint8_t* bytes, size_t count);
 
-/// What YKReadPNG hands back: the bitmap, and the EXIF orientation the file records (1 when none).
+/// What YKReadPNG hands back: the bitmap, the EXIF orientation the file records (1 when none) and the ICC
+/// profile of its iCCP chunk (empty when none, or when libpng found it unusable).
 struct YKPNGPicture {
     std::shared_ptr<NSBitmapImageRep> bitmap;
     int orientation = 1;
+    std::vector<uint8_t> iccProfile;
 };
 
 /// Decodes the PNG file open in `file` (fileBytes long) into 8-bit grey, grey and alpha, RGB or RGBA (alpha not

@@ -3,12 +3,17 @@
 #include "CGColorSpace.h"
 #include "NSException.h"
 #include "YKBitmapPixels.h"
+#include "YKDecodedSizeLimit.h"
+#include "YKEmbeddedColorProfile.h"
 #include "YKFileReplacement.h"
 #include "YKOpenEXRHeaders.h"
 #include "YKPNGReader.h"
 #include "YKPictureClaims.h"
+#include "YKWebPReader.h"
+#include "YKWorkingPixels.h"
 
 #include <OpenImageIO/imageio.h>
+#include <OpenImageIO/strutil.h>
 #include <opencv2/core.hpp>
 
 #include <cmath>
@@ -73,16 +78,76 @@ struct ReadLayout {
     std::string colorSpace;
 };
 
+// The profile a file embeds, as its reader hands it over; empty when none.
+std::vector<uint8_t> iccProfileOf(const OIIO::ImageSpec& spec) {
+    const OIIO::ParamValue* attribute = spec.find_attribute("ICCProfile");
+    if (!attribute || attribute->type().basetype != OIIO::TypeDesc::UINT8 || attribute->nvalues() <= 0)
+        return {};
+    const auto* bytes = static_cast<const uint8_t*>(attribute->data());
+    return std::vector<uint8_t>(bytes, bytes + size_t(attribute->type().numelements()) * size_t(attribute->nvalues()));
+}
+
+// Floating-point pictures hold light as renderers compute it, linear (OpenEXR, Radiance, float TIFF), unless the
+// file says its numbers carry the sRGB curve.
+bool holdsLinearLight(const OIIO::ImageSpec& spec) {
+    return !OIIO::Strutil::iequals(spec.get_string_attribute("oiio:ColorSpace"), "sRGB");
+}
+
 ReadLayout layoutFor(const OIIO::ImageSpec& spec) {
     const bool floating = spec.format.basetype == OIIO::TypeDesc::FLOAT ||
                           spec.format.basetype == OIIO::TypeDesc::HALF ||
                           spec.format.basetype == OIIO::TypeDesc::DOUBLE;
     if (floating)
-        return {4, 32, true, NSFloatingPointSamplesBitmapFormat, NSCalibratedRGBColorSpace};
+        return {4, 32, true, NSFloatingPointSamplesBitmapFormat,
+                holdsLinearLight(spec) ? YKLinearRGBColorSpace : NSCalibratedRGBColorSpace};
     const int n = std::min(spec.nchannels, 4);
     const bool alpha = n == 2 || n == 4 || (spec.alpha_channel >= 0 && spec.alpha_channel < n);
     return {n, 8, alpha && n > 1, alpha && n > 1 ? uint32_t(NSAlphaNonpremultipliedBitmapFormat) : 0u,
             n < 3 ? NSCalibratedWhiteColorSpace : NSCalibratedRGBColorSpace};
+}
+
+// Floating-point pixels (premultiplied R G B A) from the profile to linear sRGB, the space of such bitmaps.
+void convertFloatsToLinearSRGB(NSBitmapImageRep& rep, const std::vector<uint8_t>& profile,
+                               std::string* colourWarning) {
+    const CGColorSpaceRef space = CGColorSpace::createWithICCProfile(profile);
+    if (!space) {
+        setError(colourWarning, YKUnusableProfileWarning("not an RGB profile that can be read"));
+        return;
+    }
+    cv::Mat pixels = YKBitmapAsMat(rep);
+    for (int y = 0; y < pixels.rows; ++y) {
+        float* p = pixels.ptr<float>(y);
+        for (int x = 0; x < pixels.cols; ++x, p += 4)
+            if (p[3] > 0)
+                p[0] /= p[3], p[1] /= p[3], p[2] /= p[3];
+    }
+    space->toWorking(pixels);
+    for (int y = 0; y < pixels.rows; ++y) {
+        float* p = pixels.ptr<float>(y);
+        for (int x = 0; x < pixels.cols; ++x, p += 4)
+            p[0] *= p[3], p[1] *= p[3], p[2] *= p[3];
+    }
+}
+
+// A decoded picture's colours from the profile its file embeds to sRGB (an empty profile changes nothing); a
+// profile that cannot be used leaves the numbers as they are, with the reason in *colourWarning.
+void convertToSRGB(NSBitmapImageRep& rep, const std::vector<uint8_t>& profile, std::string* colourWarning) {
+    if (profile.empty())
+        return;
+    if (rep.isFloat())
+        return convertFloatsToLinearSRGB(rep, profile, colourWarning);
+    const int samples = rep.samplesPerPixel();
+    if (rep.bitsPerSample() != 8 || samples < 1 || samples > 4)
+        return;
+    static constexpr YKProfilePixels kPixels[] = {YKProfilePixels::grey, YKProfilePixels::greyAlpha,
+                                                  YKProfilePixels::rgb, YKProfilePixels::rgba};
+    const auto conversion = YKEmbeddedColorProfile::conversionToSRGB(
+        profile.data(), profile.size(), samples < 3 ? YKPictureColorModel::grey : YKPictureColorModel::rgb,
+        kPixels[samples - 1], colourWarning);
+    if (!conversion)
+        return;
+    for (int y = 0; y < rep.pixelsHigh(); ++y)
+        conversion->convert(rep.rowAt(y), size_t(rep.pixelsWide()));
 }
 
 // The header's claim, checked before the decoder or we allocate a single row.
@@ -104,7 +169,7 @@ bool plausible(const OIIO::ImageInput& in, const ReadLayout& layout, uintmax_t f
 
 std::shared_ptr<NSBitmapImageRep> readOpened(OIIO::ImageInput& in, uintmax_t fileBytes,
                                              std::shared_ptr<NSBitmapImageRep> reuse, std::string* error,
-                                             std::string* warning) {
+                                             std::string* warning, std::string* colourWarning) {
     const OIIO::ImageSpec& spec = in.spec();
     if (spec.width <= 0 || spec.height <= 0 || spec.nchannels <= 0 || spec.depth > 1) {
         setError(error, "not a two-dimensional picture");
@@ -147,31 +212,57 @@ std::shared_ptr<NSBitmapImageRep> readOpened(OIIO::ImageInput& in, uintmax_t fil
             }
         }
     }
+    convertToSRGB(*rep, iccProfileOf(spec), colourWarning);
     return upright(std::move(rep), spec.get_int_attribute("Orientation", 1));
 }
 
 // Reads PNG files with our own libpng decoder: it keeps nothing of a damaged file and bounds what it allocates.
 std::shared_ptr<NSBitmapImageRep> readPNG(const fs::path& path, uintmax_t fileBytes,
-                                          std::shared_ptr<NSBitmapImageRep> reuse, std::string* error) {
+                                          std::shared_ptr<NSBitmapImageRep> reuse, std::string* error,
+                                          std::string* colourWarning) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) {
         setError(error, "cannot open " + path.string());
         return nullptr;
     }
     YKPNGPicture picture = YKReadPNG(file.get(), fileBytes, std::move(reuse), error);
-    return picture.bitmap ? upright(std::move(picture.bitmap), picture.orientation) : nullptr;
+    if (!picture.bitmap)
+        return nullptr;
+    convertToSRGB(*picture.bitmap, picture.iccProfile, colourWarning);
+    return upright(std::move(picture.bitmap), picture.orientation);
+}
+
+// Reads WebP files with libwebp, which hands over their alpha as the file stores it.
+std::shared_ptr<NSBitmapImageRep> readWebP(const fs::path& path, uintmax_t fileBytes,
+                                           std::shared_ptr<NSBitmapImageRep> reuse, std::string* error,
+                                           std::string* colourWarning) {
+    // The compressed bytes are held whole while they decode: bounded like any decoded picture.
+    if (!YKDecodedBytesFit(fileBytes, error))
+        return nullptr;
+    std::vector<uint8_t> bytes(static_cast<size_t>(fileBytes));
+    std::ifstream file(path, std::ios::binary);
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
+        setError(error, "cannot read " + path.string());
+        return nullptr;
+    }
+    YKWebPPicture picture = YKDecodeWebP(bytes.data(), bytes.size(), std::move(reuse), error);
+    if (picture.bitmap)
+        convertToSRGB(*picture.bitmap, picture.iccProfile, colourWarning);
+    return picture.bitmap;
 }
 
 // The readers that trust their headers more than we can afford get the file only once the header is checked.
-enum class Kind { PNG, OpenEXR, Other };
+enum class Kind { PNG, WebP, OpenEXR, Other };
 
 Kind kindOf(const fs::path& path) {
-    uint8_t signature[8] = {};
+    uint8_t signature[12] = {};
     std::ifstream file(path, std::ios::binary);
     file.read(reinterpret_cast<char*>(signature), sizeof signature);
     const size_t n = size_t(file.gcount());
     if (YKIsPNGSignature(signature, n))
         return Kind::PNG;
+    if (YKIsWebPSignature(signature, n))
+        return Kind::WebP;
     return YKIsOpenEXRSignature(signature, n) ? Kind::OpenEXR : Kind::Other;
 }
 
@@ -185,7 +276,7 @@ bool openEXRHeadersFit(const fs::path& path, uintmax_t fileBytes, std::string* e
 }
 
 std::shared_ptr<NSBitmapImageRep> readPath(const fs::path& path, std::shared_ptr<NSBitmapImageRep> reuse,
-                                           std::string* error, std::string* warning = nullptr) {
+                                           std::string* error, std::string* warning, std::string* colourWarning) {
     std::error_code ec;
     const uintmax_t fileBytes = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
     if (ec || !fs::is_regular_file(path, ec)) {
@@ -197,7 +288,9 @@ std::shared_ptr<NSBitmapImageRep> readPath(const fs::path& path, std::shared_ptr
     try {
         const Kind kind = kindOf(path);
         if (kind == Kind::PNG)
-            return readPNG(path, fileBytes, std::move(reuse), error);
+            return readPNG(path, fileBytes, std::move(reuse), error, colourWarning);
+        if (kind == Kind::WebP)
+            return readWebP(path, fileBytes, std::move(reuse), error, colourWarning);
         if (kind == Kind::OpenEXR && !openEXRHeadersFit(path, fileBytes, error))
             return nullptr;
         auto in = OIIO::ImageInput::open(path.string(), &config);
@@ -205,7 +298,7 @@ std::shared_ptr<NSBitmapImageRep> readPath(const fs::path& path, std::shared_ptr
             setError(error, OIIO::geterror());
             return nullptr;
         }
-        auto rep = readOpened(*in, fileBytes, std::move(reuse), error, warning);
+        auto rep = readOpened(*in, fileBytes, std::move(reuse), error, warning, colourWarning);
         in->close();
         return rep;
     } catch (const NSException& e) {
@@ -354,17 +447,19 @@ bool writeWithImageIO(const NSBitmapImageRep& rep, const fs::path& path, const s
 
 } // namespace
 
-std::shared_ptr<NSBitmapImageRep> YKReadPictureFile(const fs::path& path, std::string* error) {
-    return readPath(path, nullptr, error);
+std::shared_ptr<NSBitmapImageRep> YKReadPictureFile(const fs::path& path, std::string* error,
+                                                    std::string* colourWarning) {
+    return readPath(path, nullptr, error, nullptr, colourWarning);
 }
 
 std::shared_ptr<NSBitmapImageRep> YKReadPictureFile(const fs::path& path, std::shared_ptr<NSBitmapImageRep> reuse,
                                                     std::string* error) {
-    return readPath(path, std::move(reuse), error);
+    return readPath(path, std::move(reuse), error, nullptr, nullptr);
 }
 
 std::shared_ptr<NSBitmapImageRep> YKReadPictureData(const std::vector<uint8_t>& data, std::string_view typeHint,
-                                                    std::string* error, std::string* warning) {
+                                                    std::string* error, std::string* warning,
+                                                    std::string* colourWarning) {
     if (data.empty()) {
         setError(error, "no data");
         return nullptr;
@@ -384,7 +479,7 @@ std::shared_ptr<NSBitmapImageRep> YKReadPictureData(const std::vector<uint8_t>& 
         std::ofstream f(named, std::ios::binary);
         f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
     }
-    rep = readPath(named, nullptr, error, warning);
+    rep = readPath(named, nullptr, error, warning, colourWarning);
     fs::remove(named, ec);
     fs::remove(tmp, ec);
     return rep;

@@ -13,10 +13,15 @@
 /// OpenEXR, ...); the orientation a file records is applied, so the bitmap shows the picture upright.
 ///
 /// Read bitmaps are 8-bit grey (1 sample), grey and alpha (2), RGB (3) or RGBA (4, alpha not premultiplied),
-/// or, for floating-point files, RGBA floats with premultiplied alpha (128 bits per pixel).
+/// or, for floating-point files, RGBA floats with premultiplied alpha (128 bits per pixel), in linear light
+/// (colour space YKLinearRGBColorSpace) unless the file says its numbers are sRGB.
+///
+/// Colours are sRGB: a picture whose file embeds an ICC profile is converted from it (YKEmbeddedColorProfile).
+/// A profile that cannot be used leaves the numbers as they are, with the reason in *colourWarning.
 
 /// nullptr (and the reason in *error) when the file is missing, unreadable, damaged or not a picture.
-std::shared_ptr<NSBitmapImageRep> YKReadPictureFile(const std::filesystem::path& path, std::string* error = nullptr);
+std::shared_ptr<NSBitmapImageRep> YKReadPictureFile(const std::filesystem::path& path, std::string* error = nullptr,
+                                                    std::string* colourWarning = nullptr);
 
 /// The same, reading into `reuse` when it already has the layout the file needs (repeated loads of
 /// same-sized pictures then touch no fresh memory); otherwise a new bitmap is returned.
@@ -27,7 +32,8 @@ std::shared_ptr<NSBitmapImageRep> YKReadPictureFile(const std::filesystem::path&
 /// whose data is damaged or cut short is returned as its decoder filled it in, with a sentence saying so in
 /// *warning.
 std::shared_ptr<NSBitmapImageRep> YKReadPictureData(const std::vector<uint8_t>& data, std::string_view typeHint = {},
-                                                    std::string* error = nullptr, std::string* warning = nullptr);
+                                                    std::string* error = nullptr, std::string* warning = nullptr,
+                                                    std::string* colourWarning = nullptr);
 
 /// How a picture is written.
 struct YKPictureWriteOptions {

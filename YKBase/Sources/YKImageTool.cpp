@@ -85,19 +85,20 @@ std::shared_ptr<NSBitmapImageRep> fittedRep(const std::shared_ptr<NSBitmapImageR
 
 std::shared_ptr<NSBitmapImageRep> YKImageTool::repFromPictureFile(const std::filesystem::path& path, unsigned maxSize,
                                                                   std::string* error, std::string* warning,
-                                                                  CGSize* fullSize) {
+                                                                  CGSize* fullSize, std::string* colourWarning) {
     if (!YKIsJpegFile(path))
-        return fittedRep(YKReadPictureFile(path, error), maxSize, fullSize);
-    return YKReadJpegFileFitted(path, jpegFitWithin(maxSize, fullSize), error, warning);
+        return fittedRep(YKReadPictureFile(path, error, colourWarning), maxSize, fullSize);
+    return YKReadJpegFileFitted(path, jpegFitWithin(maxSize, fullSize), error, warning, colourWarning);
 }
 
 std::shared_ptr<NSBitmapImageRep> YKImageTool::repFromPictureData(const std::vector<uint8_t>& data,
                                                                   std::string_view typeHint, unsigned maxSize,
                                                                   std::string* error, std::string* warning,
-                                                                  CGSize* fullSize) {
+                                                                  CGSize* fullSize, std::string* colourWarning) {
     if (!YKIsJpegData(data.data(), data.size()))
-        return fittedRep(YKReadPictureData(data, typeHint, error, warning), maxSize, fullSize);
-    return YKDecodeJpegFitted(data.data(), data.size(), jpegFitWithin(maxSize, fullSize), error, warning);
+        return fittedRep(YKReadPictureData(data, typeHint, error, warning, colourWarning), maxSize, fullSize);
+    return YKDecodeJpegFitted(data.data(), data.size(), jpegFitWithin(maxSize, fullSize), error, warning,
+                              colourWarning);
 }
 
 std::shared_ptr<NSImage> YKImageTool::imageFromImage(const NSImage& image, CGSize dstSize, int operation) {

@@ -38,16 +38,20 @@ public:
     /// own scaling towards maxSize). nullptr, with the reason in *error, when the file cannot be read. A picture
     /// whose file is damaged but that its decoder could fill in is returned, with a sentence saying so in
     /// *warning. *fullSize, where given, takes the picture's own pixel size (upright), before any reduction.
+    /// Colours are sRGB, converted from an ICC profile the file embeds; a profile that cannot be used leaves the
+    /// numbers as they are, with the reason in *colourWarning.
     static std::shared_ptr<NSBitmapImageRep> repFromPictureFile(const std::filesystem::path& path, unsigned maxSize,
                                                                 std::string* error = nullptr,
                                                                 std::string* warning = nullptr,
-                                                                CGSize* fullSize = nullptr);
+                                                                CGSize* fullSize = nullptr,
+                                                                std::string* colourWarning = nullptr);
     /// The same for a picture handed over as bytes (a drop or a paste): JPEG bytes, known by their signature
     /// whatever `typeHint` says, go through the same decoder as a JPEG file, so the same bytes give the same
     /// bitmap and the same warning either way; other bytes are read by YKReadPictureData with `typeHint`.
     static std::shared_ptr<NSBitmapImageRep>
     repFromPictureData(const std::vector<uint8_t>& data, std::string_view typeHint, unsigned maxSize,
-                       std::string* error = nullptr, std::string* warning = nullptr, CGSize* fullSize = nullptr);
+                       std::string* error = nullptr, std::string* warning = nullptr, CGSize* fullSize = nullptr,
+                       std::string* colourWarning = nullptr);
 
     /// The bitmap wrapped in an image of its pixel size, then the image conversions above.
     static std::shared_ptr<NSBitmapImageRep> repFromRep(const std::shared_ptr<NSBitmapImageRep>& rep);

@@ -341,6 +341,8 @@ TEST(VLMediaImportController, AddTakesEveryChosenFileAsOneStepAndReplaceTheOneCh
     chosen = {f.picture("first.png", 64, 48)};
     f.import.addImage();
     EXPECT_TRUE(filter.contains("*.png"));
+    // AVIF pictures open when their path is typed, so the filter shows them too.
+    EXPECT_TRUE(filter.split(' ').contains("*.avif"));
     // The dialog offers every picture file a drop would take.
     for (const auto& extension : VLPictureFileExtensions())
         EXPECT_TRUE(filter.split(' ').contains("*." + QString::fromStdString(extension))) << extension;

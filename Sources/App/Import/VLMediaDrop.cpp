@@ -50,7 +50,7 @@ std::vector<std::filesystem::path> VLDroppedFiles(const QMimeData& data) {
 
 const std::vector<std::string>& VLPictureFileExtensions() {
     static const std::vector<std::string> extensions{"jpg", "jpeg", "jpe", "png", "tif",  "tiff", "gif",
-                                                     "bmp", "webp", "heic", "heif", "exr", "hdr",  "tga",
+                                                     "bmp", "webp", "heic", "heif", "avif", "exr", "hdr", "tga",
                                                      "psd", "jp2",  "ppm",  "pgm",  "pbm"};
     return extensions;
 }

@@ -68,15 +68,24 @@ std::string reductionSentence(const std::string& name, CGSize fullSize, const NS
 
 // Takes the picture a reader gave. What its decoder had to patch (a damaged picture) goes to the log under `what`;
 // the user hears that the picture `name` is damaged, in the program's words, and whether it was made smaller.
+// A colour profile that could not be used (`colour`, the reader's words) goes to the log likewise, and the user
+// hears that the colours are shown as stored.
 VLMediaImport takeReadPicture(VLDocument& document, const std::shared_ptr<NSBitmapImageRep>& picture,
-                              const std::string& patched, const std::string& what, const std::string& name,
-                              CGSize fullSize, std::string* warning, std::string* notice) {
+                              const std::string& patched, const std::string& colour, const std::string& what,
+                              const std::string& name, CGSize fullSize, std::string* warning, std::string* notice) {
     const VLMediaImport result = document.setImageWithImage(picture, name);
+    std::string sentences;
     if (!patched.empty()) {
         YKLogWarning("{}: {}", what, patched);
-        if (warning)
-            *warning = sentenceAbout(name, "import_damaged_message", "import_drop_damaged_message");
+        sentences = sentenceAbout(name, "import_damaged_message", "import_drop_damaged_message");
     }
+    if (!colour.empty()) {
+        YKLogWarning("{}: {}", what, colour);
+        sentences += (sentences.empty() ? "" : " ") +
+                     sentenceAbout(name, "import_colour_profile_message", "import_drop_colour_profile_message");
+    }
+    if (warning && !sentences.empty())
+        *warning = sentences;
     if (notice)
         *notice = reductionSentence(name, fullSize, *picture);
     return result;
@@ -122,11 +131,12 @@ VLMediaImport VLDocument::importMediaFile(const std::filesystem::path& path, std
             // refuses the file leaves the movie reader a chance (an animation saved under another name).
             std::string pictureReason, movieReason;
             if (!hasMovieExtension(path)) {
-                std::string patched;
+                std::string patched, colour;
                 CGSize fullSize{};
                 if (auto picture = YKImageTool::repFromPictureFile(path, VLImportMaxPictureSide, &pictureReason,
-                                                                   &patched, &fullSize))
-                    return takeReadPicture(*this, picture, patched, path.string(), name, fullSize, warning, notice);
+                                                                   &patched, &fullSize, &colour))
+                    return takeReadPicture(*this, picture, patched, colour, path.string(), name, fullSize, warning,
+                                           notice);
             }
             if (auto movie = QTMovie::movieWithFile(path, &movieReason)) {
                 const VLMediaImport result = setMovieWithMovie(movie);
@@ -156,11 +166,11 @@ VLMediaImport VLDocument::importPictureData(const std::vector<uint8_t>& bytes, s
     const std::string what = name.empty() ? std::string("The dropped picture") : "The dropped picture " + name;
     ImportRefusal refusal;
     try {
-        std::string patched;
+        std::string patched, colour;
         CGSize fullSize{};
         if (auto picture = YKImageTool::repFromPictureData(bytes, typeHint, VLImportMaxPictureSide, &refusal.detail,
-                                                           &patched, &fullSize))
-            return takeReadPicture(*this, picture, patched, what, name, fullSize, warning, notice);
+                                                           &patched, &fullSize, &colour))
+            return takeReadPicture(*this, picture, patched, colour, what, name, fullSize, warning, notice);
         refusal.sentence = sentenceAbout(name, "import_failed_message", "import_drop_failed_message");
     } catch (const std::bad_alloc&) {
         refusal = {"not enough memory",

@@ -4,6 +4,7 @@
 #include "NSException.h"
 #include "VLImageTool.h"
 #include "VLMorphTarget.h"
+#include "YKDebug.h"
 #include "YKDecodedSizeLimit.h"
 #include "YKPictureFile.h"
 
@@ -148,9 +149,12 @@ std::shared_ptr<NSBitmapImageRep> VLDocumentPackageLoadPicture(const std::filesy
         std::shared_ptr<NSBitmapImageRep> picture;
         if (readOwnTiff(path, picture, error))
             return picture;
-        picture = YKReadPictureFile(path, error);
+        std::string colour;
+        picture = YKReadPictureFile(path, error, &colour);
         if (!picture)
             return nullptr;
+        if (!colour.empty())
+            YKLogWarning("{}: {}", path.string(), colour);
         auto converted = VLImageTool::repFromRep(picture);
         if (!converted && error)
             *error = "the picture cannot be converted";

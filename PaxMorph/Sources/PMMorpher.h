@@ -37,6 +37,11 @@ public:
     void setRenderSize(CGSize size);
     bool rendersBackground() const { return rendersBackground_; }
     void setRendersBackground(bool renders) { rendersBackground_ = renders; }
+    /// Whether a picture drawn larger than its pixels shows each pixel as a square (the editor panes, as the image
+    /// pane shows a picture), rather than blended from pixel centre to pixel centre (exports, the default). A
+    /// picture smaller than the frame then stays solid to its edges instead of fading into its transparent border.
+    bool magnifiesToWholePixels() const { return magnifiesToWholePixels_; }
+    void setMagnifiesToWholePixels(bool whole) { magnifiesToWholePixels_ = whole; }
     bool useFanTesselation() const { return useFanTesselation_; }
     void setUseFanTesselation(bool use) { useFanTesselation_ = use; }
     const std::shared_ptr<NSColor>& backgroundColor() const { return backgroundColor_; }
@@ -117,6 +122,7 @@ private:
     float bgColor_[4] = {0, 0, 0, 0};
     bool rendersBackground_ = false;
     bool useFanTesselation_ = false;
+    bool magnifiesToWholePixels_ = false;
     /// While computeMorphRep draws: the frame, its depth and stencil are the read-back's alone.
     bool drawsOwnFrame_ = false;
     /// While computeMorphRep draws and no picture is in its cleared frame yet.

@@ -125,6 +125,12 @@ std::unique_ptr<YKEmbeddedColorProfile> YKEmbeddedColorProfile::conversionToSRGB
     cmsGetProfileInfoASCII(profile, cmsInfoDescription, "en", "US", description, sizeof description);
     conversion->description_ = description;
     const cmsColorSpaceSignature space = cmsGetColorSpace(profile);
+    // A grey picture decoded to three colours (a grey JPEG, which some programs tag with an RGB profile) goes
+    // through an RGB profile as a colour picture would.
+    const bool threeColours = pixels == YKProfilePixels::argb || pixels == YKProfilePixels::rgb ||
+                              pixels == YKProfilePixels::rgba;
+    if (model == YKPictureColorModel::grey && space == cmsSigRgbData && threeColours)
+        model = YKPictureColorModel::rgb;
     if (space != signatureOf(model)) {
         cmsCloseProfile(profile);
         return refuse(std::string("a profile for ") + modelName(space) + " colours, on a " +

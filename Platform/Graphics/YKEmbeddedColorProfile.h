@@ -31,7 +31,8 @@ constexpr size_t YKLargestEmbeddedProfile = size_t(8) << 20;
 class YKEmbeddedColorProfile {
 public:
     /// The conversion from the profile `bytes` to sRGB for a picture of `model` stored as `pixels` (for a CMYK
-    /// picture: the layout of the result, argb). nullptr without profile bytes (nothing to do, *warning
+    /// picture: the layout of the result, argb; a grey picture stored as three colours also takes an RGB
+    /// profile). nullptr without profile bytes or for a profile of sRGB itself (nothing to do, *warning
     /// untouched), and nullptr with the reason in *warning for a profile that cannot be used.
     static std::unique_ptr<YKEmbeddedColorProfile> conversionToSRGB(const uint8_t* bytes, size_t size,
                                                                     YKPictureColorModel model,

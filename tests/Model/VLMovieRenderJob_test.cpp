@@ -112,11 +112,23 @@ TEST(RenderSize, TooLargeSizesShrinkKeepingTheirShape) {
         {{5120, 4000}, {2048, 1600}}, // too wide, and still too high after that
         {{1920, 1080}, {1920, 1080}},
         {{2560, 1600}, {2560, 1600}},
+        {{3024, 4032}, {1200, 1600}}, // a 12-megapixel phone photo
+        {{12000, 300}, {2560, 64}},   // a panorama
+        {{12000, 1}, {2560, 1}},      // a side reduced below half a pixel keeps one
+        {{1, 9000}, {1, 1600}},
     };
     for (const auto& c : cases) {
         const NSSize capped = VLCappedRenderSize(c.size, limits);
         EXPECT_EQ(capped, c.expected) << c.size.width << " x " << c.size.height;
     }
+
+    // What the user reads: the size as it is, or what it is written at and why.
+    bool capped = true;
+    EXPECT_EQ(VLExportSizeText({1920, 1080}, &capped), "1920 × 1080 pixels");
+    EXPECT_FALSE(capped);
+    EXPECT_EQ(VLExportSizeText({12000, 300}, &capped),
+              VLLocalizedStringWithArguments("render_size_capped", {"2560", "64", "12000", "300", "2560", "1600"}));
+    EXPECT_TRUE(capped);
 
     auto& defaults = NSUserDefaults::standardUserDefaults();
     EXPECT_EQ(VLMovieRenderSizeLimits(), limits); // missing means the built-in limits

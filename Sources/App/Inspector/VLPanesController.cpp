@@ -17,6 +17,7 @@
 #include "VLModelStrings.h"
 #include "VLMorphTarget.h"
 #include "VLMorphTargetsController.h"
+#include "VLMovieRenderPlan.h"
 #include "VLPackageFileDialog.h"
 #include "VLRoiController.h"
 #include "VLTextureNames.h"
@@ -509,6 +510,11 @@ QWidget* VLPanesController::makeDocumentPane() {
     proportional->setObjectName("proportionalRenderSize");
     form->addRow(text("inspector_render_width"), width);
     form->addRow(text("inspector_render_height"), height);
+    renderSizeCap_ = new QLabel(pane);
+    renderSizeCap_->setObjectName("renderSizeCap");
+    renderSizeCap_->setWordWrap(true);
+    renderSizeCap_->setVisible(false);
+    form->addRow(renderSizeCap_);
     form->addRow(proportional);
     bind(width, "value", [this] { return QVariant(document_ ? document_->renderWidth() : 1); },
          [this](const QVariant& value) {
@@ -687,6 +693,12 @@ void VLPanesController::refresh() {
         editorTools_->refreshChannelPopUps();
     for (const auto& binding : bindings_)
         binding->refresh();
+    if (renderSizeCap_) {
+        bool capped = false;
+        const std::string sentence = document_ ? VLExportSizeText(document_->renderSize(), &capped) : std::string();
+        renderSizeCap_->setText(capped ? QString::fromStdString(sentence) : QString());
+        renderSizeCap_->setVisible(capped);
+    }
     if (ratePU_ && document_) {
         // Showing the model's rate is no choice of the user's: nothing connected to the pop-up may hear it.
         const QSignalBlocker quiet(ratePU_);

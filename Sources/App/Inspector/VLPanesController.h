@@ -15,6 +15,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QFormLayout;
 class QListView;
 class QWidget;
@@ -157,6 +158,8 @@ private:
     QPointer<QWidget> stackedFX_;
     VLInspectorBlendViews* blendViews_ = nullptr;
     QPointer<QComboBox> ratePU_;
+    /// Under the render size: says when exports are written smaller than it (the export size limits).
+    QPointer<QLabel> renderSizeCap_;
     QPointer<VLImageTableView> imageTV_;
     VLTextureListModel* textureListModel_ = nullptr;
     VLMorphTargetsController* targetsController_ = nullptr;

@@ -8,6 +8,7 @@
 #include "VLInterfaceText.h"
 #include "VLMainThreadQueue.h"
 #include "VLMovieExport.h"
+#include "VLMovieRenderPlan.h"
 #include "VLUserPrompts.h"
 #include "YKBitmapQImage.h"
 
@@ -166,6 +167,9 @@ void VLRenderSheet::buildControls() {
     imageFormat_->addItem(VLLocalizedText("still_format_tiff"), 0);
     imageFormat_->addItem(VLLocalizedText("still_format_png"), 1);
     form->addRow(VLLocalizedText("render_image_format"), imageFormat_);
+    size_ = new QLabel(this);
+    size_->setWordWrap(true);
+    form->addRow(VLLocalizedText("render_size"), size_);
 
     partial_ = new QCheckBox(VLLocalizedText("render_partial"), this);
     from_ = new QDoubleSpinBox(this);
@@ -278,6 +282,7 @@ void VLRenderSheet::showDocumentSettings() {
     matte_->setChecked(document_.hasMatteRendering());
     matteStack_->setValue(document_.matteStackIndex());
     hardware_->setChecked(document_.useHardware());
+    size_->setText(QString::fromStdString(VLExportSizeText(document_.renderSize())));
     showingSettings_ = false;
     updateEnabledControls();
 }

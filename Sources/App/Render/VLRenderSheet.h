@@ -77,6 +77,8 @@ public:
     QCheckBox* showOutputCheckBox() const { return showOutput_; }
     QLabel* previewView() const { return preview_; }
     QLabel* countText() const { return count_; }
+    /// The size the export is written at, and why when the export size limits reduce the render size.
+    QLabel* sizeText() const { return size_; }
     RVSpinningProgressIndicatorLayer* progressIndicator() const { return spinner_; }
     QPushButton* renderButton() const { return renderButton_; }
     QPushButton* stopButton() const { return stopButton_; }
@@ -118,6 +120,7 @@ private:
     QDoubleSpinBox* to_ = nullptr;
     QCheckBox* backAndForth_ = nullptr;
     QCheckBox* matte_ = nullptr;
+    QLabel* size_ = nullptr;
     QSpinBox* matteStack_ = nullptr;
     QCheckBox* hardware_ = nullptr;
     QCheckBox* showOutput_ = nullptr;

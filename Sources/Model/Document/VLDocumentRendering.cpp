@@ -410,6 +410,22 @@ void VLDocument::prepareEditorMeshesInContext(GLContext& context) {
     }
 }
 
+namespace {
+/// While a pane draws through the morpher: pictures magnified show their pixels as squares, as the image pane
+/// shows them (a picture of one pixel is one solid square, not a blob fading into its transparent border).
+/// Exports, stills and the effect's frames draw as before.
+class PaneMagnification {
+public:
+    explicit PaneMagnification(PMMorpher& morpher) : morpher_(morpher) { morpher_.setMagnifiesToWholePixels(true); }
+    ~PaneMagnification() { morpher_.setMagnifiesToWholePixels(false); }
+    PaneMagnification(const PaneMagnification&) = delete;
+    PaneMagnification& operator=(const PaneMagnification&) = delete;
+
+private:
+    PMMorpher& morpher_;
+};
+} // namespace
+
 void VLDocument::renderWarpImageInContext(GLContext& context) {
     morpher_->setRendersBackground(usesBackgroundColor_);
     morpher_->setBackgroundColor(backgroundColor_);
@@ -419,6 +435,7 @@ void VLDocument::renderWarpImageInContext(GLContext& context) {
     const MeshState state = currentMeshState(context);
     lastMeshState_ = state;
     morpher_->setRenderSize(CGSize{state.renderWidth, state.renderHeight});
+    const PaneMagnification magnification(*morpher_);
     morpher_->renderCompleteWarp(inputs->sources, inputs->targets, inputs->texture.get(), context);
 }
 
@@ -433,6 +450,7 @@ void VLDocument::renderPreviewImageInContext(GLContext& context) {
         return;
     const VLRenderData data = target->getRenderDataForTime(editingTime_, &context);
     morpher_->setRenderSize(CGSize{size.width, size.height});
+    const PaneMagnification magnification(*morpher_);
     morpher_->renderCompleteMorph(data.landmarks, data.alphas, data.textures, context);
 }
 

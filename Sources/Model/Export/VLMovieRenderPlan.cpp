@@ -100,15 +100,30 @@ NSSize VLMovieRenderSizeLimits() {
 }
 
 NSSize VLCappedRenderSize(NSSize size, NSSize limits) {
+    // A side reduced below half a pixel keeps one: a very long panorama still exports, one pixel high.
     if (size.width > limits.width) {
-        size.height = std::round(size.height * limits.width / size.width);
+        size.height = std::max(1.0, std::round(size.height * limits.width / size.width));
         size.width = limits.width;
         YKLogVerbose("Width too big for movie, reverting to {:f} x {:f}", size.width, size.height);
     }
     if (size.height > limits.height) {
-        size.width = std::round(size.width * limits.height / size.height);
+        size.width = std::max(1.0, std::round(size.width * limits.height / size.height));
         size.height = limits.height;
         YKLogVerbose("Height too big for movie, reverting to {:f} x {:f}", size.width, size.height);
     }
     return size;
+}
+
+std::string VLExportSizeText(NSSize renderSize, bool* capped) {
+    const auto whole = [](double side) { return std::to_string(static_cast<long long>(std::trunc(side))); };
+    const NSSize limits = VLMovieRenderSizeLimits();
+    const NSSize written = VLCappedRenderSize(renderSize, limits);
+    const bool reduced = written.width != renderSize.width || written.height != renderSize.height;
+    if (capped)
+        *capped = reduced;
+    if (!reduced)
+        return VLLocalizedStringWithArguments("render_size_pixels", {whole(renderSize.width), whole(renderSize.height)});
+    return VLLocalizedStringWithArguments("render_size_capped",
+                                          {whole(written.width), whole(written.height), whole(renderSize.width),
+                                           whole(renderSize.height), whole(limits.width), whole(limits.height)});
 }

@@ -41,5 +41,11 @@ _YKTimeValue VLRenderFrameTime(const VLRenderFramePlan& plan, int64_t index);
 NSSize VLMovieRenderSizeLimits();
 
 /// `size` brought within `limits` keeping its aspect ratio: too wide, it is scaled to the maximum width; then, too
-/// high, to the maximum height; sides rounded to whole pixels. 4000 x 1000 within 2560 x 1600 gives 2560 x 640.
+/// high, to the maximum height; sides rounded to whole pixels, and never below one. 4000 x 1000 within 2560 x 1600
+/// gives 2560 x 640.
 NSSize VLCappedRenderSize(NSSize size, NSSize limits);
+
+/// What the user reads about the size exports of `renderSize` are written at: the size in pixels ("1920 × 1080
+/// pixels"), or, when the export size limits reduce it, one sentence giving the size written and the limits.
+/// `capped`, when given, tells which.
+std::string VLExportSizeText(NSSize renderSize, bool* capped = nullptr);

@@ -75,6 +75,11 @@ TEST(YKEmbeddedColorProfile, GreyPicturesGoThroughTheirGreyProfile) {
     EXPECT_EQ(argb[1], argb[2]);
     EXPECT_EQ(argb[2], argb[3]);
     EXPECT_EQ(argb[1], greyAlpha[2]);
+    // Some programs tag grey JPEGs with an RGB profile: the three equal colours go through it.
+    uint8_t tagged[4] = {255, 128, 128, 128};
+    ASSERT_TRUE(conversion(AdobeRGBProfile(), YKPictureColorModel::grey, YKProfilePixels::argb));
+    conversion(AdobeRGBProfile(), YKPictureColorModel::grey, YKProfilePixels::argb)->convert(tagged, 1);
+    EXPECT_EQ(tagged[1], tagged[3]);
 }
 
 TEST(YKEmbeddedColorProfile, ProfilesThatCannotBeUsedGiveNoConversionAndSayWhy) {
@@ -87,6 +92,7 @@ TEST(YKEmbeddedColorProfile, ProfilesThatCannotBeUsedGiveNoConversionAndSayWhy) 
         std::vector<uint8_t> bytes;
         YKPictureColorModel model;
         const char* why;
+        YKProfilePixels pixels = YKProfilePixels::argb;
     } cases[] = {
         {"a few bytes", {1, 2, 3, 4}, YKPictureColorModel::rgb, "cut short"},
         {"damaged", garbage, YKPictureColorModel::rgb, "not an ICC profile"},
@@ -94,12 +100,13 @@ TEST(YKEmbeddedColorProfile, ProfilesThatCannotBeUsedGiveNoConversionAndSayWhy) 
         {"too large", std::vector<uint8_t>(YKLargestEmbeddedProfile + 1, 0), YKPictureColorModel::rgb,
          "larger than any real one"},
         {"grey on colour", greyGammaProfile(2.2), YKPictureColorModel::rgb, "grey colours, on a RGB picture"},
-        {"colour on grey", AdobeRGBProfile(), YKPictureColorModel::grey, "RGB colours, on a grey picture"},
+        {"colour on grey", AdobeRGBProfile(), YKPictureColorModel::grey, "RGB colours, on a grey picture",
+         YKProfilePixels::grey},
         {"colour on CMYK", AdobeRGBProfile(), YKPictureColorModel::cmyk, "RGB colours, on a CMYK picture"},
     };
     for (const auto& c : cases) {
         std::string warning;
-        EXPECT_FALSE(conversion(c.bytes, c.model, YKProfilePixels::argb, &warning)) << c.what;
+        EXPECT_FALSE(conversion(c.bytes, c.model, c.pixels, &warning)) << c.what;
         EXPECT_NE(warning.find(c.why), std::string::npos) << c.what << ": " << warning;
         EXPECT_NE(warning.find("shown as sRGB"), std::string::npos) << c.what;
     }

@@ -15,16 +15,23 @@
 
 namespace {
 
-/// How many pixels of the pane's own drawing have exactly the colour `rgb`.
-int pixelsOfColour(VLOpenGLEditorView& pane, QRgb rgb) {
-    const QImage drawn = pane.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+/// The pixels of the pane's own drawing that have exactly the colour `rgb`: how many, and the rectangle around them.
+struct ColourArea {
     int count = 0;
+    QRect bounds;
+};
+ColourArea areaOfColour(VLOpenGLEditorView& pane, QRgb rgb) {
+    const QImage drawn = pane.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    ColourArea area;
     for (int y = 0; y < drawn.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
         for (int x = 0; x < drawn.width(); ++x)
-            count += (line[x] & 0xFFFFFF) == (rgb & 0xFFFFFF);
+            if ((line[x] & 0xFFFFFF) == (rgb & 0xFFFFFF)) {
+                ++area.count;
+                area.bounds |= QRect(x, y, 1, 1);
+            }
     }
-    return count;
+    return area;
 }
 
 } // namespace
@@ -41,17 +48,22 @@ TEST(AssembledWindowPictures, APictureOfOnePixelIsASolidSquareInTheWarpAndPrevie
     ASSERT_EQ(w.target->channelForEditor(1), VLWarpChannel);
     ASSERT_EQ(w.target->channelForEditor(2), VLPreviewChannel);
     const QRgb grey = qRgb(200, 200, 200);
-    // The image pane shows the pixel as a square filling the frame fitted into the pane.
-    int solid = 0;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (solid = pixelsOfColour(image, grey)) > 1000; }, 10000)) << solid;
-    ASSERT_EQ(image.size(), warp.size());
-    ASSERT_EQ(image.size(), preview.size());
-    // The warp and the preview show the same square, solid to its edges, not a blob fading into the checker.
-    for (VLOpenGLEditorView* pane : {&warp, &preview}) {
-        int shown = 0;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return (shown = pixelsOfColour(*pane, grey)) >= solid * 97 / 100; }, 10000))
-            << "editor " << pane->editorID() << ": " << shown << " solid pixels of the image pane's " << solid;
-        EXPECT_LE(shown, solid * 103 / 100) << "editor " << pane->editorID();
+    // Each pane shows the pixel as a square filling the frame fitted into it, every pixel of it of the picture's
+    // colour: the image pane, and the warp and the preview too, solid to their edges, not a blob fading into the
+    // checker around it (which leaves the picture's own colour at its middle only).
+    for (VLOpenGLEditorView* pane : {&image, &warp, &preview}) {
+        ColourArea shown;
+        const int side = std::min(pane->width(), pane->height()) * 3 / 4;
+        const auto solidSquare = [&] {
+            shown = areaOfColour(*pane, grey);
+            const QRect& b = shown.bounds;
+            return b.width() >= side && b.height() >= side && std::abs(b.width() - b.height()) <= 4 &&
+                   shown.count >= b.width() * b.height() * 99 / 100;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(solidSquare, 10000))
+            << "editor " << pane->editorID() << ": " << shown.count << " pixels of the colour within "
+            << shown.bounds.width() << " x " << shown.bounds.height() << " of a " << pane->width() << " x "
+            << pane->height() << " pane";
     }
 }
 

@@ -2,7 +2,8 @@
 // read both by the general reader and as the importer takes dropped bytes (JPEG by its own decoder, fitted).
 // The seeds are small pictures written by YKWritePictureFile (and two Radiance files, a PGM written by hand and a
 // JPEG cut short), and pictures tagged with colour profiles as other programs write them: Adobe RGB and Display
-// P3 in JPEG, PNG, TIFF and WebP, a float TIFF with a profile, and profiles that cannot be used (damaged bytes).
+// P3 in JPEG, PNG, TIFF, WebP and HEIF (a profile, and an AVIF colour box), a float TIFF with a profile, and
+// profiles that cannot be used (damaged bytes).
 #include "YKBitmapPixels.h"
 #include "YKDecodedSizeLimit.h"
 #include "YKImageTool.h"

@@ -16,7 +16,7 @@ PACKAGES=(
   libegl-dev libgl-dev libglu1-mesa-dev libegl-mesa0 libepoxy-dev
   # numerics, pictures, colour, movies
   libsuitesparse-dev libcgal-dev libgmp-dev libmpfr-dev libopencv-dev opencv-data libopenimageio-dev liblcms2-dev libtiff-dev
-  libpng-dev libwebp-dev
+  libpng-dev libwebp-dev libheif-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg libjpeg62-turbo-dev
   libleptonica-dev liblapack-dev libblas-dev liblapacke-dev
   # base library

@@ -6,6 +6,7 @@
 #include "YKDecodedSizeLimit.h"
 #include "YKEmbeddedColorProfile.h"
 #include "YKFileReplacement.h"
+#include "YKHEIFColourProfile.h"
 #include "YKOpenEXRHeaders.h"
 #include "YKPNGReader.h"
 #include "YKPictureClaims.h"
@@ -167,7 +168,7 @@ bool plausible(const OIIO::ImageInput& in, const ReadLayout& layout, uintmax_t f
     return false;
 }
 
-std::shared_ptr<NSBitmapImageRep> readOpened(OIIO::ImageInput& in, uintmax_t fileBytes,
+std::shared_ptr<NSBitmapImageRep> readOpened(OIIO::ImageInput& in, const fs::path& path, uintmax_t fileBytes,
                                              std::shared_ptr<NSBitmapImageRep> reuse, std::string* error,
                                              std::string* warning, std::string* colourWarning) {
     const OIIO::ImageSpec& spec = in.spec();
@@ -212,7 +213,11 @@ std::shared_ptr<NSBitmapImageRep> readOpened(OIIO::ImageInput& in, uintmax_t fil
             }
         }
     }
-    convertToSRGB(*rep, iccProfileOf(spec), colourWarning);
+    // The HEIF reader hands over no profile: libheif finds it in the container.
+    std::vector<uint8_t> profile = iccProfileOf(spec);
+    if (profile.empty() && std::string(in.format_name()) == "heif")
+        profile = YKHEIFColourProfile(path);
+    convertToSRGB(*rep, profile, colourWarning);
     return upright(std::move(rep), spec.get_int_attribute("Orientation", 1));
 }
 
@@ -298,7 +303,7 @@ std::shared_ptr<NSBitmapImageRep> readPath(const fs::path& path, std::shared_ptr
             setError(error, OIIO::geterror());
             return nullptr;
         }
-        auto rep = readOpened(*in, fileBytes, std::move(reuse), error, warning, colourWarning);
+        auto rep = readOpened(*in, path, fileBytes, std::move(reuse), error, warning, colourWarning);
         in->close();
         return rep;
     } catch (const NSException& e) {

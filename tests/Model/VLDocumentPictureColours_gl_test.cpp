@@ -111,6 +111,19 @@ TEST(DocumentPictureColours, PicturesAreShownAndExportedAsViewersShowThem) {
              return WriteFlatWebP(p, 8, 8, green, DisplayP3Profile());
          },
          {0, 183, 64, 255}, 1},
+        // Phones write Display P3 HEIF pictures, with an ICC profile or an nclx colour box.
+        {"p3-profile.heic",
+         [](const fs::path& p) {
+             const uint8_t green[3] = {60, 180, 80};
+             return WriteFlatHEIF(p, 16, 16, green, DisplayP3Profile());
+         },
+         {0, 183, 64, 255}, 4},
+        {"p3-colour-box.avif",
+         [](const fs::path& p) {
+             const uint8_t green[3] = {60, 180, 80};
+             return WriteFlatHEIF(p, 16, 16, green, {}, heif_color_primaries_SMPTE_EG_432_1);
+         },
+         {0, 183, 64, 255}, 4},
     };
     for (const ColourCase& c : cases) {
         SCOPED_TRACE(c.name);

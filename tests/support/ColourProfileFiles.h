@@ -1,8 +1,10 @@
 #pragma once
 // Small picture files as cameras, phones and other programs write them, made by the tests: pictures tagged with
-// a wide-gamut ICC profile (Adobe RGB, Display P3), WebP files with alpha or a profile, and linear-light floats.
+// a wide-gamut ICC profile (Adobe RGB, Display P3), WebP files with alpha or a profile, HEIF and AVIF files with
+// a profile or a colour box, and linear-light floats.
 #include <OpenImageIO/imageio.h>
 #include <lcms2.h>
+#include <libheif/heif.h>
 #include <webp/encode.h>
 
 #include <cmath>
@@ -114,6 +116,54 @@ inline std::string WriteFlatWebP(const std::filesystem::path& path, int w, int h
     }
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     return "";
+}
+
+/// A HEIF picture (HEVC, or AV1 for an AVIF file) of one R G B colour, nearly lossless, carrying the ICC
+/// profile `profile`, or with none an nclx colour box naming the primaries `nclxPrimaries` (heif's numbers: 12
+/// is Display P3) and the sRGB curve. "" or what went wrong.
+inline std::string WriteFlatHEIF(const std::filesystem::path& path, int w, int h, const uint8_t rgb[3],
+                                 const std::vector<uint8_t>& profile, int nclxPrimaries = 1) {
+    heif_context* context = heif_context_alloc();
+    heif_image* image = nullptr;
+    heif_encoder* encoder = nullptr;
+    std::string failure;
+    const auto check = [&failure](heif_error e) {
+        if (e.code != heif_error_Ok && failure.empty())
+            failure = e.message ? e.message : "libheif failed";
+        return failure.empty();
+    };
+    if (check(heif_image_create(w, h, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image)) &&
+        check(heif_image_add_plane(image, heif_channel_interleaved, w, h, 8))) {
+        int stride = 0;
+        uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                std::memcpy(plane + y * stride + 3 * x, rgb, 3);
+        if (!profile.empty()) {
+            check(heif_image_set_raw_color_profile(image, "prof", profile.data(), profile.size()));
+        } else {
+            heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+            heif_nclx_color_profile_set_color_primaries(nclx, uint16_t(nclxPrimaries));
+            heif_nclx_color_profile_set_transfer_characteristics(nclx, heif_transfer_characteristic_IEC_61966_2_1);
+            heif_nclx_color_profile_set_matrix_coefficients(nclx, heif_matrix_coefficients_ITU_R_BT_601_6);
+            nclx->full_range_flag = 1;
+            check(heif_image_set_nclx_color_profile(image, nclx));
+            heif_nclx_color_profile_free(nclx);
+        }
+        const bool avif = path.extension() == ".avif";
+        if (failure.empty() &&
+            check(heif_context_get_encoder_for_format(context, avif ? heif_compression_AV1 : heif_compression_HEVC,
+                                                      &encoder)) &&
+            check(heif_encoder_set_lossy_quality(encoder, 100)) &&
+            check(heif_context_encode_image(context, image, encoder, nullptr, nullptr)))
+            check(heif_context_write_to_file(context, path.c_str()));
+    }
+    if (encoder)
+        heif_encoder_release(encoder);
+    if (image)
+        heif_image_release(image);
+    heif_context_free(context);
+    return failure;
 }
 
 /// The linear-light value whose sRGB code is `code` (0…255).

@@ -7,8 +7,10 @@
 #include "NSString+PaxBase.h"
 #include "YKDebug.h"
 #include "YKFileAlias.h"
+#include "YKFileCopy.h"
 #include "YKFileReplacement.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace fs = std::filesystem;
@@ -142,7 +144,7 @@ bool YKResource::reanchorSource() {
 
 // ---- saving -----------------------------------------------------------------------------------------------------
 
-bool YKResource::writeInternalResourceFileToDocument() {
+bool YKResource::writeInternalResourceFileToDocument(std::error_code* failure) {
     if (storageType_ == YKResourceStorageExternal)
         NSException::raise("External resource cannot be copied into doc wrapper");
     if (documentPath().empty() || internalFilename().empty())
@@ -152,13 +154,27 @@ bool YKResource::writeInternalResourceFileToDocument() {
         return false;
     // Through a temporary copy renamed into place: the destination is either the old file or a complete new
     // copy, never a mix.
-    return YKReplaceFile(destination, [&source](const fs::path& temporary, std::string* error) {
-        std::error_code code;
-        const bool copied = fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, code);
-        if (!copied && error)
-            *error = code.message();
-        return copied;
-    });
+    std::error_code code;
+    std::string reason;
+    const bool copied = YKReplaceFile(
+        destination,
+        [&source, &code](const fs::path& temporary, std::string* error) {
+            // The bytes only: a disk that keeps no mode per file (a FAT stick) refuses to be given the source's.
+            const bool copied = YKCopyFileContents(source, temporary, code);
+            if (!copied && error)
+                *error = code.message();
+            return copied;
+        },
+        &reason);
+    if (!copied) {
+        // The copy's own failure, else what the system said last (making, flushing or renaming the copy).
+        if (!code)
+            code = std::error_code(errno ? errno : EIO, std::generic_category());
+        YKLogError("The file {} cannot be copied to {}: {}", source.string(), destination.string(), reason);
+        if (failure)
+            *failure = code;
+    }
+    return copied;
 }
 
 void YKResource::updateExternalReferences() {

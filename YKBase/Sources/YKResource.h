@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <system_error>
 
 class YKFileAlias;
 
@@ -38,8 +39,9 @@ public:
     /// Copies the source file into the package (through a temporary file renamed into place, so a resave
     /// replaces an older copy). False when there is nothing to copy (no source, or the source already is the
     /// internal copy) or the copy failed. Raises "External resource cannot be copied into doc wrapper" for an
-    /// external resource and "Unknown document path" without a package path or file name.
-    bool writeInternalResourceFileToDocument();
+    /// external resource and "Unknown document path" without a package path or file name. Only the file's bytes
+    /// are copied, never its mode. A failed copy logs why and, given `failure`, sets it to the system's reason.
+    bool writeInternalResourceFileToDocument(std::error_code* failure = nullptr);
     /// Refreshes the relative path, the absolute path and the alias record from `sourceFilename`.
     void updateExternalReferences();
     /// Sets `sourceFilename` to `absoluteFilename` and answers true when that is found; else changes nothing.

@@ -150,7 +150,10 @@ TEST(VLDocumentController, SaveAnsweredButCancelledOrFailedKeepsTheWindowOpen) {
     EXPECT_FALSE(shell.documents.closeDocument(controller));
     ASSERT_EQ(shell.prompts.errors.size(), 1u);
     EXPECT_EQ(shell.prompts.errors[0].first, VLLocalizedText("save_failed_title"));
-    EXPECT_EQ(shell.prompts.errors[0].second, VLLocalizedText("save_document_not_written", "Doc.velora"));
+    // What the system said: nothing there is a matter of room on the disk.
+    EXPECT_EQ(shell.prompts.errors[0].second.toStdString(),
+              VLLocalizedStringWithArguments("save_document_refused",
+                                             {"Doc.velora", VLLocalizedString("save_cause_no_folder")}));
     EXPECT_TRUE(controller->document()->isDocumentEdited());
     EXPECT_EQ(shell.documents.documents().size(), 1u);
 }

@@ -6,14 +6,18 @@
 
 #include "NSUndoManager.h"
 #include "VLDocument.h"
+#include "VLDocumentPackageFailure.h"
 #include "VLDocumentPackageReader.h"
 #include "VLDocumentPackageWriter.h"
 #include "VLImageFilter.h"
+#include "VLModelStrings.h"
 #include "VLMorphTarget.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
@@ -206,6 +210,51 @@ TEST_F(SavePlaceTest, EveryFileIsFlushedBeforeTheSwapAndAFailureAfterItIsNoFaile
     EXPECT_FALSE(document->isDocumentEdited());
     EXPECT_EQ(savedWidth(package), 24);
     EXPECT_EQ(fileNames(folder.path()), (std::set<std::string>{"A.morph", "Effect.qtz"})) << "the old one is gone";
+}
+
+TEST_F(SavePlaceTest, AFailedSaveNamesWhatTheSystemSaidUnlessTheDiskIsFull) {
+    // A whole save refused by the system: the place's folder is a file.
+    std::ofstream(folder.path() / "Notes") << "a file, not a folder";
+    std::string error;
+    EXPECT_FALSE(save(*makeDocument(16), folder.path() / "Notes" / "A.morph", &error));
+    EXPECT_EQ(error, VLLocalizedStringWithArguments("save_document_refused",
+                                                    {"A.morph", VLLocalizedString("save_cause_no_folder")}));
+    EXPECT_TRUE(std::ifstream(folder.path() / "Notes").good());
+
+    // Each refusal as the user reads it: only a full disk or quota is told to make room, and every other cause is
+    // named in the program's words.
+    const struct {
+        int refusal;
+        const char* cause; // nullptr: the sentence about room
+    } refusals[] = {
+        {ENOSPC, nullptr},
+        {EDQUOT, nullptr},
+        {0, nullptr},
+        {ENOSYS, "save_cause_not_supported"},
+        {EFBIG, "save_cause_too_large"},
+        {EINVAL, "save_cause_not_accepted"},
+        {EIO, "save_cause_disk_error"},
+        {ESTALE, "save_cause_disk_gone"},
+        {EMLINK, "save_cause_refused"},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.refusal);
+        std::string sentence;
+        try {
+            VLDocumentPackageFailure::raiseWriteFailure("for the log", c.refusal);
+        } catch (const std::exception& e) {
+            sentence = VLDocumentPackageFailureSentence(e, "open_document_damaged", "/Stick/Trip.velora");
+        }
+        if (!c.cause) {
+            EXPECT_EQ(sentence, VLLocalizedString("save_document_not_written", "Trip.velora"));
+            continue;
+        }
+        EXPECT_EQ(sentence, VLLocalizedStringWithArguments("save_document_refused",
+                                                           {"Trip.velora", VLLocalizedString(c.cause)}));
+        EXPECT_EQ(sentence.find("room"), std::string::npos) << sentence;
+        if (c.refusal)
+            EXPECT_EQ(sentence.find(std::strerror(c.refusal)), std::string::npos) << "the system's own words";
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "ModelFuzzSeeds.h"
 #include "MovieProbe.h"
 #include "PackageArchiveEdit.h"
+#include "RefusedFileModes.h"
 #include "TestFolder.h"
 
 #include "NSBitmapImageRep.h"
@@ -41,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <map>
 #include <set>
@@ -318,6 +320,55 @@ TEST_F(PackageTest, AMovieOnlyThePackageHoldsStaysInItWhenCopyingIsTurnedOff) {
     EXPECT_TRUE(report.missingMovies.empty());
     EXPECT_EQ(report.missingResourceCount, 0);
     EXPECT_TRUE(std::dynamic_pointer_cast<PMMovieTexture>(third->morphTargets()[0]->textures()[1])->movie());
+}
+
+TEST_F(PackageTest, ADiskThatKeepsNoModePerFileTakesEveryFileASaveCopiesIn) {
+    // A document whose save copies files in: its composition (the user's, readable by the user alone), a movie
+    // copied into the package, and a damaged picture kept as the package it was read from held it.
+    const fs::path composition = folder.path() / "Effect.qtz";
+    std::ofstream(composition) << "a composition of the user's";
+    ASSERT_EQ(::chmod(composition.c_str(), 0600), 0);
+    auto document = makeDocument();
+    document->setCopyMoviesIntoDocument(true);
+    document->filter().setIsQuartzType(true);
+    document->filter().setQuartzComposition(composition.string());
+    save(*document, package);
+    const std::vector<uint8_t> damaged = writeDamagedPicture(package / "Image3.tiff", "not a picture");
+    ASSERT_EQ(::chmod((package / "Movie2.mov").c_str(), 0600), 0);
+    auto reopened = open(package);
+
+    const struct {
+        const char* disk;
+        int refusal;
+    } disks[] = {{"FAT in the kernel, which refuses modes it cannot store", EPERM},
+                 {"FAT through FUSE, which refuses every mode", ENOSYS}};
+    for (const auto& disk : disks) {
+        SCOPED_TRACE(disk.disk);
+        const fs::path stick = folder.path() / ("Stick " + std::to_string(disk.refusal));
+        fs::create_directories(stick);
+        RefusedFileModes refused(stick, disk.refusal);
+        // What a copy that carries the mode along meets there.
+        std::error_code carried;
+        EXPECT_FALSE(fs::copy_file(composition, stick / "probe.qtz", carried));
+        EXPECT_EQ(carried.value(), disk.refusal) << carried.message();
+        fs::remove(stick / "probe.qtz");
+
+        // Saved there as a new document (Save As), then in place (Save).
+        const fs::path onStick = stick / "A.morph";
+        for (int save = 0; save < 2; ++save) {
+            VLDocumentPackageWriteOptions options;
+            options.writesPreviews = false;
+            std::string error;
+            ASSERT_TRUE(VLWriteDocumentPackage(*reopened, onStick, options, &error)) << error;
+            EXPECT_EQ(fileBytes(onStick / "Composition.qtz"), fileBytes(composition));
+            EXPECT_EQ(fileBytes(onStick / "Movie2.mov"), fileBytes(moviePath));
+            EXPECT_EQ(fileBytes(onStick / "Image3.tiff"), damaged);
+        }
+        EXPECT_GT(refused.refusals(), 0) << "the disk was never asked to take a mode";
+        auto fromStick = open(onStick);
+        EXPECT_EQ(fromStick->filter().composition(), (onStick / "Composition.qtz").string());
+        EXPECT_TRUE(std::dynamic_pointer_cast<PMMovieTexture>(fromStick->morphTargets()[0]->textures()[1])->movie());
+    }
 }
 
 TEST_F(PackageTest, AnInterruptedSaveLeavesThePreviousDocumentAsItWas) {

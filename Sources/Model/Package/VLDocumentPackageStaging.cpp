@@ -135,9 +135,10 @@ VLDocumentPackageStagingFolder::VLDocumentPackageStagingFolder(const fs::path& p
                                                 "the folder \"" + parent.string() + "\" cannot be written (" +
                                                     std::strerror(reason) + ")",
                                                 parent.string());
-            VLDocumentPackageFailure::raise("save_document_not_written",
-                                            "The document could not be saved: no folder can be made beside it (" +
-                                                std::string(std::strerror(reason)) + ").");
+            VLDocumentPackageFailure::raiseWriteFailure(
+                "The document could not be saved: no folder can be made beside it (" +
+                    std::string(std::strerror(reason)) + ").",
+                reason);
         }
         int fd = openFolder(pattern);
         if (fd < 0)

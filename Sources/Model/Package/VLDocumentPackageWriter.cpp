@@ -19,6 +19,7 @@
 #include "VLMorphTarget.h"
 #include "YKCompositionRenderer.h"
 #include "YKDebug.h"
+#include "YKFileCopy.h"
 #include "YKFileReplacement.h"
 #include "YKPictureFile.h"
 #include "YKResource.h"
@@ -41,9 +42,19 @@ constexpr int32_t thumbnailSide = 128;
 /// What a package-info file holds when the resources lack the template: a package of unknown creator.
 constexpr const char* defaultPkgInfo = "BNDL????";
 
-// `reason` is for the log; the user reads that the document could not be written.
-[[noreturn]] void fail(const std::string& reason) {
-    VLDocumentPackageFailure::raise("save_document_not_written", reason);
+// `reason` is for the log; the user reads that the document could not be written, and the system's words for why
+// when it refused with `systemError` (an errno value).
+[[noreturn]] void fail(const std::string& reason, int systemError = 0) {
+    VLDocumentPackageFailure::raiseWriteFailure(reason, systemError);
+}
+
+/// Copies a file into the new package, its bytes only: a FAT stick, or a disk reached through FUSE, refuses to take
+/// the mode the file had where it came from.
+void copyIntoPackage(const fs::path& from, const fs::path& to, const std::string& what) {
+    std::error_code error;
+    if (!YKCopyFileContents(from, to, error))
+        fail("The document could not be saved: " + what + " cannot be copied (" + error.message() + ").",
+             error.value());
 }
 
 /// Runs one step of the save, unless the options interrupt it there.
@@ -60,33 +71,52 @@ bool isFile(const fs::path& path) {
 /// Flushes a file or a folder to the disk, so that the swap publishes complete contents.
 void syncPath(const fs::path& path, bool directory) {
     const int fd = ::open(path.c_str(), (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        const int reason = errno;
         fail("The document could not be saved: " + path.filename().string() + " cannot be opened (" +
-             std::strerror(errno) + ").");
+                 std::strerror(reason) + ").",
+             reason);
+    }
     const bool synced = ::fsync(fd) == 0;
     const int savedErrno = errno;
     ::close(fd);
     if (!synced)
         fail("The document could not be saved: " + path.filename().string() + " cannot be flushed (" +
-             std::strerror(savedErrno) + ").");
+                 std::strerror(savedErrno) + ").",
+             savedErrno);
 }
 
 void writeBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
+    if (!file) {
+        const int reason = errno;
         fail("The document could not be saved: " + path.filename().string() + " cannot be created (" +
-             std::strerror(errno) + ").");
-    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool flushed = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
-    const bool closed = std::fclose(file) == 0;
+                 std::strerror(reason) + ").",
+             reason);
+    }
+    // The first refusal is the one to tell: a failed write leaves the flush and the close failing after it.
+    int reason = 0;
+    const auto noted = [&reason](bool done) {
+        if (!done && reason == 0)
+            reason = errno ? errno : EIO;
+        return done;
+    };
+    const bool written = noted(bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
+    const bool flushed = noted(std::fflush(file) == 0) && noted(::fsync(::fileno(file)) == 0);
+    const bool closed = noted(std::fclose(file) == 0);
     if (!written || !flushed || !closed)
-        fail("The document could not be saved: " + path.filename().string() + " cannot be written.");
+        fail("The document could not be saved: " + path.filename().string() + " cannot be written (" +
+                 std::strerror(reason) + ").",
+             reason);
 }
 
 void makeFolder(const fs::path& path) {
     std::error_code error;
-    if (!fs::create_directory(path, error) && !fs::is_directory(path, error))
-        fail("The document could not be saved: the folder " + path.filename().string() + " cannot be created.");
+    std::error_code ignored;
+    if (!fs::create_directory(path, error) && !fs::is_directory(path, ignored))
+        fail("The document could not be saved: the folder " + path.filename().string() + " cannot be created (" +
+                 error.message() + ").",
+             error.value());
 }
 
 /// The new package gets the permissions of the one it replaces (and its group, where the user may give it),
@@ -102,9 +132,10 @@ void takePermissions(const fs::path& staging, const fs::path& package) {
                          std::strerror(errno));
         mode = old.st_mode & 07777;
     }
+    // A disk that keeps no mode per file (FAT, exFAT, most FUSE file systems) refuses to be given one: the package
+    // then has the mode that disk gives every folder, as the one it replaces had.
     if (::chmod(staging.c_str(), mode) != 0)
-        fail("The document could not be saved: its permissions cannot be set (" + std::string(std::strerror(errno)) +
-             ").");
+        YKLogWarning("The saved document has the mode its disk gives it, not {:o} ({})", mode, std::strerror(errno));
 }
 
 /// Flushes every file and folder of the new package, the deepest first, so that the swap publishes contents the
@@ -124,7 +155,8 @@ void syncTree(const VLDocumentPackageWriteOptions& options, const fs::path& root
         }
     }
     if (error)
-        fail("The document could not be saved: its files cannot be listed (" + error.message() + ").");
+        fail("The document could not be saved: its files cannot be listed (" + error.message() + ").",
+             error.value());
     step(options,
          folder == root ? std::string("flush package") : "flush " + folder.lexically_relative(root).string() + "/");
     syncPath(folder, true);
@@ -137,10 +169,14 @@ void swapIntoPlace(VLDocumentPackageStagingFolder& stagingFolder, const fs::path
     const fs::path& staging = stagingFolder.path();
     std::error_code error;
     const fs::file_status status = fs::symlink_status(package, error);
+    // The system's reason for a rename it refused.
+    const auto refused = [](const char* what) {
+        const int reason = errno;
+        fail(std::string("The document could not be saved: ") + what + " (" + std::strerror(reason) + ").", reason);
+    };
     if (status.type() == fs::file_type::not_found) {
         if (std::rename(staging.c_str(), package.c_str()) != 0)
-            fail("The document could not be saved: it cannot be moved into place (" +
-                 std::string(std::strerror(errno)) + ").");
+            refused("it cannot be moved into place");
         return;
     }
     if (status.type() != fs::file_type::directory)
@@ -152,17 +188,16 @@ void swapIntoPlace(VLDocumentPackageStagingFolder& stagingFolder, const fs::path
     if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, package.c_str(), RENAME_EXCHANGE) == 0)
         return;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        fail("The document could not be saved: it cannot be moved into place (" +
-             std::string(std::strerror(errno)) + ").");
+        refused("it cannot be moved into place");
 #endif
     const fs::path aside = staging.string() + ".old";
     if (std::rename(package.c_str(), aside.c_str()) != 0)
-        fail("The document could not be saved: the old document cannot be moved aside (" +
-             std::string(std::strerror(errno)) + ").");
+        refused("the old document cannot be moved aside");
     if (std::rename(staging.c_str(), package.c_str()) != 0) {
-        const std::string reason = std::strerror(errno);
+        const int reason = errno;
         std::rename(aside.c_str(), package.c_str());
-        fail("The document could not be saved: it cannot be moved into place (" + reason + ").");
+        errno = reason;
+        refused("it cannot be moved into place");
     }
     if (std::rename(aside.c_str(), staging.c_str()) != 0)
         fs::remove_all(aside, error); // the new package is in place: the old one only takes room
@@ -244,8 +279,11 @@ struct Save {
             resource->setInternalFilename(name);
             if (isFile(moviePath)) {
                 step(options, "movie " + name);
-                if (!resource->writeInternalResourceFileToDocument())
-                    fail("The document could not be saved: the movie " + moviePath + " cannot be copied into it.");
+                std::error_code error;
+                if (!resource->writeInternalResourceFileToDocument(&error))
+                    fail("The document could not be saved: the movie " + moviePath + " cannot be copied into it (" +
+                             error.message() + ").",
+                         error.value());
             } else {
                 YKLogWarning("The movie {} is missing and cannot be copied into the document", moviePath);
             }
@@ -271,10 +309,7 @@ struct Save {
             return false;
         }
         step(options, "picture " + name);
-        std::error_code error;
-        if (!fs::copy_file(kept->file, staging / name, error))
-            fail("The document could not be saved: the picture " + name + " cannot be copied (" + error.message() +
-                 ").");
+        copyIntoPackage(kept->file, staging / name, "the picture " + name);
         keptPictures.push_back({kept, name}); // flushed with the whole package before the swap
         return true;
     }
@@ -345,9 +380,7 @@ struct Save {
         } else if (isFile(composition)) {
             // Copied byte for byte: a composition of another program's format is kept as it came.
             step(options, "composition");
-            std::error_code error;
-            if (!fs::copy_file(composition, staging / VLDocumentPackage::compositionFileName, error))
-                fail("The document could not be saved: the composition cannot be copied (" + error.message() + ").");
+            copyIntoPackage(composition, staging / VLDocumentPackage::compositionFileName, "the composition");
         }
     }
 
@@ -357,10 +390,7 @@ struct Save {
         step(options, "PkgInfo");
         const fs::path destination = folder / VLDocument::pkgInfoName();
         if (auto template_ = NSBundle::mainBundle()->pathForResource(VLDocument::pkgInfoName(), "template")) {
-            std::error_code error;
-            if (!fs::copy_file(*template_, destination, error))
-                fail("The document could not be saved: the package information cannot be written (" +
-                     error.message() + ").");
+            copyIntoPackage(*template_, destination, "the package information");
         } else {
             const std::string bytes = defaultPkgInfo;
             writeBytes(destination, std::vector<uint8_t>(bytes.begin(), bytes.end()));

@@ -22,6 +22,7 @@
 #include "VLDocument.h"
 #include "VLDocumentArchive.h"
 #include "VLDocumentPackageLayout.h"
+#include "VLDocumentPackageMove.h"
 #include "VLDocumentPackagePictures.h"
 #include "VLDocumentPackageReader.h"
 #include "VLDocumentPackageWriter.h"
@@ -369,6 +370,70 @@ TEST_F(PackageTest, ADiskThatKeepsNoModePerFileTakesEveryFileASaveCopiesIn) {
         EXPECT_EQ(fromStick->filter().composition(), (onStick / "Composition.qtz").string());
         EXPECT_TRUE(std::dynamic_pointer_cast<PMMovieTexture>(fromStick->morphTargets()[0]->textures()[1])->movie());
     }
+}
+
+TEST_F(PackageTest, APackageMovedWhileOpenGivesItsFilesToTheSaveAndNoSaveDependsOnAnOldPackage) {
+    // A document that uses files of its package: the composition, a copied movie and a damaged picture kept.
+    const fs::path composition = folder.path() / "Effect.qtz";
+    const std::string effect = "a composition of the user's";
+    std::ofstream(composition) << effect;
+    auto document = makeDocument();
+    document->setCopyMoviesIntoDocument(true);
+    document->filter().setIsQuartzType(true);
+    document->filter().setQuartzComposition(composition.string());
+    save(*document, package);
+    const std::vector<uint8_t> damaged = writeDamagedPicture(package / "Image3.tiff", "not a picture");
+    fs::remove(composition);
+    fs::remove(moviePath); // the package's copies are all there are now
+    auto reopened = open(package);
+    ASSERT_EQ(reopened->filter().composition(), (package / "Composition.qtz").string());
+    const auto expectWhole = [&](const fs::path& saved) {
+        EXPECT_EQ(fileBytes(saved / "Composition.qtz"), std::vector<uint8_t>(effect.begin(), effect.end()));
+        EXPECT_TRUE(fs::is_regular_file(saved / "Movie2.mov"));
+        EXPECT_EQ(fileBytes(saved / "Image3.tiff"), damaged);
+        VLDocumentPackageReadReport report;
+        auto again = open(saved, &report);
+        EXPECT_TRUE(again->filter().isQuartzType());
+        EXPECT_EQ(again->filter().composition(), (saved / "Composition.qtz").string());
+        EXPECT_TRUE(report.missingMovies.empty());
+    };
+
+    // Renamed in a file manager while open, then saved where it is now.
+    const fs::path renamed = folder.path() / "Documents" / "A renamed.morph";
+    fs::rename(package, renamed);
+    VLDocumentPackageMoved(*reopened, package, renamed);
+    EXPECT_EQ(reopened->filter().composition(), (renamed / "Composition.qtz").string());
+    save(*reopened, renamed);
+    expectWhole(renamed);
+
+    // Saved as another document, whose composition is its own from then on: the one it came from may go.
+    const fs::path other = folder.path() / "Documents" / "B.morph";
+    save(*reopened, other);
+    fs::remove_all(renamed);
+    save(*reopened, other);
+    expectWhole(other);
+}
+
+TEST_F(PackageTest, AnEffectWhoseCompositionThePackageLacksIsSaidToBeMissing) {
+    // A package an earlier save wrote without the composition its effect names.
+    const fs::path composition = folder.path() / "Effect.qtz";
+    std::ofstream(composition) << "a composition of the user's";
+    auto document = makeDocument();
+    document->filter().setIsQuartzType(true);
+    document->filter().setQuartzComposition(composition.string());
+    save(*document, package);
+    fs::remove(package / "Composition.qtz");
+
+    auto reopened = open(package);
+    EXPECT_TRUE(reopened->filter().isQuartzType());
+    EXPECT_NE(reopened->filter().effectProblem(), "");
+    EXPECT_EQ(reopened->filter().effectProblemSentence(), VLLocalizedString("effect_unusable_file_message"));
+
+    // Without an effect from a file, nothing is said of a composition that is not there.
+    document->filter().setIsBuiltinType(true);
+    save(*document, package);
+    fs::remove(package / "Composition.qtz");
+    EXPECT_EQ(open(package)->filter().effectProblemSentence(), "");
 }
 
 TEST_F(PackageTest, AnInterruptedSaveLeavesThePreviousDocumentAsItWas) {

@@ -86,6 +86,8 @@ struct PackageRead {
     /// of it.
     fs::path filter;
     fs::path composition;
+    /// The composition's place when the package has none: a filter that chose one says it is missing.
+    fs::path missingComposition;
     /// Movie textures whose movie lies outside the package (or could not be found): never copied in by a save
     /// unless the user chooses them again.
     std::vector<std::shared_ptr<PMTexture>> moviesNamedOutside;
@@ -318,8 +320,10 @@ void findFilterFiles(const fs::path& package, PackageRead& read) {
     else
         read.filter = filter;
     const fs::path composition = package / VLDocumentPackage::compositionFileName;
-    if (!isFile(composition))
+    if (!isFile(composition)) {
+        read.missingComposition = composition;
         return;
+    }
     if (VLDocumentPackage::leadsOut(package, composition))
         read.report.skipped.push_back("The image effect's composition links to a file outside the document and was "
                                       "left out.");
@@ -424,6 +428,10 @@ void apply(VLDocument& document, PackageRead& read) {
             document.filter().readFromFile(read.filter);
         if (!read.composition.empty())
             document.filter().setCompositionDontNotify(read.composition.string());
+        // An effect chosen from a composition the package lacks (lost by an earlier save) is named as missing, so
+        // that the window says the effect cannot be applied instead of showing the pictures without a word.
+        else if (document.filter().isQuartzType() && !read.missingComposition.empty())
+            document.filter().setCompositionDontNotify(read.missingComposition.string());
     }
     if (v >= 4 && read.contents.morpher)
         document.setMorpher(read.contents.morpher);

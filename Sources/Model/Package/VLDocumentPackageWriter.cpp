@@ -230,6 +230,8 @@ struct Save {
     fs::path named;
     /// Kept picture files copied in, with their names in the new package.
     std::vector<std::pair<VLKeptPictureFile*, std::string>> keptPictures;
+    /// Whether the composition copied in was a package's own (the one the document was read from or last saved).
+    bool copiedPackagesComposition = false;
 
     /// Whether an image shows the movie at `moviePath` by the user's choice, not because the opened package named
     /// it outside itself.
@@ -381,6 +383,10 @@ struct Save {
             // Copied byte for byte: a composition of another program's format is kept as it came.
             step(options, "composition");
             copyIntoPackage(composition, staging / VLDocumentPackage::compositionFileName, "the composition");
+            copiedPackagesComposition = composition.filename() == VLDocumentPackage::compositionFileName &&
+                                        isFile(composition.parent_path() / VLDocumentPackage::dataArchiveName);
+        } else if (document.filter().isQuartzType() && !composition.empty()) {
+            YKLogWarning("The image effect's composition {} is missing and is saved without it", composition.string());
         }
     }
 
@@ -452,6 +458,9 @@ struct Save {
     }
 
     void adoptFinalPlace() {
+        // The document stands for the new package now; the one its composition came from may be moved or deleted.
+        if (copiedPackagesComposition)
+            document.filter().setCompositionDontNotify((package / VLDocumentPackage::compositionFileName).string());
         for (const auto& [kept, name] : keptPictures) {
             kept->package = package;
             kept->file = package / name;
@@ -475,7 +484,7 @@ bool VLWriteDocumentPackage(VLDocument& document, const fs::path& path, const VL
             *error = VLLocalizedString("save_document_no_name");
         return false;
     }
-    Save save{document, package, {}, options, {}, {}, {}, {}, package, {}};
+    Save save{document, package, {}, options, {}, {}, {}, {}, package, {}, false};
     try {
         const fs::path place = VLDocumentPackageSavePlace(package);
         if (place.empty())

@@ -10,6 +10,7 @@
 #include "TestFolder.h"
 #include "VLDocumentPackageReader.h"
 #include "VLDocumentPackageWriter.h"
+#include "VLImageFilter.h"
 #include "NSUndoManager.h"
 #include "NSUserDefaults.h"
 #include "VLImageTableView.h"
@@ -334,6 +335,151 @@ TEST(AssembledWindowSaves, ADocumentMovedOrRenamedWhileOpenIsNotSavedAnewAtItsOl
         }
         EXPECT_TRUE(prompts.changedDocumentAsked.empty());
         EXPECT_TRUE(prompts.errors.empty());
+    }
+}
+
+TEST(AssembledWindowSaves, ADocumentMovedToAnotherDiskDeletedOrTrashedIsAskedAboutBeforeItIsSavedAgain) {
+    const auto toAnotherDisk = [](const fs::path& package, const fs::path& folder) {
+        // What a file manager does across disks: a copy there, then the original deleted.
+        fs::create_directories(folder / "Stick");
+        fs::copy(package, folder / "Stick" / package.filename(), fs::copy_options::recursive);
+        fs::remove_all(package);
+    };
+    const struct {
+        const char* how;
+        std::function<void(const fs::path& package, const fs::path& folder)> away;
+        const char* button; // nullptr: Return
+        VLMovedDocumentAnswer answer;
+    } cases[] = {
+        {"moved to another disk, then saved at its old place again", toAnotherDisk, "gone_from_disk_save_again",
+         VLMovedDocumentAnswer::saveThere},
+        {"moved to another disk, then Return: Save As onto the copy there", toAnotherDisk, nullptr,
+         VLMovedDocumentAnswer::saveElsewhere},
+        {"deleted, then not saved", [](const fs::path& package, const fs::path&) { fs::remove_all(package); },
+         "Cancel", VLMovedDocumentAnswer::cancel},
+        {"put in the trash, then saved at its old place again",
+         [](const fs::path& package, const fs::path& folder) {
+             fs::create_directories(folder / "Trash" / "files");
+             fs::rename(package, folder / "Trash" / "files" / package.filename());
+         },
+         "gone_from_disk_save_again", VLMovedDocumentAnswer::saveThere},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        TestFolder folder("saves-gone");
+        const fs::path package = writeDocument(folder.path() / "Trip.velora", 16);
+        const fs::path onStick = folder.path() / "Stick" / "Trip.velora";
+        OpenedDocument opened(package);
+        ASSERT_NE(opened.window, nullptr);
+        FakePrompts& prompts = opened.shell.prompts;
+        VLDocument& document = *opened.window->document();
+
+        c.away(package, folder.path());
+        prompts.asksInAlerts = true;
+        prompts.saveAnswer = VLSaveDestination{onStick, false};
+        QString title, text;
+        const ModalAnswer question = answerModal<QMessageBox>([&](QMessageBox& box) {
+            title = box.windowTitle();
+            text = box.text();
+            if (!c.button) {
+                QTest::keyClick(&box, Qt::Key_Return);
+                return;
+            }
+            for (QAbstractButton* button : box.buttons())
+                if (button->text() == VLLocalizedText(c.button))
+                    button->click();
+        });
+        opened.saveWithWidth(40);
+
+        // Asked once, saying where the document was; where it is now the window cannot know.
+        ASSERT_EQ(prompts.movedDocumentAsked.size(), 1u);
+        EXPECT_EQ(prompts.movedDocumentAsked[0].second, std::nullopt);
+        EXPECT_EQ(title, VLLocalizedText("gone_from_disk_title", "Trip"));
+        EXPECT_TRUE(text.contains(qtext(package))) << text.toStdString();
+        switch (c.answer) {
+        case VLMovedDocumentAnswer::saveThere:
+            EXPECT_EQ(savedWidth(package), 40);
+            EXPECT_EQ(opened.shell.documents.fileURL(opened.window), package);
+            break;
+        case VLMovedDocumentAnswer::saveElsewhere:
+            EXPECT_EQ(prompts.saveAsked, 1);
+            EXPECT_EQ(savedWidth(onStick), 40);
+            EXPECT_EQ(opened.shell.documents.fileURL(opened.window), onStick);
+            break;
+        case VLMovedDocumentAnswer::cancel:
+            break;
+        }
+        if (c.answer != VLMovedDocumentAnswer::saveThere)
+            EXPECT_FALSE(fs::exists(package)) << "no new package at the old place";
+        if (c.answer != VLMovedDocumentAnswer::saveElsewhere && fs::exists(onStick))
+            EXPECT_EQ(savedWidth(onStick), 16) << "the copy moved away keeps what it held";
+        EXPECT_EQ(document.isDocumentEdited(), c.answer == VLMovedDocumentAnswer::cancel);
+        EXPECT_TRUE(prompts.changedDocumentAsked.empty());
+        EXPECT_TRUE(prompts.errors.empty());
+
+        // Saved somewhere, the window knows its package again: the next save asks nothing.
+        if (c.answer != VLMovedDocumentAnswer::cancel) {
+            opened.saveWithWidth(50);
+            EXPECT_EQ(prompts.movedDocumentAsked.size(), 1u);
+        }
+    }
+}
+
+TEST(AssembledWindowSaves, ARenamedDocumentSavedThereOrElsewhereKeepsItsImageEffectsComposition) {
+    const struct {
+        const char* button;
+        bool there; // saved where the package went, else elsewhere with Save As
+    } cases[] = {{"moved_on_disk_save_there", true}, {"changed_on_disk_save_as", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        TestFolder folder("saves-renamed-effect");
+        // Image effect "Composition file", saved once: the composition is the package's from then on.
+        const fs::path effect = folder.path() / "Negative.qtz";
+        const auto builtins = VLImageFilter::builtinEffectPaths();
+        const auto negative = std::find_if(builtins.begin(), builtins.end(),
+                                           [](const fs::path& path) { return path.stem() == "Negative"; });
+        ASSERT_NE(negative, builtins.end());
+        fs::copy_file(*negative, effect);
+        const fs::path package = folder.path() / "Trip.velora";
+        {
+            VLDocument document;
+            document.filter().setIsQuartzType(true);
+            document.filter().setQuartzComposition(effect.string());
+            VLDocumentPackageWriteOptions options;
+            options.writesPreviews = false;
+            ASSERT_TRUE(VLWriteDocumentPackage(document, package, options));
+        }
+        fs::remove(effect);
+        OpenedDocument opened(package);
+        ASSERT_NE(opened.window, nullptr);
+        FakePrompts& prompts = opened.shell.prompts;
+        EXPECT_TRUE(prompts.alerts().empty());
+
+        // Renamed in a file manager while open, then saved.
+        const fs::path renamed = folder.path() / "Trip renamed.velora", elsewhere = folder.path() / "Copy.velora";
+        fs::rename(package, renamed);
+        prompts.asksInAlerts = true;
+        prompts.saveAnswer = VLSaveDestination{elsewhere, false};
+        const ModalAnswer question = answerModal<QMessageBox>([&](QMessageBox& box) {
+            for (QAbstractButton* button : box.buttons())
+                if (button->text() == VLLocalizedText(c.button))
+                    button->click();
+        });
+        opened.saveWithWidth(40);
+        const fs::path saved = c.there ? renamed : elsewhere;
+        ASSERT_EQ(opened.shell.documents.fileURL(opened.window), saved);
+        EXPECT_EQ(savedWidth(saved), 40);
+        ASSERT_TRUE(fs::is_regular_file(saved / "Composition.qtz")) << "the composition went with the save";
+
+        // Opened again, the effect is there, and nothing is said.
+        const fs::path copy = folder.path() / "Reopened.velora";
+        fs::copy(saved, copy, fs::copy_options::recursive);
+        VLDocumentWindowController* reopened = opened.shell.documents.openDocumentAtPath(copy);
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_TRUE(reopened->document()->filter().isQuartzType());
+        EXPECT_TRUE(reopened->document()->filter().choosesEffect());
+        EXPECT_EQ(reopened->document()->filter().effectProblem(), "");
+        EXPECT_TRUE(prompts.alerts().empty());
     }
 }
 

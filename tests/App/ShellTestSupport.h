@@ -69,7 +69,8 @@ public:
     std::filesystem::path fileToWriteSuggested, folderStart; ///< where the last such question started
     std::vector<QString> saveChangesAsked; ///< the document names
     std::vector<QString> changedDocumentAsked; ///< the document names
-    std::vector<std::pair<QString, std::filesystem::path>> movedDocumentAsked; ///< the names and new places
+    /// The names and new places (none when not known) of the documents moved away.
+    std::vector<std::pair<QString, std::optional<std::filesystem::path>>> movedDocumentAsked;
     /// What was asked or told, as (title, message); `errorSheets` are the problems told without waiting.
     std::vector<std::pair<QString, QString>> confirmations, errors, informations, errorSheets;
 
@@ -120,11 +121,13 @@ public:
         return asksInAlerts ? VLQtUserPrompts().askReplaceChangedDocument(parent, name) : changedDocumentAnswer;
     }
     VLMovedDocumentAnswer askSaveMovedDocument(QWidget* parent, const QString& name,
-                                               const std::filesystem::path& place) override {
+                                               const std::optional<std::filesystem::path>& place,
+                                               const std::filesystem::path& formerPlace) override {
         movedDocumentAsked.emplace_back(name, place);
         if (whileAskedAboutADocument)
             whileAskedAboutADocument();
-        return asksInAlerts ? VLQtUserPrompts().askSaveMovedDocument(parent, name, place) : movedDocumentAnswer;
+        return asksInAlerts ? VLQtUserPrompts().askSaveMovedDocument(parent, name, place, formerPlace)
+                            : movedDocumentAnswer;
     }
     bool confirm(QWidget*, const QString& title, const QString& message) override {
         confirmations.emplace_back(title, message);

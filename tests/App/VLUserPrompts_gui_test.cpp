@@ -91,7 +91,7 @@ TEST(VLQtUserPrompts, UnsavedChangesButtonsMapToTheirAnswers) {
 TEST(VLQtUserPrompts, AChangedOrMovedDocumentIsSavedAsTheUserAnswers) {
     QtTestApplication();
     VLQtUserPrompts prompts;
-    const fs::path place = "/home/ann/Moved/Trip.velora";
+    const fs::path place = "/home/ann/Moved/Trip.velora", former = "/home/ann/Trip.velora";
     // Each question with the answer it gives as an int, its title and its text.
     const struct {
         const char* what;
@@ -101,11 +101,16 @@ TEST(VLQtUserPrompts, AChangedOrMovedDocumentIsSavedAsTheUserAnswers) {
     } questions[] = {
         {"changed on the disk", [&] { return int(prompts.askReplaceChangedDocument(nullptr, "Trip")); },
          VLLocalizedText("changed_on_disk_title"), VLLocalizedText("changed_on_disk_message", "Trip")},
-        {"moved on the disk", [&] { return int(prompts.askSaveMovedDocument(nullptr, "Trip", place)); },
+        {"moved on the disk", [&] { return int(prompts.askSaveMovedDocument(nullptr, "Trip", place, former)); },
          VLLocalizedText("moved_on_disk_title", "Trip"),
          // The path shows whole, on a line of its own.
          yk_alertTextKeepingPathsWhole(
              VLLocalizedText("moved_on_disk_message", QString::fromStdString(place.string())))},
+        {"gone from the disk",
+         [&] { return int(prompts.askSaveMovedDocument(nullptr, "Trip", std::nullopt, former)); },
+         VLLocalizedText("gone_from_disk_title", "Trip"),
+         yk_alertTextKeepingPathsWhole(
+             VLLocalizedText("gone_from_disk_message", QString::fromStdString(former.string())))},
     };
     const struct {
         const char* question;
@@ -122,6 +127,11 @@ TEST(VLQtUserPrompts, AChangedOrMovedDocumentIsSavedAsTheUserAnswers) {
         {"moved on the disk", "Cancel", int(VLMovedDocumentAnswer::cancel)},
         {"moved on the disk", nullptr, int(VLMovedDocumentAnswer::saveThere)}, // the package where it is now
         {"moved on the disk", "", int(VLMovedDocumentAnswer::cancel)},
+        {"gone from the disk", "gone_from_disk_save_again", int(VLMovedDocumentAnswer::saveThere)},
+        {"gone from the disk", "changed_on_disk_save_as", int(VLMovedDocumentAnswer::saveElsewhere)},
+        {"gone from the disk", "Cancel", int(VLMovedDocumentAnswer::cancel)},
+        {"gone from the disk", nullptr, int(VLMovedDocumentAnswer::saveElsewhere)}, // finds it where it is now
+        {"gone from the disk", "", int(VLMovedDocumentAnswer::cancel)},
     };
     for (const auto& c : cases) {
         const auto& question = *std::find_if(std::begin(questions), std::end(questions),

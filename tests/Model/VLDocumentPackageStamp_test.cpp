@@ -112,3 +112,57 @@ TEST(PackageStamp, OnlyFileSystemsThatKeepTheirFileNumbersAreComparedByThem) {
     for (const auto& c : cases)
         EXPECT_EQ(VLFileSystemKeepsFileNumbers(c.type), c.kept) << c.fileSystem;
 }
+
+TEST(PackageStamp, APackageNoLongerWhereAWindowReadItIsMissingNotUnchanged) {
+    using State = VLDocumentPackageState;
+    const struct {
+        const char* event;
+        std::function<void(const fs::path& package, const fs::path& elsewhere)> happen;
+        State state;
+    } cases[] = {
+        {"nothing", [](const fs::path&, const fs::path&) {}, State::unchanged},
+        {"rewritten by another program",
+         [](const fs::path& package, const fs::path&) { writeLater(package / "data.archive", "archive two", 2); },
+         State::changed},
+        {"renamed", [](const fs::path& package, const fs::path&) { fs::rename(package, package.string() + " old"); },
+         State::missing},
+        {"moved to another disk, which copies it there and deletes it here",
+         [](const fs::path& package, const fs::path& elsewhere) {
+             fs::copy(package, elsewhere / package.filename(), fs::copy_options::recursive);
+             fs::remove_all(package);
+         },
+         State::missing},
+        {"put in the trash",
+         [](const fs::path& package, const fs::path& elsewhere) {
+             fs::create_directories(elsewhere / "Trash" / "files");
+             fs::rename(package, elsewhere / "Trash" / "files" / package.filename());
+         },
+         State::missing},
+        {"deleted", [](const fs::path& package, const fs::path&) { fs::remove_all(package); }, State::missing},
+        {"moved away, and another package put in its place",
+         [](const fs::path& package, const fs::path& elsewhere) {
+             fs::rename(package, elsewhere / package.filename());
+             fs::create_directory(package);
+             write(package / "data.archive", "another archive");
+             write(package / "version", "v5");
+         },
+         State::changed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event);
+        TestFolder folder("velora-package-state");
+        const fs::path package = folder.path() / "Trip.velora", elsewhere = folder.path() / "Elsewhere";
+        fs::create_directories(elsewhere);
+        fs::create_directory(package);
+        write(package / "data.archive", "archive one");
+        write(package / "version", "v5");
+        const auto read = VLDocumentPackageStampOf(package);
+        ASSERT_TRUE(read);
+
+        c.happen(package, elsewhere);
+        EXPECT_EQ(VLDocumentPackageStateAt(package, read), c.state);
+        // A window that knew no stamp takes what stands there as it is, but never a package that is not there.
+        EXPECT_EQ(VLDocumentPackageStateAt(package, std::nullopt),
+                  c.state == State::missing ? State::missing : State::unchanged);
+    }
+}

@@ -4,6 +4,7 @@
 #include "VLApplication.h"
 #include "VLDelayedProgress.h"
 #include "VLDocument.h"
+#include "VLDocumentPackageMove.h"
 #include "VLDocumentPackageReader.h"
 #include "VLDocumentPackageWriter.h"
 #include "VLDocumentWindowController.h"
@@ -379,17 +380,25 @@ bool VLDocumentController::saveDocument(VLDocumentWindowController* window) {
         return false;
     if (!entry->path || entry->isExample)
         return saveDocumentAs(controller);
-    if (const auto moved = movedPackage(*entry)) {
+    if (const auto departed = departure(*entry)) {
+        const fs::path readAt = *entry->path;
         const VLMovedDocumentAnswer answer =
-            prompts_.askSaveMovedDocument(controller->window(), displayName(controller), *moved);
+            prompts_.askSaveMovedDocument(controller->window(), displayName(controller), departed->place, readAt);
         Entry* asked = stillOpen(controller);
         if (!asked)
             return false;
+        // Chosen to save the package where it went, or elsewhere: what the document uses of the package (its
+        // composition, kept pictures, copied movies) is found where it went too, and goes with the save.
+        if (departed->place && answer != VLMovedDocumentAnswer::cancel)
+            VLDocumentPackageMoved(*controller->document(), readAt, *departed->place);
         switch (answer) {
         case VLMovedDocumentAnswer::saveThere:
-            // The window now stands for the package where it is; the save below asks what it asks of any package.
-            asked->path = *moved;
-            updateWindowTitle(controller);
+            // The window now stands for the package where it is, or again for a new one where it was; the save
+            // below asks what it asks of any package.
+            if (departed->place) {
+                asked->path = *departed->place;
+                updateWindowTitle(controller);
+            }
             break;
         case VLMovedDocumentAnswer::saveElsewhere:
             return saveDocumentAs(controller);
@@ -424,18 +433,28 @@ bool VLDocumentController::saveDocument(VLDocumentWindowController* window) {
 }
 
 bool VLDocumentController::isUnchangedOnDisk(const Entry& entry, const fs::path& package) const {
-    // A package gone meanwhile holds nothing a save could destroy; one this window never stamped is taken as it is.
-    const auto now = VLDocumentPackageStampOf(package);
-    return !entry.onDisk.stamp || !now || *now == *entry.onDisk.stamp;
+    // No package there any more is asked about before (see departure), and the user chose to save anew there.
+    return VLDocumentPackageStateAt(package, entry.onDisk.stamp) != VLDocumentPackageState::changed;
 }
 
-std::optional<fs::path> VLDocumentController::movedPackage(const Entry& entry) const {
+std::optional<VLDocumentController::Departure> VLDocumentController::departure(const Entry& entry) const {
     if (!entry.path)
         return std::nullopt;
-    const auto now = entry.onDisk.place.now();
-    if (!now || samePlace(*now, *entry.path))
-        return std::nullopt;
-    return now;
+    const bool missing =
+        VLDocumentPackageStateAt(*entry.path, entry.onDisk.stamp) == VLDocumentPackageState::missing;
+    // The folder held follows a rename or a move on its disk. One in the trash was deleted by the user: saving it
+    // there is no choice to offer.
+    if (const auto now = entry.onDisk.place.now(); now && !samePlace(*now, *entry.path)) {
+        if (!VLIsInTrash(*now))
+            return Departure{now};
+        if (missing)
+            return Departure{};
+    }
+    // Moved to another disk (copied there, then deleted here) or deleted: the folder held went with it, and the
+    // window does not know where the package is now, only that it is not where it was.
+    if (missing)
+        return Departure{};
+    return std::nullopt;
 }
 
 bool VLDocumentController::saveDocumentAs(VLDocumentWindowController* window) {

@@ -58,11 +58,13 @@ public:
     /// for a place of the user's own, so the installed example stays as it is.
     VLDocumentWindowController* openExampleAtPath(const std::filesystem::path& path);
     /// Saves where the document was opened from or last saved. A new document, or one whose package cannot be
-    /// written in place (an example installed read-only), asks for a place first. A package that was moved or
-    /// renamed since this window read or wrote it is not written anew at the old place: the user chooses to save
-    /// where it is now, elsewhere (Save As) or not at all. A package that someone else changed on the disk
-    /// meanwhile is not replaced without asking: overwrite, save elsewhere (Save As) or cancel. False when
-    /// cancelled or failed (a failure is reported with the writer's reason, and the document stays unsaved).
+    /// written in place (an example installed read-only), asks for a place first. A package that is no longer
+    /// where this window read or wrote it is not written anew at the old place without asking: renamed or moved
+    /// on its disk, the user chooses to save where it is now, elsewhere (Save As) or not at all; moved to another
+    /// disk, deleted or put in the trash, to save at the old place again, elsewhere or not at all. A package that
+    /// someone else changed on the disk meanwhile is not replaced without asking: overwrite, save elsewhere (Save
+    /// As) or cancel. False when cancelled or failed (a failure is reported with the writer's reason, and the
+    /// document stays unsaved).
     bool saveDocument(VLDocumentWindowController* controller);
     /// Asks for a place (with the choice to copy movies into the package) and saves there.
     bool saveDocumentAs(VLDocumentWindowController* controller);
@@ -149,9 +151,13 @@ private:
     void tellWhatTheReadMissed(const Guard& controller, const VLDocumentPackageReadReport& report);
     /// Whether the package at `package` is still what this window last read or wrote.
     bool isUnchangedOnDisk(const Entry& entry, const std::filesystem::path& package) const;
-    /// Where the package of `entry` went, when it is no longer at the entry's path; nullopt when it is there or
-    /// its place is not known.
-    std::optional<std::filesystem::path> movedPackage(const Entry& entry) const;
+    /// A package no longer where its window read or wrote it: where it went, or nothing when that is not known
+    /// (moved to another disk, which copies it and deletes it here; deleted; put in the trash).
+    struct Departure {
+        std::optional<std::filesystem::path> place;
+    };
+    /// Whether the package of `entry` left the entry's path, and where to; nullopt when it is still there.
+    std::optional<Departure> departure(const Entry& entry) const;
     Entry* entryFor(const VLDocumentWindowController* controller);
     const Entry* entryFor(const VLDocumentWindowController* controller) const;
     /// The entry of a window that may have closed during an event loop; nullptr when it did.

@@ -42,3 +42,13 @@ std::optional<fs::path> VLPackagePlace::now() const {
         return std::nullopt;
     return link;
 }
+
+bool VLIsInTrash(const fs::path& path) {
+    // The folders a trash keeps its files in, from the package up.
+    const fs::path files = path.lexically_normal().parent_path();
+    if (files.filename() != "files")
+        return false;
+    const std::string trash = files.parent_path().filename().string();
+    const std::string above = files.parent_path().parent_path().filename().string();
+    return trash == "Trash" || trash.starts_with(".Trash-") || above == ".Trash";
+}

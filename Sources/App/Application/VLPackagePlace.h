@@ -24,3 +24,7 @@ public:
 private:
     int folder_ = -1;
 };
+
+/// Whether `path` lies in a desktop trash ("Trash/files" in the user's data folder, ".Trash-<uid>/files" or
+/// ".Trash/<uid>/files" at the top of a disk): a package put there was deleted by the user, though it still exists.
+bool VLIsInTrash(const std::filesystem::path& path);

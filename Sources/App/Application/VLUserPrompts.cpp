@@ -200,12 +200,22 @@ VLChangedDocumentAnswer VLQtUserPrompts::askReplaceChangedDocument(QWidget* pare
 }
 
 VLMovedDocumentAnswer VLQtUserPrompts::askSaveMovedDocument(QWidget* parent, const QString& documentName,
-                                                           const std::filesystem::path& place) {
+                                                           const std::optional<std::filesystem::path>& place,
+                                                           const std::filesystem::path& formerPlace) {
     using Answer = VLMovedDocumentAnswer;
+    if (!place)
+        // Where it went is not known: Return lets the user find it (and replace it) with Save As; saving at the
+        // old place makes a new package there, which the user may no longer want.
+        return askWithCancel<Answer>(
+            parent, QMessageBox::Question, VLLocalizedText("gone_from_disk_title", documentName),
+            VLLocalizedText("gone_from_disk_message", QString::fromStdString(formerPlace.string())),
+            {{VLLocalizedText("gone_from_disk_save_again"), QMessageBox::ActionRole, Answer::saveThere},
+             {VLLocalizedText("changed_on_disk_save_as"), QMessageBox::AcceptRole, Answer::saveElsewhere}},
+            1, Answer::cancel);
     // Return saves where the document is now: the package the user works on, wherever it went.
     return askWithCancel<Answer>(
         parent, QMessageBox::Question, VLLocalizedText("moved_on_disk_title", documentName),
-        VLLocalizedText("moved_on_disk_message", QString::fromStdString(place.string())),
+        VLLocalizedText("moved_on_disk_message", QString::fromStdString(place->string())),
         {{VLLocalizedText("moved_on_disk_save_there"), QMessageBox::AcceptRole, Answer::saveThere},
          {VLLocalizedText("changed_on_disk_save_as"), QMessageBox::ActionRole, Answer::saveElsewhere}},
         0, Answer::cancel);

@@ -21,9 +21,9 @@ enum class VLChangedDocumentAnswer {
     cancel,
 };
 
-/// What to do with a document whose package was moved or renamed since this window read or saved it.
+/// What to do with a document whose package is no longer where this window read or saved it.
 enum class VLMovedDocumentAnswer {
-    /// Save it where the package is now.
+    /// Save it where the package is now; when that is not known, where it was, as a new package.
     saveThere,
     /// Save it somewhere else (Save As).
     saveElsewhere,
@@ -72,10 +72,12 @@ public:
     /// Overwrite / Save As / Cancel for the document named `documentName`, which another program changed on the
     /// disk since this window read or saved it.
     virtual VLChangedDocumentAnswer askReplaceChangedDocument(QWidget* parent, const QString& documentName) = 0;
-    /// Save There / Save As / Cancel for the document named `documentName`, whose package was moved to `place`
-    /// since this window read or saved it.
+    /// Save There / Save As / Cancel for the document named `documentName`, whose package was moved from
+    /// `formerPlace` to `place` since this window read or saved it. Without a `place` (moved to another disk,
+    /// deleted or put in the trash) the first answer saves at `formerPlace` again, and Return chooses Save As.
     virtual VLMovedDocumentAnswer askSaveMovedDocument(QWidget* parent, const QString& documentName,
-                                                       const std::filesystem::path& place) = 0;
+                                                       const std::optional<std::filesystem::path>& place,
+                                                       const std::filesystem::path& formerPlace) = 0;
     /// An OK / Cancel question; true for OK.
     virtual bool confirm(QWidget* parent, const QString& title, const QString& message) = 0;
     /// A problem the user must hear of (a document that cannot be read or saved, a file that cannot be opened).
@@ -107,7 +109,8 @@ public:
     VLSaveChangesAnswer askSaveChanges(QWidget* parent, const QString& documentName) override;
     VLChangedDocumentAnswer askReplaceChangedDocument(QWidget* parent, const QString& documentName) override;
     VLMovedDocumentAnswer askSaveMovedDocument(QWidget* parent, const QString& documentName,
-                                               const std::filesystem::path& place) override;
+                                               const std::optional<std::filesystem::path>& place,
+                                               const std::filesystem::path& formerPlace) override;
     bool confirm(QWidget* parent, const QString& title, const QString& message) override;
     void reportError(QWidget* parent, const QString& title, const QString& message) override;
     void inform(QWidget* parent, const QString& title, const QString& message) override;

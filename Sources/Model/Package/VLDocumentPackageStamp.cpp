@@ -120,3 +120,11 @@ std::optional<VLDocumentPackageStamp> VLDocumentPackageStampOf(const std::filesy
         fileEntryOf(package / VLDocumentPackage::versionFileName, VLDocumentPackage::maximumVersionFileSize);
     return stamp;
 }
+
+VLDocumentPackageState VLDocumentPackageStateAt(const std::filesystem::path& package,
+                                                const std::optional<VLDocumentPackageStamp>& recorded) {
+    const auto now = VLDocumentPackageStampOf(package);
+    if (!now)
+        return VLDocumentPackageState::missing;
+    return !recorded || *now == *recorded ? VLDocumentPackageState::unchanged : VLDocumentPackageState::changed;
+}

@@ -43,3 +43,16 @@ std::optional<VLDocumentPackageStamp> VLDocumentPackageStampOf(const std::filesy
 /// FAT, exFAT, user-space file systems (which number as their server pleases), SMB shares (which may make numbers
 /// up) and overlays (whose folders are numbered anew on each mount).
 bool VLFileSystemKeepsFileNumbers(uint32_t fileSystemType);
+
+/// What a save finds where a window read or wrote a package, against the stamp the window recorded then.
+enum class VLDocumentPackageState {
+    /// The package as the window knew it (or one it knew no stamp of).
+    unchanged,
+    /// Another state: someone else wrote the package, or put another in its place.
+    changed,
+    /// No package there any more: it was renamed, moved (to another disk too, which copies and deletes it), put
+    /// in the trash or deleted. A save there would make a new package where the user no longer keeps the document.
+    missing,
+};
+VLDocumentPackageState VLDocumentPackageStateAt(const std::filesystem::path& package,
+                                                const std::optional<VLDocumentPackageStamp>& recorded);

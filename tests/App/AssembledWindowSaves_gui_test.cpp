@@ -620,6 +620,90 @@ TEST(AssembledWindowSaves, SaveAsOntoAnExistingDocumentReplacesItOnceTheUserAgre
     EXPECT_TRUE(w.shell.prompts.errors.empty());
 }
 
+TEST(AssembledWindowSaves, SaveAsToATypedPathNamesThePackageThereAndAsksBeforeReplacingIt) {
+    const struct {
+        const char* typed; // the path typed; "F" stands for the folder of the other document
+        const char* answer; // the button clicked in the replace question; nullptr: none is asked
+        const char* savedAs; // where the document is saved, in F; nullptr: nowhere
+    } cases[] = {
+        {"F/other.velora", "replace_document_replace", "other.velora"},
+        {"F/other", "replace_document_replace", "other.velora"},
+        {"F/other.velora/", "replace_document_replace", "other.velora"},
+        {"Documents/F/other.velora", "replace_document_replace", "other.velora"}, // from the dialog's own folder
+        {"F/other.velora", "Cancel", nullptr},
+        {"F/new.velora", nullptr, "new.velora"},
+        {"F/new", nullptr, "new.velora"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        NewDocumentWindow w("saves-typed-path");
+        const fs::path shown = w.folder.path(), folder = shown / "Documents" / "F";
+        fs::create_directories(folder);
+        const fs::path other = writeDocument(folder / "other.velora", 16);
+        w.document.setRenderSizeIgnoringProportion(40, 20);
+        w.shell.prompts.showsDocumentDialogs = true;
+        QString typed = QString::fromUtf8(c.typed);
+        if (typed.startsWith(QStringLiteral("F/")))
+            typed = qtext(folder) + typed.mid(1);
+
+        std::optional<QString> asked;
+        bool stayedInTheDialog = false;
+        const ModalAnswer inTheDialog = answerModal<QFileDialog>([&](QFileDialog& dialog) {
+            dialog.setDirectory(qtext(shown));
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            // As the user does: all of the name selected, the path typed over it, Return.
+            name->setFocus();
+            QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(name, typed);
+            std::optional<ModalAnswer> question;
+            if (c.answer)
+                question.emplace(answerModal<QMessageBox>([&](QMessageBox& box) {
+                    asked = box.text();
+                    for (QAbstractButton* button : box.buttons())
+                        if (button->text() == VLLocalizedText(c.answer))
+                            button->click();
+                }));
+            QTest::keyClick(name, Qt::Key_Return);
+            if (question)
+                EXPECT_TRUE(QTest::qWaitFor([&] { return question->answered(); }, 10000));
+            if (c.savedAs)
+                return;
+            // Cancelled: still in the dialog, which then is cancelled too.
+            stayedInTheDialog = QTest::qWaitFor([&] { return QApplication::activeModalWidget() == &dialog; }, 10000) &&
+                                dialog.isVisible();
+            dialog.reject();
+        });
+        QAction* saveAs = itemNamed(menuNamed(*w.controller, "menu_file"), VLLocalizedText("menu_save_as"));
+        ASSERT_NE(saveAs, nullptr);
+        saveAs->trigger();
+
+        if (c.answer) {
+            ASSERT_TRUE(asked.has_value()) << "the replace question was asked";
+            EXPECT_EQ(*asked, VLLocalizedText("replace_document_message", "other.velora"));
+        } else {
+            EXPECT_FALSE(asked.has_value());
+        }
+        if (c.savedAs) {
+            EXPECT_EQ(w.shell.documents.fileURL(w.controller), folder / c.savedAs);
+            EXPECT_EQ(savedWidth(folder / c.savedAs), 40);
+            EXPECT_FALSE(w.document.isDocumentEdited());
+        } else {
+            EXPECT_TRUE(stayedInTheDialog);
+            EXPECT_EQ(w.shell.documents.fileURL(w.controller), std::nullopt);
+            EXPECT_TRUE(w.document.isDocumentEdited());
+        }
+        EXPECT_EQ(savedWidth(other), c.savedAs && std::string(c.savedAs) == "other.velora" ? 40 : 16);
+        // Nothing went to the folder the dialog showed, nor beside the other document.
+        EXPECT_EQ(namesIn(shown), std::vector<std::string>{"Documents"});
+        std::vector<std::string> inFolder{"other.velora"};
+        if (c.savedAs && std::string(c.savedAs) != "other.velora")
+            inFolder.insert(inFolder.begin(), c.savedAs);
+        EXPECT_EQ(namesIn(folder), inFolder);
+        EXPECT_TRUE(w.shell.prompts.errors.empty());
+    }
+}
+
 TEST(AssembledWindowSaves, FileOpenChoosingAPackageOpensItRatherThanEnteringIt) {
     const struct {
         const char* how;

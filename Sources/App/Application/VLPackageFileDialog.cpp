@@ -69,9 +69,13 @@ VLPackageFileDialog::VLPackageFileDialog(QWidget* parent, const QString& title, 
             const QModelIndexList rows = list->selectionModel()->selectedRows();
             if (rows.size() != 1)
                 return;
-            const QString path = rows.front().data(QFileSystemModel::FilePathRole).toString();
-            if (isPackage(path) && name->text() != QFileInfo(path).fileName())
-                name->setText(QFileInfo(path).fileName());
+            const QFileInfo path(rows.front().data(QFileSystemModel::FilePathRole).toString());
+            // A package clicked in the list is named; one the dialog selected as the user typed its path (in this
+            // folder or any other) is named by that path already.
+            if (isPackage(path.filePath()) && name->text() != path.fileName() &&
+                path.absolutePath() == directory().absolutePath() &&
+                packageNamedByText() != path.absoluteFilePath())
+                name->setText(path.fileName());
             keepAcceptButton();
         });
     }
@@ -115,16 +119,46 @@ std::vector<std::filesystem::path> VLPackageFileDialog::chosenPaths() const {
     return paths;
 }
 
-QString VLPackageFileDialog::namedPackage() const {
-    const QStringList files = selectedFiles();
-    if (files.size() != 1)
-        return {};
+QString VLPackageFileDialog::packageNamed(QString path) const {
     // A typed name without its extension names the package of that name, as the saved document would be called.
-    QString path = files.front();
     if (!isPackage(path) && !defaultSuffix().isEmpty() && !path.endsWith(QLatin1String(packageExtension)) &&
         isPackage(path + QLatin1String(packageExtension)))
         path += QLatin1String(packageExtension);
     return isPackage(path) ? QFileInfo(path).absoluteFilePath() : QString();
+}
+
+QString VLPackageFileDialog::packageNamedByText() const {
+    auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QString text = name ? name->text() : QString();
+    if (text.isEmpty() || text.contains(QLatin1Char('"'))) // several names, each in quotes
+        return {};
+    if (text == QLatin1String("~") || text.startsWith(QLatin1String("~/")))
+        text = QDir::homePath() + text.mid(1);
+    // From the folder shown unless it is absolute, without a closing "/" (a folder's path copied from elsewhere).
+    return packageNamed(QDir::cleanPath(directory().absoluteFilePath(text)));
+}
+
+QString VLPackageFileDialog::namedPackage() const {
+    // A save dialog's name field says what is saved: a click on a package writes its name there, and a path typed
+    // names the package it names, in its folder, wherever the list's selection went while it was typed.
+    if (purpose_ == Purpose::save)
+        return packageNamedByText();
+    // Elsewhere a package picked in the list comes first: a click on one leaves the name field as it was.
+    const QStringList files = selectedFiles();
+    const QString selected = files.size() == 1 ? packageNamed(files.front()) : QString();
+    return selected.isEmpty() ? packageNamedByText() : selected;
+}
+
+void VLPackageFileDialog::dropSelectionOfTyping() {
+    auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    QItemSelectionModel* selection = list ? list->selectionModel() : nullptr;
+    if (!selection)
+        return;
+    // A click selects in the folder shown; what lies elsewhere was selected as a path to it was typed, and Qt would
+    // take it over what the name field says in the end (a folder passed on the way, say).
+    for (const QModelIndex& row : selection->selectedRows())
+        if (QFileInfo(row.data(QFileSystemModel::FilePathRole).toString()).absolutePath() != directory().absolutePath())
+            selection->select(row, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
 }
 
 void VLPackageFileDialog::keepAcceptButton() {
@@ -145,6 +179,7 @@ void VLPackageFileDialog::choose(const QString& package) {
 }
 
 void VLPackageFileDialog::accept() {
+    dropSelectionOfTyping();
     const QString package = namedPackage();
     if (package.isEmpty()) {
         QFileDialog::accept(); // a file, a new name, or a plain folder to step into

@@ -39,6 +39,13 @@ private:
     void folderShown(const QString& folder);
     /// The package selected in the list or named by the file-name field; empty when none.
     QString namedPackage() const;
+    /// `path` as a package: itself, or with the extension added when that names one; empty when neither does.
+    QString packageNamed(QString path) const;
+    /// The package the file-name field names: a name in the folder shown, or a path (absolute, from the folder
+    /// shown, or from the home folder "~"), with or without its extension; empty when it names none.
+    QString packageNamedByText() const;
+    /// Unselects what the list selected outside the folder shown while a path was typed.
+    void dropSelectionOfTyping();
     /// Keeps the accept button saying what it does while a package is named (Qt would say Open for a folder).
     void keepAcceptButton();
     void choose(const QString& package);

@@ -12,6 +12,7 @@
 #include "VLImageFilter.h"
 #include "VLRenderCommands.h"
 #include "VLInterfaceText.h"
+#include "VLUninterruptedWork.h"
 #include "VLUserPrompts.h"
 #include "YKDebug.h"
 
@@ -55,21 +56,6 @@ bool samePlace(const fs::path& a, const fs::path& b) {
 
 } // namespace
 
-/// A package being read or written: what `whenIdle` is given meanwhile runs once the last such work ended.
-class VLDocumentController::PackageWork {
-public:
-    explicit PackageWork(VLDocumentController& controller) : controller_(controller) { ++controller_.packageWork_; }
-    ~PackageWork() {
-        if (--controller_.packageWork_ == 0 && !controller_.afterPackageWork_.empty())
-            QTimer::singleShot(0, &controller_, [controller = &controller_] { controller->runAfterPackageWork(); });
-    }
-    PackageWork(const PackageWork&) = delete;
-    PackageWork& operator=(const PackageWork&) = delete;
-
-private:
-    VLDocumentController& controller_;
-};
-
 VLDocumentController::VLDocumentController(VLUserPrompts& prompts, QObject* parent)
     : QObject(parent), prompts_(prompts) {
     // The model counts its own changes without telling anyone; the windows' edited marks follow it.
@@ -106,20 +92,11 @@ VLDocumentController::Entry* VLDocumentController::stillOpen(const Guard& contro
 }
 
 void VLDocumentController::whenIdle(std::function<void()> action) {
-    if (packageWork_ == 0) {
-        action();
-        return;
-    }
-    afterPackageWork_.push_back(std::move(action));
-}
-
-void VLDocumentController::runAfterPackageWork() {
-    if (packageWork_ > 0)
-        return; // another read or write began meanwhile; its end runs them
-    auto actions = std::move(afterPackageWork_);
-    afterPackageWork_.clear();
-    for (auto& action : actions)
-        action();
+    // Kept until the work is done, which this controller may not outlive.
+    VLUninterruptedWork::whenIdle([controller = QPointer<VLDocumentController>(this), action = std::move(action)] {
+        if (controller)
+            action();
+    });
 }
 
 const VLDocumentController::Entry* VLDocumentController::entryFor(const VLDocumentWindowController* controller) const {
@@ -240,7 +217,7 @@ VLDocumentController::Read VLDocumentController::readPackage(const fs::path& pac
     read.onDisk.stamp = VLDocumentPackageStampOf(package);
     read.onDisk.place = VLPackagePlace(package);
     auto document = std::make_shared<VLDocument>();
-    const PackageWork work(*this);
+    const VLUninterruptedWork work;
     VLDelayedProgress progress(
         parent, VLLocalizedText("opening_document", QString::fromStdString(package.stem().string())), 0, progressClock_);
     // The reader tells its progress before each picture or movie, which may be seconds apart in a large package.
@@ -342,7 +319,7 @@ bool VLDocumentController::writeDocument(VLDocumentWindowController* window, con
     bool written = false;
     VLDocumentPackageStamp stamp;
     {
-        const PackageWork work(*this);
+        const VLUninterruptedWork work;
         VLDelayedProgress progress(controller->window(),
                                    VLLocalizedText("saving_document", QString::fromStdString(package.stem().string())),
                                    0, progressClock_);

@@ -91,9 +91,9 @@ public:
     /// folder above it that is one; nullopt when there is none.
     static std::optional<std::filesystem::path> packageForChosenPath(const std::filesystem::path& path);
 
-    /// Runs `action` now or, while a package is being read or written (its progress lets the event loop run so
-    /// that the window repaints), once that work is done: what comes from outside meanwhile, a document handed over
-    /// by another start of the program, never runs in the middle of it.
+    /// Runs `action` now or, while a package is being read or written or other work runs that lets the event loop
+    /// run for its progress (`VLUninterruptedWork`), once that work is done: what comes from outside meanwhile, a
+    /// document handed over by another start of the program, never runs in the middle of it.
     void whenIdle(std::function<void()> action);
 
     /// Whether saves render the package's preview pictures (they need OpenGL; tests switch them off).
@@ -136,7 +136,6 @@ private:
         OnDisk onDisk;
     };
     using Guard = QPointer<VLDocumentWindowController>;
-    class PackageWork;
 
     VLDocumentWindowController* addDocument(std::shared_ptr<VLDocument> document,
                                             std::optional<std::filesystem::path> path, OnDisk onDisk = {});
@@ -162,7 +161,6 @@ private:
     const Entry* entryFor(const VLDocumentWindowController* controller) const;
     /// The entry of a window that may have closed during an event loop; nullptr when it did.
     Entry* stillOpen(const Guard& controller);
-    void runAfterPackageWork();
     bool writeDocument(VLDocumentWindowController* controller, const std::filesystem::path& package);
     bool answerShouldClose(VLDocumentWindowController* controller);
     void windowWillClose(VLDocumentWindowController* controller);
@@ -176,7 +174,4 @@ private:
     bool writesPreviews_ = true;
     int nextUntitledNumber_ = 1;
     VLDelayedProgress::Clock progressClock_;
-    /// Packages being read or written, and what waits for them.
-    int packageWork_ = 0;
-    std::vector<std::function<void()>> afterPackageWork_;
 };

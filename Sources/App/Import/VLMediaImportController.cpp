@@ -8,6 +8,7 @@
 #include "VLMorphTarget.h"
 #include "PMTexture.h"
 #include "VLResizeSheet.h"
+#include "VLUninterruptedWork.h"
 #include "VLUserPrompts.h"
 #include "YKDebug.h"
 #include "YKInterfaceExtensions.h"
@@ -127,6 +128,8 @@ void VLMediaImportController::importFiles(const std::vector<std::filesystem::pat
 }
 
 void VLMediaImportController::takeNextFile() {
+    // Its progress lets the event loop run: a document handed over meanwhile opens once the files are taken.
+    const VLUninterruptedWork work;
     // Reading many pictures, or a long movie, takes a while: a progress dialog shows once it has taken half a second.
     VLDelayedProgress progress(window_, text("importing_media"), int(pendingFiles_.size()),
                                progressClock_);

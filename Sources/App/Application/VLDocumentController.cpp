@@ -201,14 +201,24 @@ std::optional<fs::path> VLDocumentController::packageForChosenPath(const fs::pat
     return std::nullopt;
 }
 
-VLDocumentWindowController* VLDocumentController::bringForwardDocumentAt(const fs::path& package) {
-    for (const auto& entry : entries_) {
-        if (entry->path && samePlace(*entry->path, package)) {
-            bringForward(entry->controller->window());
+VLDocumentWindowController* VLDocumentController::documentOpenAt(const fs::path& package) const {
+    // A window holds its package's folder, which follows the package when it is renamed or moved on its disk: the
+    // package at `package` is that window's, whatever its path now, and a package made since at the window's old
+    // path is another document. Only a window whose folder is gone (deleted, or never held) goes by its path.
+    for (const auto& entry : entries_)
+        if (entry->path && entry->onDisk.place.holds(package))
             return entry->controller.get();
-        }
-    }
+    for (const auto& entry : entries_)
+        if (entry->path && !entry->onDisk.place.holdsAFolder() && samePlace(*entry->path, package))
+            return entry->controller.get();
     return nullptr;
+}
+
+VLDocumentWindowController* VLDocumentController::bringForwardDocumentAt(const fs::path& package) {
+    VLDocumentWindowController* open = documentOpenAt(package);
+    if (open)
+        bringForward(open->window());
+    return open;
 }
 
 VLDocumentController::Read VLDocumentController::readPackage(const fs::path& package, QWidget* parent,

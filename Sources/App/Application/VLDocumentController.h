@@ -142,6 +142,8 @@ private:
     /// Reads the package, with a busy pointer and a progress dialog once the read takes long (at once for a large
     /// package).
     Read readPackage(const std::filesystem::path& package, QWidget* parent, VLDocumentPackageReadReport* report);
+    /// The window of the document whose package is at `package`; nullptr when none is open.
+    VLDocumentWindowController* documentOpenAt(const std::filesystem::path& package) const;
     /// Brings the window of the document open at `package` forward and answers it; nullptr when none is open there.
     VLDocumentWindowController* bringForwardDocumentAt(const std::filesystem::path& package);
     /// Tells the user why the package could not be read, on `parent`.

@@ -1,6 +1,7 @@
 #include "VLPackagePlace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -51,4 +52,15 @@ bool VLIsInTrash(const fs::path& path) {
     const std::string trash = files.parent_path().filename().string();
     const std::string above = files.parent_path().parent_path().filename().string();
     return trash == "Trash" || trash.starts_with(".Trash-") || above == ".Trash";
+}
+
+bool VLPackagePlace::holdsAFolder() const {
+    struct stat held {};
+    return folder_ >= 0 && ::fstat(folder_, &held) == 0 && held.st_nlink > 0;
+}
+
+bool VLPackagePlace::holds(const fs::path& package) const {
+    struct stat held {}, there {};
+    return folder_ >= 0 && ::fstat(folder_, &held) == 0 && ::stat(package.c_str(), &there) == 0 &&
+           held.st_dev == there.st_dev && held.st_ino == there.st_ino;
 }

@@ -20,6 +20,11 @@ public:
     /// The folder's path now; nullopt when it is not known: nothing held, the folder deleted, or a system that does
     /// not tell.
     std::optional<std::filesystem::path> now() const;
+    /// Whether a folder is held and is still on its disk (not deleted).
+    bool holdsAFolder() const;
+    /// Whether the held folder is the one at `package`: the same folder on the same disk, whatever path each was
+    /// reached by.
+    bool holds(const std::filesystem::path& package) const;
 
 private:
     int folder_ = -1;

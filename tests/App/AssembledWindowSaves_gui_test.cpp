@@ -2,10 +2,10 @@
 // else is not overwritten without a question, a second start of the program hands its document to the running one,
 // a package is one item in the file dialogs (Save As can replace one, Open opens one), missing movies are offered
 // in one window whose Cancel changes nothing, and a document that is not there is said not to exist.
-#include "BuiltProgram.h"
 #include "MenuTestSupport.h"
 #include "ModalAnswer.h"
 #include "MovieProbe.h"
+#include "SecondStartSupport.h"
 #include "ShellTestSupport.h"
 #include "TestFolder.h"
 #include "VLDocumentPackageReader.h"
@@ -17,9 +17,6 @@
 #include "VLMediaImportController.h"
 #include "VLMissingMoviesWindow.h"
 #include "VLPanesController.h"
-#include "TestRuntimeFolder.h"
-#include "VLHandoverRequest.h"
-#include "VLRunningInstance.h"
 #include "YKStackedView.h"
 
 #include <QDialogButtonBox>
@@ -27,9 +24,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
-#include <QLocalSocket>
 #include <QMessageBox>
-#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
@@ -42,17 +37,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-/// A document of one picture, `width` pixels wide, saved by the program's model as another writer would.
-fs::path writeDocument(const fs::path& package, int32_t width) {
-    VLDocument document;
-    document.setRenderSizeIgnoringProportion(width, 20);
-    VLDocumentPackageWriteOptions options;
-    options.writesPreviews = false;
-    std::string error;
-    EXPECT_TRUE(VLWriteDocumentPackage(document, package, options, &error)) << error;
-    return package;
-}
 
 /// The render width of the package as it opens now; 0 when it does not open.
 int32_t savedWidth(const fs::path& package) {
@@ -124,68 +108,6 @@ void doubleClick(QWidget* widget, QPoint at) {
     QTest::mouseClick(widget, Qt::LeftButton, {}, at);
     QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
     QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
-}
-
-/// The program started again as the desktop entry starts it (`velora %F`), from `folder`, with `arguments` (the
-/// documents' names relative to it), meeting the running program in `runtime`; waited for without blocking the
-/// running program's event loop, from which it answers.
-void startVeloraAgain(const fs::path& folder, const TestRuntimeFolder& runtime, const QStringList& arguments) {
-    const fs::path program = BuiltProgram("velora");
-    ASSERT_TRUE(fs::exists(program)) << program;
-    QProcess second;
-    second.setWorkingDirectory(qtext(folder));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.text());
-    // What the second start's libraries keep is not what this test is about, and cannot be told apart: the toolkit
-    // unloads its plugins before the leak check runs.
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    second.setProcessEnvironment(environment);
-    second.start(qtext(program), arguments);
-    EXPECT_TRUE(second.waitForStarted(30000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 120000));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-}
-
-/// This test as the program running on the desktop, the one a second start hands its documents to.
-struct RunningProgram {
-    explicit RunningProgram(ShellFixture& shell) : instance(runtime.text()) {
-        EXPECT_EQ(instance.start({}), VLRunningInstance::Start::running);
-        instance.setHandler([&shell](const std::vector<fs::path>& documents) {
-            VLOpenDocumentsHandedOver(shell.application, shell.documents, documents);
-        });
-    }
-    TestRuntimeFolder runtime;
-    VLRunningInstance instance;
-};
-
-/// A second start handing `document` over, as its bytes reach the running program: the request is waiting in the
-/// connection from the moment this is made, and is read whenever the running program's event loop next runs.
-class HandoverWaiting {
-public:
-    HandoverWaiting(const RunningProgram& running, const fs::path& document) {
-        socket_.connectToServer(VLRunningInstance::serverName(running.runtime.text()));
-        EXPECT_TRUE(socket_.waitForConnected(10000));
-        // It confirms once the running program took the request, as a second start does.
-        QObject::connect(&socket_, &QLocalSocket::readyRead, &socket_, [this] {
-            if (socket_.readAll().startsWith(QByteArray(VLHandoverAcknowledgement.data())))
-                socket_.write(VLHandoverCommit.data(), qint64(VLHandoverCommit.size()));
-        });
-        const std::string request = VLEncodeHandoverRequest({document});
-        socket_.write(request.data(), qint64(request.size()));
-        EXPECT_TRUE(socket_.waitForBytesWritten(10000));
-    }
-
-private:
-    QLocalSocket socket_;
-};
-
-/// The progress dialog of a save or an open while it is shown.
-QProgressDialog* shownProgress() {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* progress = qobject_cast<QProgressDialog*>(window); progress && progress->isVisible())
-            return progress;
-    return nullptr;
 }
 
 /// Whether `window` is what shows at its own centre, in front of every other window there.

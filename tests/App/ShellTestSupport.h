@@ -232,6 +232,17 @@ inline VLPreferencesWindow* shownPreferencesWindow() {
     return nullptr;
 }
 
+/// A document of one picture, `width` pixels wide, saved by the program's model as another writer would.
+inline std::filesystem::path writeDocument(const std::filesystem::path& package, int32_t width) {
+    VLDocument document;
+    document.setRenderSizeIgnoringProportion(width, 20);
+    VLDocumentPackageWriteOptions options;
+    options.writesPreviews = false;
+    std::string error;
+    EXPECT_TRUE(VLWriteDocumentPackage(document, package, options, &error)) << error;
+    return package;
+}
+
 /// Empty documents, written as `<name>.velora` packages into `folder` without previews: examples, say.
 inline bool writeEmptyDocuments(const std::filesystem::path& folder, std::initializer_list<const char*> names) {
     for (const char* name : names) {

@@ -6,6 +6,7 @@
 #include "VLDocumentController.h"
 #include "VLMainMenu.h"
 #include "VLRunningInstance.h"
+#include "VLRunningProgramBusyNotice.h"
 #include "VeloraBuildInfo.h"
 
 #include <QIcon>
@@ -44,11 +45,21 @@ int VLApplicationMain(int argc, char** argv) {
     if (!VLApplication::icon64().isNull())
         QApplication::setWindowIcon(QIcon(QPixmap::fromImage(VLApplication::icon64())));
 
-    // A program already running for this user on this display takes the documents, and this one ends.
+    // A program already running for this user on this display takes the documents, and this one ends; while it is
+    // too busy to take them, a small window says so and lets the user give up.
     const auto paths = VLDocumentPathsFromArguments(QApplication::arguments());
     VLRunningInstance instance;
-    if (instance.start(paths) == VLRunningInstance::Start::handedOver)
-        return 0;
+    {
+        const VLRunningProgramBusyNotice notice(instance, paths);
+        switch (instance.start(paths)) {
+        case VLRunningInstance::Start::handedOver:
+        case VLRunningInstance::Start::cancelled:
+            return 0;
+        case VLRunningInstance::Start::running:
+        case VLRunningInstance::Start::alone:
+            break;
+        }
+    }
 
     VLApplicationController& controller = VLApplicationController::sharedController();
     VLDocumentController documents(controller.prompts());

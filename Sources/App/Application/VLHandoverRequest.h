@@ -12,9 +12,10 @@
 ///    followed by a NUL byte (no path holds one), then one more NUL byte.
 /// 2. The running program, holding the whole request, answers `VLHandoverAcknowledgement`.
 /// 3. The second start confirms with `VLHandoverCommit` and ends; only then does the running program open the
-///    documents. A second start that got no answer in time withdraws instead (it closes the connection without
-///    confirming) and opens its documents itself: the running program, reading the request later, opens nothing.
-///    So whatever the timing, one of the two programs opens a document, never both.
+///    documents. A second start that gives up waiting (its user cancelled) withdraws instead: it closes the
+///    connection without confirming, and the running program, reading the request later, opens nothing. So whatever
+///    the timing, a document is opened once, by the running program, or by the second start only when no program
+///    runs any more.
 std::string VLEncodeHandoverRequest(const std::vector<std::filesystem::path>& documents);
 
 inline constexpr std::string_view VLHandoverAcknowledgement = "ok\n";

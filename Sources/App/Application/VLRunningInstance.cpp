@@ -8,6 +8,7 @@
 #include "YKDebug.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -15,19 +16,20 @@
 #include <QMainWindow>
 #include <QWidget>
 #include <QStandardPaths>
-#include <QDeadlineTimer>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-/// How long a start waits for another that is becoming the running program at the same moment.
-constexpr int lockWaitMilliseconds = 15000;
 constexpr int connectMilliseconds = 2000;
+/// The pause before a start asks again, when the running program did not take its connection or another start is
+/// becoming the running program: unnoticed by the user, and no strain on the program asked.
+constexpr int retryMilliseconds = 100;
 
 /// The display this program shows its windows on, as a file-name part.
 QString displayTag() {
@@ -48,6 +50,18 @@ QString usersRuntimeFolder() {
 }
 
 std::string_view viewOf(const QByteArray& bytes) { return {bytes.constData(), size_t(bytes.size())}; }
+
+/// Whether no program takes connections at `name`: there is no socket, or nobody listens at it (its program ended).
+/// A program that is there but holds all it can take is somebody.
+bool nobodyListensAt(const QString& name) {
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    if (probe.waitForConnected(connectMilliseconds)) {
+        probe.abort();
+        return false;
+    }
+    return probe.error() == QLocalSocket::ServerNotFoundError || probe.error() == QLocalSocket::ConnectionRefusedError;
+}
 
 } // namespace
 
@@ -81,60 +95,133 @@ VLRunningInstance::Start VLRunningInstance::start(const std::vector<fs::path>& d
         const fs::path path = fs::absolute(document, error);
         absolute.push_back(error ? document : path.lexically_normal());
     }
-    // Held while looking for the running program and, finding none, while becoming it.
-    QLockFile lock(name + QStringLiteral(".lock"));
-    if (!lock.tryLock(lockWaitMilliseconds)) {
-        YKLogWarning("The lock {} is held elsewhere: this program runs on its own", (name + ".lock").toStdString());
-        return Start::alone;
+    cancelled_ = false;
+    // A running program busy with a long task, or stopped, takes the request only when it is back: said once the
+    // wait is long, and waited for as long as that program lives. Were this start to open the documents itself, two
+    // programs would hold them.
+    QTimer notice;
+    notice.setSingleShot(true);
+    bool noticed = false;
+    connect(&notice, &QTimer::timeout, this, [this, &noticed] {
+        noticed = true;
+        YKLogWarning("The running program has not taken the documents yet: waiting until it is done");
+        emit runningProgramBusy();
+    });
+    notice.start(busyNoticeMilliseconds_);
+    const auto finish = [&](Start start) {
+        notice.stop();
+        if (noticed)
+            emit waitEnded();
+        return start;
+    };
+    for (;;) {
+        switch (handOver(name, absolute)) {
+        case Handover::taken:
+            return finish(Start::handedOver);
+        case Handover::cancelled:
+            return finish(Start::cancelled);
+        case Handover::notTaken:
+            if (!pause(retryMilliseconds))
+                return finish(Start::cancelled);
+            continue;
+        case Handover::nobodyThere:
+            break;
+        }
+        // Nobody takes connections: this start becomes the running program, unless another start is becoming it at
+        // this moment. The lock is held only for that, never while waiting for a running program.
+        QLockFile lock(name + QStringLiteral(".lock"));
+        if (!lock.tryLock(0)) {
+            if (lock.error() != QLockFile::LockFailedError) {
+                YKLogWarning("The lock {} cannot be made: this program runs on its own",
+                             (name + ".lock").toStdString());
+                return finish(Start::alone);
+            }
+            if (!pause(retryMilliseconds))
+                return finish(Start::cancelled);
+            continue;
+        }
+        if (!nobodyListensAt(name))
+            continue; // another start became the running program just now: it takes the documents
+        // A socket left by a program that ended is in the way.
+        QLocalServer::removeServer(name);
+        if (!server_->listen(name)) {
+            YKLogWarning("Cannot listen at {} ({}): this program runs on its own", name.toStdString(),
+                         server_->errorString().toStdString());
+            return finish(Start::alone);
+        }
+        return finish(Start::running);
     }
-    switch (handOver(name, absolute)) {
-    case Handover::taken:
-        return Start::handedOver;
-    case Handover::notTaken:
-        YKLogWarning("The running program did not take the documents in time; the request is withdrawn and this "
-                     "program runs on its own");
-        return Start::alone;
-    case Handover::nobodyThere:
-        break;
-    }
-    // Nobody answers: a socket left by a program that ended is in the way.
-    QLocalServer::removeServer(name);
-    if (!server_->listen(name)) {
-        YKLogWarning("Cannot listen at {} ({}): this program runs on its own", name.toStdString(),
-                     server_->errorString().toStdString());
-        return Start::alone;
-    }
-    return Start::running;
+}
+
+void VLRunningInstance::cancelWaiting() {
+    cancelled_ = true;
+    if (waiting_)
+        waiting_->quit();
+}
+
+bool VLRunningInstance::pause(int milliseconds) {
+    if (cancelled_)
+        return false;
+    QEventLoop loop;
+    waiting_ = &loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+    return !cancelled_;
 }
 
 VLRunningInstance::Handover VLRunningInstance::handOver(const QString& name, const std::vector<fs::path>& documents) {
+    if (cancelled_)
+        return Handover::cancelled;
     QLocalSocket socket;
-    socket.connectToServer(name);
-    if (!socket.waitForConnected(connectMilliseconds))
-        return Handover::nobodyThere;
-    // Closing without the commit withdraws the request: the running program, reading it later, opens nothing.
-    const auto withdraw = [&socket] {
-        socket.abort();
-        return Handover::notTaken;
+    QEventLoop loop;
+    std::optional<Handover> outcome;
+    const auto end = [&](Handover handover) {
+        if (outcome)
+            return;
+        outcome = handover;
+        loop.quit();
     };
-    const QDeadlineTimer deadline(answerMilliseconds_);
-    const std::string request = VLEncodeHandoverRequest(documents);
-    socket.write(request.data(), qint64(request.size()));
-    while (socket.bytesToWrite() > 0)
-        if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
-            return withdraw();
+    bool connected = false;
     QByteArray answer;
-    while (answer.size() < qsizetype(VLHandoverAcknowledgement.size())) {
-        if (!socket.waitForReadyRead(int(deadline.remainingTime())))
-            return withdraw();
+    connect(&socket, &QLocalSocket::connected, &loop, [&] {
+        connected = true;
+        const std::string request = VLEncodeHandoverRequest(documents);
+        socket.write(request.data(), qint64(request.size()));
+    });
+    connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
         answer += socket.readAll();
+        if (answer.size() < qsizetype(VLHandoverAcknowledgement.size()))
+            return;
+        if (viewOf(answer) != VLHandoverAcknowledgement) {
+            end(Handover::notTaken);
+            return;
+        }
+        socket.write(VLHandoverCommit.data(), qint64(VLHandoverCommit.size()));
+        end(Handover::taken);
+    });
+    connect(&socket, &QLocalSocket::disconnected, &loop, [&] { end(Handover::notTaken); });
+    connect(&socket, &QLocalSocket::errorOccurred, &loop, [&](QLocalSocket::LocalSocketError error) {
+        // Before the connection: no socket, or one nobody listens at, is nobody there. A socket whose program does
+        // not take connections now (all it holds waiting) is somebody busy.
+        const bool nobody =
+            error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError;
+        end(!connected && nobody ? Handover::nobodyThere : Handover::notTaken);
+    });
+    socket.connectToServer(name);
+    if (!outcome) {
+        waiting_ = &loop;
+        loop.exec();
     }
-    if (viewOf(answer) != VLHandoverAcknowledgement)
-        return withdraw();
-    socket.write(VLHandoverCommit.data(), qint64(VLHandoverCommit.size()));
+    if (!outcome || *outcome != Handover::taken) {
+        // Closing without the commit withdraws the request: the running program, reading it later, opens nothing.
+        socket.abort();
+        return outcome.value_or(Handover::cancelled);
+    }
     while (socket.bytesToWrite() > 0)
-        if (!socket.waitForBytesWritten(connectMilliseconds))
-            return withdraw();
+        if (!socket.waitForBytesWritten(connectMilliseconds)) {
+            socket.abort();
+            return Handover::notTaken;
+        }
     // Not `abort`, which the socket's end would do: it could drop the commit on its way.
     socket.disconnectFromServer();
     return Handover::taken;
@@ -143,6 +230,14 @@ VLRunningInstance::Handover VLRunningInstance::handOver(const QString& name, con
 void VLRunningInstance::takeConnections() {
     using State = VLHandoverReceiver::State;
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        if (conversations_ >= maximumConversations) {
+            // Unread: a second start whose connection ends so asks again a moment later.
+            YKLogInfo("Too many programs are talking to this one at once: a connection is closed unread");
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++conversations_;
         auto receiver = std::make_shared<VLHandoverReceiver>();
         // A conversation that stalls is dropped: the request has this long to arrive, the commit as long again
         // once the request was acknowledged.
@@ -183,9 +278,12 @@ void VLRunningInstance::takeConnections() {
             if (socket->bytesAvailable() > 0)
                 read();
             if (receiver->state() == State::awaitingCommit)
-                YKLogInfo("A second start withdrew its request to open documents: it opens them itself");
+                YKLogInfo("A second start withdrew its request to open documents");
             socket->deleteLater();
+            --conversations_;
             emit conversationEnded();
+            // Connections closed while all were taken ask again; any the server holds meanwhile are taken now.
+            takeConnections();
         });
         connect(limit, &QTimer::timeout, socket, [socket, receiver] {
             // Bytes that came while the loop was busy are read first: a commit on its way counts (the second start
@@ -204,8 +302,8 @@ void VLRunningInstance::takeConnections() {
 
 void VLOpenDocumentsHandedOver(VLApplicationController& application, VLDocumentController& documents,
                                const std::vector<fs::path>& paths) {
-    // Not in the middle of a package being read or written: the request came through the event loop its progress
-    // runs. The documents open once that is done.
+    // Not in the middle of a package being read or written, nor of pictures being imported: the request came through
+    // the event loop their progress runs. The documents open once that is done.
     documents.whenIdle([&application, &documents, paths] {
         for (const auto& path : paths)
             documents.openDocumentAtPath(path);

@@ -1,0 +1,219 @@
+// The program started again while it runs, as a user meets it from a shell or a file manager: a second start waits
+// for a running program busy with a long task, or stopped, for as long as it lives, says so in one small window whose
+// Cancel gives up, and never opens the document itself; only a running program that ended lets it run on its own.
+// A document opens once however it is asked for: handed over during an import, or reopened after its package was
+// renamed, it is the window already open.
+#include "FileListDrop.h"
+#include "MenuTestSupport.h"
+#include "SecondStartSupport.h"
+#include "ShellTestSupport.h"
+#include "TestFolder.h"
+#include "VLImageTableView.h"
+#include "VLMediaImportController.h"
+#include "VLPanesController.h"
+#include "VLRunningProgramBusyNotice.h"
+
+#include <QDropEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// The windows of `shell` whose document is the package at `package`.
+std::vector<VLDocumentWindowController*> windowsOf(ShellFixture& shell, const fs::path& package) {
+    std::vector<VLDocumentWindowController*> windows;
+    for (auto* controller : shell.documents.documents())
+        if (shell.documents.fileURL(controller) == package)
+            windows.push_back(controller);
+    return windows;
+}
+
+/// A program stopped as by `kill -STOP`, and let go on again or ended for good however the test ends.
+class Stopped {
+public:
+    explicit Stopped(pid_t pid) : pid_(pid) { ::kill(pid_, SIGSTOP); }
+    ~Stopped() { goOn(); }
+    Stopped(const Stopped&) = delete;
+    Stopped& operator=(const Stopped&) = delete;
+    void goOn() {
+        if (pid_ > 0)
+            ::kill(pid_, SIGCONT);
+        pid_ = 0;
+    }
+
+private:
+    pid_t pid_;
+};
+
+} // namespace
+
+TEST(AssembledWindowSecondStart, StartsWaitForARunningProgramBusyWithALongTaskAndNeitherOpensTheDocumentItself) {
+    ShellFixture shell;
+    TestFolder folder("second-start-busy");
+    const fs::path trip = writeDocument(folder.path() / "Trip.velora", 16);
+    const fs::path other = writeDocument(folder.path() / "Other.velora", 32);
+    RunningProgram running(shell);
+
+    // This program is held in a long task (its event loop does not run) while the program is started twice, a moment
+    // apart, from a shell: each waits, and says so.
+    StartedVelora first(folder.path(), running.runtime, {QStringLiteral("Trip.velora")});
+    ASSERT_TRUE(first.says(saysItWaitsForTheRunningProgram)) << first.output.toStdString();
+    StartedVelora second(folder.path(), running.runtime, {QStringLiteral("Trip.velora"), QStringLiteral("Other.velora")});
+    ASSERT_TRUE(second.says(saysItWaitsForTheRunningProgram)) << second.output.toStdString();
+    EXPECT_TRUE(first.isRunning()) << "it waits for as long as the running program lives";
+
+    // Back from its task, this program takes both; each document opens once, here.
+    EXPECT_TRUE(first.endsWell()) << first.output.toStdString();
+    EXPECT_TRUE(second.endsWell()) << second.output.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windowsOf(shell, other).size() == 1; }, 10000));
+    EXPECT_EQ(windowsOf(shell, trip).size(), 1u);
+    EXPECT_EQ(shell.documents.documents().size(), 2u);
+    // Neither became the running program in its place.
+    EXPECT_EQ(runningProcessIn(running.runtime), ::getpid());
+}
+
+TEST(AssembledWindowSecondStart, AStoppedRunningProgramIsWaitedForUntilItGoesOnOrEndsAndTheWaitCanBeGivenUp) {
+    TestFolder folder("second-start-stopped");
+    const fs::path trip = writeDocument(folder.path() / "Trip.velora", 16);
+    TestRuntimeFolder runtime;
+    // The program running on the desktop, started first.
+    StartedVelora running(folder.path(), runtime, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runningProcessIn(runtime) == running.pid(); }, 120000))
+        << running.output.toStdString();
+
+    {
+        // Stopped, then let go on: the start that waited hands its document over and ends.
+        Stopped stopped(running.pid());
+        StartedVelora waiting(folder.path(), runtime, {QStringLiteral("Trip.velora")});
+        ASSERT_TRUE(waiting.says(saysItWaitsForTheRunningProgram)) << waiting.output.toStdString();
+        stopped.goOn();
+        EXPECT_TRUE(waiting.endsWell()) << waiting.output.toStdString();
+        EXPECT_EQ(runningProcessIn(runtime), running.pid());
+    }
+
+    Stopped stopped(running.pid());
+    {
+        // A start that waits says so in one small window, whose Cancel gives the wait up: nothing is opened by it.
+        VLRunningInstance start(runtime.text());
+        const VLRunningProgramBusyNotice notice(start, {trip});
+        QString title, message;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            QMessageBox* window = notice.window();
+            if (!window || !window->isVisible() || !title.isEmpty())
+                return;
+            title = window->windowTitle();
+            message = window->text();
+            QTest::mouseClick(window->button(QMessageBox::Cancel), Qt::LeftButton);
+        });
+        user.start(10);
+        EXPECT_EQ(start.start({trip}), VLRunningInstance::Start::cancelled);
+        EXPECT_EQ(title, VLLocalizedText("running_program_busy_title"));
+        EXPECT_EQ(message, VLLocalizedText("running_program_busy_document", QStringLiteral("Trip")));
+        EXPECT_EQ(notice.window(), nullptr) << "the window goes with the wait";
+        EXPECT_EQ(runningProcessIn(runtime), running.pid());
+    }
+
+    // Ended while a start waits for it: that start becomes the running program and opens the document itself.
+    StartedVelora waiting(folder.path(), runtime, {QStringLiteral("Trip.velora")});
+    ASSERT_TRUE(waiting.says(saysItWaitsForTheRunningProgram)) << waiting.output.toStdString();
+    running.process.kill();
+    ASSERT_TRUE(running.process.waitForFinished(30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runningProcessIn(runtime) == waiting.pid(); }, 120000))
+        << waiting.output.toStdString();
+    EXPECT_TRUE(waiting.isRunning());
+}
+
+TEST(AssembledWindowSecondStart, ARenamedDocumentOpenedAgainIsTheWindowAlreadyOpenAndANewOneAtItsOldPlaceIsAnother) {
+    const struct {
+        const char* how;
+        std::function<void(ShellFixture&, VLDocumentWindowController& first, const fs::path&, const RunningProgram&)>
+            open;
+    } ways[] = {
+        {"File > Open",
+         [](ShellFixture& shell, VLDocumentWindowController& first, const fs::path& package, const RunningProgram&) {
+             shell.prompts.openAnswer = package;
+             ASSERT_TRUE(chooseMenuItem(first, "menu_file", "menu_open"));
+         }},
+        {"a second start",
+         [](ShellFixture&, VLDocumentWindowController&, const fs::path& package, const RunningProgram& running) {
+             startVeloraAgain(package.parent_path(), running.runtime, {qtext(package.filename())});
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        TestFolder folder("second-start-renamed");
+        const fs::path trip = writeDocument(folder.path() / "Trip.velora", 16);
+        ShellFixture shell;
+        RunningProgram running(shell);
+        VLDocumentWindowController* first = shell.documents.newDocument();
+        way.open(shell, *first, trip, running);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return windowsOf(shell, trip).size() == 1; }, 10000));
+        VLDocumentWindowController* window = windowsOf(shell, trip)[0];
+
+        // Renamed in a file manager while its window is open (and out of the way), then opened again by its new name.
+        const fs::path renamed = folder.path() / "Trip renamed.velora";
+        fs::rename(trip, renamed);
+        window->window()->showMinimized();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->window()->isMinimized(); }, 10000));
+        way.open(shell, *first, renamed, running);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->window()->isMinimized(); }, 10000))
+            << "its window comes forward";
+        EXPECT_EQ(shell.documents.documents().size(), 2u) << "and no second window comes";
+
+        // Another document saved at the old name since is not that window's.
+        writeDocument(trip, 48);
+        way.open(shell, *first, trip, running);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shell.documents.documents().size() == 3; }, 10000));
+        VLDocumentWindowController* opened = shell.documents.documents()[2];
+        EXPECT_NE(opened, window);
+        EXPECT_EQ(opened->document()->renderWidth(), 48);
+        EXPECT_EQ(window->document()->renderWidth(), 16);
+        EXPECT_TRUE(shell.prompts.errors.empty());
+    }
+}
+
+TEST(AssembledWindowSecondStart, ADocumentHandedOverWhilePicturesAreImportedOpensOnceAllAreTaken) {
+    NewDocumentWindow w("second-start-during-import");
+    RunningProgram running(w.shell);
+    const fs::path other = writeDocument(w.folder.path() / "Other.velora", 32);
+    std::vector<fs::path> pictures;
+    for (int i = 0; i < 8; ++i)
+        pictures.push_back(writeGreyPicture(w.folder.path() / ("p" + std::to_string(i) + ".png"), 32, 24));
+    // Every file is taken late enough to show the import's progress, whose event loop reads the request.
+    w.controller->panesController().mediaImportController()->setProgressClock([t = 0.0]() mutable { return t += 1.0; });
+    bool progressShownAtHandover = false;
+    running.instance.setHandler([&](const std::vector<fs::path>& documents) {
+        progressShownAtHandover = shownProgress() != nullptr;
+        VLOpenDocumentsHandedOver(w.shell.application, w.shell.documents, documents);
+    });
+    std::optional<size_t> picturesWhenOpened;
+    QObject::connect(&w.shell.documents, &VLDocumentController::documentOpened,
+                     [&] { picturesWhenOpened = w.target->textureCount(); });
+    const HandoverWaiting waiting(running, other);
+
+    // The pictures dropped on the Images pane, as from a file manager.
+    const auto dropped = fileListDropData(pictures);
+    QWidget* table = w.controller->panesController().imageTV()->viewport();
+    const QPoint where(table->width() / 2, table->height() - 4);
+    QDragEnterEvent enter(where, Qt::CopyAction, dropped.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(table, &enter);
+    QDropEvent drop(where, Qt::CopyAction, dropped.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(table, &drop);
+
+    EXPECT_TRUE(progressShownAtHandover) << "the request came in while the pictures were imported";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windowsOf(w.shell, other).size() == 1; }, 10000));
+    EXPECT_EQ(picturesWhenOpened, pictures.size()) << "it opened once the import was done";
+    EXPECT_EQ(w.target->textureCount(), pictures.size());
+    EXPECT_EQ(windowsOf(w.shell, other)[0]->document()->renderWidth(), 32);
+    EXPECT_EQ(w.shell.documents.documents().size(), 2u);
+    EXPECT_TRUE(w.shell.prompts.errors.empty());
+}

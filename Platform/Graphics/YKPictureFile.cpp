@@ -18,6 +18,7 @@
 #include <opencv2/core.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <new>
@@ -134,6 +135,10 @@ void convertFloatsToLinearSRGB(NSBitmapImageRep& rep, const std::vector<uint8_t>
 // profile that cannot be used leaves the numbers as they are, with the reason in *colourWarning.
 void convertToSRGB(NSBitmapImageRep& rep, const std::vector<uint8_t>& profile, std::string* colourWarning) {
     if (profile.empty())
+        return;
+    // OpenImageIO hands over CMYK pictures (TIFF, PSD) as RGB it made itself: their profile describes the inks,
+    // not these numbers, and is no fault of the file (the colour space signature is at byte 16 of a profile).
+    if (profile.size() >= 20 && std::memcmp(profile.data() + 16, "CMYK", 4) == 0 && rep.samplesPerPixel() >= 3)
         return;
     if (rep.isFloat())
         return convertFloatsToLinearSRGB(rep, profile, colourWarning);

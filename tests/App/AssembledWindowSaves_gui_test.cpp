@@ -31,12 +31,37 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+/// A document of one picture, `width` pixels wide, whose image effect is a composition file: once saved, the
+/// composition is the package's own.
+fs::path writeDocumentWithEffect(const fs::path& package, int32_t width) {
+    const auto builtins = VLImageFilter::builtinEffectPaths();
+    const auto negative = std::find_if(builtins.begin(), builtins.end(),
+                                       [](const fs::path& path) { return path.stem() == "Negative"; });
+    if (negative == builtins.end()) {
+        ADD_FAILURE() << "no built-in effect Negative";
+        return package;
+    }
+    const fs::path effect = package.parent_path() / "Negative.qtz";
+    fs::copy_file(*negative, effect);
+    VLDocument document;
+    document.setRenderSizeIgnoringProportion(width, 20);
+    document.filter().setIsQuartzType(true);
+    document.filter().setQuartzComposition(effect.string());
+    VLDocumentPackageWriteOptions options;
+    options.writesPreviews = false;
+    std::string error;
+    EXPECT_TRUE(VLWriteDocumentPackage(document, package, options, &error)) << error;
+    fs::remove(effect);
+    return package;
+}
 
 /// The render width of the package as it opens now; 0 when it does not open.
 int32_t savedWidth(const fs::path& package) {
@@ -289,7 +314,7 @@ TEST(AssembledWindowSaves, ADocumentMovedToAnotherDiskDeletedOrTrashedIsAskedAbo
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
         TestFolder folder("saves-gone");
-        const fs::path package = writeDocument(folder.path() / "Trip.velora", 16);
+        const fs::path package = writeDocumentWithEffect(folder.path() / "Trip.velora", 16);
         const fs::path onStick = folder.path() / "Stick" / "Trip.velora";
         OpenedDocument opened(package);
         ASSERT_NE(opened.window, nullptr);
@@ -327,6 +352,8 @@ TEST(AssembledWindowSaves, ADocumentMovedToAnotherDiskDeletedOrTrashedIsAskedAbo
             EXPECT_EQ(prompts.saveAsked, 1);
             EXPECT_EQ(savedWidth(onStick), 40);
             EXPECT_EQ(opened.shell.documents.fileURL(opened.window), onStick);
+            // The copy replaced was the window's own package: what it held of the document stays in it.
+            EXPECT_TRUE(fs::is_regular_file(onStick / "Composition.qtz"));
             break;
         case VLMovedDocumentAnswer::cancel:
             break;
@@ -356,22 +383,7 @@ TEST(AssembledWindowSaves, ARenamedDocumentSavedThereOrElsewhereKeepsItsImageEff
         SCOPED_TRACE(c.button);
         TestFolder folder("saves-renamed-effect");
         // Image effect "Composition file", saved once: the composition is the package's from then on.
-        const fs::path effect = folder.path() / "Negative.qtz";
-        const auto builtins = VLImageFilter::builtinEffectPaths();
-        const auto negative = std::find_if(builtins.begin(), builtins.end(),
-                                           [](const fs::path& path) { return path.stem() == "Negative"; });
-        ASSERT_NE(negative, builtins.end());
-        fs::copy_file(*negative, effect);
-        const fs::path package = folder.path() / "Trip.velora";
-        {
-            VLDocument document;
-            document.filter().setIsQuartzType(true);
-            document.filter().setQuartzComposition(effect.string());
-            VLDocumentPackageWriteOptions options;
-            options.writesPreviews = false;
-            ASSERT_TRUE(VLWriteDocumentPackage(document, package, options));
-        }
-        fs::remove(effect);
+        const fs::path package = writeDocumentWithEffect(folder.path() / "Trip.velora", 16);
         OpenedDocument opened(package);
         ASSERT_NE(opened.window, nullptr);
         FakePrompts& prompts = opened.shell.prompts;

@@ -166,3 +166,30 @@ TEST(PackageStamp, APackageNoLongerWhereAWindowReadItIsMissingNotUnchanged) {
                   c.state == State::missing ? State::missing : State::unchanged);
     }
 }
+
+TEST(PackageStamp, ACopyElsewhereHoldsTheSameDocumentAndAnotherSaveDoesNot) {
+    TestFolder folder("velora-package-same-document");
+    const fs::path package = folder.path() / "Trip.velora";
+    fs::create_directory(package);
+    write(package / "data.archive", "archive one");
+    write(package / "version", "v5");
+    const auto read = VLDocumentPackageStampOf(package);
+    ASSERT_TRUE(read);
+
+    // Copied to another disk by a file manager: other files, other times, the same bytes.
+    const fs::path copy = folder.path() / "Stick" / "Trip.velora";
+    fs::create_directories(copy.parent_path());
+    fs::copy(package, copy, fs::copy_options::recursive);
+    writeLater(copy / "data.archive", "archive one", 5);
+    const auto copied = VLDocumentPackageStampOf(copy);
+    ASSERT_TRUE(copied);
+    EXPECT_FALSE(*copied == *read);
+    EXPECT_TRUE(copied->holdsSameDocument(*read));
+
+    // Saved since, or without its version file: another document.
+    writeLater(copy / "data.archive", "archive two", 5);
+    EXPECT_FALSE(VLDocumentPackageStampOf(copy)->holdsSameDocument(*read));
+    write(copy / "data.archive", "archive one");
+    fs::remove(copy / "version");
+    EXPECT_FALSE(VLDocumentPackageStampOf(copy)->holdsSameDocument(*read));
+}

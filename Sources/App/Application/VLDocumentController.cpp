@@ -456,6 +456,16 @@ bool VLDocumentController::saveDocumentAs(VLDocumentWindowController* window) {
     fs::path package = destination->path;
     if (package.extension() != packageExtension)
         package += packageExtension;
+    // The package this window read, gone from its place and chosen again where it went (a copy on another disk,
+    // say): what the document uses of its package (composition, kept pictures, copied movies) is found there, and
+    // is not lost when the save replaces it.
+    if (const Entry* entry = stillOpen(controller); entry && entry->path && entry->onDisk.stamp &&
+                                                    VLDocumentPackageStateAt(*entry->path, entry->onDisk.stamp) ==
+                                                        VLDocumentPackageState::missing) {
+        const auto chosen = VLDocumentPackageStampOf(package);
+        if (chosen && chosen->holdsSameDocument(*entry->onDisk.stamp))
+            VLDocumentPackageMoved(*document, *entry->path, package);
+    }
     document->setCopyMoviesIntoDocument(destination->copyMoviesIntoDocument);
     return writeDocument(controller, package);
 }

@@ -90,6 +90,13 @@ bool VLDocumentPackageStamp::operator==(const VLDocumentPackageStamp& other) con
            sameEntry(version, other.version, byNumber);
 }
 
+bool VLDocumentPackageStamp::holdsSameDocument(const VLDocumentPackageStamp& other) const {
+    const auto sameBytes = [](const Entry& a, const Entry& b) {
+        return a.exists == b.exists && (!a.exists || (a.size == b.size && !a.digest.empty() && a.digest == b.digest));
+    };
+    return archive.exists && sameBytes(archive, other.archive) && sameBytes(version, other.version);
+}
+
 bool VLFileSystemKeepsFileNumbers(uint32_t fileSystemType) {
     switch (fileSystemType) {
     case msdosType:

@@ -34,6 +34,9 @@ struct VLDocumentPackageStamp {
     /// The same state of the package: the same files, of the same sizes, times and bytes, and, where both stamps
     /// come from file systems that keep file numbers, the same folder and files by number.
     bool operator==(const VLDocumentPackageStamp& other) const;
+    /// Whether `other` holds the same saved document: the same bytes in its data archive and version file, wherever
+    /// and whenever they were written (a copy of the package, such as a file manager leaves on another disk).
+    bool holdsSameDocument(const VLDocumentPackageStamp& other) const;
 };
 
 /// The stamp of the package at `package` as it is now, links followed; nullopt when no folder is there.

@@ -220,6 +220,13 @@ TEST_F(SavePlaceTest, AFailedSaveNamesWhatTheSystemSaidUnlessTheDiskIsFull) {
     EXPECT_EQ(error, VLLocalizedStringWithArguments("save_document_refused",
                                                     {"A.morph", VLLocalizedString("save_cause_no_folder")}));
     EXPECT_TRUE(std::ifstream(folder.path() / "Notes").good());
+    // A folder that is not there (moved away with the package it held) is no folder the user may not write: the
+    // save is tried, and says that it is missing.
+    const fs::path gone = folder.path() / "Gone" / "A.morph";
+    EXPECT_TRUE(VLDocumentPackageCanBeSavedInPlace(gone));
+    EXPECT_FALSE(save(*makeDocument(16), gone, &error));
+    EXPECT_EQ(error, VLLocalizedStringWithArguments("save_document_refused",
+                                                    {"A.morph", VLLocalizedString("save_cause_no_folder")}));
 
     // Each refusal as the user reads it: only a full disk or quota is told to make room, and every other cause is
     // named in the program's words.

@@ -536,7 +536,9 @@ bool VLDocumentPackageCanBeSavedInPlace(const fs::path& path, fs::path* unwritab
     const fs::path folder = package.parent_path();
     std::error_code error;
     fs::path unwritable;
-    if (::access(folder.c_str(), W_OK) != 0)
+    // A folder that is not there (moved away with the package, say) is no folder the user may not write: the save
+    // itself says that it is missing.
+    if (::access(folder.c_str(), W_OK) != 0 && errno != ENOENT && errno != ENOTDIR)
         unwritable = folder;
     else if (fs::exists(package, error) && ::access(package.c_str(), W_OK) != 0)
         unwritable = package;

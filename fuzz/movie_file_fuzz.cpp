@@ -1,4 +1,5 @@
-// Movie files, as a movie texture or a drop opens them: the natural size, the frame times and a few frames.
+// Movie files, as a movie texture or a drop opens them: the look at their first bytes that tells a movie by its
+// content, the natural size, the frame times and a few frames, as shown and as stored.
 #include "NSException.h"
 #include "QTMovie.h"
 
@@ -14,12 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     if (write(fd, data, size) == ssize_t(size)) {
         try {
-            if (auto movie = QTMovie::movieWithFile("/proc/self/fd/" + std::to_string(fd))) {
+            const std::string path = "/proc/self/fd/" + std::to_string(fd);
+            QTMovie::fileLooksLikeMovie(path);
+            if (auto movie = QTMovie::movieWithFile(path)) {
                 std::shared_ptr<NSBitmapImageRep> reuse = movie->posterImage();
                 const QTTime end = movie->duration();
                 reuse = movie->frameImageAtTime({end.value / 2, end.timeScale}, nullptr, reuse);
                 movie->frameImageAtTime({end.value + 1, end.timeScale}, nullptr, reuse);
-                movie->frameImageAtTime({0, end.timeScale});
+                movie->frameImageAtTime({0, end.timeScale}, nullptr, nullptr, QTMovieShape::stored);
             }
         } catch (const NSException&) {
         }

@@ -1,5 +1,6 @@
 #include "PMMovieTexture.h"
 
+#include "NSCoder.h"
 #include "NSException.h"
 #include "QTMovie.h"
 #include "YKDebug.h"
@@ -9,6 +10,9 @@
 
 namespace {
 const NSClassRegistration<PMMovieTexture> registration("PMMovieTexture");
+
+/// Present (and true) in the archive of a texture that shows its movie at the display shape.
+constexpr const char* kDisplayShapeKey = "PMMovieTexture_displayShape";
 
 // The texture's time on the movie's own timeline; false for a time that names no instant.
 bool movieTimeFor(_YKTimeValue time, const QTMovie& movie, QTTime& out) {
@@ -55,7 +59,7 @@ void PMMovieTexture::setQTMovie(std::shared_ptr<QTMovie> movie) {
     if (!movieTimeFor(time_, *movie, at))
         at = {0, 1};
     std::string error;
-    auto frame = movie->frameImageAtTime(at, &error);
+    auto frame = movie->frameImageAtTime(at, &error, nullptr, shape_);
     if (!frame)
         NSException::raise(NSInvalidArgumentException, movie->fileName().string() + ": " + error);
     auto timebase = timebaseOfFrames(*movie);
@@ -84,7 +88,7 @@ void PMMovieTexture::setTime(_YKTimeValue time) {
     if (index == frameIndex_ && imageRep())
         return;
     std::string error;
-    auto frame = movie_->frameImageAtTime(at, &error);
+    auto frame = movie_->frameImageAtTime(at, &error, nullptr, shape_);
     if (!frame) {
         YKLogError("Could not decode the frame of {} at {}/{}: {}", moviePath_.string(), at.value, at.timeScale,
                    error);
@@ -92,4 +96,16 @@ void PMMovieTexture::setTime(_YKTimeValue time) {
     }
     setImageRep(std::move(frame));
     frameIndex_ = index;
+}
+
+void PMMovieTexture::encodeWithCoder(NSCoder& coder) const {
+    PMTexture::encodeWithCoder(coder);
+    coder.encodeBool(shape_ == QTMovieShape::display, kDisplayShapeKey);
+}
+
+void PMMovieTexture::initWithCoder(NSCoder& coder) {
+    PMTexture::initWithCoder(coder);
+    const bool display = coder.allowsKeyedCoding() && coder.containsValueForKey(kDisplayShapeKey) &&
+                         coder.decodeBool(kDisplayShapeKey);
+    shape_ = display ? QTMovieShape::display : QTMovieShape::stored;
 }

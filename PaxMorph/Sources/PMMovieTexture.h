@@ -1,12 +1,11 @@
 #pragma once
 #include "PMTexture.h"
+#include "QTMovie.h"
 
 #include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
-
-class QTMovie;
 
 /// A texture that plays a movie: its timebase is the movie's frame times and its picture the frame a player
 /// shows at the texture's time (the last frame starting at or before it; the first before the movie starts,
@@ -14,6 +13,10 @@ class QTMovie;
 ///
 /// The picture stays when the movie is released, so a document whose movie went missing still draws the frame
 /// it last showed; the path stays too, so the movie can be found and attached again.
+///
+/// A texture shows the movie as a player does (upright, at its display shape). One read from a document saved
+/// before movies were shown so keeps showing the frames as stored, so the curves drawn on them stay where they
+/// were drawn.
 class PMMovieTexture : public PMTexture {
 public:
     NS_OBJECT_CLASS(PMMovieTexture, PMTexture)
@@ -45,6 +48,12 @@ public:
     _YKTimeValue time() const { return time_; }
     /// Index into the movie's frame times of the picture shown.
     size_t frameIndex() const { return frameIndex_; }
+    /// The shape of the frames shown: display for every texture made now, stored for one read from a document
+    /// that does not say (it was made when frames were shown as stored).
+    QTMovieShape shape() const { return shape_; }
+
+    void encodeWithCoder(NSCoder& coder) const override;
+    void initWithCoder(NSCoder& coder) override;
 
 private:
     std::shared_ptr<QTMovie> movie_;
@@ -52,4 +61,5 @@ private:
     _YKTimeValue time_ = YKTimeValueZero;
     size_t frameIndex_ = 0;
     float frameRate_ = 1.0f;
+    QTMovieShape shape_ = QTMovieShape::display;
 };

@@ -1,19 +1,26 @@
 #include "QTMovie.h"
 
 #include "FFmpegSupport.h"
+#include "YKBitmapPixels.h"
 #include "YKDecodedSizeLimit.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/avstring.h>
+#include <libavutil/display.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
+#include <opencv2/core.hpp>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <vector>
 
@@ -27,6 +34,10 @@ constexpr const char* kProtocols = "file";
 constexpr const char* kContainers = "mov,avi,dv,matroska,flv,mpegts,mpeg,mpegvideo,asf";
 // More frames than a day of 120 fps video is not a movie anyone imports; the frame-time list stays bounded.
 constexpr size_t kMaxFrames = size_t(120) * 60 * 60 * 24;
+// How much of a file's start is looked at to tell a movie by its content: every container of the list above says
+// what it is in its first kilobytes (a transport stream in its first twenty packets). The look is asked of every
+// file added, pictures too: its cost grows with this size (about 0.3 ms for 4 KB).
+constexpr size_t kProbeBytes = 4096;
 // Bytes swscale may write past the end of its output.
 constexpr size_t kConversionSlack = 256;
 // Forward decoding beats a seek for up to this many frames ahead.
@@ -52,6 +63,35 @@ int decoderThreads(int width, int height) {
     const uint64_t frameBytes = YKDecodedByteCount(width, height, 8);
     const uint64_t room = frameBytes > 0 ? YKDecodedSizeLimit() / frameBytes : 0;
     return room >= 16 ? 0 : int(std::max<uint64_t>(room, 1));
+}
+
+// The clockwise turn a player gives the stored frames: the display matrix the container records, else the older
+// "rotate" tag. Only quarter turns (within a degree) are made; any other angle leaves the frames as stored.
+int clockwiseRotation(const AVStream& stream) {
+    double clockwise = 0;
+    size_t size = 0;
+    const uint8_t* matrix = av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (matrix && size >= 9 * sizeof(int32_t)) {
+        // The matrix says how far the picture turns counterclockwise; NaN for a matrix that shows nothing.
+        int32_t values[9];
+        std::memcpy(values, matrix, sizeof values);
+        const double counterclockwise = av_display_rotation_get(values);
+        if (!std::isfinite(counterclockwise))
+            return 0;
+        clockwise = -counterclockwise;
+    } else if (const AVDictionaryEntry* tag = av_dict_get(stream.metadata, "rotate", nullptr, 0)) {
+        char* end = nullptr;
+        clockwise = std::strtod(tag->value, &end);
+        if (end == tag->value || !std::isfinite(clockwise))
+            return 0;
+    }
+    double turned = std::fmod(clockwise, 360.0);
+    if (turned < 0)
+        turned += 360.0;
+    const double quarters = std::round(turned / 90.0);
+    if (std::abs(turned - quarters * 90.0) > 1.0)
+        return 0;
+    return int(quarters) % 4 * 90;
 }
 
 void setError(std::string* error, const std::string& text) {
@@ -288,14 +328,44 @@ std::shared_ptr<QTMovie> QTMovie::movieWithFile(const fs::path& path, std::strin
     const int64_t lastStep = d.streamPts.size() > 1 ? d.streamPts.back() - d.streamPts[d.streamPts.size() - 2] : 1;
     movie->duration_ = movie->frameTimes_.back() + (lastDuration > 0 ? lastDuration : lastStep) * base.num;
 
+    // Shown as a player shows it: non-square pixels widen (or narrow) the picture, then the recorded turn stands
+    // it upright. The shown size is a picture of ours as much as the stored one, and bounded alike.
     const AVRational aspect = av_guess_sample_aspect_ratio(d.format, stream, nullptr);
     const double stretch = aspect.num > 0 && aspect.den > 0 ? av_q2d(aspect) : 1.0;
-    movie->naturalSize_ = {std::round(par->width * stretch), double(par->height)};
+    const double shownWidth = std::max(1.0, std::round(par->width * stretch));
+    if (shownWidth > INT_MAX || !YKDecodedSizeFits(int(shownWidth), par->height, 4, &sizeError))
+        return failed(sizeError.empty() ? "no frame size as shown" : sizeError);
+    movie->displayWidth_ = int(shownWidth);
+    movie->rotation_ = clockwiseRotation(*stream);
+    const bool across = movie->rotation_ == 90 || movie->rotation_ == 270;
+    movie->storedSize_ = {double(par->width), double(par->height)};
+    movie->naturalSize_ = across ? CGSize{double(par->height), shownWidth} : CGSize{shownWidth, double(par->height)};
+    movie->hasSound_ = av_find_best_stream(d.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
     return movie;
 }
 
 bool QTMovie::canInitWithFile(const fs::path& path) {
     return movieWithFile(path) != nullptr;
+}
+
+bool QTMovie::fileLooksLikeMovie(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return false;
+    std::ifstream file(path, std::ios::binary);
+    std::vector<uint8_t> start(kProbeBytes + AVPROBE_PADDING_SIZE, 0); // the probes read zeros past the end
+    file.read(reinterpret_cast<char*>(start.data()), std::streamsize(kProbeBytes));
+    const std::streamsize read = file.gcount();
+    if (read <= 0)
+        return false;
+    // Judged by the bytes alone: no file name, so no guess from an extension.
+    AVProbeData probe{};
+    probe.filename = "";
+    probe.buf = start.data();
+    probe.buf_size = int(read);
+    int score = AVPROBE_SCORE_RETRY;
+    const AVInputFormat* format = av_probe_input_format2(&probe, 1, &score);
+    return format && av_match_list(format->name, kContainers, ',') > 0;
 }
 
 size_t QTMovie::frameIndexAtTime(QTTime time) const {
@@ -307,7 +377,8 @@ size_t QTMovie::frameIndexAtTime(QTTime time) const {
 }
 
 std::shared_ptr<NSBitmapImageRep> QTMovie::frameImageAtTime(QTTime time, std::string* error,
-                                                            std::shared_ptr<NSBitmapImageRep> reuse) {
+                                                            std::shared_ptr<NSBitmapImageRep> reuse,
+                                                            QTMovieShape shape) {
     Decoder& d = *decoder_;
     const size_t index = frameIndexAtTime(time);
     const int64_t target = d.streamPts[index];
@@ -347,8 +418,14 @@ std::shared_ptr<NSBitmapImageRep> QTMovie::frameImageAtTime(QTTime time, std::st
     const AVFrame& f = *d.kept;
     if (f.width <= 0 || f.height <= 0 || f.format < 0)
         return failed("the decoder gave an empty frame");
-    d.conversion = sws_getCachedContext(d.conversion, f.width, f.height, AVPixelFormat(f.format), d.width, d.height,
-                                        AV_PIX_FMT_ARGB, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    // Scaled to the shown width in the colour conversion's own pass; turned afterwards.
+    const bool asShown = shape == QTMovieShape::display;
+    const int scaledWidth = asShown ? displayWidth_ : d.width;
+    const int turn = asShown ? rotation_ : 0;
+    const bool across = turn == 90 || turn == 270;
+    const int width = across ? d.height : scaledWidth, height = across ? scaledWidth : d.height;
+    d.conversion = sws_getCachedContext(d.conversion, f.width, f.height, AVPixelFormat(f.format), scaledWidth,
+                                        d.height, AV_PIX_FMT_ARGB, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!d.conversion)
         return failed("unsupported pixel format " + std::string(av_get_pix_fmt_name(AVPixelFormat(f.format))
                                                                     ? av_get_pix_fmt_name(AVPixelFormat(f.format))
@@ -358,20 +435,30 @@ std::shared_ptr<NSBitmapImageRep> QTMovie::frameImageAtTime(QTTime time, std::st
 
     const uint32_t layout = NSAlphaFirstBitmapFormat | NSAlphaNonpremultipliedBitmapFormat;
     std::shared_ptr<NSBitmapImageRep> rep;
-    if (reuse && reuse->hasLayout(d.width, d.height, 8, 4, layout, NSBitmapImageRep::alphaFirstBytesPerRow(d.width)))
+    if (reuse && reuse->hasLayout(width, height, 8, 4, layout, NSBitmapImageRep::alphaFirstBytesPerRow(width)))
         rep = std::move(reuse);
     else
-        rep = NSBitmapImageRep::alphaFirstBitmap(d.width, d.height);
+        rep = NSBitmapImageRep::alphaFirstBitmap(width, height);
     // swscale's vector code writes whole blocks of pixels past the end of a row; the bitmap's last row has no
-    // room for that, so the conversion goes to a padded buffer of the same row length and is copied over.
-    const size_t bytes = rep->bytesPerRow() * size_t(d.height);
+    // room for that, so the conversion goes to a padded buffer and is copied (or turned) over.
+    const size_t rowBytes = NSBitmapImageRep::alphaFirstBytesPerRow(scaledWidth);
+    const size_t bytes = rowBytes * size_t(d.height);
     if (d.converted.size() < bytes + kConversionSlack)
         d.converted.resize(bytes + kConversionSlack);
     uint8_t* planes[4] = {d.converted.data(), nullptr, nullptr, nullptr};
-    const int strides[4] = {int(rep->bytesPerRow()), 0, 0, 0};
+    const int strides[4] = {int(rowBytes), 0, 0, 0};
     if (sws_scale(d.conversion, f.data, f.linesize, 0, f.height, planes, strides) <= 0)
         return failed("the frame could not be converted");
-    std::memcpy(rep->bitmapData(), d.converted.data(), bytes);
+    if (turn == 0) {
+        std::memcpy(rep->bitmapData(), d.converted.data(), bytes);
+        return rep;
+    }
+    const cv::Mat converted(d.height, scaledWidth, CV_8UC4, d.converted.data(), rowBytes);
+    cv::Mat turned = YKBitmapAsMat(*rep); // the bitmap's own bytes: the turn writes straight into them
+    if (turn == 180)
+        cv::rotate(converted, turned, cv::ROTATE_180);
+    else
+        cv::rotate(converted, turned, turn == 90 ? cv::ROTATE_90_CLOCKWISE : cv::ROTATE_90_COUNTERCLOCKWISE);
     return rep;
 }
 

@@ -17,9 +17,15 @@ struct QTTime {
 /// The text callers log, with the file name, when a movie cannot be opened.
 inline constexpr const char* QTMovieOpenFailureText = "Could not open file";
 
+/// How a movie's frames are handed out: as a player shows them (stretched by the pixel aspect ratio and turned by
+/// the rotation the movie records), or as the file stores them.
+enum class QTMovieShape { display, stored };
+
 /// A movie file opened for reading its first video track: its natural size, its frame times and, one at a time,
 /// the frames a player shows at given times, decoded into the program's alpha-first bitmap layout (A R G B, not
-/// premultiplied, rows padded to 16 bytes; opaque unless the movie carries alpha). The file is untrusted: a file
+/// premultiplied, rows padded to 16 bytes; opaque unless the movie carries alpha). Frames come upright and at the
+/// shape a player shows: a phone's movie stored landscape with a rotation of 90 comes out portrait, and PAL
+/// 720 x 576 with a pixel aspect of 64:45 comes out 1024 x 576. The file is untrusted: a file
 /// that is not a movie, has no video, or claims sizes or frame counts beyond reason is refused at open. Not
 /// thread-safe: one thread uses a movie at a time.
 class QTMovie {
@@ -32,10 +38,20 @@ public:
     static std::shared_ptr<QTMovie> movieWithFile(const std::filesystem::path& path, std::string* error = nullptr);
     /// Whether movieWithFile would open the file.
     static bool canInitWithFile(const std::filesystem::path& path);
+    /// Whether the file's first bytes are those of a movie container the reader opens, whatever its name says. A
+    /// quick look, no proof: a file that passes may still hold no video (a still picture in the same container).
+    static bool fileLooksLikeMovie(const std::filesystem::path& path);
 
     const std::filesystem::path& fileName() const { return fileName_; }
-    /// Size in pixels as the movie is shown (the stored size stretched by its pixel aspect ratio).
+    /// Size in pixels as the movie is shown: the stored size stretched by its pixel aspect ratio (in width), then
+    /// turned by its rotation. The size of its frames in QTMovieShape::display.
     CGSize naturalSize() const { return naturalSize_; }
+    /// Size in pixels as the file stores the frames. The size of its frames in QTMovieShape::stored.
+    CGSize storedSize() const { return storedSize_; }
+    /// The turn a player gives the stored frames, clockwise in degrees: 0, 90, 180 or 270.
+    int rotation() const { return rotation_; }
+    /// Whether the file holds sound beside its video (the program shows only the video).
+    bool hasSound() const { return hasSound_; }
     /// The timebase of the frame times: ticks per second of the video track.
     int32_t timeScale() const { return timeScale_; }
     /// Presentation times of the frames in ticks of timeScale(), first frame at 0, in ascending order.
@@ -46,11 +62,13 @@ public:
     /// Index into frameTimes() of the frame a player shows at `time`: the last frame that starts at or before it;
     /// the first frame before the movie starts, the last one at and past its end.
     size_t frameIndexAtTime(QTTime time) const;
-    /// That frame decoded, or nullptr with the reason in *error when it cannot be decoded. Decoding forward from
-    /// the previous frame is cheap; other times seek. `reuse` is written into when it has the movie's layout.
+    /// That frame decoded in `shape`, or nullptr with the reason in *error when it cannot be decoded. Decoding
+    /// forward from the previous frame is cheap; other times seek. `reuse` is written into when it has the frame's
+    /// layout.
     std::shared_ptr<NSBitmapImageRep> frameImageAtTime(QTTime time, std::string* error = nullptr,
-                                                       std::shared_ptr<NSBitmapImageRep> reuse = nullptr);
-    /// The frame at time zero.
+                                                       std::shared_ptr<NSBitmapImageRep> reuse = nullptr,
+                                                       QTMovieShape shape = QTMovieShape::display);
+    /// The frame at time zero, as a player shows it.
     std::shared_ptr<NSBitmapImageRep> posterImage(std::string* error = nullptr);
 
 private:
@@ -59,6 +77,10 @@ private:
 
     std::filesystem::path fileName_;
     CGSize naturalSize_{};
+    CGSize storedSize_{};
+    int displayWidth_ = 0; // the stored width stretched by the pixel aspect ratio, before the turn
+    int rotation_ = 0;
+    bool hasSound_ = false;
     int32_t timeScale_ = 1;
     int64_t duration_ = 0;
     std::vector<int64_t> frameTimes_;

@@ -3,7 +3,10 @@
 #include "MovieProbe.h"
 #include "NSBitmapImageRep.h"
 #include "NSException.h"
+#include "NSKeyedArchiver.h"
+#include "NSKeyedUnarchiver.h"
 #include "QTMovie.h"
+#include "ShapedMovies.h"
 #include "YKTimebase.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +148,49 @@ TEST_F(PMMovieTextureTest, ReleasingTheMovieKeepsPicturePathAndTimebaseUntilItIs
     EXPECT_EQ(empty.imageRep(), nullptr);
     EXPECT_TRUE(empty.absoluteMoviePath().empty());
     EXPECT_TRUE(empty.isMovieTexture());
+}
+
+TEST_F(PMMovieTextureTest, ShowsAPhonesMovieUprightUnlessItsDocumentShowedItAsStored) {
+    // 32 x 16 stored with a red top-left corner, recorded to be turned a quarter clockwise.
+    const fs::path stored = folder / "stored.mov", turned = folder / "turned.mov";
+    ASSERT_EQ(MakeRedBoxMovie(stored, "32x16", "0:0:8:8", "1/1", 3), "");
+    ASSERT_EQ(CopyMovieTurned(stored, turned, 90), "");
+    const auto redAt = [](const PMTexture& texture, int x, int y) {
+        const uint8_t* p = texture.imageRep()->rowAt(y) + 4 * x;
+        return p[1] > 180 && p[2] < 80 && p[3] < 80;
+    };
+
+    PMMovieTexture upright(open(turned));
+    EXPECT_EQ(upright.shape(), QTMovieShape::display);
+    ASSERT_EQ(upright.imageWidth(), 16);
+    ASSERT_EQ(upright.imageHeight(), 32);
+    EXPECT_TRUE(redAt(upright, 13, 2)) << "the corner top right, as a player shows it";
+    upright.setTime(YKTimeValueMake(10, 2));
+    EXPECT_EQ(upright.imageWidth(), 16) << "every frame upright";
+    EXPECT_TRUE(redAt(upright, 13, 2));
+
+    // The archive keeps how the texture shows its movie. One written before says nothing: it showed frames as
+    // stored, and goes on doing so for the curves drawn on them.
+    auto copy = std::dynamic_pointer_cast<PMMovieTexture>(
+        NSKeyedUnarchiver::unarchiveObjectWithData(NSKeyedArchiver::archivedDataWithRootObject(
+            std::make_shared<PMMovieTexture>(open(turned)))));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->shape(), QTMovieShape::display);
+    NSKeyedArchiver archiver;
+    archiver.setClassNameForClass("PMMovieTexture", "PMTexture");
+    archiver.encodeObject(std::make_shared<PMTexture>(), "root");
+    auto before = std::dynamic_pointer_cast<PMMovieTexture>(
+        NSKeyedUnarchiver::unarchiveObjectWithData(archiver.finishEncoding()));
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->shape(), QTMovieShape::stored);
+    before->setQTMovie(open(turned));
+    ASSERT_EQ(before->imageWidth(), 32);
+    ASSERT_EQ(before->imageHeight(), 16);
+    EXPECT_TRUE(redAt(*before, 2, 2));
+    auto again = std::dynamic_pointer_cast<PMMovieTexture>(
+        NSKeyedUnarchiver::unarchiveObjectWithData(NSKeyedArchiver::archivedDataWithRootObject(before)));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->shape(), QTMovieShape::stored) << "and keeps doing so once saved again";
 }
 
 } // namespace

@@ -84,7 +84,8 @@ TEST_F(QTMovieTest, SizesFrameTimesAndDuration) {
     const auto wide = open("wide.mov");
     ASSERT_TRUE(wide);
     EXPECT_EQ(wide->naturalSize(), (CGSize{128, 48}));
-    EXPECT_EQ(wide->posterImage()->pixelsWide(), 64);
+    EXPECT_EQ(wide->posterImage()->pixelsWide(), 128) << "shown at its display shape";
+    EXPECT_EQ(wide->storedSize(), (CGSize{64, 48}));
 }
 
 TEST_F(QTMovieTest, ThePlayersFrameBetweenOnAndPastFrameTimes) {

@@ -207,6 +207,8 @@ TEST(VLImageTableView, PicturesFromOutsideAreCopiedToTheEndMoviesLinkedAndAnythi
     QMimeData plain;
     plain.setText("just words");
     EXPECT_EQ(f.table->dropActionFor(movie, f.middleOfRow(0)), Qt::LinkAction);
+    EXPECT_EQ(f.table->dropActionFor(*fileDrop(f.folder.path() / "IMG_0042.MOV"), f.middleOfRow(0)), Qt::LinkAction)
+        << "a phone's movie, named in capitals";
     EXPECT_EQ(f.table->dropActionFor(text, f.middleOfRow(0)), Qt::IgnoreAction);
     EXPECT_EQ(f.table->dropActionFor(plain, f.middleOfRow(0)), Qt::IgnoreAction);
     EXPECT_FALSE(f.drop(text, f.middleOfRow(0)).second);

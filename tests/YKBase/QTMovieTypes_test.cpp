@@ -14,3 +14,18 @@ TEST(QTMovieTypes, everyListedExtensionIsAMovieInTheTypeTable) {
         EXPECT_TRUE(yk_conformsToUTI(*uti, "public.movie")) << extension;
     }
 }
+
+TEST(QTMovieTypes, AMovieIsToldByItsNameInAnyCase) {
+    struct Case {
+        const char* name;
+        bool movie;
+    };
+    const Case cases[] = {
+        {"IMG_0042.MOV", true}, {"clip.mov", true},   {"clip.Mov", true},   {"00001.MTS", true},
+        {"VID.3GP", true},      {"a.b.M4V", true},    {"clip.mp4", true},   {"CLIP.MPEG", true},
+        {"photo.JPG", false},   {"movie", false},     {".mov", false},      {"clip.mov.txt", false},
+        {"clip.", false},       {"clip.movie", false}, {"clip.mo", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(yk_isMovieFileName(c.name), c.movie) << c.name;
+}

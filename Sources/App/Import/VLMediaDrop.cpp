@@ -61,13 +61,7 @@ bool VLIsPictureFileName(const std::filesystem::path& path) {
 }
 
 bool VLIsMovieFileName(const std::filesystem::path& path) {
-    // The movie list holds both spellings where they matter ("mp4", "MP4"): compared exactly.
-    std::string extension = path.extension().string();
-    if (extension.size() < 2)
-        return false;
-    extension.erase(0, 1);
-    const auto& types = yk_movieFileTypes();
-    return std::find(types.begin(), types.end(), extension) != types.end();
+    return yk_isMovieFileName(path);
 }
 
 VLMediaDropKind VLMediaDropKindOf(const QMimeData& data) {

@@ -22,14 +22,6 @@ namespace {
 /// Pictures are kept at most this many pixels on their longer side.
 constexpr unsigned VLImportMaxPictureSide = 4096;
 
-bool hasMovieExtension(const std::filesystem::path& path) {
-    const std::string extension = path.extension().string();
-    if (extension.size() < 2)
-        return false;
-    const auto& types = yk_movieFileTypes();
-    return std::find(types.begin(), types.end(), extension.substr(1)) != types.end();
-}
-
 /// The texture's bitmap: alpha-first rows padded to 16 bytes and no side beyond the import limit. A bitmap that
 /// already is so (a picture file read for import) is taken as it is, without a copy.
 std::shared_ptr<NSBitmapImageRep> importedBitmap(const std::shared_ptr<NSBitmapImageRep>& picture) {
@@ -127,18 +119,28 @@ VLMediaImport VLDocument::importMediaFile(const std::filesystem::path& path, std
     refusal.sentence = VLMediaFileProblem(path);
     if (refusal.sentence.empty()) {
         try {
-            // Movie containers by their extension, anything else first as a picture; a picture reader that
-            // refuses the file leaves the movie reader a chance (an animation saved under another name).
+            // A movie by its name (in any case: phones write "IMG_0042.MOV") or by its content, anything else
+            // first as a picture: the picture readers would take a movie's first frame for a still. A picture in a
+            // movie's container (an AVIF photo opens as a movie of one frame) goes to the picture readers all the
+            // same, and a file the picture readers refuse leaves the movie reader a chance (an animation saved
+            // under another name).
             std::string pictureReason, movieReason;
-            if (!hasMovieExtension(path)) {
+            const bool namedMovie = yk_isMovieFileName(path);
+            const bool movieFirst = namedMovie || QTMovie::fileLooksLikeMovie(path);
+            std::shared_ptr<QTMovie> movie;
+            if (movieFirst)
+                movie = QTMovie::movieWithFile(path, &movieReason);
+            if (!namedMovie && (!movie || movie->frameTimes().size() <= 1)) {
                 std::string patched, colour;
                 CGSize fullSize{};
                 if (auto picture = YKImageTool::repFromPictureFile(path, VLImportMaxPictureSide, &pictureReason,
                                                                    &patched, &fullSize, &colour))
                     return takeReadPicture(*this, picture, patched, colour, path.string(), name, fullSize, warning,
                                            notice);
+                if (!movieFirst)
+                    movie = QTMovie::movieWithFile(path, &movieReason);
             }
-            if (auto movie = QTMovie::movieWithFile(path, &movieReason)) {
+            if (movie) {
                 const VLMediaImport result = setMovieWithMovie(movie);
                 if (result != VLMediaImport::failed)
                     return result;

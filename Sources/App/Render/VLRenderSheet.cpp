@@ -4,6 +4,7 @@
 #include "RVSpinningProgressIndicatorLayer.h"
 #include "VLDocument.h"
 #include "VLDocumentFrameSource.h"
+#include "VLExportSound.h"
 #include "VLImageFilter.h"
 #include "VLInterfaceText.h"
 #include "VLMainThreadQueue.h"
@@ -228,8 +229,14 @@ void VLRenderSheet::buildControls() {
     buttons->addWidget(stopButton_);
     buttons->addWidget(renderButton_);
 
+    // An export holds pictures only: a movie's sound is said once to stay out, not left out without a word.
+    soundNote_ = new QLabel(VLLocalizedText("render_sound_not_exported"), this);
+    soundNote_->setWordWrap(true);
+    soundNote_->setVisible(false);
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(soundNote_);
     layout->addWidget(preview_, 0, Qt::AlignHCenter);
     layout->addLayout(buttons);
 
@@ -301,6 +308,7 @@ void VLRenderSheet::updateEnabledControls() {
 
 void VLRenderSheet::refreshRenderSheet() {
     count_->clear();
+    soundNote_->setVisible(VLDocumentShowsMovieWithSound(document_));
     spinner_->setVisible(spinner_->isRunning());
     showDocumentSettings();
 }

@@ -44,7 +44,7 @@ public:
     /// process's Qt prompts until set. Not owned.
     void setPrompts(VLUserPrompts* prompts) { prompts_ = prompts; }
 
-    /// Empties the count text and shows the indicator as stopped.
+    /// Empties the count text and shows the indicator as stopped; says whether movies' sound is left out.
     void refreshRenderSheet();
     /// The output as the export writes it: the movie's path with ".mov", or the sequence's pattern
     /// ("Morph-xxxx.png").
@@ -79,6 +79,9 @@ public:
     QLabel* countText() const { return count_; }
     /// The size the export is written at, and why when the export size limits reduce the render size.
     QLabel* sizeText() const { return size_; }
+    /// The line saying that the movies' sound is not exported; shown only while the document shows a movie with
+    /// sound.
+    QLabel* soundNote() const { return soundNote_; }
     RVSpinningProgressIndicatorLayer* progressIndicator() const { return spinner_; }
     QPushButton* renderButton() const { return renderButton_; }
     QPushButton* stopButton() const { return stopButton_; }
@@ -126,6 +129,7 @@ private:
     QCheckBox* showOutput_ = nullptr;
     QLabel* preview_ = nullptr;
     QLabel* count_ = nullptr;
+    QLabel* soundNote_ = nullptr;
     RVSpinningProgressIndicatorLayer* spinner_ = nullptr;
     QPushButton* renderButton_ = nullptr;
     QPushButton* stopButton_ = nullptr;

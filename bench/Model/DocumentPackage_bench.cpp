@@ -167,9 +167,12 @@ std::unique_ptr<VLDocument> twentyPictureDocument() {
 void BM_DocumentSave(benchmark::State& state) {
     auto document = twentyPictureDocument();
     const fs::path package = pictures().folder / "Saved.morph";
+    // Every picture encoded, as in a document's first save: saved again, unchanged pictures would be carried.
+    VLDocumentPackageWriteOptions options;
+    options.carriesUnchangedPictures = false;
     for (auto _ : state) {
         std::string error;
-        if (!VLWriteDocumentPackage(*document, package, {}, &error))
+        if (!VLWriteDocumentPackage(*document, package, options, &error))
             state.SkipWithError(error.c_str());
     }
 }

@@ -48,6 +48,17 @@ struct VLKeptPictureFile {
     std::filesystem::path file;
 };
 
+/// A picture file of the document's package as the last read or save left it: the bitmap of `texture` it holds,
+/// and the size and digest of its bytes. The next save carries the file into the new package rather than encode
+/// the bitmap again, as long as the texture still shows that very bitmap and the file still holds those bytes.
+struct VLPackagePictureFile {
+    std::weak_ptr<PMTexture> texture;
+    std::weak_ptr<NSBitmapImageRep> picture;
+    std::filesystem::path file;
+    uint64_t size = 0;
+    std::vector<uint8_t> digest;
+};
+
 /// The answer of an index query that found nothing.
 inline constexpr uint64_t VLNotFound = UINT64_MAX;
 
@@ -457,6 +468,8 @@ public:
     std::vector<VLKeptPictureFile>& keptPictureFiles() { return keptPictureFiles_; }
     /// The kept file that `texture` still stands for; nullptr when it has none or shows another picture now.
     VLKeptPictureFile* keptPictureFileFor(const PMTexture& texture);
+    /// The picture files of the package the document was read from or last saved as (see VLPackagePictureFile).
+    std::vector<VLPackagePictureFile>& packagePictureFiles() { return packagePictureFiles_; }
     const std::string& actualFilename() const { return actualFilename_; }
     void setActualFilename(const std::string& filename) { actualFilename_ = filename; }
     int64_t selectedToolIndex() const { return selectedToolIndex_; }
@@ -526,6 +539,7 @@ private:
     std::vector<std::shared_ptr<PMTexture>> missingTextures_;
     std::vector<std::weak_ptr<PMTexture>> moviesNamedOutsidePackage_;
     std::vector<VLKeptPictureFile> keptPictureFiles_;
+    std::vector<VLPackagePictureFile> packagePictureFiles_;
 
     _YKTimeValue editingTime_ = YKTimeValueZero;
     _YKTimeValue timeSelectionStart_ = YKTimeValueZero;

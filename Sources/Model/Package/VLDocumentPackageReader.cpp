@@ -12,6 +12,7 @@
 #include "VLDocumentArchive.h"
 #include "VLDocumentPackageFailure.h"
 #include "VLDocumentPackageLayout.h"
+#include "VLDocumentPackagePictureCarry.h"
 #include "VLDocumentPackagePictures.h"
 #include "VLDocumentPackageStaging.h"
 #include "VLImageFilter.h"
@@ -97,6 +98,8 @@ struct PackageRead {
     std::map<FileIdentity, OpenedMovie> movies;
     std::shared_ptr<NSBitmapImageRep> placeholder;
     std::vector<VLKeptPictureFile> keptPictures;
+    /// The files the pictures were decoded from, which saves carry over while the pictures stay.
+    std::vector<VLPackagePictureFile> pictureFiles;
 };
 
 uint64_t bytesOf(const NSBitmapImageRep& picture) {
@@ -239,6 +242,19 @@ void attachMovie(PMMovieTexture& texture, const std::shared_ptr<PMTexture>& shar
                        : reason);
 }
 
+/// Notes the file a texture's picture was decoded from, so that saves carry the file over rather than encode the
+/// picture again: only a file named as saves name theirs (the picture readers go by a file's name before its
+/// bytes), and only when it did not change while it was decoded.
+void notePictureFile(PackageRead& read, const std::shared_ptr<PMTexture>& texture,
+                     const std::shared_ptr<NSBitmapImageRep>& picture, const fs::path& path,
+                     const std::optional<VLFileChangeMark>& before) {
+    static const fs::path savedExtension = fs::path(VLDocumentPackage::pictureFileName(1)).extension();
+    if (!before || path.extension() != savedExtension)
+        return;
+    if (auto record = VLPackagePictureFileAt(texture, picture, path, &*before))
+        read.pictureFiles.push_back(std::move(*record));
+}
+
 void loadTexturePictures(const fs::path& package, PackageRead& read) {
     for (const auto& target : read.contents.morphTargets) {
         for (const auto& texture : target->textures()) {
@@ -256,8 +272,11 @@ void loadTexturePictures(const fs::path& package, PackageRead& read) {
             if (path.empty()) {
                 YKLogWarning("Texture filename could not be retrieved");
             } else {
+                const auto before = VLFileChangeMarkOf(path);
                 const DecodedPicture decoded = decodePictureOnce(path, read);
                 picture = decoded.picture;
+                if (picture)
+                    notePictureFile(read, texture, picture, path, before);
                 if (!picture) {
                     YKLogError("Could not read image ({}), reverting to default image. {}", path.string(),
                                decoded.error);
@@ -391,6 +410,7 @@ void applyLegacy(VLDocument& document, PackageRead& read) {
             curve->updateToSmartPoints();
     }
     document.keptPictureFiles() = read.keptPictures;
+    document.packagePictureFiles().clear();
     document.setSrcImageSet(true);
 }
 
@@ -411,6 +431,7 @@ void applyKeyed(VLDocument& document, PackageRead& read) {
         document.noteMovieNamedOutsidePackage(texture);
     document.missingTextures() = read.report.missingMovies;
     document.keptPictureFiles() = read.keptPictures;
+    document.packagePictureFiles() = read.pictureFiles;
     if (!read.report.missingMovies.empty())
         YKLogWarning("There are missing movies");
 }

@@ -1,15 +1,13 @@
 #include "VLDocumentPackageStamp.h"
 
 #include "VLDocumentPackageLayout.h"
+#include "VLFileDigest.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
-#include <array>
-#include <memory>
 
 namespace {
 
@@ -21,29 +19,6 @@ constexpr uint32_t smbType = 0x517B;
 constexpr uint32_t cifsType = 0xFF534D42;
 constexpr uint32_t smb2Type = 0xFE534D42;
 constexpr uint32_t overlayType = 0x794c7630;
-
-/// The SHA-256 of what `fd` holds from its start; empty when it cannot be read whole.
-std::vector<uint8_t> digestOf(int fd) {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-        return {};
-    std::array<unsigned char, 1 << 16> chunk;
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-        if (got < 0)
-            return {};
-        if (got == 0)
-            break;
-        if (EVP_DigestUpdate(context.get(), chunk.data(), size_t(got)) != 1)
-            return {};
-    }
-    std::vector<uint8_t> digest(EVP_MAX_MD_SIZE);
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1)
-        return {};
-    digest.resize(length);
-    return digest;
-}
 
 VLDocumentPackageStamp::Entry entryOf(const struct stat& info) {
     VLDocumentPackageStamp::Entry entry;
@@ -68,7 +43,7 @@ VLDocumentPackageStamp::Entry fileEntryOf(const std::filesystem::path& path, std
         entry = entryOf(info);
         // Only a file of ours is read: anything else in its place differs by its size already.
         if (S_ISREG(info.st_mode) && std::uintmax_t(info.st_size) <= largestRead)
-            entry.digest = digestOf(fd);
+            entry.digest = VLDigestOfOpenFile(fd);
     }
     ::close(fd);
     return entry;

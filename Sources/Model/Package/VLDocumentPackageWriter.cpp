@@ -10,6 +10,7 @@
 #include "VLDocumentArchive.h"
 #include "VLDocumentPackageFailure.h"
 #include "VLDocumentPackageLayout.h"
+#include "VLDocumentPackagePictureCarry.h"
 #include "VLDocumentPackagePictures.h"
 #include "VLDocumentPackageStaging.h"
 #include "VLDocumentPackageStamp.h"
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -232,6 +234,10 @@ struct Save {
     std::vector<std::pair<VLKeptPictureFile*, std::string>> keptPictures;
     /// Whether the composition copied in was a package's own (the one the document was read from or last saved).
     bool copiedPackagesComposition = false;
+    /// The document's package files of its pictures as the read or the last save left them, by texture.
+    std::unordered_map<const PMTexture*, const VLPackagePictureFile*> packagedPictures;
+    /// The picture files of the new package, with their names in it: the package files once it is in place.
+    std::vector<std::pair<VLPackagePictureFile, std::string>> newPictureFiles;
 
     /// Whether an image shows the movie at `moviePath` by the user's choice, not because the opened package named
     /// it outside itself.
@@ -316,15 +322,56 @@ struct Save {
         return true;
     }
 
+    void indexPackagedPictures() {
+        if (!options.carriesUnchangedPictures)
+            return;
+        for (const auto& record : document.packagePictureFiles())
+            if (const auto texture = record.texture.lock())
+                packagedPictures.emplace(texture.get(), &record);
+    }
+
+    /// Puts the file that holds the texture's picture into the new package without encoding it, when the texture
+    /// still shows the bitmap that file was read from or written from, and the file still holds the same bytes.
+    bool carryPicture(const PMTexture& texture, const std::string& name) {
+        const auto found = packagedPictures.find(&texture);
+        if (found == packagedPictures.end())
+            return false;
+        const VLPackagePictureFile& from = *found->second;
+        // Another picture now (replaced, or reduced): encoded.
+        if (!texture.imageRep() || from.picture.lock() != texture.imageRep())
+            return false;
+        // Linked only out of the package this save replaces, which goes with the swap: two documents that both
+        // stay never share a file that a program editing one in place would change in the other.
+        std::error_code error;
+        const bool mayLink = fs::equivalent(from.file.parent_path(), package, error);
+        std::string why;
+        if (VLCarryPackagePictureFile(from, staging / name, mayLink, &why) == VLPictureCarry::notCarried) {
+            YKLogWarning("The picture {} is encoded anew instead of taken from {}: {}", name, from.file.string(), why);
+            return false;
+        }
+        newPictureFiles.emplace_back(from, name);
+        return true;
+    }
+
+    void encodePicture(const std::shared_ptr<PMTexture>& texture, const std::string& name) {
+        const fs::path file = staging / name;
+        // A new file: what a failed carry left there is never written through.
+        std::error_code ignored;
+        fs::remove(file, ignored);
+        std::string error;
+        if (!VLDocumentPackageWritePicture(*texture->imageRep(), file, &error))
+            fail("The document could not be saved: the picture " + name + " cannot be written (" + error + ").");
+        if (auto record = VLPackagePictureFileAt(texture, texture->imageRep(), file))
+            newPictureFiles.emplace_back(std::move(*record), name);
+    }
+
     void writePicture(const std::shared_ptr<PMTexture>& texture, uint64_t n) {
         const std::string name = VLDocumentPackage::pictureFileName(n);
         if (!copyKeptPicture(*texture, name)) {
             if (texture->imageRep()) {
                 step(options, "picture " + name);
-                std::string error;
-                if (!VLDocumentPackageWritePicture(*texture->imageRep(), staging / name, &error))
-                    fail("The document could not be saved: the picture " + name + " cannot be written (" + error +
-                         ").");
+                if (!carryPicture(*texture, name))
+                    encodePicture(texture, name);
             } else {
                 YKLogWarning("A texture without a picture is saved without its file {}", name);
             }
@@ -461,6 +508,13 @@ struct Save {
         // The document stands for the new package now; the one its composition came from may be moved or deleted.
         if (copiedPackagesComposition)
             document.filter().setCompositionDontNotify((package / VLDocumentPackage::compositionFileName).string());
+        std::vector<VLPackagePictureFile> pictureFiles;
+        pictureFiles.reserve(newPictureFiles.size());
+        for (auto& [record, name] : newPictureFiles) {
+            record.file = package / name;
+            pictureFiles.push_back(std::move(record));
+        }
+        document.packagePictureFiles() = std::move(pictureFiles);
         for (const auto& [kept, name] : keptPictures) {
             kept->package = package;
             kept->file = package / name;
@@ -484,7 +538,7 @@ bool VLWriteDocumentPackage(VLDocument& document, const fs::path& path, const VL
             *error = VLLocalizedString("save_document_no_name");
         return false;
     }
-    Save save{document, package, {}, options, {}, {}, {}, {}, package, {}, false};
+    Save save{document, package, {}, options, {}, {}, {}, {}, package, {}, false, {}, {}};
     try {
         const fs::path place = VLDocumentPackageSavePlace(package);
         if (place.empty())
@@ -495,6 +549,7 @@ bool VLWriteDocumentPackage(VLDocument& document, const fs::path& path, const VL
         VLRemoveAbandonedSaves(package);
         VLDocumentPackageStagingFolder staging(package);
         save.staging = staging.path();
+        save.indexPackagedPictures();
         save.writeTextures();
         save.writeArchive();
         save.writeFilter();

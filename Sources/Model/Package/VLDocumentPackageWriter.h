@@ -17,6 +17,9 @@ struct VLDocumentPackageWriteOptions {
     std::function<bool(const std::string& step)> allowStep;
     /// Whether to render the preview pictures (they need an OpenGL context; a save without them is complete).
     bool writesPreviews = true;
+    /// Whether a picture the package already holds, unchanged, is carried into the new package (see
+    /// VLWriteDocumentPackage) rather than encoded again; false encodes every picture.
+    bool carriesUnchangedPictures = true;
 };
 
 /// Saves the document as a package of the current version at `package`.
@@ -31,7 +34,12 @@ struct VLDocumentPackageWriteOptions {
 /// The new package keeps the permissions of the one it replaces; a new one gets those of any new folder. A
 /// symbolic link to a package saves the package it leads to.
 ///
-/// Each picture texture is written as "Image<n>.tiff", n counting every texture of every target from 1. Movies
+/// Each picture texture is written as "Image<n>.tiff", n counting every texture of every target from 1. A picture
+/// whose texture still shows the bitmap the document's package file holds (`VLDocument::packagePictureFiles`,
+/// which the read and every save record) is not encoded again: the file, once its size and digest show it
+/// unchanged, is hard-linked into the new package when it lies in the package being replaced and the disk
+/// allows it, else copied. Files are never written in place, so the old package stays as it was until the swap.
+/// Movies
 /// are copied in as "Movie<n>.<ext>" when the document copies movies, else referenced where they are, by a path
 /// relative to `package` (the final place, never the temporary folder); a movie that lies inside the package
 /// being replaced is copied in either way, since it goes with the old package. Nothing the opened package named or

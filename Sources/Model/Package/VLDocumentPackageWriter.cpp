@@ -31,6 +31,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,8 +142,11 @@ void takePermissions(const fs::path& staging, const fs::path& package) {
 }
 
 /// Flushes every file and folder of the new package, the deepest first, so that the swap publishes contents the
-/// disk holds: after a crash just after the swap the package must be whole, the copied files included.
-void syncTree(const VLDocumentPackageWriteOptions& options, const fs::path& root, const fs::path& folder) {
+/// disk holds: after a crash just after the swap the package must be whole, the copied files included. Files in
+/// `onDisk` are links to files of the package being replaced, which were flushed when they were written: their
+/// names are flushed with their folder.
+void syncTree(const VLDocumentPackageWriteOptions& options, const fs::path& root, const fs::path& folder,
+              const std::set<fs::path>& onDisk) {
     std::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
         const fs::file_status status = entry->symlink_status(error);
@@ -150,10 +154,11 @@ void syncTree(const VLDocumentPackageWriteOptions& options, const fs::path& root
             break;
         const std::string name = entry->path().lexically_relative(root).string();
         if (status.type() == fs::file_type::directory) {
-            syncTree(options, root, entry->path());
+            syncTree(options, root, entry->path(), onDisk);
         } else if (status.type() == fs::file_type::regular) {
             step(options, "flush " + name);
-            syncPath(entry->path(), false);
+            if (!onDisk.count(entry->path()))
+                syncPath(entry->path(), false);
         }
     }
     if (error)
@@ -238,6 +243,8 @@ struct Save {
     std::unordered_map<const PMTexture*, const VLPackagePictureFile*> packagedPictures;
     /// The picture files of the new package, with their names in it: the package files once it is in place.
     std::vector<std::pair<VLPackagePictureFile, std::string>> newPictureFiles;
+    /// The pictures linked in from the package being replaced.
+    std::set<fs::path> linkedPictures;
 
     /// Whether an image shows the movie at `moviePath` by the user's choice, not because the opened package named
     /// it outside itself.
@@ -345,10 +352,13 @@ struct Save {
         std::error_code error;
         const bool mayLink = fs::equivalent(from.file.parent_path(), package, error);
         std::string why;
-        if (VLCarryPackagePictureFile(from, staging / name, mayLink, &why) == VLPictureCarry::notCarried) {
+        const VLPictureCarry carried = VLCarryPackagePictureFile(from, staging / name, mayLink, &why);
+        if (carried == VLPictureCarry::notCarried) {
             YKLogWarning("The picture {} is encoded anew instead of taken from {}: {}", name, from.file.string(), why);
             return false;
         }
+        if (carried == VLPictureCarry::linked)
+            linkedPictures.insert(staging / name);
         newPictureFiles.emplace_back(from, name);
         return true;
     }
@@ -538,7 +548,7 @@ bool VLWriteDocumentPackage(VLDocument& document, const fs::path& path, const VL
             *error = VLLocalizedString("save_document_no_name");
         return false;
     }
-    Save save{document, package, {}, options, {}, {}, {}, {}, package, {}, false, {}, {}};
+    Save save{document, package, {}, options, {}, {}, {}, {}, package, {}, false, {}, {}, {}};
     try {
         const fs::path place = VLDocumentPackageSavePlace(package);
         if (place.empty())
@@ -556,7 +566,7 @@ bool VLWriteDocumentPackage(VLDocument& document, const fs::path& path, const VL
         save.writePkgInfo();
         save.writePreviews();
         takePermissions(staging.path(), package);
-        syncTree(options, staging.path(), staging.path());
+        syncTree(options, staging.path(), staging.path(), save.linkedPictures);
         // Taken before the swap, which keeps every file as it is: the package this save put in place, even should
         // another save replace it at once.
         const auto stamp = VLDocumentPackageStampOf(staging.path());

@@ -1,14 +1,18 @@
 // Many pictures in one target, worked with as a user works in the assembled document window (1600 x 1000, the
 // program's menus, its import, its timeline): one more 640 x 480 picture added through File > Add Image… and
 // that add undone through Edit > Undo, and a click in the timeline that switches to the target, at 10, 30 and 60
-// pictures. Each action counts until the window has taken it in and painted it again; "_s" is the wall clock,
-// "_cpu_s" the CPU of the whole process (its software renderer's threads too), steadier on a loaded machine. The
-// cost grows with the pictures, not with their square, and each action answers within 0.1 s at 60 pictures:
+// pictures; and 10, 30 and 60 pictures chosen together in File > Add Image…. Each action counts until the window
+// has taken it in and put what it changed on screen: the queued refreshes have run, every window has painted what
+// they marked (as the window system's next frame would make it) and the display has taken the frame. "_s" is the
+// wall clock, "_cpu_s" the CPU of the whole process (its software renderer's threads too), steadier on a loaded
+// machine; each is the median of the runs. The cost grows with the pictures, not with their square, and each
+// action answers within 0.1 s at 60 pictures; pictures added together cost the same each, and a progress comes on
+// screen once they have taken half a second:
 //
 //   add_s, undo_s (BM_AddPictureAndUndo) and switch_s (BM_SwitchToTarget): at 60 / at 10 <= 6, at 60 <= 0.1 s
+//   files_s (BM_AddFilesAtOnce): at 60 / at 30 <= 2.2 and at 30 / at 10 <= 3.3; progress_at_s in 0.5 ... 0.6 s
+//   whenever files_s is above 0.6 s (0 when no progress showed)
 //
-// The editor panes need OpenGL, which Qt's offscreen platform does not give widgets: run on a display (make bench
-// starts an X server of its own, xvfb-run, when there is none); without one the benchmarks say so and stop.
 #include "BenchApplication.h"
 #include "NSUndoManager.h"
 #include "VLApplicationController.h"
@@ -24,12 +28,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QProgressDialog>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -92,13 +99,20 @@ struct AnsweringPrompts : VLQtUserPrompts {
     VLSaveChangesAnswer askSaveChanges(QWidget*, const QString&) override { return VLSaveChangesAnswer::dontSave; }
 };
 
-/// Lets the window take in what happened: the queued refreshes run and the window paints what changed, as it
-/// would before the user's next event.
+/// Lets the window take in what happened and put it on screen, as before the user's next event: the queued
+/// refreshes run, then every window shown paints what they marked, at once rather than when the window system's
+/// frame timer would ask, and the display server has taken what was drawn.
 void settle() {
     for (int round = 0; round < 3; ++round) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible()) {
+                QEvent paint(QEvent::UpdateRequest);
+                QApplication::sendEvent(window, &paint);
+            }
     }
+    QGuiApplication::sync();
 }
 
 /// The document window as the program opens it, with a target of `pictures` pictures (the selected one, added one
@@ -182,15 +196,22 @@ struct ManyPicturesWindow {
     VLMorphTarget* target = nullptr;
 };
 
-/// The wall-clock and CPU seconds one action took, summed over the iterations.
-struct ActionTime {
-    double wall = 0, cpu = 0;
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
-    /// Reported per iteration as the counters `<name>_s` and `<name>_cpu_s`.
+/// The wall-clock and CPU seconds of each run of one action.
+struct ActionTime {
+    std::vector<double> wall, cpu;
+
+    /// Reported as the counters `<name>_s` and `<name>_cpu_s`, the medians of the runs.
     void report(benchmark::State& state, const std::string& name) const {
-        const double n = double(state.iterations());
-        state.counters[name + "_s"] = wall / n;
-        state.counters[name + "_cpu_s"] = cpu / n;
+        state.counters[name + "_s"] = median(wall);
+        state.counters[name + "_cpu_s"] = median(cpu);
     }
 };
 
@@ -208,8 +229,8 @@ struct Stopwatch {
     void lap(ActionTime& action) {
         const auto now = std::chrono::steady_clock::now();
         const double cpuNow = cpuSeconds();
-        action.wall += std::chrono::duration<double>(now - wall).count();
-        action.cpu += cpuNow - cpu;
+        action.wall.push_back(std::chrono::duration<double>(now - wall).count());
+        action.cpu.push_back(cpuNow - cpu);
         wall = now;
         cpu = cpuNow;
     }
@@ -245,7 +266,7 @@ void BM_AddPictureAndUndo(benchmark::State& state) {
     add.report(state, "add");
     undo.report(state, "undo");
 }
-BENCHMARK(BM_AddPictureAndUndo)->Arg(10)->Arg(30)->Arg(60)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddPictureAndUndo)->Arg(10)->Arg(30)->Arg(60)->Iterations(9)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_SwitchToTarget(benchmark::State& state) {
     const auto w = windowOfPictures(state);
@@ -264,6 +285,63 @@ void BM_SwitchToTarget(benchmark::State& state) {
     }
     to.report(state, "switch");
 }
-BENCHMARK(BM_SwitchToTarget)->Arg(10)->Arg(30)->Arg(60)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwitchToTarget)->Arg(10)->Arg(30)->Arg(60)->Iterations(9)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+/// Notes when a progress dialog first comes on screen.
+struct ProgressWatch : QObject {
+    std::chrono::steady_clock::time_point shownAt{};
+    bool shown = false;
+
+    ProgressWatch() { QApplication::instance()->installEventFilter(this); }
+    ~ProgressWatch() override { QApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!shown && event->type() == QEvent::Show && qobject_cast<QProgressDialog*>(watched)) {
+            shown = true;
+            shownAt = std::chrono::steady_clock::now();
+        }
+        return false;
+    }
+};
+
+/// `state.range(0)` pictures of 640 x 480 chosen together in File > Add Image… of a window whose target shows one
+/// picture: the time until they are all in and on screen ("files"), and when a progress came on screen ("progress
+/// _at_s", 0 when none did). Each run is undone before the next.
+void BM_AddFilesAtOnce(benchmark::State& state) {
+    if (!benchHasDisplay()) {
+        state.SkipWithError("the document window needs a display: run under xvfb-run");
+        return;
+    }
+    const int count = int(state.range(0));
+    ManyPicturesWindow w(1);
+    std::vector<fs::path> files;
+    for (int i = 0; i < count; ++i)
+        files.push_back(picture(i + 3));
+    ActionTime add;
+    std::vector<double> progressAt;
+    for (auto _ : state) {
+        w.prompts.mediaFiles = files;
+        const ProgressWatch progress;
+        Stopwatch watch;
+        const auto start = watch.wall;
+        w.choose("menu_file", "menu_add_image");
+        settle();
+        watch.lap(add);
+        progressAt.push_back(progress.shown ? std::chrono::duration<double>(progress.shownAt - start).count() : 0);
+        if (w.target->textureCount() != uint64_t(count + 1)) {
+            state.SkipWithError("the pictures were not all added");
+            break;
+        }
+        w.choose("menu_edit", "menu_undo");
+        settle();
+        if (w.target->textureCount() != 1) {
+            state.SkipWithError("the add was not one step");
+            break;
+        }
+    }
+    add.report(state, "files");
+    state.counters["per_file_ms"] = median(add.wall) / count * 1e3;
+    state.counters["progress_at_s"] = median(progressAt);
+}
+BENCHMARK(BM_AddFilesAtOnce)->Arg(10)->Arg(30)->Arg(60)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -67,9 +67,14 @@ VLMediaImportController::~VLMediaImportController() {
 }
 
 void VLMediaImportController::setDocument(VLDocument* document) {
-    step_.end();
+    endImport();
     document_ = document;
     pendingFiles_.clear();
+}
+
+void VLMediaImportController::endImport() {
+    step_.end();
+    pictureSizeForAll_.reset();
 }
 
 bool VLMediaImportController::acceptDrop(const QMimeData& data) {
@@ -157,11 +162,26 @@ void VLMediaImportController::takeNextFile() {
         }
         ++takenCount_;
         noteTaken(result);
+        if (result == VLMediaImport::needsPictureSizeDecision && pictureSizeForAll_) {
+            finishPictureSize(*pictureSizeForAll_);
+            continue;
+        }
         if (handle(result))
             return; // the sheet's answer takes the next file
     }
-    step_.end();
+    endImport();
     reportCollected();
+}
+
+void VLMediaImportController::finishPictureSize(int tag) {
+    if (!document_)
+        return;
+    {
+        const VLMediaImportStep::Taking taking(step_);
+        document_->finishResizeSheet(tag);
+    }
+    if (tag != 0)
+        noteTaken(VLMediaImport::added);
 }
 
 void VLMediaImportController::noteTaken(VLMediaImport result) {
@@ -209,16 +229,14 @@ bool VLMediaImportController::handle(VLMediaImport result) {
 void VLMediaImportController::showResizeSheet() {
     auto* sheet = new VLResizeSheet(window_);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    // Files still to come may hold more pictures of another size: one answer may do for them all.
+    if (!pendingFiles_.empty())
+        sheet->offerApplyToAll();
     resizeSheet_ = sheet;
-    yk_beginSheet(sheet, window_, [this](int tag) {
-        if (document_) {
-            {
-                const VLMediaImportStep::Taking taking(step_);
-                document_->finishResizeSheet(tag);
-            }
-            if (tag != 0)
-                noteTaken(VLMediaImport::added);
-        }
+    yk_beginSheet(sheet, window_, [this, sheet](int tag) {
+        if (sheet->appliesToAll())
+            pictureSizeForAll_ = tag;
+        finishPictureSize(tag);
         takeNextFile();
     });
 }

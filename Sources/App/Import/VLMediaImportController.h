@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,8 @@ class VLUserPrompts;
 /// The window side of giving pictures and movies to a document: files and drops go to the document's import, a
 /// picture or movie of another size waits while a sheet asks the user, and what could not be opened is reported
 /// in an alert on the window (the document only logs it). Several files are taken one after the other, each
-/// waiting for the answer about the one before, as one undo step. Sheets and alerts are window-modal and never
-/// block the caller.
+/// waiting for the answer about the one before, as one undo step; the picture-size answer given "for all" stands
+/// for every later picture of that import. Sheets and alerts are window-modal and never block the caller.
 class VLMediaImportController : public QObject {
     Q_OBJECT
 public:
@@ -93,6 +94,10 @@ private:
     void chooseAndImport(const QString& title, const QString& filter, bool onlyOne);
     /// Notes in the undo step what `result` added to the selected target.
     void noteTaken(VLMediaImport result);
+    /// Gives the waiting picture the placement of the sheet's button `tag` (0 takes nothing).
+    void finishPictureSize(int tag);
+    /// The import has taken its last file: its answers go with it.
+    void endImport();
 
     VLDocument* document_;
     QPointer<QWidget> window_;
@@ -107,5 +112,7 @@ private:
     std::vector<QString> warnings_; // damaged pictures taken all the same
     std::vector<QString> notices_;  // pictures taken reduced to the size limit
     uint64_t takenCount_ = 0; // files added or waiting for a sheet, ever
+    /// The picture-size answer given for all the pictures of the running import; none when each is asked.
+    std::optional<int> pictureSizeForAll_;
     VLMediaImportStep step_;
 };

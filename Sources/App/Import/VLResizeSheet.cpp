@@ -3,6 +3,7 @@
 #include "VLModelStrings.h"
 #include "YKInterfaceExtensions.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 
 #include <algorithm>
@@ -30,6 +31,19 @@ VLResizeSheet::VLResizeSheet(QWidget* parent)
 
 QPushButton* VLResizeSheet::buttonWithTag(int tag) const {
     return tag >= 0 && tag < TagCount ? buttons_[tag] : nullptr;
+}
+
+void VLResizeSheet::offerApplyToAll() {
+    if (!checkBox())
+        setCheckBox(new QCheckBox(localized("resize_sheet_apply_to_all")));
+}
+
+QCheckBox* VLResizeSheet::applyToAllBox() const {
+    return checkBox();
+}
+
+bool VLResizeSheet::appliesToAll() const {
+    return checkBox() && checkBox()->isChecked();
 }
 
 void VLResizeSheet::done(int) {

@@ -26,6 +26,7 @@
 #include "VLMorphTarget.h"
 #include "VLMorphTransition.h"
 #include "VLPanesController.h"
+#include "VLResizeSheet.h"
 #include "VLStack.h"
 #include "VLStackCollectionView.h"
 #include "YKChannelView.h"
@@ -35,6 +36,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QColor>
 #include <QDialogButtonBox>
 #include <QDropEvent>
@@ -42,8 +44,10 @@
 #include <QListView>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -468,6 +472,135 @@ TEST(AssembledWindowUndo, ABlendCurveShapedBetweenTwoPicturesStaysWithThemWhileP
     const auto& saved = reopened->document()->selectedMorphTarget()->morphTransitions();
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(keysOf(*saved[0]), shape);
+}
+
+// Many files chosen together in the window's own dialog: a progress shows over the window once the work has taken
+// half a second (the import's clock runs fast here), names the file being read, goes when they are all in, and
+// they come in as one step that one Undo takes out.
+TEST(AssembledWindowUndo, ManyFilesAddedTogetherShowProgressAndAreOneStep) {
+    UndoWindow w;
+    const fs::path folder = w.folder.path() / "many";
+    fs::create_directories(folder);
+    std::vector<std::string> names;
+    for (int i = 0; i < 8; ++i) {
+        names.push_back("p" + std::to_string(i) + ".ppm");
+        writeTwoGreyPicture(folder / names.back(), 40, 30, char(20 + 20 * i), char(20 + 20 * i));
+    }
+    VLMediaImportController& import = *w.controller->panesController().mediaImportController();
+    double now = 0;
+    import.setProgressClock([&] { return now += 0.2; });
+    QStringList labelsSeen;
+    bool windowDrawnMeanwhile = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QProgressDialog*>(widget); dialog && dialog->isVisible()) {
+                labelsSeen << dialog->labelText();
+                windowDrawnMeanwhile = windowDrawnMeanwhile || w.controller->window()->updatesEnabled();
+            }
+    });
+    watcher.start(0);
+    const UndoWindow::Images before = w.images();
+
+    w.shell.prompts.showsMediaDialogs = true;
+    {
+        const ModalAnswer answering = chooseTogether(folder, names);
+        w.click("addImage");
+    }
+    watcher.stop();
+    ASSERT_EQ(w.target->textureCount(), before.textures.size() + names.size());
+    ASSERT_FALSE(labelsSeen.isEmpty()) << "no progress was shown";
+    EXPECT_TRUE(labelsSeen.back().startsWith(VLLocalizedText("importing_media"))) << labelsSeen.back().toStdString();
+    EXPECT_TRUE(labelsSeen.back().contains("p7.ppm")) << labelsSeen.back().toStdString();
+    for (auto* dialog : w.controller->window()->findChildren<QProgressDialog*>())
+        EXPECT_FALSE(dialog->isVisible()) << "the progress went with the work";
+    // Drawn once with all of them, not again for each file.
+    EXPECT_FALSE(windowDrawnMeanwhile);
+    EXPECT_TRUE(w.controller->window()->updatesEnabled());
+    EXPECT_EQ(w.editItemText("menu_undo"), UndoWindow::undoTitle("menu_undo", "undo_add_images"));
+
+    w.chooseEditItem("menu_undo");
+    EXPECT_EQ(w.images(), before) << "one undo takes them all out";
+    EXPECT_EQ(w.editItemText("menu_undo"), QString());
+}
+
+// Pictures of another size than the render size chosen together: the Picture Size question, the real sheet over the
+// window, offers "Apply to all" while more files wait, and an answer given for all stands for the rest of that
+// import (a Cancel too); the question comes again for the next import.
+TEST(AssembledWindowUndo, PicturesOfAnotherSizeAskOnceWhenTheAnswerIsGivenForAll) {
+    struct Answer {
+        int tag;
+        bool forAll;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Answer> answers; // in the order the questions come
+        std::vector<int> addedModes; // the resize modes of the pictures added
+    };
+    const Case cases[] = {
+        {"Fit for all at the first question", {{3, true}}, {2, 2, 2, 2, 2}},
+        {"Stretch for the first, then Cancel for all", {{1, false}, {0, true}}, {0}},
+        {"each answered on its own", {{1, false}, {2, false}, {3, false}, {1, false}, {2, false}}, {0, 1, 2, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UndoWindow w;
+        const fs::path folder = w.folder.path() / "tall";
+        fs::create_directories(folder);
+        std::vector<std::string> names;
+        for (int i = 0; i < 5; ++i) {
+            names.push_back("t" + std::to_string(i) + ".ppm");
+            writeGreyPicture(folder / names.back(), 24, 48);
+        }
+        VLMediaImportController& import = *w.controller->panesController().mediaImportController();
+        const UndoWindow::Images before = w.images();
+
+        w.shell.prompts.showsMediaDialogs = true;
+        {
+            const ModalAnswer answering = chooseTogether(folder, names);
+            w.click("addImage");
+        }
+        size_t asked = 0;
+        while (asked < c.answers.size()) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return import.resizeSheet() && import.resizeSheet()->isVisible(); }))
+                << "question " << asked + 1 << " did not come";
+            VLResizeSheet& sheet = *import.resizeSheet();
+            const Answer answer = c.answers[asked++];
+            // Offered while more files wait, and only then.
+            const bool lastFile = import.pendingFileCount() == 0;
+            ASSERT_EQ(sheet.applyToAllBox() != nullptr, !lastFile);
+            if (answer.forAll)
+                QTest::mouseClick(sheet.applyToAllBox(), Qt::LeftButton, {},
+                                  QPoint(4, sheet.applyToAllBox()->height() / 2));
+            EXPECT_EQ(sheet.appliesToAll(), answer.forAll);
+            QTest::mouseClick(sheet.buttonWithTag(answer.tag), Qt::LeftButton);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(import.resizeSheet(), nullptr) << "asked more often than answered";
+        EXPECT_EQ(import.pendingFileCount(), 0u);
+        std::vector<int> modes;
+        for (size_t i = before.textures.size(); i < w.target->textureCount(); ++i)
+            modes.push_back(w.target->textures()[i]->resizeMode());
+        EXPECT_EQ(modes, c.addedModes);
+        if (c.addedModes.size() > 1) {
+            EXPECT_EQ(w.editItemText("menu_undo"), UndoWindow::undoTitle("menu_undo", "undo_add_images"));
+            w.chooseEditItem("menu_undo");
+            EXPECT_EQ(w.images(), before) << "one step";
+        }
+
+        // The next import asks again.
+        {
+            const ModalAnswer answering = chooseTogether(folder, {names[0], names[1]});
+            w.click("addImage");
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return import.resizeSheet() && import.resizeSheet()->isVisible(); }));
+        QTest::mouseClick(import.resizeSheet()->buttonWithTag(0), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return import.resizeSheet() && import.resizeSheet()->isVisible(); }));
+        QTest::mouseClick(import.resizeSheet()->buttonWithTag(0), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(import.resizeSheet(), nullptr);
+    }
 }
 
 } // namespace

@@ -50,6 +50,26 @@ QString droppedPictureName(const QMimeData& data) {
     return {};
 }
 
+/// Keeps a window from being drawn again while it lives, and has it drawn once, whole, when it goes. Its own
+/// windows (a progress, a sheet) go on being drawn.
+class WindowDrawingPause {
+public:
+    explicit WindowDrawingPause(QWidget* window) : window_(window), paused_(window && window->updatesEnabled()) {
+        if (paused_)
+            window->setUpdatesEnabled(false);
+    }
+    ~WindowDrawingPause() {
+        if (paused_ && window_)
+            window_->setUpdatesEnabled(true);
+    }
+    WindowDrawingPause(const WindowDrawingPause&) = delete;
+    WindowDrawingPause& operator=(const WindowDrawingPause&) = delete;
+
+private:
+    QPointer<QWidget> window_;
+    bool paused_;
+};
+
 } // namespace
 
 VLMediaImportController::VLMediaImportController(VLDocument* document, QWidget* window, QObject* parent)
@@ -136,6 +156,9 @@ void VLMediaImportController::takeNextFile() {
     // Its progress lets the event loop run: a document handed over meanwhile opens once the files are taken.
     const VLUninterruptedWork work;
     // Reading many pictures, or a long movie, takes a while: a progress dialog shows once it has taken half a second.
+    // The progress lets the event loop run between files: the window behind it is drawn once all are in, not
+    // again for each file (which would make every file cost in proportion to the pictures the window shows).
+    const WindowDrawingPause drawnOnceAtTheEnd(window_);
     VLDelayedProgress progress(window_, text("importing_media"), int(pendingFiles_.size()),
                                progressClock_);
     while (!pendingFiles_.empty() && document_) {

@@ -8,6 +8,7 @@
 #include "PMTexture.h"
 #include "VLCurve.h"
 #include "VLDocument.h"
+#include "VLDocumentPackageMove.h"
 #include "VLDocumentPackagePictureCarry.h"
 #include "VLDocumentPackagePictures.h"
 #include "VLDocumentPackageReader.h"
@@ -243,6 +244,18 @@ TEST_F(CarriedPictures, SavedElsewhereThePicturesAreCopiedNotShared) {
     movePoint(*document);
     save(*document, other);
     EXPECT_EQ(inodeOf(pictureFile(other, 1)), inode);
+}
+
+TEST_F(CarriedPictures, APackageRenamedWhileOpenIsCarriedFromWhereItWent) {
+    auto document = open(package);
+    const uint64_t inode = inodeOf(pictureFile(package, 1));
+    const fs::path renamed = folder.path() / "Renamed.velora";
+    fs::rename(package, renamed);
+    VLDocumentPackageMoved(*document, package, renamed);
+    movePoint(*document);
+    save(*document, renamed);
+    EXPECT_EQ(inodeOf(pictureFile(renamed, 1)), inode);
+    EXPECT_EQ(packageContents(renamed), fullSaveOf(*document));
 }
 
 TEST_F(CarriedPictures, AFailedSaveLeavesTheOldPackageToCarryFromNextTime) {

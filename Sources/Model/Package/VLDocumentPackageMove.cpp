@@ -32,6 +32,9 @@ void VLDocumentPackageMoved(VLDocument& document, const fs::path& from, const fs
             kept.file = *file;
             kept.package = to;
         }
+    for (VLPackagePictureFile& picture : document.packagePictureFiles())
+        if (const auto file = moved(picture.file, from, to))
+            picture.file = *file;
     for (const auto& target : document.morphTargets())
         for (const auto& texture : target->textures())
             if (auto movie = std::dynamic_pointer_cast<PMMovieTexture>(texture))

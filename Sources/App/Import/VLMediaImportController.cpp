@@ -155,10 +155,10 @@ void VLMediaImportController::importFiles(const std::vector<std::filesystem::pat
 void VLMediaImportController::takeNextFile() {
     // Its progress lets the event loop run: a document handed over meanwhile opens once the files are taken.
     const VLUninterruptedWork work;
-    // Reading many pictures, or a long movie, takes a while: a progress dialog shows once it has taken half a second.
-    // The progress lets the event loop run between files: the window behind it is drawn once all are in, not
-    // again for each file (which would make every file cost in proportion to the pictures the window shows).
+    // The window behind the progress is drawn once all files are in, not again at every file's step (which would
+    // make every file cost in proportion to the pictures the window shows).
     const WindowDrawingPause drawnOnceAtTheEnd(window_);
+    // Reading many pictures, or a long movie, takes a while: a progress dialog shows once it has taken half a second.
     VLDelayedProgress progress(window_, text("importing_media"), int(pendingFiles_.size()),
                                progressClock_);
     while (!pendingFiles_.empty() && document_) {

@@ -36,7 +36,9 @@ private:
 };
 
 /// The system's number of the last failure, as an error of the generic category.
-std::error_code lastError() { return {errno, std::generic_category()}; }
+std::error_code lastError() {
+    return {errno, std::generic_category()};
+}
 
 /// Lets the kernel copy (sharing the blocks where the file system can): true when all `size` bytes were copied,
 /// false with `unsupported` set when it cannot copy between these files at all, so that the caller copies itself.

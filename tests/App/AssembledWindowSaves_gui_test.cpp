@@ -43,8 +43,8 @@ namespace {
 /// composition is the package's own.
 fs::path writeDocumentWithEffect(const fs::path& package, int32_t width) {
     const auto builtins = VLImageFilter::builtinEffectPaths();
-    const auto negative = std::find_if(builtins.begin(), builtins.end(),
-                                       [](const fs::path& path) { return path.stem() == "Negative"; });
+    const auto negative =
+        std::find_if(builtins.begin(), builtins.end(), [](const fs::path& path) { return path.stem() == "Negative"; });
     if (negative == builtins.end()) {
         ADD_FAILURE() << "no built-in effect Negative";
         return package;
@@ -302,8 +302,8 @@ TEST(AssembledWindowSaves, ADocumentMovedToAnotherDiskDeletedOrTrashedIsAskedAbo
          VLMovedDocumentAnswer::saveThere},
         {"moved to another disk, then Return: Save As onto the copy there", toAnotherDisk, nullptr,
          VLMovedDocumentAnswer::saveElsewhere},
-        {"deleted, then not saved", [](const fs::path& package, const fs::path&) { fs::remove_all(package); },
-         "Cancel", VLMovedDocumentAnswer::cancel},
+        {"deleted, then not saved", [](const fs::path& package, const fs::path&) { fs::remove_all(package); }, "Cancel",
+         VLMovedDocumentAnswer::cancel},
         {"put in the trash, then saved at its old place again",
          [](const fs::path& package, const fs::path& folder) {
              fs::create_directories(folder / "Trash" / "files");
@@ -556,8 +556,8 @@ TEST(AssembledWindowSaves, SaveAsOntoAnExistingDocumentReplacesItOnceTheUserAgre
 
 TEST(AssembledWindowSaves, SaveAsToATypedPathNamesThePackageThereAndAsksBeforeReplacingIt) {
     const struct {
-        const char* typed; // the path typed; "F" stands for the folder of the other document
-        const char* answer; // the button clicked in the replace question; nullptr: none is asked
+        const char* typed;   // the path typed; "F" stands for the folder of the other document
+        const char* answer;  // the button clicked in the replace question; nullptr: none is asked
         const char* savedAs; // where the document is saved, in F; nullptr: nowhere
     } cases[] = {
         {"F/other.velora", "replace_document_replace", "other.velora"},

@@ -106,8 +106,7 @@ TEST(VLQtUserPrompts, AChangedOrMovedDocumentIsSavedAsTheUserAnswers) {
          // The path shows whole, on a line of its own.
          yk_alertTextKeepingPathsWhole(
              VLLocalizedText("moved_on_disk_message", QString::fromStdString(place.string())))},
-        {"gone from the disk",
-         [&] { return int(prompts.askSaveMovedDocument(nullptr, "Trip", std::nullopt, former)); },
+        {"gone from the disk", [&] { return int(prompts.askSaveMovedDocument(nullptr, "Trip", std::nullopt, former)); },
          VLLocalizedText("gone_from_disk_title", "Trip"),
          yk_alertTextKeepingPathsWhole(
              VLLocalizedText("gone_from_disk_message", QString::fromStdString(former.string())))},

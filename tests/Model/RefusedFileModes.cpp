@@ -55,9 +55,13 @@ RefusedFileModes::RefusedFileModes(const fs::path& folder, int systemError) {
     refusal() = {fs::absolute(folder).lexically_normal().string(), systemError, 0};
 }
 
-RefusedFileModes::~RefusedFileModes() { refusal() = {}; }
+RefusedFileModes::~RefusedFileModes() {
+    refusal() = {};
+}
 
-int RefusedFileModes::refusals() const { return refusal().count; }
+int RefusedFileModes::refusals() const {
+    return refusal().count;
+}
 
 extern "C" int chmod(const char* path, mode_t mode) noexcept {
     if (refuses(path))

@@ -256,8 +256,8 @@ TEST_F(SavePlaceTest, AFailedSaveNamesWhatTheSystemSaidUnlessTheDiskIsFull) {
             EXPECT_EQ(sentence, VLLocalizedString("save_document_not_written", "Trip.velora"));
             continue;
         }
-        EXPECT_EQ(sentence, VLLocalizedStringWithArguments("save_document_refused",
-                                                           {"Trip.velora", VLLocalizedString(c.cause)}));
+        EXPECT_EQ(sentence,
+                  VLLocalizedStringWithArguments("save_document_refused", {"Trip.velora", VLLocalizedString(c.cause)}));
         EXPECT_EQ(sentence.find("room"), std::string::npos) << sentence;
         if (c.refusal)
             EXPECT_EQ(sentence.find(std::strerror(c.refusal)), std::string::npos) << "the system's own words";

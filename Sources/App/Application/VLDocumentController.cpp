@@ -427,8 +427,7 @@ bool VLDocumentController::isUnchangedOnDisk(const Entry& entry, const fs::path&
 std::optional<VLDocumentController::Departure> VLDocumentController::departure(const Entry& entry) const {
     if (!entry.path)
         return std::nullopt;
-    const bool missing =
-        VLDocumentPackageStateAt(*entry.path, entry.onDisk.stamp) == VLDocumentPackageState::missing;
+    const bool missing = VLDocumentPackageStateAt(*entry.path, entry.onDisk.stamp) == VLDocumentPackageState::missing;
     // The folder held follows a rename or a move on its disk. One in the trash was deleted by the user: saving it
     // there is no choice to offer.
     if (const auto now = entry.onDisk.place.now(); now && !samePlace(*now, *entry.path)) {
@@ -459,9 +458,9 @@ bool VLDocumentController::saveDocumentAs(VLDocumentWindowController* window) {
     // The package this window read, gone from its place and chosen again where it went (a copy on another disk,
     // say): what the document uses of its package (composition, kept pictures, copied movies) is found there, and
     // is not lost when the save replaces it.
-    if (const Entry* entry = stillOpen(controller); entry && entry->path && entry->onDisk.stamp &&
-                                                    VLDocumentPackageStateAt(*entry->path, entry->onDisk.stamp) ==
-                                                        VLDocumentPackageState::missing) {
+    if (const Entry* entry = stillOpen(controller);
+        entry && entry->path && entry->onDisk.stamp &&
+        VLDocumentPackageStateAt(*entry->path, entry->onDisk.stamp) == VLDocumentPackageState::missing) {
         const auto chosen = VLDocumentPackageStampOf(package);
         if (chosen && chosen->holdsSameDocument(*entry->onDisk.stamp))
             VLDocumentPackageMoved(*document, *entry->path, package);

@@ -73,8 +73,7 @@ VLPackageFileDialog::VLPackageFileDialog(QWidget* parent, const QString& title, 
             // A package clicked in the list is named; one the dialog selected as the user typed its path (in this
             // folder or any other) is named by that path already.
             if (isPackage(path.filePath()) && name->text() != path.fileName() &&
-                path.absolutePath() == directory().absolutePath() &&
-                packageNamedByText() != path.absoluteFilePath())
+                path.absolutePath() == directory().absolutePath() && packageNamedByText() != path.absoluteFilePath())
                 name->setText(path.fileName());
             keepAcceptButton();
         });

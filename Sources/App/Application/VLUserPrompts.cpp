@@ -200,8 +200,8 @@ VLChangedDocumentAnswer VLQtUserPrompts::askReplaceChangedDocument(QWidget* pare
 }
 
 VLMovedDocumentAnswer VLQtUserPrompts::askSaveMovedDocument(QWidget* parent, const QString& documentName,
-                                                           const std::optional<std::filesystem::path>& place,
-                                                           const std::filesystem::path& formerPlace) {
+                                                            const std::optional<std::filesystem::path>& place,
+                                                            const std::filesystem::path& formerPlace) {
     using Answer = VLMovedDocumentAnswer;
     if (!place)
         // Where it went is not known: Return lets the user find it (and replace it) with Save As; saving at the

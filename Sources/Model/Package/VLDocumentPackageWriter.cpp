@@ -162,8 +162,7 @@ void syncTree(const VLDocumentPackageWriteOptions& options, const fs::path& root
         }
     }
     if (error)
-        fail("The document could not be saved: its files cannot be listed (" + error.message() + ").",
-             error.value());
+        fail("The document could not be saved: its files cannot be listed (" + error.message() + ").", error.value());
     step(options,
          folder == root ? std::string("flush package") : "flush " + folder.lexically_relative(root).string() + "/");
     syncPath(folder, true);

@@ -638,6 +638,37 @@ TEST(AssembledWindowSaves, SaveAsToATypedPathNamesThePackageThereAndAsksBeforeRe
     }
 }
 
+TEST(AssembledWindowSaves, AFolderClickedInSaveAsIsSteppedIntoWhateverTheNameFieldSays) {
+    NewDocumentWindow w("saves-click-folder");
+    writeDocument(w.folder.path() / "Existing.velora", 16);
+    const fs::path archive = w.folder.path() / "Archive";
+    fs::create_directories(archive);
+    w.document.setRenderSizeIgnoringProportion(40, 20);
+    w.shell.prompts.showsDocumentDialogs = true;
+
+    bool steppedIn = false;
+    const ModalAnswer inTheDialog = answerModal<QFileDialog>([&](QFileDialog& dialog) {
+        dialog.setDirectory(qtext(w.folder.path()));
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        // The name of an existing document, then a folder clicked and Save: the folder is entered, nothing asked.
+        name->setText(QStringLiteral("Existing"));
+        QTest::mouseClick(listOf(dialog)->viewport(), Qt::LeftButton, {}, rowShown(dialog, archive).center());
+        acceptButtonOf(dialog)->click();
+        steppedIn = QTest::qWaitFor(
+            [&] { return fs::path(dialog.directory().absolutePath().toStdString()) == archive; }, 10000);
+        chooseInFileDialog(dialog, QStringLiteral("New"));
+    });
+    QAction* saveAs = itemNamed(menuNamed(*w.controller, "menu_file"), VLLocalizedText("menu_save_as"));
+    ASSERT_NE(saveAs, nullptr);
+    saveAs->trigger();
+
+    EXPECT_TRUE(steppedIn);
+    EXPECT_EQ(w.shell.documents.fileURL(w.controller), archive / "New.velora");
+    EXPECT_EQ(savedWidth(w.folder.path() / "Existing.velora"), 16);
+    EXPECT_TRUE(w.shell.prompts.errors.empty());
+}
+
 TEST(AssembledWindowSaves, FileOpenChoosingAPackageOpensItRatherThanEnteringIt) {
     const struct {
         const char* how;

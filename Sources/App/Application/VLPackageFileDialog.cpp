@@ -126,7 +126,7 @@ QString VLPackageFileDialog::packageNamed(QString path) const {
     return isPackage(path) ? QFileInfo(path).absoluteFilePath() : QString();
 }
 
-QString VLPackageFileDialog::packageNamedByText() const {
+QString VLPackageFileDialog::pathNamedByText() const {
     auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QString text = name ? name->text() : QString();
     if (text.isEmpty() || text.contains(QLatin1Char('"'))) // several names, each in quotes
@@ -134,14 +134,43 @@ QString VLPackageFileDialog::packageNamedByText() const {
     if (text == QLatin1String("~") || text.startsWith(QLatin1String("~/")))
         text = QDir::homePath() + text.mid(1);
     // From the folder shown unless it is absolute, without a closing "/" (a folder's path copied from elsewhere).
-    return packageNamed(QDir::cleanPath(directory().absoluteFilePath(text)));
+    return QDir::cleanPath(directory().absoluteFilePath(text));
+}
+
+QString VLPackageFileDialog::packageNamedByText() const {
+    const QString path = pathNamedByText();
+    return path.isEmpty() ? QString() : packageNamed(path);
+}
+
+std::vector<QModelIndex> VLPackageFileDialog::selectedRows(bool byTyping) const {
+    auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    if (!list || !list->selectionModel())
+        return {};
+    const QString shown = directory().absolutePath(), typed = pathNamedByText();
+    std::vector<QModelIndex> rows;
+    for (const QModelIndex& row : list->selectionModel()->selectedRows()) {
+        const QFileInfo file(row.data(QFileSystemModel::FilePathRole).toString());
+        // A click selects in the folder shown, and never a folder on the way to the path the name field names.
+        const bool typing = file.absolutePath() != shown || file.absoluteFilePath() == typed ||
+                            typed.startsWith(file.absoluteFilePath() + QLatin1Char('/'));
+        if (typing == byTyping)
+            rows.push_back(row);
+    }
+    return rows;
 }
 
 QString VLPackageFileDialog::namedPackage() const {
-    // A save dialog's name field says what is saved: a click on a package writes its name there, and a path typed
-    // names the package it names, in its folder, wherever the list's selection went while it was typed.
-    if (purpose_ == Purpose::save)
+    if (purpose_ == Purpose::save) {
+        // A folder clicked in the list is stepped into, as the dialog's button says.
+        for (const QModelIndex& row : selectedRows(false)) {
+            const QString path = row.data(QFileSystemModel::FilePathRole).toString();
+            if (QFileInfo(path).isDir() && !isPackage(path))
+                return {};
+        }
+        // Else the name field says what is saved: a click on a package writes its name there, and a path typed
+        // names the package it names, in its folder, wherever the list's selection went while it was typed.
         return packageNamedByText();
+    }
     // Elsewhere a package picked in the list comes first: a click on one leaves the name field as it was.
     const QStringList files = selectedFiles();
     const QString selected = files.size() == 1 ? packageNamed(files.front()) : QString();
@@ -149,15 +178,11 @@ QString VLPackageFileDialog::namedPackage() const {
 }
 
 void VLPackageFileDialog::dropSelectionOfTyping() {
+    // Qt would take what the list selected as a path was typed over what the name field says in the end (a folder
+    // passed on the way, say).
     auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"));
-    QItemSelectionModel* selection = list ? list->selectionModel() : nullptr;
-    if (!selection)
-        return;
-    // A click selects in the folder shown; what lies elsewhere was selected as a path to it was typed, and Qt would
-    // take it over what the name field says in the end (a folder passed on the way, say).
-    for (const QModelIndex& row : selection->selectedRows())
-        if (QFileInfo(row.data(QFileSystemModel::FilePathRole).toString()).absolutePath() != directory().absolutePath())
-            selection->select(row, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    for (const QModelIndex& row : selectedRows(true))
+        list->selectionModel()->select(row, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
 }
 
 void VLPackageFileDialog::keepAcceptButton() {

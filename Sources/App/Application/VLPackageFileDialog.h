@@ -1,5 +1,6 @@
 #pragma once
 #include <QFileDialog>
+#include <QModelIndex>
 
 #include <filesystem>
 #include <optional>
@@ -41,10 +42,15 @@ private:
     QString namedPackage() const;
     /// `path` as a package: itself, or with the extension added when that names one; empty when neither does.
     QString packageNamed(QString path) const;
-    /// The package the file-name field names: a name in the folder shown, or a path (absolute, from the folder
-    /// shown, or from the home folder "~"), with or without its extension; empty when it names none.
+    /// The path the file-name field names: a name in the folder shown, or a path (absolute, from the folder shown,
+    /// or from the home folder "~"); empty when it names none or several.
+    QString pathNamedByText() const;
+    /// The package the file-name field names, with or without its extension; empty when it names none.
     QString packageNamedByText() const;
-    /// Unselects what the list selected outside the folder shown while a path was typed.
+    /// The list's selected rows that the user picked (`byTyping` false), or that the list selected as a path was
+    /// typed into the file-name field (true): rows outside the folder shown, and folders on the typed path's way.
+    std::vector<QModelIndex> selectedRows(bool byTyping) const;
+    /// Unselects what the list selected while a path was typed.
     void dropSelectionOfTyping();
     /// Keeps the accept button saying what it does while a package is named (Qt would say Open for a folder).
     void keepAcceptButton();

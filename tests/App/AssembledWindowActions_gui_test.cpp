@@ -647,7 +647,7 @@ TEST(AssembledWindow, MorphCommandsThatWouldChangeNothingAreShownDisabledAndAddN
         const char* itemKey;
         std::function<void(AssembledWindow&)> setUp;
         bool applies;                  ///< else shown disabled, and chosen all the same it changes nothing
-        const char* stepKey = nullptr; ///< the step's name, when not the item's title
+        const char* stepKey = nullptr; ///< the step's name, when it applies
     };
     const auto noCurveSelected = [](AssembledWindow& w) { w.target->deselectAllCurves(); };
     const auto samePictureInBothPanes = [](AssembledWindow& w) { w.target->setChannelForEditor(0, 1); };
@@ -656,12 +656,13 @@ TEST(AssembledWindow, MorphCommandsThatWouldChangeNothingAreShownDisabledAndAddN
         {"copy to the right, no curve selected", "menu_copy_curves_right", noCurveSelected, false},
         {"copy to the left, no curve selected", "menu_copy_curves_left", noCurveSelected, false},
         {"copy, both panes on one picture", "menu_copy_curves_right", samePictureInBothPanes, false},
-        {"copy to the right, a curve selected", "menu_copy_curves_right", keep, true},
-        {"copy to the left, a curve selected", "menu_copy_curves_left", keep, true},
+        {"copy to the right, a curve selected", "menu_copy_curves_right", keep, true, "undo_copy_curves_right"},
+        {"copy to the left, a curve selected", "menu_copy_curves_left", keep, true, "undo_copy_curves_left"},
         {"automatic handles, no curve selected", "menu_recompute_auto_bezier", noCurveSelected, false},
-        {"automatic handles, a curve selected", "menu_recompute_auto_bezier", keep, true},
+        {"automatic handles, a curve selected", "menu_recompute_auto_bezier", keep, true,
+         "undo_recompute_auto_bezier"},
         {"set a keyframe, no curve selected", "menu_set_keyframe", noCurveSelected, false},
-        {"set a keyframe, a curve selected", "menu_set_keyframe", keep, true},
+        {"set a keyframe, a curve selected", "menu_set_keyframe", keep, true, "undo_set_keyframe"},
         {"unset a keyframe, no curve selected", "menu_unset_keyframe", noCurveSelected, false},
         {"unset a picture's only keyframe", "menu_unset_keyframe", keep, false},
         {"reverse the order of one picture", "menu_reverse_image_order",
@@ -685,7 +686,7 @@ TEST(AssembledWindow, MorphCommandsThatWouldChangeNothingAreShownDisabledAndAddN
         item->trigger(); // as a shortcut would, with the menu closed
         if (c.applies) {
             EXPECT_TRUE(undo.canUndo());
-            EXPECT_EQ(w.undoName(), VLLocalizedCommandName(c.stepKey ? c.stepKey : c.itemKey));
+            EXPECT_EQ(w.undoName(), VLLocalizedString(c.stepKey));
         } else {
             EXPECT_FALSE(undo.canUndo()) << "no step";
             EXPECT_FALSE(w.document.isDocumentEdited()) << "nothing changed";

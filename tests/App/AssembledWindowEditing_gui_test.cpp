@@ -416,19 +416,19 @@ TEST(AssembledWindowEditing, EveryGestureNamesItsStepInTheEditMenu) {
              w.target->selectCurveAtIndex(0);
              chooseMorphItem(w, "menu_copy_curves_right");
          },
-         QString::fromStdString(VLLocalizedCommandName("menu_copy_curves_right"))},
+         VLLocalizedText("undo_copy_curves_right")},
         {"a keyframe set",
          [&](EditingWindow& w) {
              w.target->selectCurveAtIndex(0);
              chooseMorphItem(w, "menu_set_keyframe");
          },
-         QString::fromStdString(VLLocalizedCommandName("menu_set_keyframe"))},
+         VLLocalizedText("undo_set_keyframe")},
         {"automatic handles recomputed",
          [&](EditingWindow& w) {
              w.target->selectCurveAtIndex(0);
              chooseMorphItem(w, "menu_recompute_auto_bezier");
          },
-         QString::fromStdString(VLLocalizedCommandName("menu_recompute_auto_bezier"))},
+         VLLocalizedText("undo_recompute_auto_bezier")},
         {"a key of the blend curve dragged",
          [&](EditingWindow& w) {
              YKChannelView* channels = blendEditorView(w);

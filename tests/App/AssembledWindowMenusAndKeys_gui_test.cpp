@@ -131,7 +131,7 @@ TEST(AssembledWindowMenusAndKeys, AltAndTheLettersRunAMenuEntryFromTheKeyboard) 
     w.type(Qt::Key_D);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_GT(w.target->curveCount(), 0u) << "D ran Detect Face, which put the face curves on the portrait";
-    EXPECT_EQ(w.undoTitle(), VLLocalizedText("menu_undo") + " " + QString::fromStdString(VLLocalizedCommandName("menu_detect_face")));
+    EXPECT_EQ(w.undoTitle(), VLLocalizedText("menu_undo") + " " + VLLocalizedText("undo_detect_face"));
 }
 
 TEST(AssembledWindowMenusAndKeys, TabAndShiftTabGoThroughTheWindowAndOutOfAnEditorPane) {

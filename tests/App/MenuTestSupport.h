@@ -2,6 +2,7 @@
 // A document window's menus as a user reaches them, and picture files to give a document.
 #include "VLDocumentWindowController.h"
 #include "VLInterfaceText.h"
+#include "VLMenuAccessLetters.h"
 
 #include <QAction>
 #include <QImage>
@@ -27,7 +28,7 @@ inline QMenu* menuNamed(VLDocumentWindowController& controller, const char* titl
 
 /// A menu title as it reads, without its access letter's mark.
 inline QString withoutAccessLetter(const QString& title) {
-    return QString::fromStdString(VLTextWithoutAccessLetter(title.toStdString()));
+    return VLTextWithoutAccessLetter(title);
 }
 
 /// The first item of `menu` that reads `text` (with or without its access letter), or reads it followed by more

@@ -136,7 +136,7 @@ TEST(VLMainMenu, RemovingTargetsFollowsTheDocumentsRule) {
     EXPECT_EQ(document.selectedMorphTarget(), first);
     // Each command is one undo step named after it.
     EXPECT_EQ(itemNamed(menuNamed(*controller, "menu_edit"), VLLocalizedText("menu_undo"))->text(),
-              VLLocalizedText("menu_undo") + " " + QString::fromStdString(VLLocalizedCommandName("menu_remove_target")));
+              VLLocalizedText("menu_undo") + " " + VLLocalizedText("undo_remove_target"));
     document.undoManager()->undo();
     EXPECT_EQ(document.countOfMorphTargets(), 2u);
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 struct FakePane : VLEditorPane {
@@ -234,6 +236,45 @@ TEST(EditorTools, SetKeyframeKeysTheSelectedCurvesEvenWhenNotRecording) {
         EXPECT_FALSE(curve->isKeyframeAtTime(seconds(1), stack));
     f.undo()->undo();
     EXPECT_TRUE(curve->isKeyframeAtTime(seconds(1), 0));
+}
+
+TEST(EditorTools, EachCurveCommandIsOneStepNamedInWordsWithoutAnAccessMark) {
+    // The menus mark their access letters in their own titles; a step's name is what Edit > Undo reads after
+    // "Undo", so it carries no mark (an "&" there would show as an underlined letter, or as itself).
+    const auto nothing = [](VLEditorTools&) {};
+    const struct {
+        std::function<void(VLEditorTools&)> prepare;
+        std::function<void(VLEditorTools&)> perform;
+        const char* name;
+    } cases[] = {
+        {nothing, [](VLEditorTools& tools) { tools.copyCurve(0, false); }, "Copy Curves to Right Image"},
+        {nothing, [](VLEditorTools& tools) { tools.copyCurve(1, false); }, "Copy Curves to Left Image"},
+        {nothing, [](VLEditorTools& tools) { tools.recomputeAutoBezier(); }, "Recompute Automatic Handles"},
+        {nothing, [](VLEditorTools& tools) { tools.setKeyframe(); }, "Set Keyframe"},
+        {[](VLEditorTools& tools) { tools.setKeyframe(); }, [](VLEditorTools& tools) { tools.unsetKeyframe(); },
+         "Unset Keyframe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolsFixture f;
+        // Movies, whose stacks have times of their own, so that a keyframe can be set away from the start.
+        for (int k = 0; k < 2; ++k) {
+            f.target->removeLastTexture();
+            f.target->insertObjectInTexturesAtIndex(std::make_shared<StandInMovieTexture>(), 0);
+        }
+        f.target->setChannelForEditor(0, 0);
+        f.target->setChannelForEditor(1, 1);
+        auto curve = f.polygon({{0.1f, 0.1f}, {0.5f, 0.2f}, {0.9f, 0.1f}});
+        const float elsewhere[2] = {0.7f, 0.6f};
+        curve->pointAtIndex(1)->setCoords(elsewhere, 1);
+        f.target->selectCurveAtIndex(0);
+        f.document.setEditingTime(seconds(1));
+        c.prepare(f.tools);
+        f.undo()->removeAllActions();
+        c.perform(f.tools);
+        ASSERT_TRUE(f.undo()->canUndo());
+        EXPECT_EQ(f.undo()->undoActionName(), c.name);
+    }
 }
 
 TEST(EditorTools, ReverseImageOrderSwapsImagesAndTracksAsOneNamedStep) {

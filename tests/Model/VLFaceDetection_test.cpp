@@ -255,6 +255,8 @@ TEST(FaceDetection, OneFaceGetsOneFittedTemplateAndNoAlert) {
     for (int64_t stack = 0; stack < 3; ++stack)
         expectRectNear(boxOnStack(f.target->curves(), stack, seconds(0)), frame);
 
+    // Named in the model's own words, without the menu's access mark.
+    EXPECT_EQ(f.undo()->undoActionName(), "Detect Face");
     f.undo()->undo();
     EXPECT_EQ(f.target->curveCount(), 0u);
 }

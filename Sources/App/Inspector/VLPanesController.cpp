@@ -225,14 +225,14 @@ QWidget* VLPanesController::makeChannelsPane() {
         if (!document_)
             return;
         VLUndoGroup step(document_->undoManager());
-        step.setActionName(VLLocalizedCommandName("menu_add_target"));
+        step.setActionName(VLLocalizedString("undo_add_target"));
         document_->addMorphTarget();
     });
     connect(removeTarget, &QPushButton::clicked, this, [this] {
         if (!document_ || !document_->canRemoveMorphTarget())
             return;
         VLUndoGroup step(document_->undoManager());
-        step.setActionName(VLLocalizedCommandName("menu_remove_target"));
+        step.setActionName(VLLocalizedString("undo_remove_target"));
         document_->removeMorphTarget();
     });
     bind(removeTarget, "enabled", [this] { return QVariant(document_ && document_->canRemoveMorphTarget()); });

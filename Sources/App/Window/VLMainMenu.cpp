@@ -201,14 +201,14 @@ void buildMorphMenu(QMenuBar* bar, VLDocumentWindowController& window) {
     // Each command is one undo step, named as the menu names it.
     morph.add(VLLocalizedText("menu_add_target"), [self] {
         VLUndoGroup step(self->document()->undoManager());
-        step.setActionName(VLLocalizedCommandName("menu_add_target"));
+        step.setActionName(VLLocalizedString("undo_add_target"));
         self->document()->addMorphTarget();
     });
     morph.add(VLLocalizedText("menu_remove_target"), [self] {
         if (!self->document()->canRemoveMorphTarget())
             return;
         VLUndoGroup step(self->document()->undoManager());
-        step.setActionName(VLLocalizedCommandName("menu_remove_target"));
+        step.setActionName(VLLocalizedString("undo_remove_target"));
         self->document()->removeMorphTarget();
     }, QKeySequence(), [self] { return self->document()->canRemoveMorphTarget(); });
     morph.separator();

@@ -20,6 +20,17 @@ QString VLMenuTitleOf(const QString& text) {
     return title.replace(u'&', QStringLiteral("&&"));
 }
 
+QString VLTextWithoutAccessLetter(const QString& title) {
+    QString plain;
+    plain.reserve(title.size());
+    for (qsizetype at = 0; at < title.size(); ++at) {
+        if (title[at] == u'&' && at + 1 < title.size())
+            ++at; // the mark goes; of "&&" one ampersand stays
+        plain += title[at];
+    }
+    return plain;
+}
+
 namespace {
 
 /// Where in `title` a free letter is best marked, or -1.

@@ -146,7 +146,7 @@ void VLEditorTools::copyCurve(int64_t senderTag, bool allCurves) {
     if (from < 0 || to < 0)
         return;
     VLUndoGroup group(document_.undoManager());
-    group.setActionName(VLLocalizedCommandName(senderTag != 0 ? "menu_copy_curves_left" : "menu_copy_curves_right"));
+    group.setActionName(VLLocalizedString(senderTag != 0 ? "undo_copy_curves_left" : "undo_copy_curves_right"));
     for (const auto& curve : allCurves ? t->curves() : t->selectedCurves())
         curve->duplicateStackFrom(static_cast<uint64_t>(from), static_cast<uint64_t>(to));
 }
@@ -156,7 +156,7 @@ void VLEditorTools::recomputeAutoBezier() {
     if (!t)
         return;
     VLUndoGroup group(document_.undoManager());
-    group.setActionName(VLLocalizedCommandName("menu_recompute_auto_bezier"));
+    group.setActionName(VLLocalizedString("undo_recompute_auto_bezier"));
     for (const auto& curve : t->selectedCurves())
         curve->setAutoBezierHandles();
 }
@@ -166,7 +166,7 @@ void VLEditorTools::setKeyframe() {
     if (!t)
         return;
     VLUndoGroup group(document_.undoManager());
-    group.setActionName(VLLocalizedCommandName("menu_set_keyframe"));
+    group.setActionName(VLLocalizedString("undo_set_keyframe"));
     VLRecordingScope recording(&document_, true);
     t->setKeyframeAtTime(document_.editingTime());
 }
@@ -176,7 +176,7 @@ void VLEditorTools::unsetKeyframe() {
     if (!t)
         return;
     VLUndoGroup group(document_.undoManager());
-    group.setActionName(VLLocalizedCommandName("menu_unset_keyframe"));
+    group.setActionName(VLLocalizedString("undo_unset_keyframe"));
     t->unsetKeyframeAtTime(document_.editingTime());
 }
 

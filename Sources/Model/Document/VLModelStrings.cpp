@@ -28,18 +28,3 @@ std::string VLLocalizedStringWithArguments(const std::string& key, std::initiali
     }
     return text;
 }
-
-std::string VLTextWithoutAccessLetter(const std::string& text) {
-    std::string plain;
-    plain.reserve(text.size());
-    for (size_t at = 0; at < text.size(); ++at) {
-        if (text[at] == '&' && at + 1 < text.size())
-            ++at; // the mark goes; of "&&" one ampersand stays
-        plain += text[at];
-    }
-    return plain;
-}
-
-std::string VLLocalizedCommandName(const std::string& key) {
-    return VLTextWithoutAccessLetter(VLLocalizedString(key));
-}

@@ -11,8 +11,3 @@ std::string VLLocalizedString(const std::string& key, const std::string& argumen
 /// The text for `key` with its "%@" placeholders filled with `arguments` in order (a placeholder beyond the last
 /// argument stays as it is; arguments beyond the last placeholder are left out).
 std::string VLLocalizedStringWithArguments(const std::string& key, std::initializer_list<std::string> arguments);
-/// The text of a menu entry's key as the name of the step it makes: without its access letter's mark ("&&", an
-/// ampersand shown in the menu, becomes "&").
-std::string VLLocalizedCommandName(const std::string& key);
-/// `text` without the access letter's mark of a menu title.
-std::string VLTextWithoutAccessLetter(const std::string& text);

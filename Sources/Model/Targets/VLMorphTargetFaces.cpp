@@ -35,7 +35,7 @@ VLFaceDetectionResult VLMorphTarget::detectFace() {
     result.firstImageWithFace = channelNameAtIndex(*firstWithFace);
 
     VLUndoGroup group(undoManager());
-    group.setActionName(VLLocalizedCommandName("menu_detect_face"));
+    group.setActionName(VLLocalizedString("undo_detect_face"));
     // Set k goes to the k-th largest face of every picture; a picture with fewer faces (or a movie) keeps the
     // placement of the first picture that has a k-th face.
     for (std::size_t k = 0; k < faceCount; ++k) {

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,6 +50,9 @@ TEST(VLDelayedProgress, AnOperationKnownToBeLongShowsItsFirstStep) {
     progress.step("Image1.tiff");
     ASSERT_NE(progress.dialog(), nullptr);
     EXPECT_TRUE(progress.dialog()->isVisible());
+    // On screen, not only shown, when the step returns: the next one may be seconds away.
+    ASSERT_NE(progress.dialog()->windowHandle(), nullptr);
+    EXPECT_TRUE(progress.dialog()->windowHandle()->isExposed());
     EXPECT_EQ(progress.dialog()->labelText(), "Opening\nImage1.tiff");
 }
 

@@ -1,9 +1,9 @@
 #include "VLDelayedProgress.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProgressDialog>
-#include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -17,6 +17,36 @@ double steadySeconds() {
 
 /// How long a dialog just shown may take to come on screen before the work goes on without it.
 constexpr int onScreenMilliseconds = 250;
+
+/// Ends `loop` when `window` comes on screen.
+class ExposureWatch : public QObject {
+public:
+    ExposureWatch(QWindow& window, QEventLoop& loop) : loop_(loop) { window.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
+            loop_.quit();
+        return false;
+    }
+
+private:
+    QEventLoop& loop_;
+};
+
+/// Lets the window system put `dialog`, just shown, on screen: returns once it is exposed, once it went (its
+/// window closed meanwhile), or after `onScreenMilliseconds`. Only repaints and the window system's answers run
+/// meanwhile, never the user's input.
+void waitUntilOnScreen(QProgressDialog& dialog) {
+    QWindow* window = dialog.windowHandle();
+    if (!window || window->isExposed())
+        return;
+    QEventLoop loop;
+    const ExposureWatch watch(*window, loop);
+    QObject::connect(&dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QTimer::singleShot(onScreenMilliseconds, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
 } // namespace
 
 VLBusyPointer::VLBusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -58,13 +88,7 @@ void VLDelayedProgress::step(const QString& label) {
         dialog_->show();
         // The window system puts it on screen when it answers; the next step may be seconds away, and until the
         // dialog is drawn the user sees nothing of it.
-        QElapsedTimer waited;
-        waited.start();
-        while (dialog_ && dialog_->windowHandle() && !dialog_->windowHandle()->isExposed() &&
-               waited.elapsed() < onScreenMilliseconds) {
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            QThread::msleep(5);
-        }
+        waitUntilOnScreen(*dialog_);
     }
     // Repaint only: the user must not start another operation on the document in the middle of this one.
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

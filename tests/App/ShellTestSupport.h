@@ -154,18 +154,23 @@ public:
     }
 };
 
-/// The shared application controller wired to a fresh document controller and fake prompts for one test; the
-/// test's windows are closed without questions and deleted when it ends.
+/// Which questions a shell asks: the fake's (answered at once), or the program's own dialogs, which the test
+/// answers as the user does (ModalAnswer.h).
+enum class ShellPrompts { fake, program };
+
+/// The shared application controller wired to a fresh document controller and fake prompts (or the program's own)
+/// for one test; the test's windows are closed without questions and deleted when it ends.
 class ShellFixture {
     // Made before the document controller: the timer of its windows' edited marks needs the application's
     // thread, and a test that opens the first window of the process would otherwise never see a mark.
     bool applicationMade_ = (QtTestApplication(), true);
 
 public:
-    ShellFixture() : documents(prompts) {
+    explicit ShellFixture(ShellPrompts asking = ShellPrompts::fake)
+        : documents(asking == ShellPrompts::program ? static_cast<VLUserPrompts&>(programPrompts) : prompts) {
         VLModelRegisterArchivedClasses();
         VLConnectApplicationShell(application, documents);
-        application.setPrompts(&prompts);
+        application.setPrompts(asking == ShellPrompts::program ? nullptr : &prompts);
         documents.setWritesPreviews(false);
     }
     ~ShellFixture() {
@@ -186,6 +191,7 @@ public:
 
     VLApplicationController& application = VLApplicationController::sharedController();
     FakePrompts prompts;
+    VLQtUserPrompts programPrompts;
     VLDocumentController documents;
 };
 

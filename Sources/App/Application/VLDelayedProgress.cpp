@@ -54,7 +54,7 @@ VLBusyPointer::VLBusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor)
 VLBusyPointer::~VLBusyPointer() { QApplication::restoreOverrideCursor(); }
 
 VLDelayedProgress::VLDelayedProgress(QWidget* parent, const QString& title, int stepCount, Clock clock)
-    : parent_(parent), title_(title), stepCount_(stepCount < 0 ? 0 : stepCount),
+    : work_(parent), parent_(parent), title_(title), stepCount_(stepCount < 0 ? 0 : stepCount),
       clock_(clock ? std::move(clock) : Clock(steadySeconds)), start_(clock_()) {}
 
 VLDelayedProgress::~VLDelayedProgress() { delete dialog_; }

@@ -1,4 +1,6 @@
 #pragma once
+#include "VLWindowBusy.h"
+
 #include <QPointer>
 #include <QString>
 
@@ -19,7 +21,8 @@ public:
 /// A progress dialog for a long operation that runs on the main thread (opening, saving, importing a movie): the
 /// pointer is busy at once, and the dialog appears only once the operation has taken half a second, so quick ones
 /// never flash a window. The operation calls `step` between its pieces of work; each call updates the dialog and
-/// lets it repaint. With a step count of 0 the bar is indeterminate. The dialog goes with the object.
+/// lets it repaint. With a step count of 0 the bar is indeterminate. The dialog goes with the object. While it
+/// lives, its window counts as busy (VLWindowWork): it is not closed under the operation.
 class VLDelayedProgress {
 public:
     /// Seconds on a steady clock; tests pass their own.
@@ -44,6 +47,7 @@ private:
     void makeDialog();
 
     VLBusyPointer busy_;
+    VLWindowWork work_;
     /// The steps let the event loop run, in which the window may close and go, with the dialog it holds: the next
     /// step then shows the dialog anew, over no window.
     QPointer<QWidget> parent_;

@@ -14,11 +14,13 @@
 #include "VLInterfaceText.h"
 #include "VLUninterruptedWork.h"
 #include "VLUserPrompts.h"
+#include "VLWindowBusy.h"
 #include "YKDebug.h"
 
 #include <QApplication>
 #include <QMainWindow>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
@@ -52,6 +54,15 @@ bool samePlace(const fs::path& a, const fs::path& b) {
     std::error_code error;
     const bool same = fs::equivalent(a, b, error);
     return error ? a.lexically_normal() == b.lexically_normal() : same;
+}
+
+/// Brings `window` forward with the dialog that keeps it busy on top of it: what the user must answer first.
+void bringForwardWithItsDialog(QWidget* window) {
+    VLDocumentController::bringForward(window);
+    if (QWidget* dialog = VLDialogOver(window)) {
+        dialog->raise();
+        dialog->activateWindow();
+    }
 }
 
 } // namespace
@@ -512,15 +523,21 @@ bool VLDocumentController::answerShouldClose(VLDocumentWindowController* window)
     const VLSaveChangesAnswer answer = prompts_.askSaveChanges(controller->window(), displayName(controller));
     if (!stillOpen(controller))
         return false;
+    bool closes = false;
     switch (answer) {
     case VLSaveChangesAnswer::save:
-        return saveDocument(controller);
+        closes = saveDocument(controller);
+        break;
     case VLSaveChangesAnswer::dontSave:
-        return true;
+        closes = true;
+        break;
     case VLSaveChangesAnswer::cancel:
-        return false;
+        break;
     }
-    return false;
+    // The user keeps this window: a Quit given meanwhile, waiting for this question, is called off with it.
+    if (!closes)
+        quitting_ = false;
+    return closes;
 }
 
 void VLDocumentController::windowWillClose(VLDocumentWindowController* controller) {
@@ -545,6 +562,12 @@ bool VLDocumentController::closeDocument(VLDocumentWindowController* window) {
     const Guard controller(window);
     if (!entryFor(controller))
         return false;
+    // Its question, alert or progress runs an event loop with the window as parent, and their callers hold the
+    // window and what it owns: it closes after them.
+    if (VLDialogOver(controller->window())) {
+        bringForwardWithItsDialog(controller->window());
+        return false;
+    }
     controller->window()->close();
     return !stillOpen(controller);
 }
@@ -558,6 +581,49 @@ bool VLDocumentController::closeAllDocuments() {
         if (stillOpen(controller) && !closeDocument(controller))
             return false;
     return true;
+}
+
+QWidget* VLDocumentController::busyDocumentWindow() const {
+    for (const auto& entry : entries_)
+        if (VLWindowIsBusy(entry->controller->window()))
+            return entry->controller->window();
+    return nullptr;
+}
+
+void VLDocumentController::quit() {
+    if (!quitting_) {
+        quitting_ = true;
+        goOnQuitting();
+    }
+    // What quitting waits for comes forward: the question to answer, or the alert to dismiss, first.
+    if (quitting_)
+        if (QWidget* busy = busyDocumentWindow())
+            bringForwardWithItsDialog(busy);
+}
+
+void VLDocumentController::goOnQuitting() {
+    // Steps already running (inside a question of theirs) go on by themselves once it is answered.
+    if (closingForQuit_)
+        return;
+    const QScopedValueRollback<bool> closing(closingForQuit_, true);
+    while (quitting_) {
+        // A package being read or written, pictures imported: as documents handed over meanwhile, quitting waits.
+        if (VLUninterruptedWork::isUnderWay()) {
+            whenIdle([this] { goOnQuitting(); });
+            return;
+        }
+        if (QWidget* busy = busyDocumentWindow()) {
+            VLWhenWindowIsFree(busy, this, [this] { goOnQuitting(); });
+            return;
+        }
+        if (entries_.empty()) {
+            quitting_ = false;
+            return;
+        }
+        const Guard first = entries_.front()->controller.get();
+        if (!closeDocument(first) && stillOpen(first) && !VLWindowIsBusy(first->window()))
+            quitting_ = false; // kept open: cancelled (a dialog of its own that came up meanwhile is waited for)
+    }
 }
 
 std::vector<fs::path> VLDocumentController::recentDocuments() const {

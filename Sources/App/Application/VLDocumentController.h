@@ -72,11 +72,20 @@ public:
     /// new controller, or nullptr when cancelled, never saved or unreadable (the old one then stays).
     VLDocumentWindowController* revertDocument(VLDocumentWindowController* controller);
     /// Closes the window; with unsaved changes the user is asked Save / Don't Save / Cancel first. True when the
-    /// document was closed.
+    /// document was closed. A window is never closed under its own question, alert, dialog or progress on screen
+    /// (VLDialogOver), whose callers hold it: that comes forward instead, and false is answered.
     bool closeDocument(VLDocumentWindowController* controller);
-    /// Closes every document, asking for each one with unsaved changes; stops at the first Cancel and answers
-    /// false then (quitting is called off).
+    /// Closes every document, asking for each one with unsaved changes; stops at the first Cancel, or at a window
+    /// busy with a dialog of its own, and answers false then.
     bool closeAllDocuments();
+    /// The Quit command: closes every document as `closeAllDocuments` does; the last one closed ends the program
+    /// (`lastDocumentClosed`). While a window shows a question, alert, dialog or progress of its own (its close
+    /// question too), or a command of its own still runs (VLWindowIsBusy), that comes forward, and quitting waits
+    /// for it to end and then goes on; Quit given again meanwhile brings it forward again. A Cancel at any close
+    /// question calls quitting off.
+    void quit();
+    /// Whether a Quit is going on or waiting for a window.
+    bool isQuitting() const { return quitting_; }
 
     /// Packages opened or saved lately, most recent first (at most `maximumRecentDocuments`), kept in the user
     /// defaults; packages that disappeared are left out.
@@ -165,6 +174,11 @@ private:
     Entry* stillOpen(const Guard& controller);
     bool writeDocument(VLDocumentWindowController* controller, const std::filesystem::path& package);
     bool answerShouldClose(VLDocumentWindowController* controller);
+    /// The quit's next steps: closes the documents one after the other, or waits for the first window that is busy
+    /// and goes on from the event loop once it is free.
+    void goOnQuitting();
+    /// The first open document's window that is busy with a dialog or work of its own; nullptr when none is.
+    QWidget* busyDocumentWindow() const;
     void windowWillClose(VLDocumentWindowController* controller);
     void noteRecentDocument(const std::filesystem::path& package);
     void updateWindowTitle(VLDocumentWindowController* controller);
@@ -176,4 +190,7 @@ private:
     bool writesPreviews_ = true;
     int nextUntitledNumber_ = 1;
     VLDelayedProgress::Clock progressClock_;
+    /// A Quit goes on; `closingForQuit_` while its steps run (a question of theirs may be up).
+    bool quitting_ = false;
+    bool closingForQuit_ = false;
 };

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <initializer_list>
@@ -19,14 +20,39 @@
 
 namespace {
 
+/// A dialog of the prompts, made over its window. It is held by a guarded pointer, never on the stack: the window
+/// it is over may go while the dialog runs (and its child dialogs with it); then the dialog is gone and counts as
+/// cancelled.
+template <class Dialog> class HeldDialog {
+public:
+    template <class... Arguments>
+    explicit HeldDialog(Arguments&&... arguments) : dialog_(new Dialog(std::forward<Arguments>(arguments)...)) {}
+    ~HeldDialog() { delete dialog_.data(); }
+    HeldDialog(const HeldDialog&) = delete;
+    HeldDialog& operator=(const HeldDialog&) = delete;
+
+    Dialog* operator->() const { return dialog_.data(); }
+    Dialog& operator*() const { return *dialog_; }
+    /// Runs the dialog modally: its result, or QDialog::Rejected when it went with its window meanwhile.
+    int exec() {
+        const int result = dialog_->exec();
+        return dialog_ ? result : int(QDialog::Rejected);
+    }
+    /// Whether the dialog is still there after it ran.
+    bool isThere() const { return !dialog_.isNull(); }
+
+private:
+    QPointer<Dialog> dialog_;
+};
+
 QString folderText(VLDialogFolderKind kind, const std::filesystem::path& preferred = {}) {
     return QString::fromStdString(VLDialogStartFolder(kind, preferred).string());
 }
 
 void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& message) {
-    QMessageBox box(icon, title, message, QMessageBox::Ok, parent);
-    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    yk_prepareAlert(box);
+    HeldDialog<QMessageBox> box(icon, title, message, QMessageBox::Ok, parent);
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    yk_prepareAlert(*box);
     box.exec();
 }
 
@@ -36,13 +62,14 @@ std::optional<std::filesystem::path> VLQtUserPrompts::chooseDocumentToOpen(QWidg
     // A document is a folder; the dialog shows it as one item, and choosing it (Open on it, a double-click, its
     // path typed) opens it. A file chosen inside a package stands for its package too (the document controller
     // walks up to it).
-    VLPackageFileDialog dialog(parent, VLLocalizedText("open_document_title"), VLPackageFileDialog::Purpose::open);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters({VLLocalizedText("document_file_filter"), VLLocalizedText("all_files_filter")});
-    dialog.setDirectory(folderText(VLDialogFolderKind::documents));
+    HeldDialog<VLPackageFileDialog> dialog(parent, VLLocalizedText("open_document_title"),
+                                           VLPackageFileDialog::Purpose::open);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilters({VLLocalizedText("document_file_filter"), VLLocalizedText("all_files_filter")});
+    dialog->setDirectory(folderText(VLDialogFolderKind::documents));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    const auto chosen = dialog.chosenPath();
+    const auto chosen = dialog->chosenPath();
     if (chosen)
         VLNoteDialogChoice(VLDialogFolderKind::documents, *chosen);
     return chosen;
@@ -51,20 +78,21 @@ std::optional<std::filesystem::path> VLQtUserPrompts::chooseDocumentToOpen(QWidg
 std::optional<VLSaveDestination> VLQtUserPrompts::chooseSaveDestination(QWidget* parent, const QString& suggestedName,
                                                                          bool copyMoviesIntoDocument) {
     // An existing document chosen is replaced only once the user agreed, in the dialog.
-    VLPackageFileDialog dialog(parent, VLLocalizedText("save_document_title"), VLPackageFileDialog::Purpose::save);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("velora"));
-    dialog.setNameFilter(VLLocalizedText("document_file_filter"));
-    dialog.setDirectory(folderText(VLDialogFolderKind::documents));
-    dialog.selectFile(suggestedName);
-    auto* copyMovies = new QCheckBox(VLLocalizedText("save_copy_movies"), &dialog);
+    HeldDialog<VLPackageFileDialog> dialog(parent, VLLocalizedText("save_document_title"),
+                                           VLPackageFileDialog::Purpose::save);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDefaultSuffix(QStringLiteral("velora"));
+    dialog->setNameFilter(VLLocalizedText("document_file_filter"));
+    dialog->setDirectory(folderText(VLDialogFolderKind::documents));
+    dialog->selectFile(suggestedName);
+    auto* copyMovies = new QCheckBox(VLLocalizedText("save_copy_movies"), &*dialog);
     copyMovies->setChecked(copyMoviesIntoDocument);
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()))
         grid->addWidget(copyMovies, grid->rowCount(), 0, 1, grid->columnCount());
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    const auto chosen = dialog.chosenPath();
+    const auto chosen = dialog->chosenPath();
     if (!chosen)
         return std::nullopt;
     VLNoteDialogChoice(VLDialogFolderKind::documents, *chosen);
@@ -76,13 +104,13 @@ namespace {
 /// The files a media dialog of `mode` ends with, in the order it lists them; empty when cancelled.
 std::vector<std::filesystem::path> chosenMediaFiles(QWidget* parent, const QString& title, const QString& nameFilter,
                                                     QFileDialog::FileMode mode) {
-    VLPackageFileDialog dialog(parent, title, VLPackageFileDialog::Purpose::other);
-    dialog.setFileMode(mode);
-    dialog.setNameFilters({nameFilter, VLLocalizedText("all_files_filter")});
-    dialog.setDirectory(folderText(VLDialogFolderKind::media));
+    HeldDialog<VLPackageFileDialog> dialog(parent, title, VLPackageFileDialog::Purpose::other);
+    dialog->setFileMode(mode);
+    dialog->setNameFilters({nameFilter, VLLocalizedText("all_files_filter")});
+    dialog->setDirectory(folderText(VLDialogFolderKind::media));
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    const std::vector<std::filesystem::path> chosen = dialog.chosenPaths();
+    const std::vector<std::filesystem::path> chosen = dialog->chosenPaths();
     if (!chosen.empty())
         VLNoteDialogChoice(VLDialogFolderKind::media, chosen.front());
     return chosen;
@@ -106,15 +134,15 @@ std::vector<std::filesystem::path> VLQtUserPrompts::chooseMediaFiles(QWidget* pa
 std::optional<std::filesystem::path> VLQtUserPrompts::chooseFileToWrite(QWidget* parent, const QString& title,
                                                                         const QString& nameFilter,
                                                                         const std::filesystem::path& suggested) {
-    VLPackageFileDialog dialog(parent, title, VLPackageFileDialog::Purpose::other);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
+    HeldDialog<VLPackageFileDialog> dialog(parent, title, VLPackageFileDialog::Purpose::other);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
     // The caller asks before replacing, in the program's words.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
     if (!nameFilter.isEmpty())
-        dialog.setNameFilters({nameFilter, VLLocalizedText("all_files_filter")});
+        dialog->setNameFilters({nameFilter, VLLocalizedText("all_files_filter")});
     const std::filesystem::path start = VLDialogStartFolder(VLDialogFolderKind::media, suggested.parent_path());
-    dialog.setDirectory(QString::fromStdString(start.string()));
+    dialog->setDirectory(QString::fromStdString(start.string()));
     // Named from the folder the dialog starts in, with the folders still to be made on the way (the export makes
     // them): accepted as it stands, the file is the one suggested.
     std::filesystem::path name = suggested.filename();
@@ -124,30 +152,30 @@ std::optional<std::filesystem::path> VLQtUserPrompts::chooseFileToWrite(QWidget*
             name = rest;
     }
     if (!name.empty())
-        dialog.selectFile(QString::fromStdString(name.string()));
+        dialog->selectFile(QString::fromStdString(name.string()));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return dialog.chosenPath();
+    return dialog->chosenPath();
 }
 
 std::optional<std::filesystem::path> VLQtUserPrompts::chooseFolder(QWidget* parent, const QString& title,
                                                                    const std::filesystem::path& start) {
-    VLPackageFileDialog dialog(parent, title, VLPackageFileDialog::Purpose::other);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setDirectory(folderText(VLDialogFolderKind::media, start));
+    HeldDialog<VLPackageFileDialog> dialog(parent, title, VLPackageFileDialog::Purpose::other);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setDirectory(folderText(VLDialogFolderKind::media, start));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return dialog.chosenPath();
+    return dialog->chosenPath();
 }
 
 VLSaveChangesAnswer VLQtUserPrompts::askSaveChanges(QWidget* parent, const QString& documentName) {
-    QMessageBox box(QMessageBox::Warning, VLLocalizedText("save_changes_title"),
-                    VLLocalizedText("save_changes_message", documentName),
-                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
-    box.button(QMessageBox::Discard)->setText(VLLocalizedText("save_changes_dont_save"));
-    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    yk_prepareAlert(box, box.button(QMessageBox::Save));
+    HeldDialog<QMessageBox> box(QMessageBox::Warning, VLLocalizedText("save_changes_title"),
+                                VLLocalizedText("save_changes_message", documentName),
+                                QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box->button(QMessageBox::Discard)->setText(VLLocalizedText("save_changes_dont_save"));
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    yk_prepareAlert(*box, box->button(QMessageBox::Save));
     switch (box.exec()) {
     case QMessageBox::Save:
         return VLSaveChangesAnswer::save;
@@ -172,16 +200,18 @@ template <class Answer> struct Choice {
 template <class Answer>
 Answer askWithCancel(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& message,
                      std::initializer_list<Choice<Answer>> choices, size_t returnChoice, Answer cancelled) {
-    QMessageBox box(icon, title, message, QMessageBox::NoButton, parent);
+    HeldDialog<QMessageBox> box(icon, title, message, QMessageBox::NoButton, parent);
     std::vector<std::pair<QPushButton*, Answer>> buttons;
     for (const Choice<Answer>& choice : choices)
-        buttons.emplace_back(box.addButton(choice.label, choice.role), choice.answer);
-    box.setEscapeButton(box.addButton(VLLocalizedText("Cancel"), QMessageBox::RejectRole));
-    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    yk_prepareAlert(box, buttons.at(returnChoice).first);
+        buttons.emplace_back(box->addButton(choice.label, choice.role), choice.answer);
+    box->setEscapeButton(box->addButton(VLLocalizedText("Cancel"), QMessageBox::RejectRole));
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    yk_prepareAlert(*box, buttons.at(returnChoice).first);
     box.exec();
+    if (!box.isThere())
+        return cancelled;
     for (const auto& [button, answer] : buttons)
-        if (box.clickedButton() == button)
+        if (box->clickedButton() == button)
             return answer;
     return cancelled;
 }
@@ -222,11 +252,12 @@ VLMovedDocumentAnswer VLQtUserPrompts::askSaveMovedDocument(QWidget* parent, con
 }
 
 bool VLQtUserPrompts::confirm(QWidget* parent, const QString& title, const QString& message) {
-    QMessageBox box(QMessageBox::Information, title, message, QMessageBox::Ok | QMessageBox::Cancel, parent);
-    box.button(QMessageBox::Ok)->setText(VLLocalizedText("OK"));
-    box.button(QMessageBox::Cancel)->setText(VLLocalizedText("Cancel"));
-    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    yk_prepareAlert(box, box.button(QMessageBox::Ok));
+    HeldDialog<QMessageBox> box(QMessageBox::Information, title, message, QMessageBox::Ok | QMessageBox::Cancel,
+                                parent);
+    box->button(QMessageBox::Ok)->setText(VLLocalizedText("OK"));
+    box->button(QMessageBox::Cancel)->setText(VLLocalizedText("Cancel"));
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    yk_prepareAlert(*box, box->button(QMessageBox::Ok));
     return box.exec() == QMessageBox::Ok;
 }
 

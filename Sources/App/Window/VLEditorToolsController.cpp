@@ -102,7 +102,8 @@ void VLEditorToolsController::detectFace() {
         progress->setTitle(VLLocalizedString("detect_face_progress"));
         progress->setIndeterminate(true);
         progress->presentAnimated(false);
-        QCoreApplication::processEvents();
+        // Painted only: a key or click handled here could close the window under the search.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     VLFaceDetectionResult result;
     try {

@@ -11,6 +11,7 @@
 #include "VLMenuAccessLetters.h"
 #include "VLStartupWindow.h"
 #include "VLUndoGroup.h"
+#include "VLWindowBusy.h"
 #include "YKAboutPanelController.h"
 #include "YKInterfaceExtensions.h"
 #include "YKWindowPlacement.h"
@@ -23,19 +24,47 @@
 #include <QMenuBar>
 #include <QPointer>
 
+#include <QScopeGuard>
+
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
+/// Runs `perform`, the command `title` of `window` (nullptr for a command of the application). A command that
+/// shows a dialog goes on until its dialog ended; chosen again meanwhile (a double click on its item, its shortcut
+/// in another window), it does not start a second time inside its own dialog: the dialog on top comes forward
+/// instead. While a command of a window runs, the window counts as busy (VLWindowWork): its questions and the
+/// work that follows them hold it, so quitting waits for the command to end before closing it.
+void runCommandOnce(QWidget* window, const QString& title, const std::function<void()>& perform) {
+    static std::set<std::pair<const QWidget*, QString>> running;
+    const auto command = std::make_pair(static_cast<const QWidget*>(window), title);
+    if (!running.insert(command).second) {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            dialog->raise();
+            dialog->activateWindow();
+        }
+        return;
+    }
+    const auto ended = qScopeGuard([&] { running.erase(command); });
+    std::optional<VLWindowWork> work;
+    if (window)
+        work.emplace(window);
+    perform();
+}
 
 /// One menu and the rules that bring its items up to date when it opens. While it is closed every item stays
 /// enabled, so that a shortcut never meets a state computed for an earlier opening; each command checks for
 /// itself whether it applies.
 class MenuBuilder {
 public:
-    MenuBuilder(QMenuBar* bar, const QString& title) : menu_(bar->addMenu(title)) {
+    /// A menu of `window`'s menu bar; its commands belong to the window unless added as the application's.
+    MenuBuilder(QMenuBar* bar, const QString& title, VLDocumentWindowController& window)
+        : menu_(bar->addMenu(title)), window_(window.window()) {
         QObject::connect(menu_, &QMenu::aboutToShow, menu_, [rules = rules_] {
             for (const auto& rule : *rules)
                 rule();
@@ -48,19 +77,22 @@ public:
 
     QMenu* menu() const { return menu_; }
 
+    /// A command of the window.
     QAction* add(const QString& title, std::function<void()> perform, QKeySequence keys = {},
                  std::function<bool()> enabled = {}) {
-        QAction* action = menu_->addAction(title);
-        if (!keys.isEmpty())
-            action->setShortcut(keys);
-        QObject::connect(action, &QAction::triggered, menu_, [perform = std::move(perform)] { perform(); });
-        if (enabled)
-            rules_->push_back([action, enabled = std::move(enabled)] { action->setEnabled(enabled()); });
-        return action;
+        return addCommand(window_, title, std::move(perform), keys, std::move(enabled));
     }
     QAction* add(const QString& title, std::function<void()> perform, QKeySequence::StandardKey keys,
                  std::function<bool()> enabled = {}) {
         return add(title, std::move(perform), QKeySequence(keys), std::move(enabled));
+    }
+    /// A command of the application, the same in every window's menu: while it runs (its dialog up), choosing it
+    /// in any window does not start it again.
+    QAction* addForApplication(const QString& title, std::function<void()> perform, QKeySequence keys = {}) {
+        return addCommand(nullptr, title, std::move(perform), keys, {});
+    }
+    QAction* addForApplication(const QString& title, std::function<void()> perform, QKeySequence::StandardKey keys) {
+        return addForApplication(title, std::move(perform), QKeySequence(keys));
     }
 
     /// A command of the window, found by name in its controller's `windowActions` when triggered.
@@ -91,7 +123,21 @@ public:
     void separator() { menu_->addSeparator(); }
 
 private:
+    QAction* addCommand(QWidget* window, const QString& title, std::function<void()> perform, QKeySequence keys,
+                        std::function<bool()> enabled) {
+        QAction* action = menu_->addAction(title);
+        if (!keys.isEmpty())
+            action->setShortcut(keys);
+        QObject::connect(action, &QAction::triggered, menu_, [window, title, perform = std::move(perform)] {
+            runCommandOnce(window, title, perform);
+        });
+        if (enabled)
+            rules_->push_back([action, enabled = std::move(enabled)] { action->setEnabled(enabled()); });
+        return action;
+    }
+
     QMenu* menu_;
+    QWidget* window_;
     std::shared_ptr<std::vector<std::function<void()>>> rules_ = std::make_shared<std::vector<std::function<void()>>>();
 };
 
@@ -103,10 +149,11 @@ QString undoTitle(const char* key, const std::string& actionName) {
 
 void buildFileMenu(QMenuBar* bar, VLDocumentWindowController& window, VLDocumentController& documents,
                    VLApplicationController& application) {
-    MenuBuilder file(bar, VLLocalizedText("menu_file"));
+    MenuBuilder file(bar, VLLocalizedText("menu_file"), window);
     VLDocumentWindowController* self = &window;
-    file.add(VLLocalizedText("menu_new"), [&documents] { documents.newDocument(); }, QKeySequence::New);
-    file.add(VLLocalizedText("menu_open"), [&documents] { documents.openDocument(); }, QKeySequence::Open);
+    file.addForApplication(VLLocalizedText("menu_new"), [&documents] { documents.newDocument(); }, QKeySequence::New);
+    file.addForApplication(VLLocalizedText("menu_open"), [&documents] { documents.openDocument(); },
+                           QKeySequence::Open);
     QMenu* recent = file.menu()->addMenu(VLLocalizedText("menu_open_recent"));
     QObject::connect(recent, &QMenu::aboutToShow, recent, [recent, &documents] {
         recent->clear();
@@ -128,23 +175,24 @@ void buildFileMenu(QMenuBar* bar, VLDocumentWindowController& window, VLDocument
     file.separator();
     file.addWindowCommand(window, VLLocalizedText("menu_add_image"), "addImage:",
                           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
-    file.add(VLLocalizedText("menu_camera_capture"), [&application] { application.showCameraCaptureWindow(); });
-    file.add(VLLocalizedText("menu_media_browser"), [&application] { application.showMediaBrowser(); });
-    file.add(VLLocalizedText("menu_choose_render_folder"), [&application] { application.chooseRenderPath(); });
+    file.addForApplication(VLLocalizedText("menu_camera_capture"),
+                           [&application] { application.showCameraCaptureWindow(); });
+    file.addForApplication(VLLocalizedText("menu_media_browser"), [&application] { application.showMediaBrowser(); });
+    file.addForApplication(VLLocalizedText("menu_choose_render_folder"),
+                           [&application] { application.chooseRenderPath(); });
     file.addWindowCommand(window, VLLocalizedText("menu_render"), "render:", QKeySequence(Qt::CTRL | Qt::Key_R));
     file.addWindowCommand(window, VLLocalizedText("menu_compute_preview"), "computePreview:");
     file.addWindowCommand(window, VLLocalizedText("menu_show_still"), "showRenderedImage:");
     file.addWindowCommand(window, VLLocalizedText("menu_print"), "print:", QKeySequence::Print);
     file.separator();
-    QAction* quit = file.add(VLApplication::quitMenuTitle(), [&documents] {
-        if (documents.closeAllDocuments())
-            QApplication::quit();
-    }, QKeySequence::Quit);
+    // Closing the last document ends the program (VLConnectApplicationShell).
+    QAction* quit =
+        file.addForApplication(VLApplication::quitMenuTitle(), [&documents] { documents.quit(); }, QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
 }
 
 void buildEditMenu(QMenuBar* bar, VLDocumentWindowController& window, VLApplicationController& application) {
-    MenuBuilder edit(bar, VLLocalizedText("menu_edit"));
+    MenuBuilder edit(bar, VLLocalizedText("menu_edit"), window);
     VLDocumentWindowController* self = &window;
     QAction* undo = edit.add(VLLocalizedText("menu_undo"), [self] {
         NSUndoManager* manager = self->document()->undoManager();
@@ -177,13 +225,14 @@ void buildEditMenu(QMenuBar* bar, VLDocumentWindowController& window, VLApplicat
     // actions' keys as their own: Undo, Copy and Paste answer there too, on what has the focus there.
     window.window()->addActions(edit.menu()->actions());
     edit.separator();
-    QAction* preferences = edit.add(VLLocalizedText("menu_preferences"), [&application] { application.showPreferences(); },
-                                    QKeySequence::Preferences);
+    QAction* preferences = edit.addForApplication(VLLocalizedText("menu_preferences"),
+                                                  [&application] { application.showPreferences(); },
+                                                  QKeySequence::Preferences);
     preferences->setMenuRole(QAction::PreferencesRole);
 }
 
 void buildViewMenu(QMenuBar* bar, VLDocumentWindowController& window) {
-    MenuBuilder view(bar, VLLocalizedText("menu_view"));
+    MenuBuilder view(bar, VLLocalizedText("menu_view"), window);
     view.addWindowCommand(window, VLLocalizedText("menu_toggle_timeline"), "toggleTimeline:");
     view.addWindowCommand(window, VLLocalizedText("menu_toggle_inspector"), "toggleInspector:");
     view.addWindowCommand(window, VLLocalizedText("menu_toggle_editor"), "toggleEditor:");
@@ -196,7 +245,7 @@ void buildViewMenu(QMenuBar* bar, VLDocumentWindowController& window) {
 }
 
 void buildMorphMenu(QMenuBar* bar, VLDocumentWindowController& window) {
-    MenuBuilder morph(bar, VLLocalizedText("menu_morph"));
+    MenuBuilder morph(bar, VLLocalizedText("menu_morph"), window);
     VLDocumentWindowController* self = &window;
     // Each command is one undo step, named as the menu names it.
     morph.add(VLLocalizedText("menu_add_target"), [self] {
@@ -228,10 +277,11 @@ void buildMorphMenu(QMenuBar* bar, VLDocumentWindowController& window) {
     morph.add(VLLocalizedText("menu_play"), [self] { self->document()->play(); });
 }
 
-void buildHelpMenu(QMenuBar* bar, VLDocumentWindowController&, VLApplicationController& application) {
-    MenuBuilder help(bar, VLLocalizedText("menu_help"));
-    help.add(VLLocalizedText("menu_help_contents"), [&application] { application.showHelp(); }, QKeySequence::HelpContents);
-    help.add(VLLocalizedText("menu_user_guide"), [&application] { application.getUserGuide(); });
+void buildHelpMenu(QMenuBar* bar, VLDocumentWindowController& window, VLApplicationController& application) {
+    MenuBuilder help(bar, VLLocalizedText("menu_help"), window);
+    help.addForApplication(VLLocalizedText("menu_help_contents"), [&application] { application.showHelp(); },
+                           QKeySequence::HelpContents);
+    help.addForApplication(VLLocalizedText("menu_user_guide"), [&application] { application.getUserGuide(); });
     const auto titles = application.exampleTitles();
     if (!titles.empty()) {
         QMenu* examples = help.menu()->addMenu(VLLocalizedText("example_menu_title"));
@@ -239,9 +289,9 @@ void buildHelpMenu(QMenuBar* bar, VLDocumentWindowController&, VLApplicationCont
             examples->addAction(VLMenuTitleOf(title), examples, [&application, title] { application.openExample(title); });
         VLGiveAccessLetters(*examples);
     }
-    help.add(VLLocalizedText("menu_check_updates"), [&application] { application.checkForUpdates(); });
+    help.addForApplication(VLLocalizedText("menu_check_updates"), [&application] { application.checkForUpdates(); });
     help.separator();
-    QAction* wireframe = help.add(VLLocalizedText("menu_show_mesh_wireframe"), [] {});
+    QAction* wireframe = help.addForApplication(VLLocalizedText("menu_show_mesh_wireframe"), [] {});
     wireframe->setCheckable(true);
     QObject::connect(wireframe, &QAction::toggled, wireframe, [&application](bool on) {
         application.debugAction(0, on ? Qt::Checked : Qt::Unchecked);
@@ -249,8 +299,8 @@ void buildHelpMenu(QMenuBar* bar, VLDocumentWindowController&, VLApplicationCont
     help.onShow([wireframe] { wireframe->setChecked(VLShowsMeshWireframe != 0); });
     help.separator();
     // The credits on the about panel send the reader here for the free software the program is built with.
-    help.add(VLLocalizedText("menu_acknowledgments"), [] { yk_showAcknowledgments(); });
-    QAction* about = help.add(VLApplication::aboutMenuTitle(), [] {
+    help.addForApplication(VLLocalizedText("menu_acknowledgments"), [] { yk_showAcknowledgments(); });
+    QAction* about = help.addForApplication(VLApplication::aboutMenuTitle(), [] {
         // One panel for the life of the program, as the about panel keeps itself between showings.
         static YKAboutPanelController* panel = new YKAboutPanelController;
         panel->showWindow();

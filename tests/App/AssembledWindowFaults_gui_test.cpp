@@ -83,41 +83,53 @@ QWheelEvent wheelOver(QWidget* widget, int notches) {
 
 } // namespace
 
-TEST(AssembledWindow, RemovingAnImageAsksFirstAndNoKeepsTheImageAndTheHistory) {
+TEST(AssembledWindow, RemovingAnImageIsOneUndoStepThatKeepsTheStepsBefore) {
     TwoPictureWindow w;
     ASSERT_EQ(w.target().textureCount(), 2u);
-    const auto apple = w.target().textures()[0];
+    const auto textures = w.target().textures();
+    const auto transitions = w.target().transitions();
     w.controller->panesController().imageTV()->selectRow(0);
     w.editSomething();
+    const bool background = w.document().usesBackgroundColor();
     auto* remove = w.controller->window()->findChild<QPushButton*>("removeImage");
     ASSERT_NE(remove, nullptr);
     ASSERT_TRUE(remove->isEnabled());
 
-    w.shell.prompts.confirmAnswer = false;
+    // Nothing to agree to: Undo takes it back.
     QTest::mouseClick(remove, Qt::LeftButton);
-    ASSERT_EQ(w.shell.prompts.confirmations.size(), 1u);
-    // The image is named as the table names it: by the user's file.
-    EXPECT_EQ(w.controller->panesController().imageTV()->model()->index(0, 1).data().toString(), "apple.ppm");
-    EXPECT_EQ(w.shell.prompts.confirmations[0].second, VLLocalizedText("remove_image_message", "apple.ppm"));
-    EXPECT_EQ(w.target().textureCount(), 2u);
-    EXPECT_EQ(w.target().textures()[0], apple);
-    EXPECT_TRUE(w.undo().canUndo()) << "the history is kept";
-
-    // The window's Remove Image command asks the same question; yes removes and forgets the history.
-    w.shell.prompts.confirmAnswer = true;
-    w.controller->windowActions.at("removeTexture:").perform();
-    EXPECT_EQ(w.shell.prompts.confirmations.size(), 2u);
+    EXPECT_TRUE(w.shell.prompts.confirmations.empty());
     ASSERT_EQ(w.target().textureCount(), 1u);
-    EXPECT_NE(w.target().textures()[0], apple);
-    EXPECT_FALSE(w.undo().canUndo());
+    EXPECT_EQ(w.target().textures()[0], textures[1]);
+    EXPECT_EQ(shownTitle(*w.controller, "menu_edit", "menu_undo"),
+              VLLocalizedText("menu_undo") + " " + VLLocalizedText("undo_remove_image"));
+
+    ASSERT_TRUE(chooseMenuItem(*w.controller, "menu_edit", "menu_undo"));
+    EXPECT_EQ(w.target().textures(), textures);
+    EXPECT_EQ(w.target().transitions(), transitions);
+    EXPECT_EQ(w.controller->panesController().imageTV()->model()->rowCount(), 2) << "the table shows it again";
+    ASSERT_TRUE(chooseMenuItem(*w.controller, "menu_edit", "menu_redo"));
+    EXPECT_EQ(w.target().textureCount(), 1u);
+    ASSERT_TRUE(chooseMenuItem(*w.controller, "menu_edit", "menu_undo"));
+    // The user's step before the removal is still there.
+    ASSERT_TRUE(chooseMenuItem(*w.controller, "menu_edit", "menu_undo"));
+    EXPECT_NE(w.document().usesBackgroundColor(), background);
+
+    // The window's Remove Image command removes the selected image the same way.
+    w.controller->panesController().imageTV()->selectRow(1);
+    w.controller->windowActions.at("removeTexture:").perform();
+    ASSERT_EQ(w.target().textureCount(), 1u);
+    EXPECT_EQ(w.target().textures()[0], textures[0]);
+    EXPECT_TRUE(w.shell.prompts.confirmations.empty());
 }
 
-TEST(AssembledWindow, ChangingTheFrameRateAsksFirstAndNoKeepsTheRateAndTheHistory) {
+TEST(AssembledWindow, ChangingTheFrameRateAsksFirstAndIsOneUndoStepThatKeepsTheStepsBefore) {
     TwoPictureWindow w;
     w.editSomething();
+    const bool background = w.document().usesBackgroundColor();
     QComboBox* rate = w.controller->ratePU();
     ASSERT_NE(rate, nullptr);
     ASSERT_EQ(rate->currentText(), "24");
+    const auto duration = w.target().duration();
 
     w.shell.prompts.confirmAnswer = false;
     rate->setCurrentIndex(1);
@@ -133,7 +145,20 @@ TEST(AssembledWindow, ChangingTheFrameRateAsksFirstAndNoKeepsTheRateAndTheHistor
     emit rate->activated(1);
     EXPECT_DOUBLE_EQ(w.document().frameRate(), 10);
     EXPECT_EQ(rate->currentText(), "10");
-    EXPECT_FALSE(w.undo().canUndo());
+    EXPECT_EQ(shownTitle(*w.controller, "menu_edit", "menu_undo"),
+              VLLocalizedText("menu_undo") + " " + VLLocalizedText("undo_frame_rate"));
+
+    // Undo puts the rate back, and the pop-up follows it.
+    ASSERT_TRUE(chooseMenuItem(*w.controller, "menu_edit", "menu_undo"));
+    EXPECT_DOUBLE_EQ(w.document().frameRate(), 24);
+    EXPECT_TRUE(YKT_EQ(w.target().duration(), duration));
+    QTRY_COMPARE(rate->currentText(), QStringLiteral("24"));
+    ASSERT_TRUE(chooseMenuItem(*w.controller, "menu_edit", "menu_redo"));
+    EXPECT_DOUBLE_EQ(w.document().frameRate(), 10);
+    QTRY_COMPARE(rate->currentText(), QStringLiteral("10"));
+    ASSERT_TRUE(chooseMenuItem(*w.controller, "menu_edit", "menu_undo"));
+    ASSERT_TRUE(chooseMenuItem(*w.controller, "menu_edit", "menu_undo"));
+    EXPECT_NE(w.document().usesBackgroundColor(), background) << "the step before the change";
 }
 
 TEST(AssembledWindow, TheWheelOverAnInspectorFieldScrollsTheInspectorAndEditsNothing) {

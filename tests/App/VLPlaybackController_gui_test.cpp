@@ -129,7 +129,7 @@ TEST(VLPlaybackController, RatePopUpShowsTheRateInForce) {
     }
 }
 
-TEST(VLPlaybackController, ChangingTheRateAsksFirstAndEmptiesTheUndoHistory) {
+TEST(VLPlaybackController, ChangingTheRateAsksFirstAndUndoPutsItBack) {
     QtTestApplication();
     auto document = std::make_shared<VLDocument>();
     VLPlaybackController controller(*document);
@@ -151,7 +151,14 @@ TEST(VLPlaybackController, ChangingTheRateAsksFirstAndEmptiesTheUndoHistory) {
     EXPECT_EQ(popUp->currentText(), "10");
     EXPECT_DOUBLE_EQ(document->frameRate(), 10);
     EXPECT_DOUBLE_EQ(secondsOf(document->editingTime()), 1.2);
-    EXPECT_FALSE(document->undoManager()->canUndo());
+    // One step, with the edit before it still there; the pop-up follows the undo.
+    document->undoManager()->undo();
+    EXPECT_DOUBLE_EQ(document->frameRate(), 24);
+    EXPECT_DOUBLE_EQ(secondsOf(document->editingTime()), 1.25);
+    EXPECT_EQ(popUp->currentText(), "24");
+    ASSERT_TRUE(document->undoManager()->canUndo());
+    document->undoManager()->redo();
+    EXPECT_EQ(popUp->currentText(), "10");
 
     // "Custom...": the panel's rate becomes the render rate; a cancelled panel leaves the pop-up as it was.
     answeringTheRateAlert(

@@ -1,7 +1,16 @@
 #include "ModelTestSupport.h"
 
+#include "NSBitmapImageRep.h"
+#include "VLCurve.h"
 #include "VLFrameRates.h"
 #include "VLModelStrings.h"
+#include "VLMorphTransition.h"
+#include "VLRecordingScope.h"
+#include "VLSmartPoint.h"
+#include "VLStack.h"
+#include "YKTime.h"
+#include "YKTimeRange.h"
+#include "YKTimedBoolean.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +158,7 @@ TEST(FrameRates, CustomRateIsRefusedWhenItsFrameWouldLastNothing) {
     EXPECT_NEAR(document.reqRate(), 29.97, 0.001);
 }
 
-TEST(FrameRates, ChangingTheRateMovesTheTimesAndClearsTheUndoHistory) {
+TEST(FrameRates, ChangingTheRateMovesTheTimesOntoTheNewFrames) {
     VLDocument document;
     VLMorphTarget* target = document.selectedMorphTarget();
     document.setEditingTime(ms(1250));
@@ -161,13 +170,106 @@ TEST(FrameRates, ChangingTheRateMovesTheTimesAndClearsTheUndoHistory) {
     EXPECT_DOUBLE_EQ(document.frameRate(), 10);
     EXPECT_TRUE(YKT_EQ(document.editingTime(), ms(1200)));
     EXPECT_TRUE(YKT_EQ(target->duration(), ms(4200)));
-    EXPECT_FALSE(document.undoManager()->canUndo());
     EXPECT_EQ(document.renderTimebase()->name(), VLLocalizedString("timebase_project"));
 
     ASSERT_TRUE(document.setReqRate(20));
     ASSERT_TRUE(document.changeRate(VLCustomFrameRateIndex));
     EXPECT_DOUBLE_EQ(document.frameRate(), 20);
     EXPECT_EQ(document.indexOfSelectedFrameRate(), VLCustomFrameRateIndex);
+}
+
+/// Every time of a document that a frame-rate change moves, in seconds, and where each keyframe holds its point:
+/// two states compare equal only when every one of them is the same.
+struct DocumentTimes {
+    double rate = 0, editing = 0;
+    std::vector<double> durations, transitions, offsets, keyframes, activity, references;
+    std::vector<float> locations;
+    bool operator==(const DocumentTimes&) const = default;
+};
+
+DocumentTimes timesOf(const VLDocument& document) {
+    DocumentTimes times{document.frameRate(), YKTimeValueGetSeconds(document.editingTime())};
+    for (const auto& target : document.morphTargets()) {
+        times.durations.push_back(YKTimeValueGetSeconds(target->duration()));
+        for (const auto& transition : target->transitions()) {
+            times.transitions.push_back(YKTimeValueGetSeconds(transition->startTime()));
+            times.transitions.push_back(YKTimeValueGetSeconds(transition->endTime()));
+        }
+        for (const auto& stack : target->stacks())
+            times.offsets.push_back(YKTimeValueGetSeconds(stack->timeOffset()));
+        for (const auto& curve : target->curves()) {
+            for (const auto& state : curve->stackActiveStates())
+                for (const auto& range : state->timeRangesForValue(true)) {
+                    times.activity.push_back(YKTimeValueGetSeconds(range->start()));
+                    times.activity.push_back(YKTimeValueGetSeconds(range->end()));
+                }
+            for (const auto& stack : curve->stackReferenceStates())
+                for (const auto& time : stack)
+                    times.references.push_back(YKTimeValueGetSeconds(time->timeValue()));
+            for (const auto& point : curve->points())
+                for (const auto& track : std::dynamic_pointer_cast<VLSmartPoint>(point)->stacks())
+                    for (const _VLSmartCoord& key : track->keyframes()) {
+                        times.keyframes.push_back(YKTimeValueGetSeconds(key.time));
+                        times.locations.insert(times.locations.end(), {key.location[0], key.location[1]});
+                    }
+        }
+    }
+    return times;
+}
+
+TEST(FrameRates, ChangingTheRateIsOneUndoStepThatPutsEveryTimeBackAndKeepsTheStepsBefore) {
+    VLDocument document;
+    VLMorphTarget* target = document.selectedMorphTarget();
+    target->addTexture(std::make_shared<PMTexture>(NSBitmapImageRep::alphaFirstBitmap(8, 8)));
+    // Times between the frames of 10 per second, each moved down by the change.
+    const auto frames = [](int64_t n) { return YKTimeValueMake(24, n); }; // in 24ths of a second
+    target->setDuration(frames(101));
+    target->addNewWarpTransition();
+    target->warpTransitions()[0]->setEndTime(frames(61));
+    target->warpTransitions()[1]->setStartTime(frames(61));
+    target->stackAtIndex(0)->setTimeOffset(frames(13));
+    auto curve = std::make_shared<VLCurve>();
+    target->addCurve(curve, 0);
+    const float start[2] = {0.5f, 0.5f};
+    curve->addHandleWithCoords(start);
+    auto& point = *curve->points()[0];
+    const int64_t warp = int64_t(target->stackCount()) - 1;
+    target->warpStack()->setAnimated(true); // keyframes at any frame
+    // Two keyframes that fall on one frame of the new rate: the later survives it.
+    {
+        const VLRecordingScope recording(&document, true);
+        for (const auto& [time, x] : {std::pair{frames(25), 0.2f}, {frames(26), 0.3f}, {frames(37), 0.4f}}) {
+            const float coords[2] = {x, 0.6f};
+            point.setCoords(coords, warp, time);
+        }
+    }
+    curve->setActiveState(false, warp, frames(25), frames(49));
+    curve->setReferenceAtTime(true, frames(29), warp);
+    document.setEditingTime(ms(1250));
+    document.undoManager()->removeAllActions();
+    document.setUsesBackgroundColor(true); // the user's step before the change
+    const DocumentTimes before = timesOf(document);
+
+    ASSERT_TRUE(document.changeRate(1)); // 10 frames per second
+    const DocumentTimes after = timesOf(document);
+    EXPECT_EQ(after.rate, 10);
+    EXPECT_LT(after.keyframes.size(), before.keyframes.size()) << "two keyframes merged on one frame";
+    for (const std::vector<double>* moved : {&after.durations, &after.transitions, &after.offsets, &after.keyframes,
+                                             &after.activity, &after.references})
+        for (double seconds : *moved)
+            EXPECT_NEAR(seconds * 10, std::round(seconds * 10), 1e-9) << "on a frame of the new rate";
+    EXPECT_EQ(document.undoManager()->undoActionName(), VLLocalizedString("undo_frame_rate"));
+
+    document.undoManager()->undo();
+    EXPECT_EQ(timesOf(document), before);
+    document.undoManager()->redo();
+    EXPECT_EQ(timesOf(document), after);
+    document.undoManager()->undo();
+    EXPECT_EQ(timesOf(document), before);
+    ASSERT_TRUE(document.undoManager()->canUndo());
+    document.undoManager()->undo();
+    EXPECT_FALSE(document.usesBackgroundColor());
+    EXPECT_FALSE(document.undoManager()->canUndo());
 }
 
 TEST(FrameRates, AStoredRenderTimebaseIsTakenAsItStands) {

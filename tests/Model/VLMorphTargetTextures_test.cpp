@@ -11,6 +11,7 @@
 #include "VLMorphTransition.h"
 #include "VLSmartPoint.h"
 #include "VLStack.h"
+#include "VLUndoGroup.h"
 #include "YKKeyFramedChannel.h"
 #include "YKTime.h"
 #include "YKTimebase.h"
@@ -105,8 +106,11 @@ TEST(TargetTextures, APlaceholderComesBackWhenTheLastImageGoes) {
     EXPECT_FALSE(f.target->hasRealTexture());
     expectStacksFollowTextures(*f.target);
     EXPECT_EQ(f.target->curves()[0]->points()[0]->stackCount(), 2u);
-    EXPECT_FALSE(f.undo()->canUndo()) << "removing images empties the undo history";
     EXPECT_FALSE(f.target->getRenderDataForTime(seconds(1), nullptr).textures.empty()) << "there is still a frame";
+    f.undo()->undo();
+    EXPECT_EQ(f.widths(), (std::vector<int>{10, 20, 30})) << "one step brings them all back";
+    EXPECT_TRUE(f.target->hasRealTexture());
+    expectStacksFollowTextures(*f.target);
 
     // The oldest document reader removes the placeholder, then adds its pictures: they are all the target has.
     VLDocument document;
@@ -288,73 +292,79 @@ TransitionTimes transitionTimes(const VLMorphTarget& target) {
     return list;
 }
 
-TEST(TargetTextures, TransitionsBetweenTheSameTwoImagesKeepTheirShapeWhenImagesComeGoOrMove) {
-    enum class Times { evenSplit, unchanged };
+/// The inner bounds between the morph transitions of `target`, in frames of 24 per second.
+std::vector<double> innerBoundsInFrames(const VLMorphTarget& target) {
+    std::vector<double> frames;
+    for (std::size_t k = 1; k < target.morphTransitions().size(); ++k)
+        frames.push_back(YKTimeValueGetSeconds(target.morphTransitions()[k]->startTime()) * 24);
+    return frames;
+}
+
+TEST(TargetTextures, TransitionsBetweenTheSameTwoImagesKeepTheirShapeAndShareWhenImagesComeGoOrMove) {
+    // Before each change the user moved the bound between the two transitions from 2.5 s to 1 s (frame 24 of
+    // the 5 s, 120 frames): A to B lasts 24 frames and B to C 96.
     const struct {
         const char* change;
         std::function<void(ThreePictures&)> make;
         std::vector<std::string> transitions; // between the pictures in their new order
-        Times times;
-        bool undoable; // else the change empties the undo history
+        std::vector<double> bounds;           // the inner bounds afterwards, in frames
     } cases[] = {
+        // A new picture at an end brings a third of the time along; the others keep their 1 : 4 between them.
         {"a picture added at the end",
          [](ThreePictures& f) { f.target->addTexture(picture(40, 4)); },
          {"AB", "BC", "new"},
-         Times::evenSplit,
-         true},
+         {16, 80}},
+        {"a picture added at the front",
+         [](ThreePictures& f) { f.target->insertObjectInTexturesAtIndex(picture(40, 4), 0); },
+         {"new", "AB", "BC"},
+         {40, 56}},
+        // Between two pictures it shares the time of the transition it comes into; the others stay where they were.
         {"a picture inserted between the first two",
          [](ThreePictures& f) { f.target->insertObjectInTexturesAtIndex(picture(40, 4), 1); },
          {"new", "new", "BC"},
-         Times::evenSplit,
-         true},
-        {"the last picture removed",
-         [](ThreePictures& f) { f.target->removeObjectFromTexturesAtIndex(2); },
-         {"AB"},
-         Times::evenSplit,
-         false},
+         {12, 24}},
+        {"a picture inserted between the last two",
+         [](ThreePictures& f) { f.target->insertObjectInTexturesAtIndex(picture(40, 4), 2); },
+         {"AB", "new", "new"},
+         {24, 72}},
+        {"the last picture removed", [](ThreePictures& f) { f.target->removeObjectFromTexturesAtIndex(2); }, {"AB"}, {}},
         {"the middle picture removed",
          [](ThreePictures& f) { f.target->removeObjectFromTexturesAtIndex(1); },
          {"new"},
-         Times::evenSplit,
-         false},
-        {"the first picture removed",
-         [](ThreePictures& f) { f.target->removeObjectFromTexturesAtIndex(0); },
-         {"BC"},
-         Times::evenSplit,
-         false},
+         {}},
+        {"the first picture removed", [](ThreePictures& f) { f.target->removeObjectFromTexturesAtIndex(0); }, {"BC"}, {}},
+        // Moves keep every place in time.
         {"the first picture dragged to the end",
          [](ThreePictures& f) { f.target->moveTextureAndStackFrom(0, 3); },
          {"BC", "new"},
-         Times::unchanged,
-         true},
+         {24}},
         {"the last picture dragged to the front",
          [](ThreePictures& f) { f.target->moveTextureAndStackFrom(2, 0); },
          {"new", "AB"},
-         Times::unchanged,
-         true},
-        {"the first two pictures swapped",
-         [](ThreePictures& f) { f.target->moveTextureFrom(1, 0); },
-         {"new", "new"},
-         Times::unchanged,
-         true},
+         {24}},
+        {"the first two pictures swapped", [](ThreePictures& f) { f.target->moveTextureFrom(1, 0); }, {"new", "new"}, {24}},
         {"the middle picture replaced",
          [](ThreePictures& f) { f.target->replaceTextureAtIndex(1, picture(40, 4)); },
          {"AB", "BC"},
-         Times::unchanged,
-         true},
+         {24}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
         ThreePictures f;
-        // The user moved the bound between the two transitions, shaped both and the warp, and selected one.
-        f.target->morphTransitions()[0]->setEndTime(seconds(1));
-        f.target->morphTransitions()[1]->setStartTime(seconds(1));
+        // The user shaped both transitions and the warp, and selected one.
         const ShapedTransitions shaped(*f.target);
         const auto warps = f.target->warpTransitions();
         warps[0]->motionChannels().at(0)->setValueForKeyframe(0.9f, *YKTime::timeWithReal(0.5));
         const auto bc = f.target->morphTransitions()[1];
         f.target->setSelectedTransition(bc.get());
         f.undo()->removeAllActions();
+        // Then moved the bound between them: a step of its own before the change.
+        {
+            VLUndoGroup move(f.undo());
+            f.target->morphTransitions()[0]->setEndTime(seconds(1));
+            f.target->morphTransitions()[1]->setStartTime(seconds(1));
+        }
+        ASSERT_EQ(innerBoundsInFrames(*f.target), (std::vector<double>{24}));
         const TransitionTimes before = transitionTimes(*f.target);
 
         c.make(f);
@@ -362,13 +372,7 @@ TEST(TargetTextures, TransitionsBetweenTheSameTwoImagesKeepTheirShapeWhenImagesC
         EXPECT_EQ(f.target->warpTransitions(), warps) << "the warp lies between no two pictures";
         EXPECT_FLOAT_EQ(ShapedTransitions::motionAtMiddle(*warps[0]), 0.9f);
         const auto& morphs = f.target->morphTransitions();
-        if (c.times == Times::unchanged) {
-            EXPECT_EQ(YKTimeValueGetSeconds(morphs.front()->endTime()), 1.0) << "each place in time stays";
-        } else {
-            // The duration split evenly again, whichever transitions are kept.
-            const double step = YKTimeValueGetSeconds(f.target->duration()) / double(morphs.size());
-            EXPECT_NEAR(YKTimeValueGetSeconds(morphs.front()->endTime()), step, 1.0 / 24);
-        }
+        EXPECT_EQ(innerBoundsInFrames(*f.target), c.bounds);
         for (std::size_t k = 0; k < morphs.size(); ++k) {
             EXPECT_TRUE(YKT_EQ(morphs[k]->startTime(), k == 0 ? YKTimeValueZero : morphs[k - 1]->endTime()));
             EXPECT_EQ(morphs[k]->name(), VLLocalizedString("morph") + " " + VLMorphTarget::channelSuffixForIndex(k) +
@@ -379,34 +383,65 @@ TEST(TargetTextures, TransitionsBetweenTheSameTwoImagesKeepTheirShapeWhenImagesC
         const bool bcKept = std::find(morphs.begin(), morphs.end(), bc) != morphs.end();
         EXPECT_EQ(f.target->selectedTransition(), bcKept ? bc : nullptr) << "the selection stays on its transition";
 
-        if (!c.undoable) {
-            EXPECT_FALSE(f.undo()->canUndo());
-            continue;
-        }
+        // One step, undone and redone exactly, after which the step before it is still there.
         const TransitionTimes after = transitionTimes(*f.target);
+        const auto textures = f.target->textures();
         f.undo()->undo();
         EXPECT_EQ(transitionTimes(*f.target), before) << "the very transitions, at their times, with their names";
         EXPECT_EQ(shaped.of(*f.target), (std::vector<std::string>{"AB", "BC"}));
         EXPECT_EQ(f.target->selectedTransition(), bc);
-        EXPECT_FALSE(f.undo()->canUndo()) << "one step";
+        EXPECT_EQ(f.widths(), (std::vector<int>{10, 20, 30}));
+        expectStacksFollowTextures(*f.target);
+        EXPECT_EQ(xOnEachStack(*f.target), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.9f})) << "every track is back";
         f.undo()->redo();
         EXPECT_EQ(transitionTimes(*f.target), after);
+        EXPECT_EQ(f.target->textures(), textures);
         EXPECT_EQ(shaped.of(*f.target), c.transitions);
+        f.undo()->undo();
+        ASSERT_TRUE(f.undo()->canUndo()) << "the step before the change";
+        f.undo()->undo();
+        EXPECT_EQ(innerBoundsInFrames(*f.target), (std::vector<double>{60})) << "the bound the user moved is back";
+        EXPECT_FALSE(f.undo()->canUndo());
     }
 }
 
-TEST(TargetTextures, GoingFromOneImageToSeveralOrBackGivesTheWarpTheDefaultOfTheNewCase) {
+TEST(TargetTextures, GoingFromOneImageToSeveralAndBackBringsBackTheWarpOfEachCase) {
     // One picture: the warp is the whole animation and rises from 0 to 1; beside a morph it does not warp.
     const auto warpMotionAtMiddle = [](const VLMorphTarget& target) {
         return ShapedTransitions::motionAtMiddle(*target.warpTransitions().at(0));
     };
     ModelFixture f(1);
     EXPECT_FLOAT_EQ(warpMotionAtMiddle(*f.target), 0.5f);
+    // The user shapes the single picture's warp and splits it in two.
+    f.target->warpTransitions()[0]->motionChannels().at(0)->setValueForKeyframe(0.8f, *YKTime::timeWithReal(0.5));
+    f.target->addNewWarpTransition();
+    const auto shapedAlone = f.target->warpTransitions();
+    ASSERT_EQ(shapedAlone.size(), 2u);
+
     f.target->addTexture(picture());
-    EXPECT_FLOAT_EQ(warpMotionAtMiddle(*f.target), 0.0f);
+    ASSERT_EQ(f.target->warpTransitions().size(), 1u);
+    EXPECT_FLOAT_EQ(warpMotionAtMiddle(*f.target), 0.0f) << "the default beside a morph";
+    // Shaped beside the morph too.
+    f.target->warpTransitions()[0]->motionChannels().at(0)->setValueForKeyframe(0.3f, *YKTime::timeWithReal(0.5));
+    const auto shapedBeside = f.target->warpTransitions();
+
     f.target->removeObjectFromTexturesAtIndex(1);
-    EXPECT_FLOAT_EQ(warpMotionAtMiddle(*f.target), 0.5f);
     EXPECT_TRUE(f.target->morphTransitions().empty());
+    EXPECT_EQ(f.target->warpTransitions(), shapedAlone) << "the single picture's warps, as the user left them";
+    EXPECT_FLOAT_EQ(warpMotionAtMiddle(*f.target), 0.8f);
+    EXPECT_EQ(f.target->warpTransitions()[1]->name(), VLLocalizedString("warp") + " 2");
+
+    f.target->addTexture(picture());
+    EXPECT_EQ(f.target->warpTransitions(), shapedBeside);
+    EXPECT_FLOAT_EQ(warpMotionAtMiddle(*f.target), 0.3f);
+
+    // Undone step by step, each case's warps come back exactly as they were.
+    f.undo()->undo();
+    EXPECT_EQ(f.target->warpTransitions(), shapedAlone);
+    f.undo()->undo();
+    EXPECT_EQ(f.target->warpTransitions(), shapedBeside);
+    f.undo()->redo();
+    EXPECT_EQ(f.target->warpTransitions(), shapedAlone);
 }
 
 TEST(TargetTextures, ReversingImagesAndTracksIsOneUndoStep) {

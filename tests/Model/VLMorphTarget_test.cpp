@@ -77,15 +77,30 @@ TEST(Target, RemovingAnImage) {
     auto lastStack = f.target->stacks()[2];
     f.target->setChannelForEditor(2, 0);
     f.target->setChannelForEditor(0, 1);
+    f.target->setChannelForEditor(2, 2);
 
     f.target->removeObjectFromTexturesAtIndex(0);
     EXPECT_EQ(f.target->channelForEditor(0), 1) << "editor 0 follows its image down";
     EXPECT_EQ(f.target->channelForEditor(1), 0) << "an editor on the removed first image stays on channel 0";
+    EXPECT_EQ(f.target->channelForEditor(2), 1) << "so does the third editor";
     EXPECT_EQ(f.target->stackCount(), 3u);
     EXPECT_EQ(f.target->stacks()[1], lastStack);
     EXPECT_EQ(f.target->morphTransitions().size(), 1u);
     EXPECT_EQ(f.target->allPoints()[0]->stackCount(), 3u) << "every point loses the removed image's track";
-    EXPECT_FALSE(f.undo()->canUndo()) << "removing an image empties the history";
+    f.undo()->undo();
+    EXPECT_EQ(f.target->textureCount(), 3u);
+    EXPECT_EQ(f.target->channelForEditor(0), 2) << "the editors are back on their images";
+    EXPECT_EQ(f.target->channelForEditor(1), 0);
+    EXPECT_EQ(f.target->channelForEditor(2), 2);
+    EXPECT_EQ(f.target->allPoints()[0]->stackCount(), 4u);
+    f.undo()->redo();
+
+    // An image inserted before them leaves the editors on the images they showed, but editor 1 on the new one.
+    f.target->insertObjectInTexturesAtIndex(std::make_shared<PMTexture>(), 0);
+    EXPECT_EQ(f.target->channelForEditor(0), 2);
+    EXPECT_EQ(f.target->channelForEditor(1), 0);
+    EXPECT_EQ(f.target->channelForEditor(2), 2);
+    f.undo()->undo();
 
     f.target->removeLastTexture();
     EXPECT_EQ(f.target->textureCount(), 1u);

@@ -20,7 +20,6 @@
 #include "VLMovieRenderPlan.h"
 #include "VLPackageFileDialog.h"
 #include "VLRoiController.h"
-#include "VLTextureNames.h"
 #include "VLUndoGroup.h"
 #include "VLUserPrompts.h"
 #include "YKBinding.h"
@@ -352,26 +351,10 @@ void VLPanesController::removeSelectedImage() {
     if (!canRemoveSelectedImage())
         return;
     VLMorphTarget* target = selectedTarget();
-    const uint64_t row = *imageTV_->selectedTextureIndex();
-    // Every transition of the target is rebuilt, so no earlier step can be undone afterwards: the user decides.
-    // Named by its file when it has one, else as the image table and the channel pop-ups name it.
-    const std::shared_ptr<PMTexture> texture = target->textures()[size_t(row)];
-    const std::string fileName = texture ? VLTextureDisplayName(*texture) : std::string();
-    const QString name = QString::fromStdString(!fileName.empty() ? fileName : target->channelNameAtIndex(row));
-    QWidget* window = window_ ? window_.data() : imageTV_->window();
-    VLUserPrompts& prompts = prompts_ ? *prompts_ : VLDefaultUserPrompts();
-    if (!prompts.confirm(window, VLLocalizedText("remove_image_title"), VLLocalizedText("remove_image_message", name)))
-        return;
-    // The question ran an event loop: the images may have changed meanwhile. The image named goes, wherever it
-    // is now, and only while the target keeps another.
-    target = selectedTarget();
-    if (!target || target->textureCount() < 2)
-        return;
-    const auto& textures = target->textures();
-    const auto found = std::find(textures.begin(), textures.end(), texture);
-    if (found == textures.end())
-        return;
-    target->removeObjectFromTexturesAtIndex(uint64_t(found - textures.begin()));
+    // One step that Undo takes back whole: the image with its stack, its tracks and the transitions as they were.
+    VLUndoGroup step(document_->undoManager());
+    step.setActionName(VLLocalizedString("undo_remove_image"));
+    target->removeObjectFromTexturesAtIndex(*imageTV_->selectedTextureIndex());
     target->restorePlaceholderIfEmpty();
 }
 

@@ -112,8 +112,7 @@ public:
     void roiSheetShow();
     /// The sheet, made on first use (nullptr without a document).
     VLRoiController* roiController();
-    /// Removes the image selected in the table, when the target keeps another one, once the user agreed: the
-    /// removal cannot be undone and forgets the document's undo history.
+    /// Removes the image selected in the table, when the target keeps another one, as one undo step.
     void removeSelectedImage();
     bool canRemoveSelectedImage();
     /// Replaces the image selected in the table by a file the user picks; nothing without one selected.

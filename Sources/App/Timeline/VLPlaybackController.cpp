@@ -94,6 +94,7 @@ bool VLPlaybackController::eventFilter(QObject* watched, QEvent* event) {
 void VLPlaybackController::documentWillClose() {
     if (!document_)
         return;
+    rateObservation_.reset();
     // Only playback is the transport's to stop: the window lets the document's movies go, once, as it closes.
     document_->setPlaying(false);
     clock_->cancelAll();
@@ -107,8 +108,15 @@ void VLPlaybackController::setRatePopUp(QComboBox* popUp) {
     ratePopUp_ = popUp;
     if (!ratePopUp_)
         return;
-    if (document_)
+    if (document_) {
         selectRateInPopUp(int(document_->indexOfSelectedFrameRate()));
+        // Undo and redo change the rate too.
+        rateObservation_ = document_->notificationCenter().addObserverForName(
+            VLDocumentDidChangeNotification, document_, [this](const NSNotification&) {
+                if (document_)
+                    selectRateInPopUp(int(document_->indexOfSelectedFrameRate()));
+            });
+    }
     connect(ratePopUp_, &QComboBox::activated, this, &VLPlaybackController::changeRate);
 }
 

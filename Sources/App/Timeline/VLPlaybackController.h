@@ -1,4 +1,6 @@
 #pragma once
+#include "NSNotificationCenter.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -36,11 +38,11 @@ public:
     QAction* nextKeyframeAction() const { return nextKeyframe_; }
 
     /// Takes `popUp` (the document pane's, listing `VLFrameRateNames`) as the frame-rate pop-up: it shows the
-    /// document's rate, and choosing an entry runs `changeRate`.
+    /// document's rate, also after an undo or redo of a change, and choosing an entry runs `changeRate`.
     void setRatePopUp(QComboBox* popUp);
     QComboBox* ratePopUp() const { return ratePopUp_; }
-    /// Asks for confirmation (a rate change empties the undo history), runs the custom-rate panel for
-    /// "Custom...", and changes the rate; a refusal puts the pop-up back on the rate in force.
+    /// Asks for confirmation (a rate change moves every time of the document), runs the custom-rate panel for
+    /// "Custom...", and changes the rate as one undo step; a refusal puts the pop-up back on the rate in force.
     void changeRate(int index);
     /// Where the confirmation is asked; the process's Qt prompts until set. Not owned.
     void setPrompts(VLUserPrompts* prompts) { prompts_ = prompts; }
@@ -61,6 +63,7 @@ private:
     QPointer<QWidget> window_; ///< where the transport's keys work
     std::shared_ptr<VLPlaybackTimerClock> clock_;
     QComboBox* ratePopUp_ = nullptr;
+    NSNotificationObserverToken rateObservation_;
     VLUserPrompts* prompts_ = nullptr;
     QAction* play_ = nullptr;
     QAction* beginning_ = nullptr;

@@ -744,28 +744,42 @@ void VLCurve::renderTimebaseChanged(const std::shared_ptr<YKTimebase>& oldTimeba
     auto snap = [&](_YKTimeValue t) {
         return render && t.special == YKTimeSpecialNone ? render->timeLowerThanOrEqualToTime(t) : t;
     };
+    std::shared_ptr<YKTimedBoolean> active;
     if (!activeStates_.empty()) {
-        auto snapped = std::make_shared<YKTimedBoolean>(false);
+        active = std::make_shared<YKTimedBoolean>(false);
         for (const auto& range : activeStates_.back()->timeRangesForValue(true)) {
             const _YKTimeValue start = snap(range->start());
             const _YKTimeValue end = snap(range->end());
             if (YKT_GT(end, start))
-                snapped->setValue(true, start, end);
+                active->setValue(true, start, end);
         }
-        activeStates_.back() = snapped;
     }
-    if (!referenceStates_.empty()) {
-        std::vector<std::shared_ptr<YKTime>> snapped;
+    std::vector<std::shared_ptr<YKTime>> references;
+    if (!referenceStates_.empty())
         for (const auto& time : referenceStates_.back()) {
             const _YKTimeValue t = snap(time->timeValue());
-            if (!containsTime(snapped, t))
-                snapped.push_back(YKTime::timeWithTimeValue(t));
+            if (!containsTime(references, t))
+                references.push_back(YKTime::timeWithTimeValue(t));
         }
-        referenceStates_.back() = std::move(snapped);
-    }
+    setLastStackStates(active, std::move(references));
     for (const auto& point : points_)
         if (auto smart = std::dynamic_pointer_cast<VLSmartPoint>(point))
             smart->renderTimebaseChanged(oldTimebase);
+}
+
+void VLCurve::setLastStackStates(const std::shared_ptr<YKTimedBoolean>& active,
+                                 std::vector<std::shared_ptr<YKTime>> references) {
+    if (NSUndoManager* undo = undoManager())
+        undo->registerUndoWithTarget(
+            this, [self = retainedSelf(), old = activeStates_.empty() ? nullptr : activeStates_.back(),
+                   oldReferences = referenceStates_.empty() ? std::vector<std::shared_ptr<YKTime>>{}
+                                                            : referenceStates_.back()] {
+                self->setLastStackStates(old, oldReferences);
+            });
+    if (!activeStates_.empty() && active)
+        activeStates_.back() = active;
+    if (!referenceStates_.empty())
+        referenceStates_.back() = std::move(references);
 }
 
 // ---- keyframes over all points -------------------------------------------------------------------------------

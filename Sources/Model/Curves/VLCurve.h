@@ -235,6 +235,10 @@ public:
 
 private:
     std::shared_ptr<VLCurve> retainedSelf();
+    /// Replaces the activity and reference states of the last stack (those a frame-rate change snaps), registering
+    /// the return to the ones in place; a null activity leaves the activity as it is.
+    void setLastStackStates(const std::shared_ptr<YKTimedBoolean>& active,
+                            std::vector<std::shared_ptr<YKTime>> references);
     /// Positions of every point on stack `which` at `time`.
     std::vector<std::array<float, 2>> positions(int64_t which, _YKTimeValue time) const;
     _YKTimeValue stackTime(_YKTimeValue editingTime, int64_t which) const;

@@ -398,7 +398,24 @@ void VLPointStack::renderTimebaseChanged(const std::shared_ptr<YKTimebase>&) {
     if (!timebase || timebase != renderTimebase())
         return;
     YKLogVerbose("updating keyframes with new rate");
-    alignKeyframesOnTimebase();
+    // Part of the rate change's undo step: the keyframes come back where they were, those merged included.
+    std::vector<_VLSmartCoord> before = coords_;
+    if (!alignOn(*timebase))
+        return;
+    if (NSUndoManager* undo = undoManager())
+        undo->registerUndoWithTarget(this, [self = VLRetained(this), before = std::move(before)] {
+            self->putBackKeyframes(before);
+        });
+    didChange();
+}
+
+void VLPointStack::putBackKeyframes(const std::vector<_VLSmartCoord>& keyframes) {
+    if (NSUndoManager* undo = undoManager())
+        undo->registerUndoWithTarget(this, [self = VLRetained(this), now = coords_] { self->putBackKeyframes(now); });
+    coords_ = keyframes;
+    capacity_ = std::max(capacity_, static_cast<int32_t>(coords_.size()));
+    invalidateCache();
+    didChange();
 }
 
 // ---- archive -------------------------------------------------------------------------------------------------

@@ -114,12 +114,12 @@ public:
     const _VLSmartCoord& keyframeAtIndex(int64_t index) const;
     const std::vector<_VLSmartCoord>& keyframes() const { return coords_; }
 
-    // ---- timebase maintenance (no undo, no notification) ----
+    // ---- timebase maintenance (no undo and no notification unless said) ----
     /// Snaps every keyframe down onto the stack's timebase; of several falling on one time the last survives.
     void alignKeyframesOnTimebase();
     /// Logs every keyframe off the stack's timebase, then aligns.
     void checkAndFixTimeIntegrity();
-    /// Aligns when the stack runs on the document's render timebase.
+    /// Aligns when the stack runs on the document's render timebase; undoable (part of the rate change's step).
     void renderTimebaseChanged(const std::shared_ptr<YKTimebase>& oldTimebase);
 
     /// Keyed coders only ("Not Supported" otherwise): "VL_coordCount" and "VL_coordArray_v4".
@@ -137,6 +137,8 @@ private:
     _YKTimeValue keyTime(_YKTimeValue time) const;
     /// Snaps every keyframe down onto `timebase` and drops the ones that collapse; true when anything moved.
     bool alignOn(const YKTimebase& timebase);
+    /// Replaces the keyframes by `keyframes`, registering the return to the ones in place.
+    void putBackKeyframes(const std::vector<_VLSmartCoord>& keyframes);
 
     YKBackReference<VLSmartPoint> smartPoint_;
     uint64_t stackIndex_ = 0;

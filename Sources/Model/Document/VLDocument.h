@@ -172,9 +172,9 @@ public:
     /// The index in `VLFrameRateNames()` of the render timebase's period; `VLCustomFrameRateIndex` when the
     /// period is none of the standard durations.
     uint32_t indexOfSelectedFrameRate() const;
-    /// Replaces the render timebase by an unbounded periodic one of `period`, moves every target and the editing
-    /// time onto it and empties the undo history (a rate change cannot be undone). Answers false and changes
-    /// nothing when the period is not a positive ordinary time.
+    /// Replaces the render timebase by an unbounded periodic one of `period` and moves every target and the
+    /// editing time onto it, as one undo step that puts every time back as it was (the steps before it stay).
+    /// Answers false and changes nothing when the period is not a positive ordinary time.
     bool changeRenderFramePeriod(_YKTimeValue period);
     /// `changeRenderFramePeriod` with entry `index` of the standard durations, or with the custom rate
     /// (`reqDur` / `reqScale`) for `VLCustomFrameRateIndex`. False for any other index.
@@ -522,6 +522,11 @@ public:
 
 private:
     void registerRenderSizeUndo();
+    /// Registers the return to the render timebase and editing time in force now.
+    void registerRenderTimebaseUndo();
+    /// The undo of a frame-rate change: the timebase and editing time as they were (the targets' times come back
+    /// through their own undo of the same step).
+    void putBackRenderTimebase(const std::shared_ptr<YKTimebase>& timebase, _YKTimeValue editingTime);
     void storeRenderSize(int32_t width, int32_t height);
     void setBackgroundColorValue(const std::shared_ptr<NSColor>& color);
 

@@ -144,7 +144,6 @@ void VLMorphTarget::insertObjectInTexturesAtIndex(const std::shared_ptr<PMTextur
     for (const auto& curve : curves_)
         curve->insertNewStackAtIndex(index);
     prepareUpdateStacks();
-    const int32_t shownFirst = channelForEditor(0);
     textures_.insert(textures_.begin() + static_cast<std::ptrdiff_t>(index), texture);
     if (auto self = std::dynamic_pointer_cast<PMTextureChangeDelegate>(weak_from_this().lock()))
         texture->setChangeDelegate(self);
@@ -152,9 +151,10 @@ void VLMorphTarget::insertObjectInTexturesAtIndex(const std::shared_ptr<PMTextur
     if (textures_.size() == 1) {
         editorChannels_ = {{0, 0}, {1, VLWarpChannel}};
     } else {
-        // Editor 0 keeps showing the same image; editor 1 shows the new one.
-        if (isImageChannel(shownFirst) && static_cast<uint64_t>(shownFirst) >= index)
-            setChannelForEditor(shownFirst + 1, 0);
+        // Editor 1 shows the new image; the others keep showing the same images.
+        for (auto& [editor, channel] : editorChannels_)
+            if (editor != 1 && isImageChannel(channel) && static_cast<uint64_t>(channel) >= index)
+                ++channel;
         setChannelForEditor(static_cast<int32_t>(index), 1);
     }
     // A texture inserted again brings its stack (and so its offset and animation state) back.
@@ -171,27 +171,25 @@ void VLMorphTarget::insertObjectInTexturesAtIndex(const std::shared_ptr<PMTextur
 void VLMorphTarget::removeObjectFromTexturesAtIndex(uint64_t index) {
     if (index >= textures_.size() || index >= stacks_.size())
         NSException::raise(NSRangeException, "VLMorphTarget: texture index beyond the texture count");
+    // One step that puts back the whole state, as an insertion's does: the image, its stack, every point's track
+    // for it and the transitions as they were.
+    VLUndoRegistrationPause pause(registerTextureListUndo());
     const PictureTransitions before = pictureTransitions();
     prepareUpdateStacks();
     auto texture = textures_[index];
     texture->unloadFromAllPools();
     texture->setChangeDelegate(nullptr);
     textures_.erase(textures_.begin() + static_cast<std::ptrdiff_t>(index));
-    // Editors showing later images move down with them; one showing the first image stays on it.
-    for (int32_t editor : {0, 1}) {
-        const int32_t channel = channelForEditor(editor);
+    // Editors showing later images move down with them, and one showing the image removed goes to the one
+    // before it (the first image's to the next): no editor is left on a channel without an image.
+    for (auto& [editor, channel] : editorChannels_)
         if (isImageChannel(channel) && static_cast<uint64_t>(channel) >= index && channel > 0)
-            setChannelForEditor(channel - 1, editor);
-    }
+            --channel;
     stacks_.erase(stacks_.begin() + static_cast<std::ptrdiff_t>(index));
     for (const auto& curve : curves_)
         curve->removeStackAtIndex(index);
     updateStacksFromTextures();
     layOutTransitionsKeeping(before);
-    // The image's stack and tracks are gone, and transitions were made and moved: the steps on the undo stack no
-    // longer match the model.
-    if (NSUndoManager* undo = undoManager(); undo && undo->isUndoRegistrationEnabled())
-        undo->removeAllActions();
     didChange();
 }
 

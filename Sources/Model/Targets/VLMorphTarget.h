@@ -111,19 +111,19 @@ public:
     uint64_t textureCount() const { return textures_.size(); }
     /// Inserts a texture at `index` (at most the count) with its stack (the one attached to the texture when it
     /// comes back, else a new one), renumbers the stacks and lays the transitions out again: those between the
-    /// same two images as before keep their channels, those joining the new image start from the defaults.
-    /// Undoable, keeping the steps before it: its undo puts back the textures, stacks, transitions (with their
-    /// times), editor channels and point tracks it changed, as the very objects they were, and its redo the ones
-    /// it made (unless registration is off).
+    /// same two images as before keep their channels and their share of the time, those joining the new image
+    /// start from the default channels. Undoable, keeping the steps before it: its undo puts back the textures,
+    /// stacks, transitions (with their times), editor channels and point tracks it changed, as the very objects
+    /// they were, and its redo the ones it made (unless registration is off).
     void insertObjectInTexturesAtIndex(const std::shared_ptr<PMTexture>& texture, uint64_t index);
     void addTexture(const std::shared_ptr<PMTexture>& texture) {
         insertObjectInTexturesAtIndex(texture, textureCount());
     }
     /// Removes the texture at `index` with its stack and every point's track for it, keeps the editors on the
     /// images they showed and lays the transitions out again (the transitions between the same two images keep
-    /// their channels; the one replacing the removed image's two starts from the defaults). Not undoable: it
-    /// empties the undo history unless registration is off. An index outside the textures raises
-    /// NSRangeException.
+    /// their channels and their share of the time; the one replacing the removed image's two spans both and
+    /// starts from the default channels). Undoable as an insertion is, keeping the steps before it. An index
+    /// outside the textures raises NSRangeException.
     void removeObjectFromTexturesAtIndex(uint64_t index);
     void removeLastTexture() { removeObjectFromTexturesAtIndex(textureCount() - 1); }
     /// `to` is an insertion index counted before the removal; the texture's stack moves with it, and each morph
@@ -133,7 +133,7 @@ public:
     void moveTextureFrom(int64_t from, int64_t to);
     /// `moveTextureFrom`, and the same move of every curve's point tracks; one undo step.
     void moveTextureAndStackFrom(int64_t from, int64_t to);
-    /// Removes every texture like `removeObjectFromTexturesAtIndex`, then puts the placeholder back.
+    /// Removes every texture like `removeObjectFromTexturesAtIndex`, then puts the placeholder back; one undo step.
     void removeAllTextures();
     /// Puts `texture` in the place of texture `index` (undoable); stacks, curves and transitions stay. Nothing when
     /// it is already there; an index outside the textures raises NSRangeException.
@@ -380,7 +380,8 @@ public:
     bool hasRealTexture() const { return hasRealTexture_; }
 
 private:
-    /// What adding or moving an image changes of the target (VLMorphTargetTextures.cpp), kept by the undo step.
+    /// What adding, removing or moving an image changes of the target (VLMorphTargetTextures.cpp), kept by the
+    /// undo step.
     struct TextureListState;
     std::shared_ptr<const TextureListState> textureListState() const;
     /// Makes `state` the target's again, registering the return to the state it replaces.
@@ -410,6 +411,12 @@ private:
     /// The spans of the default layout: the duration split evenly between the pictures, the inner bounds moved
     /// down onto frames.
     std::vector<TransitionSpan> defaultMorphTransitionSpans();
+    /// The spans after pictures were added or removed: the transitions between pictures that stayed keep their
+    /// share of the duration beside each other (their very bounds while the first and last pictures stay); new
+    /// pictures between two that stayed share the time of the transition they came into, a new one at either end
+    /// brings the average length along, and the time of a picture removed at an end goes to all in proportion.
+    /// The default layout when there was none to keep.
+    std::vector<TransitionSpan> spansKeepingShares(const PictureTransitions& before);
     /// A new transition of this target over `span`, with the default channels.
     std::shared_ptr<VLMorphTransition> newTransition(const TransitionSpan& span);
     /// The one warp transition of the default layout.
@@ -418,8 +425,9 @@ private:
     /// the same two pictures in `before` (given the span), else a new one.
     std::vector<std::shared_ptr<VLMorphTransition>> morphTransitionsJoining(const PictureTransitions& before,
                                                                             const std::vector<TransitionSpan>& spans);
-    /// After pictures were added or removed: the default layout, in which the transitions between the same two
-    /// pictures as `before` keep their channels, and the warp transitions stay.
+    /// After pictures were added or removed: the transitions between the same two pictures as `before` keep
+    /// their channels and their share of the time (see spansKeepingShares), and the warp transitions stay while
+    /// the target keeps one picture or keeps several.
     void layOutTransitionsKeeping(const PictureTransitions& before);
     /// After a picture was moved: the transitions keep their places in time, and each goes with its two pictures.
     void keepTransitionsOfMovedPictures(const PictureTransitions& before);
@@ -455,6 +463,10 @@ private:
     std::vector<std::shared_ptr<VLStack>> stacks_;
     std::vector<std::shared_ptr<VLMorphTransition>> morphTransitions_;
     std::vector<std::shared_ptr<VLMorphTransition>> warpTransitions_;
+    /// The warp transitions of the case the target left when it went from one picture to several or back, as the
+    /// user left them: they come back when it returns (not archived).
+    std::vector<std::shared_ptr<VLMorphTransition>> warpsOfOnePicture_;
+    std::vector<std::shared_ptr<VLMorphTransition>> warpsOfSeveralPictures_;
     int transitionNoticesHeld_ = 0;
     std::set<uint64_t> selectedCurveIndices_;
     std::set<uint64_t> selectedTransitionIndexes_;

@@ -69,13 +69,15 @@ void VLMorphTarget::restorePlaceholderIfEmpty() {
     hasRealTexture_ = false;
 }
 
-// ---- the state an added or moved image changes ---------------------------------------------------------------
+// ---- the state an added, removed or moved image changes -------------------------------------------------------------
 
 struct VLMorphTarget::TextureListState {
     std::vector<std::shared_ptr<PMTexture>> textures;
     std::vector<std::shared_ptr<VLStack>> stacks;
     std::vector<std::shared_ptr<VLMorphTransition>> morphTransitions;
     std::vector<std::shared_ptr<VLMorphTransition>> warpTransitions;
+    std::vector<std::shared_ptr<VLMorphTransition>> warpsOfOnePicture;
+    std::vector<std::shared_ptr<VLMorphTransition>> warpsOfSeveralPictures;
     /// Each transition's times: a transition kept between the same two images gets new ones.
     std::vector<std::pair<_YKTimeValue, _YKTimeValue>> transitionSpans;
     std::map<int32_t, int32_t> editorChannels;
@@ -91,6 +93,8 @@ std::shared_ptr<const VLMorphTarget::TextureListState> VLMorphTarget::textureLis
     state->stacks = stacks_;
     state->morphTransitions = morphTransitions_;
     state->warpTransitions = warpTransitions_;
+    state->warpsOfOnePicture = warpsOfOnePicture_;
+    state->warpsOfSeveralPictures = warpsOfSeveralPictures_;
     for (const auto& transition : transitions())
         state->transitionSpans.emplace_back(transition->startTime(), transition->endTime());
     state->editorChannels = editorChannels_;
@@ -128,6 +132,8 @@ void VLMorphTarget::restoreTextureListState(const std::shared_ptr<const TextureL
         stack->setMorphTarget(this);
     morphTransitions_ = state->morphTransitions;
     warpTransitions_ = state->warpTransitions;
+    warpsOfOnePicture_ = state->warpsOfOnePicture;
+    warpsOfSeveralPictures_ = state->warpsOfSeveralPictures;
     {
         // Part of this step, not steps of their own, and told with it.
         VLUndoRegistrationPause pause(undoManager());
@@ -156,6 +162,7 @@ void VLMorphTarget::restoreTextureListState(const std::shared_ptr<const TextureL
 // ---- texture list --------------------------------------------------------------------------------------------
 
 void VLMorphTarget::removeAllTextures() {
+    VLUndoGroup step(undoManager());
     for (std::size_t count = textures_.size(); count > 0; --count)
         removeObjectFromTexturesAtIndex(0);
     restorePlaceholderIfEmpty();

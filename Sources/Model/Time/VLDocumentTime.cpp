@@ -5,7 +5,9 @@
 #include "NSUndoManager.h"
 #include "VLDocumentNotifications.h"
 #include "VLFrameRates.h"
+#include "VLModelStrings.h"
 #include "VLMorphTarget.h"
+#include "VLUndoGroup.h"
 #include "YKTimebase.h"
 
 void VLDocument::setEditingTime(_YKTimeValue time) {
@@ -144,14 +146,30 @@ bool VLDocument::setRenderTimebase(std::shared_ptr<YKTimebase> timebase) {
 bool VLDocument::changeRenderFramePeriod(_YKTimeValue period) {
     if (!VLIsUsableFramePeriod(period))
         return false;
+    // One step: every time the targets move onto the new frames registers its way back, and so does the rate.
+    VLUndoGroup step(undoManager_.get());
+    step.setActionName(VLLocalizedString("undo_frame_rate"));
+    registerRenderTimebaseUndo();
     std::shared_ptr<YKTimebase> old = renderTimebase_;
     renderTimebase_ = YKTimebase::timebaseWithPeriod(period);
     renderTimebase_->setName(old->name());
     renderTimebaseChanged(old);
-    // The targets re-snapped their times without undo of their own: no earlier step can be undone safely.
-    undoManager_->removeAllActions();
     didChange();
     return true;
+}
+
+void VLDocument::registerRenderTimebaseUndo() {
+    undoManager_->registerUndoWithTarget(this, [this, timebase = renderTimebase_, time = editingTime_] {
+        putBackRenderTimebase(timebase, time);
+    });
+}
+
+void VLDocument::putBackRenderTimebase(const std::shared_ptr<YKTimebase>& timebase, _YKTimeValue editingTime) {
+    registerRenderTimebaseUndo();
+    renderTimebase_ = timebase;
+    invalidateTargetStartTimes();
+    setEditingTime(editingTime);
+    didChange();
 }
 
 bool VLDocument::changeRate(uint32_t index) {

@@ -1,11 +1,13 @@
 // Morph > Detect Face in the document window as the program assembles it: the face curves sit on the face of each
 // picture they are drawn on, whichever picture the panes show, and the alert names the pictures without a face.
+#include "CapturedLog.h"
 #include "MenuTestSupport.h"
 #include "ShellTestSupport.h"
 #include "VLCurve.h"
 #include "VLEditorPaneContainer.h"
 #include "VLModelStrings.h"
 #include "VLMorphTarget.h"
+#include "VLOpenGLEditorView.h"
 
 #include <QImage>
 #include <QMessageBox>
@@ -89,4 +91,55 @@ TEST(AssembledWindowFaces, DetectFacePutsTheCurvesOnTheFaceOfEachPicture) {
     // One step undoes it all.
     ASSERT_TRUE(chooseMenuItem(*w.controller, "menu_edit", "menu_undo"));
     EXPECT_EQ(w.target->curveCount(), 0u);
+}
+
+TEST(AssembledWindowFaces, ThePanesDrawThroughDeleteUndoFacesAndZoomWhileTheWarpFacesThePreview) {
+    NewDocumentWindow w("faces-warp-preview");
+    w.shell.prompts.mediaAnswer = writeFacePicture(w.folder.path() / "face.png", 250);
+    w.controller->windowActions.at("addImage:").perform();
+    ASSERT_EQ(w.target->textureCount(), 1u);
+    // The left pane shows the warp and the middle one the preview: the warp has no other pane's picture to go over.
+    const auto choose = [&](int pane, const char* channelKey) {
+        VLChannelPopUpButton* channels = w.controller->editorContainers().at(pane)->channelPopUp();
+        const int item = channels->findText(VLLocalizedText(channelKey));
+        ASSERT_GE(item, 0);
+        channels->setCurrentIndex(item);
+        emit channels->activated(item);
+        QCoreApplication::processEvents();
+    };
+    choose(0, "channel_warp");
+    choose(1, "channel_preview");
+    ASSERT_EQ(w.target->channelForEditor(0), VLWarpChannel);
+    ASSERT_EQ(w.target->channelForEditor(1), VLPreviewChannel);
+    VLOpenGLEditorView& warp = *w.controller->editorViews().at(0);
+    const auto log = CapturedLog::fresh();
+    // Every step ends with both panes drawn; none of them may fail to draw.
+    const auto drawnWithoutFailure = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const QImage picture = warp.grabFramebuffer();
+        w.controller->editorViews().at(1)->grabFramebuffer();
+        for (const std::string& line : log->takeLines())
+            EXPECT_EQ(line.find("could not draw"), std::string::npos) << line;
+        // The warp shows the picture: its light grey left of the face.
+        const NSPoint at = warp.render2view({100, kHeight / 2.0});
+        const double ratio = picture.devicePixelRatio();
+        const QRgb left = picture.pixel(int(at.x * ratio), int((warp.height() - at.y) * ratio));
+        EXPECT_NEAR(qGray(left), 200, 12);
+    };
+
+    ASSERT_TRUE(chooseMenuItem(*w.controller, "menu_morph", "menu_detect_face"));
+    ASSERT_GT(w.target->curveCount(), 0u);
+    drawnWithoutFailure("faces found");
+    warp.setFocus();
+    QTRY_VERIFY(warp.hasFocus());
+    QTest::keyClick(&warp, Qt::Key_Delete);
+    EXPECT_EQ(w.target->curveCount(), 0u);
+    drawnWithoutFailure("deleted");
+    QTest::keyClick(w.controller->window(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY(w.target->curveCount() > 0);
+    drawnWithoutFailure("undone");
+    QComboBox* zoom = w.controller->editorContainers().at(0)->zoomCombo();
+    zoom->setCurrentIndex(zoom->count() - 1);
+    QCoreApplication::processEvents();
+    drawnWithoutFailure("zoomed in");
 }

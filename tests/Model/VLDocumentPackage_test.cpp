@@ -10,7 +10,9 @@
 #include "TestFolder.h"
 
 #include "NSBitmapImageRep.h"
+#include "NSArray.h"
 #include "NSColor.h"
+#include "NSDictionary.h"
 #include "NSKeyedArchiver.h"
 #include "NSNumber.h"
 #include "NSString.h"
@@ -47,6 +49,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <tuple>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -210,7 +213,7 @@ TEST_F(PackageTest, TheSavedPackageHoldsEveryPartUnderItsName) {
     const std::string script = std::string(std::getenv("VELORA_TEST_DATA")) + "/document_archive_check.py";
     EXPECT_EQ(CommandOutput("python3 " + ShellQuoted(script) + " " + ShellQuoted(package / "data.archive") + " 2>&1"),
               "MorphTargets BackgroundColor Morpher RenderWidth RenderHeight UsesBackgroundColor Resources "
-              "CopyMoviesIntoDocument RenderTimebaseData\n2 VLMorphTarget\n");
+              "CopyMoviesIntoDocument PictureLettering RenderTimebaseData\n2 VLMorphTarget\n");
 }
 
 TEST_F(PackageTest, ThePackagePathMayBeRelativeOrEndInASlashButNotBeEmpty) {
@@ -1026,14 +1029,54 @@ TEST_F(PackageTest, AFirstVersionDocumentsDamagedPictureSurvivesASaveInPlace) {
 
 } // namespace
 
-TEST_F(PackageTest, AReadTellsItsProgressBeforeEachPictureOrMovie) {
+TEST_F(PackageTest, AReadTellsItsProgressBeforeEachPictureOrMovieWithHowManyAreReadOfHowMany) {
     auto document = makeDocument();
     save(*document, package);
-    std::vector<std::string> steps;
+    std::vector<std::tuple<std::string, uint64_t, uint64_t>> steps;
     VLDocument reopened;
     std::string error;
-    ASSERT_TRUE(VLReadDocumentPackage(reopened, package, nullptr, &error,
-                                      [&](const std::string& file) { steps.push_back(file); }))
+    ASSERT_TRUE(VLReadDocumentPackage(
+        reopened, package, nullptr, &error,
+        [&](const std::string& file, uint64_t done, uint64_t count) { steps.emplace_back(file, done, count); }))
         << error;
-    EXPECT_EQ(steps, (std::vector<std::string>{"Image1.tiff", "a.mov", "Image3.tiff", "Image4.tiff"}));
+    EXPECT_EQ(steps, (std::vector<std::tuple<std::string, uint64_t, uint64_t>>{
+                         {"Image1.tiff", 0, 4}, {"a.mov", 1, 4}, {"Image3.tiff", 2, 4}, {"Image4.tiff", 3, 4}}));
+}
+
+TEST_F(PackageTest, PicturesPastZKeepTheNamesTheirDocumentGaveThem) {
+    // A new document names its 27th picture "Image AA"; one made before that naming, "Image BA".
+    const auto twentySevenPictures = [] {
+        auto document = std::make_unique<VLDocument>();
+        VLMorphTarget& target = *document->selectedMorphTarget();
+        document->undoManager()->disableUndoRegistration();
+        target.removeLastTexture();
+        for (int i = 0; i < 27; ++i)
+            target.addTexture(std::make_shared<PMTexture>(flatPicture(4, 4, uint8_t(i))));
+        document->undoManager()->enableUndoRegistration();
+        return document;
+    };
+    const auto names = [](const VLDocument& document) {
+        const VLMorphTarget& target = *document.morphTargets().front();
+        return std::pair{target.stackAtIndex(26)->name(), target.morphTransitions().at(25)->name()};
+    };
+    const auto named = [](const char* letters) {
+        return std::pair{VLLocalizedString("channel_image") + " " + letters,
+                         VLLocalizedString("morph") + " Z" + VLLocalizedString("blend_to") + letters};
+    };
+    auto document = twentySevenPictures();
+    EXPECT_EQ(names(*document), named("AA"));
+    save(*document, package);
+    EXPECT_EQ(names(*open(package)), named("AA"));
+
+    // An archive that does not say how its pictures are named is one of a document made before.
+    rewriteArchive(VLDocumentPackage::currentVersion,
+                   [](VLDocumentArchiveContents& contents) { contents.pictureLettering = VLPictureLettering::afterZComesBA; });
+    auto older = open(package);
+    EXPECT_EQ(names(*older), named("BA"));
+    save(*older, package);
+    EXPECT_EQ(names(*open(package)), named("BA")) << "saved again, it keeps its names";
+    auto root = NSDictionary::make();
+    root->setObject(NSArray::make({}), "MorphTargets");
+    EXPECT_EQ(VLDecodeDocumentArchive(NSKeyedArchiver::archivedDataWithRootObject(root), 5).pictureLettering,
+              VLPictureLettering::afterZComesBA);
 }

@@ -49,14 +49,18 @@ TEST(Document, EveryModelChangeMarksItEdited) {
 }
 
 TEST(Target, ChannelSuffixes) {
-    EXPECT_EQ(VLMorphTarget::channelSuffixForIndex(0), "A");
-    EXPECT_EQ(VLMorphTarget::channelSuffixForIndex(25), "Z");
-    EXPECT_EQ(VLMorphTarget::channelSuffixForIndex(26), "BA");
-    EXPECT_EQ(VLMorphTarget::channelSuffixForIndex(27), "BB");
-    EXPECT_EQ(VLMorphTarget::channelSuffixForIndex(675), "ZZ");
-    // Past two letters the names must stay letters (not '[' and beyond).
-    EXPECT_EQ(VLMorphTarget::channelSuffixForIndex(676), "BAA");
-    EXPECT_EQ(VLMorphTarget::channelSuffixForIndex(26 * 26 * 26 + 27), "BABB");
+    const struct {
+        uint64_t index;
+        const char* older; // documents made before the naming past Z changed
+        const char* spreadsheet;
+    } cases[] = {{0, "A", "A"},       {25, "Z", "Z"},       {26, "BA", "AA"},          {27, "BB", "AB"},
+                 {51, "BZ", "AZ"},    {52, "CA", "BA"},     {675, "ZZ", "YZ"},         {701, "BAZ", "ZZ"},
+                 {702, "BBA", "AAA"}, {676, "BAA", "ZA"},   {26 * 26 * 26 + 27, "BABB", "ZAB"}};
+    for (const auto& c : cases) {
+        // Past two letters the names stay letters (not '[' and beyond).
+        EXPECT_EQ(VLMorphTarget::channelSuffixForIndex(c.index, VLPictureLettering::afterZComesBA), c.older);
+        EXPECT_EQ(VLMorphTarget::channelSuffixForIndex(c.index, VLPictureLettering::afterZComesAA), c.spreadsheet);
+    }
 }
 
 } // namespace

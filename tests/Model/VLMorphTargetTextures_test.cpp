@@ -375,9 +375,8 @@ TEST(TargetTextures, TransitionsBetweenTheSameTwoImagesKeepTheirShapeAndShareWhe
         EXPECT_EQ(innerBoundsInFrames(*f.target), c.bounds);
         for (std::size_t k = 0; k < morphs.size(); ++k) {
             EXPECT_TRUE(YKT_EQ(morphs[k]->startTime(), k == 0 ? YKTimeValueZero : morphs[k - 1]->endTime()));
-            EXPECT_EQ(morphs[k]->name(), VLLocalizedString("morph") + " " + VLMorphTarget::channelSuffixForIndex(k) +
-                                             VLLocalizedString("blend_to") +
-                                             VLMorphTarget::channelSuffixForIndex(k + 1));
+            EXPECT_EQ(morphs[k]->name(), VLLocalizedString("morph") + " " + f.target->channelSuffixForIndex(k) +
+                                             VLLocalizedString("blend_to") + f.target->channelSuffixForIndex(k + 1));
         }
         EXPECT_TRUE(YKT_EQ(morphs.back()->endTime(), f.target->duration()));
         const bool bcKept = std::find(morphs.begin(), morphs.end(), bc) != morphs.end();

@@ -74,6 +74,15 @@ void VLDelayedProgress::makeDialog() {
     dialog_->setAutoClose(false);
 }
 
+void VLDelayedProgress::step(const QString& label, int done, int count) {
+    stepCount_ = std::max(count, 0);
+    if (dialog_ && dialog_->maximum() != stepCount_)
+        dialog_->setRange(0, stepCount_);
+    // The step below counts the piece it reaches.
+    stepsDone_ = std::clamp(done, 0, stepCount_) - 1;
+    step(label);
+}
+
 void VLDelayedProgress::step(const QString& label) {
     ++stepsDone_;
     if (!dialog_) {

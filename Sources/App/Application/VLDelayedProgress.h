@@ -39,6 +39,9 @@ public:
     void showAtFirstStep() { delay_ = 0; }
     /// The operation reached its next piece of work, described by `label`.
     void step(const QString& label);
+    /// The operation reached a piece of work, described by `label`, with `done` pieces of `count` finished: the
+    /// bar shows that many of that many (a count known only once the work has begun).
+    void step(const QString& label, int done, int count);
     /// The dialog, once shown; nullptr before, and after it went with its window until the next step.
     QProgressDialog* dialog() const;
 

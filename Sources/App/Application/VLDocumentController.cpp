@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
 
 namespace fs = std::filesystem;
 
@@ -241,11 +242,15 @@ VLDocumentController::Read VLDocumentController::readPackage(const fs::path& pac
     const VLUninterruptedWork work;
     VLDelayedProgress progress(
         parent, VLLocalizedText("opening_document", QString::fromStdString(package.stem().string())), 0, progressClock_);
-    // The reader tells its progress before each picture or movie, which may be seconds apart in a large package.
+    // The reader tells its progress before each picture or movie, which may be seconds apart in a large package:
+    // the bar shows how many of them are read.
     if (isLargePackage(package))
         progress.showAtFirstStep();
-    if (VLReadDocumentPackage(*document, package, report, &read.error,
-                              [&](const std::string& file) { progress.step(QString::fromStdString(file)); }))
+    const auto step = [&](const std::string& file, uint64_t loaded, uint64_t count) {
+        const auto limited = [](uint64_t n) { return int(std::min<uint64_t>(n, INT_MAX)); };
+        progress.step(QString::fromStdString(file), limited(loaded), limited(count));
+    };
+    if (VLReadDocumentPackage(*document, package, report, &read.error, step))
         read.document = std::move(document);
     return read;
 }

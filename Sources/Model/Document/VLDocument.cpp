@@ -294,6 +294,12 @@ void VLDocument::setBackgroundColorValue(const std::shared_ptr<NSColor>& color) 
 
 // ---- change propagation ----
 
+void VLDocument::setPictureLettering(VLPictureLettering lettering) {
+    pictureLettering_ = lettering;
+    for (const auto& target : morphTargets_)
+        target->updateNames();
+}
+
 void VLDocument::didChange() {
     if (!undoManager_->isUndoing() && !undoManager_->isRedoing())
         changedStates_.insert(undoManager_->changeToken());

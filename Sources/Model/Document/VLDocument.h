@@ -1,6 +1,7 @@
 #pragma once
 #include "NSGeometry.h"
 #include "NSNotificationCenter.h"
+#include "VLPictureLettering.h"
 #include "YKTimeValue.h"
 
 #include <atomic>
@@ -513,6 +514,11 @@ public:
     void setUseHardware(bool flag) { useHardware_ = flag; }
     bool copyMoviesIntoDocument() const { return copyMoviesIntoDocument_; }
     void setCopyMoviesIntoDocument(bool flag) { copyMoviesIntoDocument_ = flag; }
+    /// How the pictures are named past "Z": as a new document names them, or as the package read said (its
+    /// pictures keep the names the user knows them by). Saved with the document.
+    VLPictureLettering pictureLettering() const { return pictureLettering_; }
+    /// Every target names its stacks and transitions again.
+    void setPictureLettering(VLPictureLettering lettering);
     /// 0 add a texture, 1 replace the texture at `toReplaceImageIndex`.
     int32_t imageOpenMode() const { return imageOpenMode_; }
     void setImageOpenMode(int32_t mode) { imageOpenMode_ = mode; }
@@ -587,6 +593,7 @@ private:
     bool forcesSoftware_ = false;
     bool useHardware_ = true;
     bool copyMoviesIntoDocument_ = false;
+    VLPictureLettering pictureLettering_ = VLPictureLettering::afterZComesAA;
     int32_t imageOpenMode_ = 0;
     uint64_t toReplaceImageIndex_ = VLNotFound;
     std::shared_ptr<NSBitmapImageRep> droppedImage_;

@@ -276,7 +276,8 @@ std::optional<WarpPassInputs> warpPassInputs(VLDocument& document, GLContext& co
     VLMorphTarget* target = document.selectedMorphTarget();
     if (!target)
         return std::nullopt;
-    // The warp is shown over the picture the other main editor shows, or over the first one.
+    // The warp is shown over the picture the other main editor shows, or over the first one: also when the other
+    // shows the preview, which has no stack (its -1 would index the points' tracks).
     const int32_t first = target->channelForEditor(0);
     const int32_t second = target->channelForEditor(1);
     int32_t channel = 0;
@@ -284,6 +285,8 @@ std::optional<WarpPassInputs> warpPassInputs(VLDocument& document, GLContext& co
         channel = second;
     else if (second == VLWarpChannel && first != VLWarpChannel)
         channel = first;
+    if (!target->textureForChannel(channel))
+        channel = 0;
     const int64_t stack = target->stackForChannel(channel);
     WarpPassInputs inputs;
     inputs.texture = target->textureForChannel(channel);

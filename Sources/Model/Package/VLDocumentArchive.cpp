@@ -111,6 +111,8 @@ void decodeKeyed(const std::vector<uint8_t>& bytes, int32_t version, VLDocumentA
     }
     if (auto copies = numberFor(*root, "CopyMoviesIntoDocument"))
         contents.copyMoviesIntoDocument = copies->boolValue();
+    if (auto lettering = numberFor(*root, "PictureLettering"); lettering && lettering->intValue() == 1)
+        contents.pictureLettering = VLPictureLettering::afterZComesAA;
     if (NSObjectPtr value = root->objectForKey("RenderTimebaseData")) {
         auto data = std::dynamic_pointer_cast<NSData>(value);
         if (!data)
@@ -217,6 +219,9 @@ std::vector<uint8_t> VLEncodeDocumentArchive(const VLDocumentArchiveContents& co
         resources->setObject(resource, key);
     root->setObject(resources, "Resources");
     root->setObject(NSNumber::numberWithBool(contents.copyMoviesIntoDocument), "CopyMoviesIntoDocument");
+    root->setObject(
+        NSNumber::numberWithInt(contents.pictureLettering == VLPictureLettering::afterZComesAA ? 1 : 0),
+        "PictureLettering");
     if (contents.renderTimebase)
         root->setObject(NSData::make(NSKeyedArchiver::archivedDataWithRootObject(contents.renderTimebase)),
                         "RenderTimebaseData");

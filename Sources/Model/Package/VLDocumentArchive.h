@@ -1,4 +1,6 @@
 #pragma once
+#include "VLPictureLettering.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -33,6 +35,9 @@ struct VLDocumentArchiveContents {
     bool copyMoviesIntoDocument = false;
     /// Version 5, optional.
     std::shared_ptr<YKTimebase> renderTimebase;
+    /// "PictureLettering", 1 for the naming of documents made since it is saved; archives without it (every
+    /// document made before) name their pictures the older way.
+    VLPictureLettering pictureLettering = VLPictureLettering::afterZComesBA;
 
     // ---- version 1 (a sequential archive) ----
     bool hasLayers = false;
@@ -59,6 +64,6 @@ inline constexpr int32_t VLDocumentArchiveMaximumRenderSide = 65536;
 VLDocumentArchiveContents VLDecodeDocumentArchive(const std::vector<uint8_t>& bytes, int32_t version);
 
 /// The keyed archive of the current version: "MorphTargets", "BackgroundColor", "Morpher", "RenderWidth",
-/// "RenderHeight", "UsesBackgroundColor", "Resources", "CopyMoviesIntoDocument" always, then
+/// "RenderHeight", "UsesBackgroundColor", "Resources", "CopyMoviesIntoDocument", "PictureLettering" always, then
 /// "RenderTimebaseData" (a keyed archive of its own) when there is a render timebase.
 std::vector<uint8_t> VLEncodeDocumentArchive(const VLDocumentArchiveContents& contents);

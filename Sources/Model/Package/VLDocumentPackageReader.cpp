@@ -256,10 +256,14 @@ void notePictureFile(PackageRead& read, const std::shared_ptr<PMTexture>& textur
 }
 
 void loadTexturePictures(const fs::path& package, PackageRead& read) {
+    uint64_t count = 0, loaded = 0;
+    for (const auto& target : read.contents.morphTargets)
+        count += target->textureCount();
     for (const auto& target : read.contents.morphTargets) {
         for (const auto& texture : target->textures()) {
             if (read.progress && *read.progress)
-                (*read.progress)(fs::path(texture->filename()).filename().string());
+                (*read.progress)(fs::path(texture->filename()).filename().string(), loaded, count);
+            ++loaded;
             if (auto* movieTexture = dynamic_cast<PMMovieTexture*>(texture.get())) {
                 const fs::path path = moviePathForTexture(package, read.version, *texture, read.contents, read);
                 if (path.empty() || !VLDocumentPackage::resolvesInside(package, path))
@@ -477,6 +481,8 @@ void apply(VLDocument& document, PackageRead& read) {
             target->renderTimebaseChanged(milliseconds);
         document.setNeedsTimebaseUpdate(false);
     }
+    // The pictures keep the names the user knows them by: a package that does not say is named the older way.
+    document.setPictureLettering(read.contents.pictureLettering);
     for (const auto& target : document.morphTargets())
         target->finishedReadingDocument();
 }

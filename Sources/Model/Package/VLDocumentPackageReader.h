@@ -62,8 +62,10 @@ inline constexpr const char* VLMissingResourcesWarningTitle = "Some Resources (I
 /// read the package, it removes what saves killed half-way left beside it (see VLRemoveAbandonedSaves).
 ///
 /// `progress`, when given, is told the file name of each picture or movie before it is loaded (the slow part of
-/// a read), so that a caller on the main thread can keep a progress dialog alive.
-using VLDocumentPackageReadProgress = std::function<void(const std::string& fileName)>;
+/// a read), with how many of them are loaded already and how many there are in all, so that a caller on the main
+/// thread can keep a progress dialog alive and show how far the read is.
+using VLDocumentPackageReadProgress =
+    std::function<void(const std::string& fileName, uint64_t loaded, uint64_t count)>;
 bool VLReadDocumentPackage(VLDocument& document, const std::filesystem::path& package,
                            VLDocumentPackageReadReport* report = nullptr, std::string* error = nullptr,
                            const VLDocumentPackageReadProgress& progress = {});

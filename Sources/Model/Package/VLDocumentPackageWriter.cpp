@@ -416,6 +416,7 @@ struct Save {
         contents.renderHeight = document.renderHeight();
         contents.usesBackgroundColor = document.usesBackgroundColor();
         contents.copyMoviesIntoDocument = document.copyMoviesIntoDocument();
+        contents.pictureLettering = document.pictureLettering();
         contents.renderTimebase = document.renderTimebase();
         step(options, "version");
         writeBytes(staging / VLDocumentPackage::versionFileName,

@@ -264,14 +264,33 @@ void VLMorphTarget::moveTextureFrom(int64_t from, int64_t to) {
     didChange();
 }
 
-std::string VLMorphTarget::channelSuffixForIndex(uint64_t index) {
-    // Base 26 with A as zero: the stored names "BA", "BB" ... follow "Z", and past "ZZ" the names stay letters.
+std::string VLMorphTarget::channelSuffixForIndex(uint64_t index, VLPictureLettering lettering) {
     std::string suffix;
-    do {
-        suffix.insert(suffix.begin(), static_cast<char>('A' + index % 26));
-        index /= 26;
-    } while (index > 0);
+    if (lettering == VLPictureLettering::afterZComesBA) {
+        // Base 26 with A as zero: "BA", "BB" ... follow "Z", and past "ZZ" the names stay letters.
+        do {
+            suffix.insert(suffix.begin(), static_cast<char>('A' + index % 26));
+            index /= 26;
+        } while (index > 0);
+        return suffix;
+    }
+    // Base 26 without a zero digit: "AA" follows "Z", "AAA" follows "ZZ".
+    for (uint64_t rest = index + 1; rest > 0; rest = (rest - 1) / 26)
+        suffix.insert(suffix.begin(), static_cast<char>('A' + (rest - 1) % 26));
     return suffix;
+}
+
+std::string VLMorphTarget::channelSuffixForIndex(uint64_t index) const {
+    return channelSuffixForIndex(index, document_ ? document_->pictureLettering() : VLPictureLettering::afterZComesAA);
+}
+
+void VLMorphTarget::updateNames() {
+    for (std::size_t i = 0; i < textures_.size() && i < stacks_.size(); ++i)
+        stacks_[i]->setName(channelNameAtIndex(i));
+    updateTimebaseNamesFromTextures();
+    updateTransitionNames();
+    if (document_)
+        document_->notificationCenter().postNotificationName(VLMorphTargetStacksDidChangeNotification, this);
 }
 
 std::string VLMorphTarget::channelNameAtIndex(uint64_t index) const {

@@ -3,6 +3,7 @@
 #include "NSObject.h"
 #include "PMLandmark.h"
 #include "PMTexture.h"
+#include "VLPictureLettering.h"
 #include "YKTimeValue.h"
 
 #include <cstdint>
@@ -168,9 +169,14 @@ public:
     void prepareUpdateStacks();
     /// Numbers and names the stacks after the textures, the warp stack last.
     void updateStacksFromTextures();
-    /// "A" ... "Z" for 0 ... 25, then the index in base 26 with A as the zero digit (26 is "BA", 676 "BAA").
-    static std::string channelSuffixForIndex(uint64_t index);
+    /// "A" ... "Z" for 0 ... 25, then as `lettering` goes on (26 is "AA" or "BA").
+    static std::string channelSuffixForIndex(uint64_t index, VLPictureLettering lettering);
+    /// The letters of picture `index` as the target's document names its pictures (a target without a document
+    /// names them as a new document does).
+    std::string channelSuffixForIndex(uint64_t index) const;
     std::string channelNameAtIndex(uint64_t index) const;
+    /// Names the stacks and transitions again (the document's naming of pictures changed).
+    void updateNames();
 
     // ---- editor channels ----
     /// The channel shown in an editor; `VLPreviewChannel` for an editor never set.

@@ -41,7 +41,8 @@ bool YKAlgebricInterpreter::setExpression(const std::string& text, int32_t mode)
         YKExprParse(*root, prepared.c_str(), static_cast<int16_t>(prepared.size()), error);
     lastError_ = error;
     if (error != 0) {
-        YKLogError("set err = {}", error);
+        // A text the user typed wrong, which the caller answers; no fault of the program's.
+        YKLogInfo("The expression \"{}\" was not read: set err = {}", text, error);
         return false;
     }
     std::string canonical;

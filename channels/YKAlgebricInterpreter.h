@@ -18,8 +18,8 @@ public:
     YKAlgebricInterpreter& operator=(const YKAlgebricInterpreter& other);
 
     /// Parses the text and, on success, keeps the tree and replaces the text by its canonical form. A mode other
-    /// than 0 or 1 answers false and changes nothing. A parse error is logged ("set err = %d") and leaves the
-    /// interpreter empty: no expression, evaluating to 0.
+    /// than 0 or 1 answers false and changes nothing. A parse error (a text typed wrong) is logged as information
+    /// only ("set err = %d") and leaves the interpreter empty: no expression, evaluating to 0.
     bool setExpression(const std::string& text, int32_t mode);
 
     /// The canonical text: empty at creation, none after a failed parse.

@@ -62,7 +62,8 @@ void yk_beginSheetModalForWindow(QMessageBox* alert, QWidget* window,
 /// accepts, else its first): the button becomes the alert's default and, each time the alert comes up, has the
 /// keyboard focus, and the alert takes the keyboard from whichever window of the program had it, a panel of the
 /// window the alert is about included. A path in the alert's texts shows whole, on a line of its own (see
-/// `yk_alertTextKeepingPathsWhole`). Every alert of the program is prepared so, once its texts are set.
+/// `yk_alertTextKeepingPathsWhole`). The alert is wide enough for its title and stays centred over its window
+/// (`yk_fitAlertFrame`). Every alert of the program is prepared so, once its texts and title are set.
 void yk_prepareAlert(QMessageBox& alert, QAbstractButton* button = nullptr);
 /// `text` (plain text) as rich text in which every absolute path, with the quotes around it and the punctuation
 /// that follows it, is a paragraph of its own that never breaks; empty when `text` names no path or is rich text.

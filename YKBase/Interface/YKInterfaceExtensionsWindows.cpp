@@ -1,6 +1,7 @@
 #include "YKInterfaceExtensions.h"
 
 #include "RVActivityHUDLayer.h"
+#include "YKAlertFrame.h"
 #include "YKBundleText.h"
 
 #include <QApplication>
@@ -198,6 +199,7 @@ void yk_prepareAlert(QMessageBox& alert, QAbstractButton* button) {
         push->setFocus();
     }
     alert.installEventFilter(new AlertKeyboard(alert, button));
+    yk_fitAlertFrame(alert);
 }
 
 void yk_beginSheetModalForWindow(QMessageBox* alert, QWidget* window,

@@ -323,15 +323,13 @@ TEST(AssembledWindow, TheImageTableReplacesAndRemovesImagesAndKeepsTheLastOne) {
     EXPECT_NE(w.target->textures()[0], first);
     EXPECT_EQ(w.target->textures()[1], second);
 
-    // Remove the second image, while the question is asked the images swap places: the image named goes, the
-    // other stays. The one left cannot go, whether selected or not.
+    // Remove the second image, without a question (Undo brings it back): the other stays. The one left cannot go,
+    // whether selected or not.
     w.selectImage(1);
     const auto replacement = w.target->textures()[0];
-    w.shell.prompts.whileConfirming = [&] { w.target->reverseTextures(); };
     remove->click();
-    w.shell.prompts.whileConfirming = nullptr;
     QCoreApplication::processEvents();
-    ASSERT_EQ(w.shell.prompts.confirmations.size(), 1u);
+    EXPECT_TRUE(w.shell.prompts.confirmations.empty());
     ASSERT_EQ(w.target->textureCount(), 1u);
     EXPECT_EQ(w.target->textures()[0], replacement);
     EXPECT_TRUE(w.target->hasRealTexture());

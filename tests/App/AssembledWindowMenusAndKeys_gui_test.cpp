@@ -9,6 +9,7 @@
 #include "VLCurveClipboard.h"
 #include "VLDocument.h"
 #include "VLDocumentWindowController.h"
+#include "VLEditorPaneContainer.h"
 #include "VLInterfaceText.h"
 #include "VLMenuAccessLetters.h"
 #include "VLMorphTarget.h"
@@ -214,4 +215,42 @@ TEST(AssembledWindowMenusAndKeys, WithNoViewFocusedTheEditMenuActsOnThePanesCurv
     ASSERT_NE(field, nullptr);
     field->setFocus(Qt::MouseFocusReason);
     EXPECT_FALSE(menuItemEnabled(*w.controller, "menu_edit", "menu_delete"));
+}
+
+TEST(AssembledWindowMenusAndKeys, ShiftTabVisitsTheControlsTabVisitedInTheReverseOrder) {
+    PortraitWindow w;
+    w.activate();
+    const auto named = [](const QWidget* widget) {
+        return !widget ? std::string("nothing")
+                       : std::string(widget->metaObject()->className()) + " " + widget->objectName().toStdString() +
+                             " \"" + widget->accessibleName().toStdString() + "\"";
+    };
+    // Once round the window with Tab, from the left pane back to it.
+    VLOpenGLEditorView* pane = w.controller->editorViews().at(0);
+    pane->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->hasFocus(); }));
+    std::vector<std::string> forward{named(pane)};
+    for (int press = 0; press < 300; ++press) {
+        w.type(Qt::Key_Tab);
+        if (QApplication::focusWidget() == pane)
+            break;
+        forward.push_back(named(QApplication::focusWidget()));
+    }
+    ASSERT_EQ(QApplication::focusWidget(), pane) << "Tab did not come round";
+    ASSERT_GT(forward.size(), 4u);
+    EXPECT_NE(std::find(forward.begin(), forward.end(),
+                        named(w.controller->editorContainers().at(1)->channelPopUp())),
+              forward.end())
+        << "the pane's picture pop-up is among them";
+
+    // And back with Shift+Tab, every one of them on the way.
+    std::vector<std::string> backward{named(pane)};
+    for (std::size_t press = 1; press < forward.size(); ++press) {
+        w.type(Qt::Key_Backtab, Qt::ShiftModifier);
+        backward.push_back(named(QApplication::focusWidget()));
+    }
+    std::reverse(backward.begin() + 1, backward.end());
+    EXPECT_EQ(backward, forward);
+    w.type(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), pane);
 }

@@ -11,7 +11,10 @@
 #include "VLRenderSheet.h"
 #include "VLUserPrompts.h"
 
+#include <QAccessible>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -165,4 +168,48 @@ TEST(AssembledWindowRenderSheet, ATimeTypedIntoTheRangeIsTheTimeTheExportTakes) 
         EXPECT_DOUBLE_EQ(c.field->value(), c.seconds);
         EXPECT_EQ(c.field->text(), QString::number(c.seconds, 'f', 3) + VLLocalizedText("render_seconds_suffix"));
     }
+}
+
+TEST(AssembledWindowRenderSheet, ItsTimesSayWhatIsExportedTheyAreNamedAndItShowsNoFrameOfAnExportBefore) {
+    SheetWindow w;
+    w.document.setHasPartialRendering(false);
+    const double whole = w.document.totalDurationInSeconds();
+    ASSERT_GT(whole, 0);
+    VLRenderSheet* sheet = w.openSheet();
+    ASSERT_NE(sheet, nullptr);
+    // Without "Only from" the whole document goes out, and the two times say so.
+    EXPECT_FALSE(sheet->partialCheckBox()->isChecked());
+    EXPECT_DOUBLE_EQ(sheet->fromField()->value(), 0);
+    EXPECT_NEAR(sheet->toField()->value(), whole, 0.0005);
+    EXPECT_FALSE(sheet->toField()->isEnabled());
+    // Each time field has a name of its own for the screen reader.
+    QString names[2];
+    int field = 0;
+    for (QDoubleSpinBox* time : {sheet->fromField(), sheet->toField()}) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(time);
+        ASSERT_NE(accessible, nullptr);
+        names[field++] = accessible->text(QAccessible::Name);
+    }
+    EXPECT_FALSE(names[0].isEmpty());
+    EXPECT_FALSE(names[1].isEmpty());
+    EXPECT_NE(names[0], names[1]);
+    // The range the user turns on starts as the whole document.
+    QTest::mouseClick(sheet->partialCheckBox(), Qt::LeftButton, {},
+                      QPoint(sheet->partialCheckBox()->height() / 2, sheet->partialCheckBox()->height() / 2));
+    ASSERT_TRUE(w.document.hasPartialRendering());
+    EXPECT_NEAR(sheet->toField()->value(), whole, 0.0005);
+
+    // An export with its frames shown, then the sheet opened again: it shows none of them.
+    sheet->toField()->setValue(1.0 / 24);
+    sheet->showOutputCheckBox()->setChecked(true);
+    w.shell.prompts.folderAnswer = w.folder.path();
+    sheet->outputFormatPopUp()->setCurrentIndex(sheet->outputFormatPopUp()->findData(qint64(3)));
+    QTest::mouseClick(sheet->browseButton(), Qt::LeftButton);
+    ASSERT_TRUE(renderAndWait(*sheet));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.shell.prompts.informations.empty(); }));
+    EXPECT_FALSE(sheet->previewView()->pixmap().isNull()) << "the frames were shown while they were written";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }));
+    VLRenderSheet* again = w.openSheet();
+    ASSERT_EQ(again, sheet);
+    EXPECT_TRUE(again->previewView()->pixmap().isNull());
 }

@@ -732,6 +732,8 @@ TEST(AssembledWindowSaves, MissingMoviesAreOfferedOnceAndCancelChangesNothing) {
         VLMissingMoviesWindow* missing = openWithMissingMovie(opened);
         ASSERT_NE(missing, nullptr);
         ASSERT_EQ(missing->list()->count(), 1);
+        // Named by its whole path, not by the package's path to it ("../clip.mov").
+        EXPECT_EQ(missing->list()->item(0)->text(), qtext(folder.path() / "clip.mov"));
         VLDocument& document = *opened.window->document();
         const auto textures = document.morphTargets().front()->textures();
         QPointer<VLMissingMoviesWindow> closing(missing);

@@ -67,6 +67,7 @@ public:
     int openAsked = 0, saveAsked = 0, mediaAsked = 0, folderAsked = 0, fileToWriteAsked = 0;
     QString mediaFilter;                   ///< the name filter of the last media question
     std::filesystem::path fileToWriteSuggested, folderStart; ///< where the last such question started
+    std::filesystem::path saveFolder; ///< the document's folder the last save question was given
     std::vector<QString> saveChangesAsked; ///< the document names
     std::vector<QString> changedDocumentAsked; ///< the document names
     /// The names and new places (none when not known) of the documents moved away.
@@ -78,12 +79,14 @@ public:
         ++openAsked;
         return showsDocumentDialogs ? VLQtUserPrompts().chooseDocumentToOpen(parent) : openAnswer;
     }
-    std::optional<VLSaveDestination> chooseSaveDestination(QWidget* parent, const QString& name,
-                                                           bool copyMovies) override {
+    std::optional<VLSaveDestination> chooseSaveDestination(QWidget* parent, const QString& name, bool copyMovies,
+                                                           const std::filesystem::path& folder) override {
         ++saveAsked;
+        saveFolder = folder;
         if (whileAskedAboutADocument)
             whileAskedAboutADocument();
-        return showsDocumentDialogs ? VLQtUserPrompts().chooseSaveDestination(parent, name, copyMovies) : saveAnswer;
+        return showsDocumentDialogs ? VLQtUserPrompts().chooseSaveDestination(parent, name, copyMovies, folder)
+                                    : saveAnswer;
     }
     std::optional<std::filesystem::path> chooseMediaFile(QWidget*, const QString&, const QString& nameFilter) override {
         ++mediaAsked;

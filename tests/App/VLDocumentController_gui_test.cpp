@@ -8,8 +8,10 @@
 #include "VLInterfaceText.h"
 #include "VLMorphTarget.h"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -494,4 +496,27 @@ TEST(VLDocumentController, WindowsShowUnsavedChangesAndQuittingStopsAtTheFirstCa
     ASSERT_TRUE(shell.documents.saveDocument(first));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !first->window()->isWindowModified(); }, 10000));
     EXPECT_TRUE(second->window()->isWindowModified());
+}
+
+TEST(VLDocumentController, OpeningShowsHowManyOfThePicturesAreReadNeverAFullBarBeforeTheyAre) {
+    ShellFixture shell;
+    // Late enough at once to show the progress.
+    shell.documents.setProgressClock([t = 0.0]() mutable { return t += 1.0; });
+    TestFolder folder("shell-open-progress");
+    const fs::path trip = folder.path() / "Trip.velora";
+    writePackage(trip, 3); // three targets, a picture each
+    // What the bar shows at each step, seen from the event loop the steps let run.
+    std::vector<std::pair<int, int>> shown; // value, maximum
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(window); progress && progress->isVisible())
+                if (shown.empty() || shown.back() != std::pair{progress->value(), progress->maximum()})
+                    shown.emplace_back(progress->value(), progress->maximum());
+    });
+    watch.start(0);
+    ASSERT_NE(shell.documents.openDocumentAtPath(trip), nullptr);
+    watch.stop();
+    EXPECT_EQ(shown, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}}))
+        << "each picture's step shows those read before it, of all";
 }

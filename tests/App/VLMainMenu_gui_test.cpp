@@ -29,16 +29,21 @@ TEST(VLMainMenu, EveryDocumentWindowGetsTheMenusWithStandardKeys) {
     for (const char* key : {"menu_file", "menu_edit", "menu_view", "menu_morph", "menu_help"})
         EXPECT_NE(menuNamed(*controller, key), nullptr) << key;
     QMenu* file = menuNamed(*controller, "menu_file");
+    // Save As has Ctrl+Shift+S where the desktop gives it no keys of its own.
+    const QKeySequence saveAs = QKeySequence(QKeySequence::SaveAs).isEmpty()
+                                    ? QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)
+                                    : QKeySequence(QKeySequence::SaveAs);
     struct Case {
         const char* key;
-        QKeySequence::StandardKey keys;
+        QKeySequence keys;
     } cases[] = {{"menu_new", QKeySequence::New},   {"menu_open", QKeySequence::Open},
-                 {"menu_save", QKeySequence::Save}, {"menu_save_as", QKeySequence::SaveAs},
+                 {"menu_save", QKeySequence::Save}, {"menu_save_as", saveAs},
                  {"menu_close", QKeySequence::Close}};
     for (const auto& c : cases) {
         QAction* item = itemNamed(file, VLLocalizedText(c.key));
         ASSERT_NE(item, nullptr) << c.key;
-        EXPECT_EQ(item->shortcut(), QKeySequence(c.keys)) << c.key;
+        EXPECT_FALSE(item->shortcut().isEmpty()) << c.key;
+        EXPECT_EQ(item->shortcut(), c.keys) << c.key;
     }
     EXPECT_NE(itemNamed(menuNamed(*controller, "menu_edit"), VLLocalizedText("menu_preferences")), nullptr);
     EXPECT_NE(itemNamed(menuNamed(*controller, "menu_help"), VLLocalizedText("menu_user_guide")), nullptr);

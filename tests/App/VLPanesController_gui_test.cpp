@@ -229,10 +229,10 @@ TEST(VLPanesController, ThePanesCommandsJoinTheWindowsAndReplaceTheSelectedImage
     EXPECT_EQ(target->textures()[1], second);
 
     EXPECT_TRUE(actions["removeTexture:"].isEnabled());
-    FakePrompts prompts; // removing an image asks first
+    FakePrompts prompts; // removing an image asks nothing: it is undone as any other step
     f.panes.setPrompts(&prompts);
     actions["removeTexture:"].perform();
-    EXPECT_EQ(prompts.confirmations.size(), 1u);
+    EXPECT_TRUE(prompts.confirmations.empty());
     EXPECT_EQ(target->textureCount(), 1u);
     EXPECT_EQ(target->textures()[0], second);
 }

@@ -67,7 +67,7 @@ TEST(VLQtUserPrompts, SaveDialogCarriesTheCopyMoviesChoice) {
         boxes[0]->setChecked(true);
         chooseInFileDialog(dialog, QString::fromStdString((folder.path() / "Saved").string()));
     });
-    const auto destination = prompts.chooseSaveDestination(nullptr, "Untitled", false);
+    const auto destination = prompts.chooseSaveDestination(nullptr, "Untitled", false, {});
     ASSERT_TRUE(destination);
     EXPECT_EQ(destination->path.parent_path(), folder.path());
     EXPECT_EQ(destination->path.stem(), "Saved");
@@ -169,7 +169,7 @@ TEST(VLQtUserPrompts, FileDialogsStartInTheLastFolderUsedElseThePicturesOrDocume
     VLQtUserPrompts prompts;
     const auto media = [&] { return prompts.chooseMediaFile(nullptr, "Add", "*.png"); };
     const auto document = [&] { return prompts.chooseDocumentToOpen(nullptr); };
-    const auto save = [&] { return prompts.chooseSaveDestination(nullptr, "Untitled", false); };
+    const auto save = [&] { return prompts.chooseSaveDestination(nullptr, "Untitled", false, {}); };
 
     // Never the working folder of the process: Pictures for media, Documents for documents.
     EXPECT_FALSE(startingIn(home / "Pictures", {}, media));

@@ -1,3 +1,4 @@
+#include "CapturedLog.h"
 #include "ChannelTestSupport.h"
 #include "YKAlgebricChannel.h"
 #include "YKChannelArray.h"
@@ -221,8 +222,11 @@ TEST(AlgebricChannel, EvaluatesItsCanonicalExpression) {
     auto copy = std::static_pointer_cast<YKAlgebricChannel>(channel.copy());
     EXPECT_EQ(copy->expression(), "2*y+t");
 
+    // A mistyped expression is the user's to mend, not a fault of the program's to log as one.
+    const auto log = CapturedLog::fresh();
     EXPECT_FALSE(channel.setExpression("2+"));
     EXPECT_EQ(channel.interpreter().lastParseError(), 3);
+    EXPECT_TRUE(log->takeProblems().empty());
     EXPECT_FALSE(channel.expression().has_value());
     EXPECT_EQ(channel.valueForTime(*at(3)), 0);
     EXPECT_EQ(copy->valueForTime(*at(3)), 3); // the copy kept its own tree

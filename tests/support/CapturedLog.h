@@ -25,6 +25,7 @@ public:
     static std::shared_ptr<CapturedLog> fresh() {
         auto sink = shared();
         sink->takeLines();
+        sink->takeProblems();
         return sink;
     }
     /// The messages collected since the last call, oldest first.
@@ -32,13 +33,21 @@ public:
         std::lock_guard lock(mutex_);
         return std::exchange(lines_, {});
     }
+    /// The warnings and errors among them, collected since the last call of this one.
+    std::vector<std::string> takeProblems() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(problems_, {});
+    }
 
 protected:
     void sink_it_(const spdlog::details::log_msg& message) override {
         lines_.emplace_back(message.payload.data(), message.payload.size());
+        if (message.level >= spdlog::level::warn)
+            problems_.emplace_back(message.payload.data(), message.payload.size());
     }
     void flush_() override {}
 
 private:
     std::vector<std::string> lines_;
+    std::vector<std::string> problems_;
 };

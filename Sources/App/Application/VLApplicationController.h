@@ -53,12 +53,14 @@ public:
     void setCameraCaptureFactory(YKCameraCaptureFactory factory);
     /// How web pages and files are opened with the desktop's program for them (the user guide, a rendered movie);
     /// nullptr restores the desktop's own. `desktopHasOpener` says whether a replacement stands for a desktop that
-    /// has a program to hand pages to at all.
+    /// has a program to show what it is given at all.
     void setUrlOpener(std::function<bool(const QUrl&)> opener, bool desktopHasOpener = true);
-    /// Opens `url` through the URL opener; false when no program could show it.
+    /// Opens `url` through the URL opener; false, without trying, when the desktop has no program for it, and
+    /// when no program could show it.
     bool openUrl(const QUrl& url) const;
-    /// Whether the desktop has a program that web pages and files can be handed to. Without one, openUrl fails.
-    bool desktopHasUrlOpener() const;
+    /// Whether the desktop has a program for what `url` is (a web page, a movie): a launcher to hand it to, and a
+    /// program registered as the default for its type.
+    bool desktopOpens(const QUrl& url) const;
 
     // ---- shared state ----
     // The curve colours and the two switches are the user's preferences: each setter stores its value in the user

@@ -1,6 +1,7 @@
 #include "VLApplicationController.h"
 
 #include "NSBundle.h"
+#include "VLDesktopOpeners.h"
 #include "VLInterfaceText.h"
 #include "VLUserPrompts.h"
 #include "YKDebug.h"
@@ -34,17 +35,20 @@ void VLApplicationController::openGuide(const char* name, const GuideTexts& text
 }
 
 bool VLApplicationController::openUrl(const QUrl& url) const {
-    return urlOpener_ ? urlOpener_(url) : QDesktopServices::openUrl(url);
+    if (urlOpener_)
+        return urlOpener_(url);
+    // A launcher hands anything on and answers that it did, even when no program then shows it.
+    return desktopOpens(url) && QDesktopServices::openUrl(url);
 }
 
-bool VLApplicationController::desktopHasUrlOpener() const {
+bool VLApplicationController::desktopOpens(const QUrl& url) const {
     if (urlOpener_)
         return replacedOpenerHasDesktop_;
     // The launchers the desktop services hand pages and files to; with none of them installed every open fails.
-    for (const char* launcher : {"xdg-open", "gio", "kde-open5", "kde-open", "gnome-open"})
-        if (!QStandardPaths::findExecutable(QString::fromLatin1(launcher)).isEmpty())
-            return true;
-    return false;
+    bool launcher = false;
+    for (const char* name : {"xdg-open", "gio", "kde-open5", "kde-open", "gnome-open"})
+        launcher = launcher || !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
+    return launcher && VLDesktopOpensType(VLDesktopTypeOfUrl(url));
 }
 
 void VLApplicationController::showHelp() {
@@ -52,10 +56,12 @@ void VLApplicationController::showHelp() {
 }
 
 void VLApplicationController::getUserGuide() {
-    // The user is told that a browser is about to open; where nothing can open it, the one message that says where
-    // the guide lies takes the place of that question instead of following it.
-    if (desktopHasUrlOpener() &&
-        !prompts().confirm(alertWindow(), VLLocalizedText("userguide_alert_title"), VLLocalizedText("userguide_alert_msg")))
+    // The user is told that a browser is about to open; where nothing can open the guide (or it is not there), the
+    // one message that says so takes the place of that question instead of following it.
+    const auto path = guidePath("userguide");
+    if (path && desktopOpens(QUrl::fromLocalFile(QString::fromStdString(path->string()))) &&
+        !prompts().confirm(alertWindow(), VLLocalizedText("userguide_alert_title"),
+                           VLLocalizedText("userguide_alert_msg")))
         return;
     openGuide("userguide", {"userguide_not_opened_title", "userguide_not_opened_msg", "userguide_missing_msg"});
 }

@@ -464,8 +464,10 @@ bool VLDocumentController::saveDocumentAs(VLDocumentWindowController* window) {
     if (!entryFor(controller))
         return false;
     const std::shared_ptr<VLDocument> document = controller->document();
+    const Entry* entry = entryFor(controller);
+    const fs::path folder = entry->path ? entry->path->parent_path() : fs::path();
     const auto destination = prompts_.chooseSaveDestination(controller->window(), displayName(controller),
-                                                            document->copyMoviesIntoDocument());
+                                                            document->copyMoviesIntoDocument(), folder);
     if (!destination || !stillOpen(controller))
         return false;
     fs::path package = destination->path;

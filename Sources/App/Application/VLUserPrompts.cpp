@@ -76,7 +76,8 @@ std::optional<std::filesystem::path> VLQtUserPrompts::chooseDocumentToOpen(QWidg
 }
 
 std::optional<VLSaveDestination> VLQtUserPrompts::chooseSaveDestination(QWidget* parent, const QString& suggestedName,
-                                                                         bool copyMoviesIntoDocument) {
+                                                                         bool copyMoviesIntoDocument,
+                                                                         const std::filesystem::path& folder) {
     // An existing document chosen is replaced only once the user agreed, in the dialog.
     HeldDialog<VLPackageFileDialog> dialog(parent, VLLocalizedText("save_document_title"),
                                            VLPackageFileDialog::Purpose::save);
@@ -84,7 +85,8 @@ std::optional<VLSaveDestination> VLQtUserPrompts::chooseSaveDestination(QWidget*
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDefaultSuffix(QStringLiteral("velora"));
     dialog->setNameFilter(VLLocalizedText("document_file_filter"));
-    dialog->setDirectory(folderText(VLDialogFolderKind::documents));
+    // A saved document's copy goes beside it unless the user goes elsewhere.
+    dialog->setDirectory(folderText(VLDialogFolderKind::documents, folder));
     dialog->selectFile(suggestedName);
     auto* copyMovies = new QCheckBox(VLLocalizedText("save_copy_movies"), &*dialog);
     copyMovies->setChecked(copyMoviesIntoDocument);

@@ -47,9 +47,11 @@ public:
 
     /// A document package to open: the package folder or any file inside one; nullopt when cancelled.
     virtual std::optional<std::filesystem::path> chooseDocumentToOpen(QWidget* parent) = 0;
-    /// Where to save a document first named `suggestedName`; nullopt when cancelled.
+    /// Where to save a document first named `suggestedName`, starting in `folder` (the one the document is in;
+    /// empty for a document never saved, which starts where documents were last chosen); nullopt when cancelled.
     virtual std::optional<VLSaveDestination> chooseSaveDestination(QWidget* parent, const QString& suggestedName,
-                                                                   bool copyMoviesIntoDocument) = 0;
+                                                                   bool copyMoviesIntoDocument,
+                                                                   const std::filesystem::path& folder) = 0;
     /// One picture or movie file to give to a document, in a dialog titled `title` showing the files that
     /// `nameFilter` ("*.png *.jpg ...") matches; nullopt when cancelled.
     virtual std::optional<std::filesystem::path> chooseMediaFile(QWidget* parent, const QString& title,
@@ -96,7 +98,8 @@ class VLQtUserPrompts : public VLUserPrompts {
 public:
     std::optional<std::filesystem::path> chooseDocumentToOpen(QWidget* parent) override;
     std::optional<VLSaveDestination> chooseSaveDestination(QWidget* parent, const QString& suggestedName,
-                                                           bool copyMoviesIntoDocument) override;
+                                                           bool copyMoviesIntoDocument,
+                                                           const std::filesystem::path& folder) override;
     std::optional<std::filesystem::path> chooseMediaFile(QWidget* parent, const QString& title,
                                                          const QString& nameFilter) override;
     std::vector<std::filesystem::path> chooseMediaFiles(QWidget* parent, const QString& title,

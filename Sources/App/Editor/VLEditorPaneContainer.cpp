@@ -15,6 +15,15 @@ namespace {
 // The frame of the panel artwork ("bgn2" is cut 4, 5, 4, 5): the pane's controls sit inside it.
 constexpr int FrameInset = 5;
 
+/// The zoom combo, editable from the start: the field it edits in is made now, so that it comes right after the
+/// combo in the window's focus chain. Made later, it would come after the controls made meanwhile, and Shift+Tab,
+/// which stops at that field (it hands its focus to the combo), would pass over them.
+QComboBox* editableCombo(QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(true);
+    return combo;
+}
+
 } // namespace
 
 // ---- channel pop-up ----
@@ -45,14 +54,13 @@ void VLChannelPopUpButton::setItemTitles(const std::vector<std::string>& titles)
 
 VLEditorPaneContainer::VLEditorPaneContainer(VLDocument& document, int32_t editorID, QWidget* parent)
     : VLBackgroundView(parent), editorID_(editorID), editorView_(new VLOpenGLEditorView(this)),
-      zoomCombo_(new QComboBox(this)), channelPopUp_(new VLChannelPopUpButton(editorID, this)),
+      zoomCombo_(editableCombo(this)), channelPopUp_(new VLChannelPopUpButton(editorID, this)),
       horizontalScroller_(new QScrollBar(Qt::Horizontal, this)), verticalScroller_(new QScrollBar(Qt::Vertical, this)) {
     editorView_->setEditorID(editorID);
     editorView_->setDocument(&document);
     editorView_->setScrollers(verticalScroller_, horizontalScroller_);
     editorView_->setMinimumSize(1, 1);
 
-    zoomCombo_->setEditable(true);
     zoomCombo_->setValidator(new QDoubleValidator(1, 10000, 2, zoomCombo_));
     for (double zoom : ZoomLevels)
         zoomCombo_->addItem(QString::number(zoom), zoom);

@@ -29,6 +29,16 @@ std::optional<std::filesystem::path> chooseMovieWithDialog(QWidget* window, cons
     return VLDefaultUserPrompts().chooseMediaFile(window, missingName, patterns.join(' '));
 }
 
+/// Where the movie was expected, as the user looks for it in a file manager: its whole path (the package names a
+/// movie outside it by a path relative to the package, which means nothing to the user); the name the package
+/// gives it when there is no such path.
+QString expectedPlace(const PMTexture& texture) {
+    const auto* movie = dynamic_cast<const PMMovieTexture*>(&texture);
+    const std::filesystem::path place =
+        movie ? std::filesystem::path(movie->absoluteMoviePath()) : std::filesystem::path();
+    return QString::fromStdString(place.is_absolute() ? place.lexically_normal().string() : texture.filename());
+}
+
 } // namespace
 
 VLMissingMoviesWindow::VLMissingMoviesWindow(VLDocument& document, QWidget* window)
@@ -69,7 +79,7 @@ VLMissingMoviesWindow* VLMissingMoviesWindow::showIfNeeded(VLDocument& document,
 void VLMissingMoviesWindow::reload() {
     list_->clear();
     for (const auto& texture : document_.missingTextures()) {
-        list_->addItem(QString::fromStdString(texture ? texture->filename() : std::string()));
+        list_->addItem(texture ? expectedPlace(*texture) : QString());
         // Why it is missing: gone, or something in its place that is no movie (a folder, a pipe, a device).
         const auto* movie = dynamic_cast<const PMMovieTexture*>(texture.get());
         if (movie)
@@ -87,7 +97,9 @@ void VLMissingMoviesWindow::missingChoose() {
     if (row < 0 || size_t(row) >= missing.size())
         return;
     const std::shared_ptr<PMTexture> texture = missing[size_t(row)];
-    const QString name = list_->item(row)->text();
+    // The dialog is titled with the movie's name; the list shows where it was.
+    const std::filesystem::path place = list_->item(row)->text().toStdString();
+    const QString name = QString::fromStdString(place.filename().string());
     const auto chosen = chooseMovie_ ? chooseMovie_(this, name) : std::nullopt;
     if (!chosen)
         return;

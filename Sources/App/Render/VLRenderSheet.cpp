@@ -180,6 +180,9 @@ void VLRenderSheet::buildControls() {
         field->setDecimals(3);
         field->setSuffix(VLLocalizedText("render_seconds_suffix"));
     }
+    // Read aloud by what they hold: the words beside them ("Only from", "to") name no time.
+    from_->setAccessibleName(VLLocalizedText("render_from_name"));
+    to_->setAccessibleName(VLLocalizedText("render_to_name"));
     auto* rangeRow = new QHBoxLayout;
     rangeRow->addWidget(partial_);
     rangeRow->addWidget(from_);
@@ -283,8 +286,9 @@ void VLRenderSheet::showDocumentSettings() {
     outputFormat_->setCurrentIndex(formatIndex < 0 ? 0 : formatIndex);
     imageFormat_->setCurrentIndex(document_.renderImageFormat() == 0 ? 0 : 1);
     partial_->setChecked(document_.hasPartialRendering());
-    from_->setValue(document_.renderFrom());
-    to_->setValue(document_.renderTo());
+    // Without a range of its own the export takes the whole document, and the fields say so.
+    from_->setValue(document_.hasPartialRendering() ? document_.renderFrom() : 0);
+    to_->setValue(document_.hasPartialRendering() ? document_.renderTo() : document_.totalDurationInSeconds());
     backAndForth_->setChecked(document_.rendersBackAndForth());
     matte_->setChecked(document_.hasMatteRendering());
     matteStack_->setValue(document_.matteStackIndex());
@@ -309,6 +313,8 @@ void VLRenderSheet::updateEnabledControls() {
 void VLRenderSheet::refreshRenderSheet() {
     count_->clear();
     soundNote_->setVisible(VLDocumentShowsMovieWithSound(document_));
+    // The frame of an export before belongs to that export.
+    preview_->clear();
     spinner_->setVisible(spinner_->isRunning());
     showDocumentSettings();
 }

@@ -44,7 +44,8 @@ public:
     /// process's Qt prompts until set. Not owned.
     void setPrompts(VLUserPrompts* prompts) { prompts_ = prompts; }
 
-    /// Empties the count text and shows the indicator as stopped; says whether movies' sound is left out.
+    /// Empties the count text and the preview of an export before, and shows the indicator as stopped; says
+    /// whether movies' sound is left out.
     void refreshRenderSheet();
     /// The output as the export writes it: the movie's path with ".mov", or the sequence's pattern
     /// ("Morph-xxxx.png").

@@ -104,7 +104,7 @@ void VLPlaybackController::documentWillClose() {
 
 void VLPlaybackController::setRatePopUp(QComboBox* popUp) {
     if (ratePopUp_)
-        disconnect(ratePopUp_, nullptr, this, nullptr);
+        disconnect(ratePopUp_.data(), nullptr, this, nullptr);
     ratePopUp_ = popUp;
     if (!ratePopUp_)
         return;
@@ -117,13 +117,13 @@ void VLPlaybackController::setRatePopUp(QComboBox* popUp) {
                     selectRateInPopUp(int(document_->indexOfSelectedFrameRate()));
             });
     }
-    connect(ratePopUp_, &QComboBox::activated, this, &VLPlaybackController::changeRate);
+    connect(ratePopUp_.data(), &QComboBox::activated, this, &VLPlaybackController::changeRate);
 }
 
 void VLPlaybackController::selectRateInPopUp(int index) {
     if (!ratePopUp_)
         return;
-    const QSignalBlocker quiet(ratePopUp_);
+    const QSignalBlocker quiet(ratePopUp_.data());
     ratePopUp_->setCurrentIndex(index);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "NSNotificationCenter.h"
 
+#include <QComboBox>
 #include <QObject>
 #include <QPointer>
 
@@ -8,7 +9,6 @@
 #include <memory>
 
 class QAction;
-class QComboBox;
 class QWidget;
 class VLDocument;
 class VLPlaybackTimerClock;
@@ -62,7 +62,8 @@ private:
     VLDocument* document_;
     QPointer<QWidget> window_; ///< where the transport's keys work
     std::shared_ptr<VLPlaybackTimerClock> clock_;
-    QComboBox* ratePopUp_ = nullptr;
+    /// The window's, which may go before the controller.
+    QPointer<QComboBox> ratePopUp_;
     NSNotificationObserverToken rateObservation_;
     VLUserPrompts* prompts_ = nullptr;
     QAction* play_ = nullptr;

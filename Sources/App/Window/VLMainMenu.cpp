@@ -141,6 +141,12 @@ private:
     std::shared_ptr<std::vector<std::function<void()>>> rules_ = std::make_shared<std::vector<std::function<void()>>>();
 };
 
+/// The desktop's keys for Save As, or Ctrl+Shift+S where it gives none (as on a desktop without a theme of keys).
+QKeySequence saveAsKeys() {
+    const QKeySequence desktop(QKeySequence::SaveAs);
+    return desktop.isEmpty() ? QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S) : desktop;
+}
+
 QString undoTitle(const char* key, const std::string& actionName) {
     return actionName.empty() ? VLLocalizedText(key)
                               : VLLocalizedText(key) + QStringLiteral(" ") +
@@ -169,7 +175,7 @@ void buildFileMenu(QMenuBar* bar, VLDocumentWindowController& window, VLDocument
     file.separator();
     file.add(VLLocalizedText("menu_close"), [&documents, self] { documents.closeDocument(self); }, QKeySequence::Close);
     file.add(VLLocalizedText("menu_save"), [&documents, self] { documents.saveDocument(self); }, QKeySequence::Save);
-    file.add(VLLocalizedText("menu_save_as"), [&documents, self] { documents.saveDocumentAs(self); }, QKeySequence::SaveAs);
+    file.add(VLLocalizedText("menu_save_as"), [&documents, self] { documents.saveDocumentAs(self); }, saveAsKeys());
     file.add(VLLocalizedText("menu_revert"), [&documents, self] { documents.revertDocument(self); }, QKeySequence(),
              [&documents, self] { return documents.fileURL(self).has_value() && self->document()->isDocumentEdited(); });
     file.separator();

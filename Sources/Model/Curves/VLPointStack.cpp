@@ -403,9 +403,8 @@ void VLPointStack::renderTimebaseChanged(const std::shared_ptr<YKTimebase>&) {
     if (!alignOn(*timebase))
         return;
     if (NSUndoManager* undo = undoManager())
-        undo->registerUndoWithTarget(this, [self = VLRetained(this), before = std::move(before)] {
-            self->putBackKeyframes(before);
-        });
+        undo->registerUndoWithTarget(
+            this, [self = VLRetained(this), before = std::move(before)] { self->putBackKeyframes(before); });
     didChange();
 }
 

@@ -219,9 +219,8 @@ std::vector<uint8_t> VLEncodeDocumentArchive(const VLDocumentArchiveContents& co
         resources->setObject(resource, key);
     root->setObject(resources, "Resources");
     root->setObject(NSNumber::numberWithBool(contents.copyMoviesIntoDocument), "CopyMoviesIntoDocument");
-    root->setObject(
-        NSNumber::numberWithInt(contents.pictureLettering == VLPictureLettering::afterZComesAA ? 1 : 0),
-        "PictureLettering");
+    root->setObject(NSNumber::numberWithInt(contents.pictureLettering == VLPictureLettering::afterZComesAA ? 1 : 0),
+                    "PictureLettering");
     if (contents.renderTimebase)
         root->setObject(NSData::make(NSKeyedArchiver::archivedDataWithRootObject(contents.renderTimebase)),
                         "RenderTimebaseData");

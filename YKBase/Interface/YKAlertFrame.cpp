@@ -69,7 +69,10 @@ private:
             window_->removeEventFilter(this);
         window_ = nullptr;
     }
-    void centreSoon() { QMetaObject::invokeMethod(this, [this] { centre(); }, Qt::QueuedConnection); }
+    void centreSoon() {
+        QMetaObject::invokeMethod(
+            this, [this] { centre(); }, Qt::QueuedConnection);
+    }
     void centre() {
         if (!alert_ || !alert_->isVisible() || !window_ || !window_->isVisible())
             return;

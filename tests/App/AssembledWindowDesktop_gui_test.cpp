@@ -131,8 +131,8 @@ TEST(AssembledWindowDesktop, TheUserGuideIsPromisedOnlyWhenTheDesktopHasAProgram
         NewDocumentWindow w("desktop-guide");
         w.shell.application.setPrompts(nullptr); // the program's own alerts
         FakeDesktop desktop(c.tools, c.defaults);
-        const auto texts = alertsWhile([&] { ASSERT_TRUE(chooseMenuItem(*w.controller, "menu_help", "menu_user_guide")); },
-                                       1);
+        const auto texts =
+            alertsWhile([&] { ASSERT_TRUE(chooseMenuItem(*w.controller, "menu_help", "menu_user_guide")); }, 1);
         ASSERT_EQ(texts.size(), 1u) << "one message";
         if (c.opens) {
             EXPECT_EQ(texts[0], VLLocalizedText("userguide_alert_msg")) << "the browser is about to open";
@@ -158,7 +158,8 @@ TEST(AssembledWindowDesktop, AFinishedMovieIsShownOnlyByAProgramTheDesktopHasFor
     w.controller->setPrompts(&alerts);
     for (const bool player : {false, true}) {
         SCOPED_TRACE(player ? "a movie player" : "no movie player");
-        FakeDesktop desktop({"xdg-open", "xdg-mime"}, player ? "video/quicktime vlc.desktop\n" : "text/html a.desktop\n");
+        FakeDesktop desktop({"xdg-open", "xdg-mime"},
+                            player ? "video/quicktime vlc.desktop\n" : "text/html a.desktop\n");
         fs::remove(movie);
         VLRenderSheet* sheet = openRenderSheet(*w.controller);
         ASSERT_NE(sheet, nullptr);

@@ -43,7 +43,8 @@ QString saveAsStartsIn(VLDocumentWindowController& window) {
 
 TEST(AssembledWindowSaveAsAndAlerts, SaveAsWithCtrlShiftSStartsBesideTheDocumentNotInTheLastMediaFolder) {
     NewDocumentWindow w("dialogs-save-as");
-    const fs::path mine = w.folder.path() / "mine", media = w.folder.path() / "media", other = w.folder.path() / "other";
+    const fs::path mine = w.folder.path() / "mine", media = w.folder.path() / "media",
+                   other = w.folder.path() / "other";
     for (const fs::path& folder : {mine, media, other})
         fs::create_directories(folder);
     // The user last took a picture from one folder and last chose a document in another.

@@ -1069,8 +1069,9 @@ TEST_F(PackageTest, PicturesPastZKeepTheNamesTheirDocumentGaveThem) {
     EXPECT_EQ(names(*open(package)), named("AA"));
 
     // An archive that does not say how its pictures are named is one of a document made before.
-    rewriteArchive(VLDocumentPackage::currentVersion,
-                   [](VLDocumentArchiveContents& contents) { contents.pictureLettering = VLPictureLettering::afterZComesBA; });
+    rewriteArchive(VLDocumentPackage::currentVersion, [](VLDocumentArchiveContents& contents) {
+        contents.pictureLettering = VLPictureLettering::afterZComesBA;
+    });
     auto older = open(package);
     EXPECT_EQ(names(*older), named("BA"));
     save(*older, package);

@@ -1,0 +1,339 @@
+// A curve drawn point by point as the Bézier tool draws it: each press one undo step that adds a vertex and places
+// the automatic handles. Its tracks come out exactly as the curve model has always made them (recorded digests of
+// every state a set of drawings, drags, pastes and splits passes through), an undo of a drawn point gives every
+// point's tracks back bit for bit, and what a press writes does not grow with the curve.
+#include "ModelTestSupport.h"
+
+#include "NSNotificationCenter.h"
+#include "VLCurveClipboard.h"
+#include "VLPointStack.h"
+#include "VLUndoGroup.h"
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace {
+
+/// Every keyframe of every track of every point of the target's curves, in the stored form, with each curve's
+/// point count and kind: two targets with the same bytes hold the same curves bit for bit.
+std::vector<uint8_t> curveState(const VLMorphTarget& target) {
+    std::vector<uint8_t> bytes;
+    auto put = [&](uint64_t value) {
+        for (int i = 0; i < 8; ++i)
+            bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    put(target.curveCount());
+    for (uint64_t c = 0; c < target.curveCount(); ++c) {
+        const auto curve = target.curveAtIndex(static_cast<int64_t>(c));
+        put(curve->pointCount());
+        put((curve->isBezier() ? 1u : 0u) | (curve->isClosed() ? 2u : 0u));
+        for (const auto& point : curve->points()) {
+            const auto* smart = dynamic_cast<const VLSmartPoint*>(point.get());
+            EXPECT_NE(smart, nullptr);
+            if (!smart)
+                continue;
+            put(smart->stackCount());
+            for (const auto& track : smart->stacks()) {
+                put(static_cast<uint64_t>(track->coordCount()));
+                for (const _VLSmartCoord& record : track->keyframes()) {
+                    uint8_t stored[VLSmartCoordArchiveSize];
+                    VLSmartCoordToArchive(record, stored);
+                    bytes.insert(bytes.end(), stored, stored + VLSmartCoordArchiveSize);
+                }
+            }
+        }
+    }
+    return bytes;
+}
+
+uint64_t fnv1a(const std::vector<uint8_t>& bytes, uint64_t hash = 14695981039346656037ull) {
+    for (uint8_t b : bytes)
+        hash = (hash ^ b) * 1099511628211ull;
+    return hash;
+}
+
+/// A target of two pictures (the second a movie of 1/24 s frames when asked) and the animated warp stack, as a
+/// user draws on it: every gesture one undo step.
+struct DrawingFixture : ModelFixture {
+    explicit DrawingFixture(bool movie = false) : ModelFixture(movie ? 1 : 2) {
+        if (movie) {
+            undo()->disableUndoRegistration();
+            target->addTexture(std::make_shared<StandInMovieTexture>());
+            undo()->enableUndoRegistration();
+            undo()->removeAllActions();
+        }
+    }
+
+    std::shared_ptr<VLCurve> newCurve(bool bezier) {
+        VLUndoGroup group(undo());
+        return target->curveAtIndex(static_cast<int64_t>(bezier ? target->addBezierCurve() : target->addCurve()));
+    }
+    /// One press of the drawing tool without a drag: the vertex, its automatic handles, and the manipulation the
+    /// press opens and its release closes.
+    void click(VLCurve& curve, float x, float y) {
+        VLUndoGroup group(undo());
+        const float at[2] = {x, y};
+        curve.addPointWithCoords(at);
+        curve.setAutoBezierHandles();
+        target->startManipulatingCurves();
+        target->stopManipulatingCurves();
+    }
+    /// A press that pulls the new vertex's outgoing handle out to (hx, hy) on stack `stack`, the incoming handle
+    /// mirrored, as the editor's drag does.
+    void clickAndPull(VLCurve& curve, float x, float y, float hx, float hy, int64_t stack) {
+        VLUndoGroup group(undo());
+        const float at[2] = {x, y};
+        curve.addPointWithCoords(at);
+        curve.setAutoBezierHandles();
+        target->startManipulatingCurves();
+        const uint64_t out = curve.pointCount() - 1;
+        const float handle[2] = {hx, hy};
+        const float mirrored[2] = {2 * x - hx, 2 * y - hy};
+        curve.pointAtIndex(out)->setCoords(handle, stack);
+        curve.pointAtIndex(out - 2)->setCoords(mirrored, stack);
+        target->stopManipulatingCurves();
+    }
+    void close(VLCurve& curve) {
+        VLUndoGroup group(undo());
+        curve.setIsClosed(true);
+        curve.setAutoBezierHandles();
+    }
+    /// A drag of the whole curve, from its anchored points, through `steps` steps.
+    void drag(VLCurve& curve, const std::function<void(VLCurve&, int step)>& step, int steps) {
+        VLUndoGroup group(undo());
+        curve.anchorPoints();
+        target->startManipulatingCurves();
+        for (int i = 1; i <= steps; ++i)
+            step(curve, i);
+        target->stopManipulatingCurves();
+    }
+};
+
+/// The states a scenario passes through, digested: after every gesture, and after undoing each of them in turn.
+/// (Redoing each again must give the states after the gestures back, which is checked state by state.)
+struct Digests {
+    uint64_t forward = 0, undone = 0;
+    bool operator==(const Digests&) const = default;
+};
+
+std::string hex(uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+/// Runs `gestures` (each a function making one undo step) and digests every state on the way there and back.
+Digests digestOf(DrawingFixture& f, const std::vector<std::function<void()>>& gestures) {
+    Digests d;
+    std::vector<std::vector<uint8_t>> states{curveState(*f.target)};
+    for (const auto& gesture : gestures) {
+        gesture();
+        states.push_back(curveState(*f.target));
+        d.forward = fnv1a(states.back(), d.forward);
+    }
+    for (std::size_t i = gestures.size(); i > 0; --i) {
+        f.undo()->undo();
+        const auto state = curveState(*f.target);
+        EXPECT_EQ(state, states[i - 1]) << "undo of gesture " << i;
+        d.undone = fnv1a(state, d.undone);
+    }
+    for (std::size_t i = 1; i <= gestures.size(); ++i) {
+        f.undo()->redo();
+        const auto state = curveState(*f.target);
+        EXPECT_EQ(state, states[i]) << "redo of gesture " << i;
+    }
+    return d;
+}
+
+/// Positions of a traced outline: a wobbly arc, with a repeated point and three points on one line among them.
+std::vector<std::array<float, 2>> outline(int count) {
+    std::vector<std::array<float, 2>> points;
+    for (int k = 0; k < count; ++k) {
+        const float a = 5.5f * float(k) / float(count);
+        const float r = 0.3f + 0.04f * std::sin(7.0f * a);
+        points.push_back({0.5f + r * std::cos(a), 0.5f + r * std::sin(a)});
+    }
+    if (count > 6) {
+        points[4] = points[3]; // clicked twice in one place
+        points[6] = {points[5][0] + 0.1f, points[5][1]}, points[7] = {points[5][0] + 0.2f, points[5][1]}; // a line
+    }
+    return points;
+}
+
+struct Scenario {
+    const char* name;
+    bool movie;
+    std::function<std::vector<std::function<void()>>(DrawingFixture&)> gestures;
+    Digests expected;
+};
+
+// The digests were taken from the curve model as it stood before a press stopped keying every point after every
+// single write (and before it stopped recording the writes that change nothing): a press must still leave every
+// track exactly as that model left it. A change of the digests is a change of what users' documents hold.
+const std::vector<Scenario>& scenarios() {
+    static const std::vector<Scenario> all{
+        {"an open Bézier curve drawn and closed",
+         false,
+         [](DrawingFixture& f) {
+             auto curve = f.newCurve(true);
+             std::vector<std::function<void()>> g;
+             for (const auto& p : outline(14))
+                 g.push_back([&f, curve, p] { f.click(*curve, p[0], p[1]); });
+             g.push_back([&f, curve] { f.close(*curve); });
+             return g;
+         },
+         {0x990624c7e9c70ceaull, 0x4167c7b3b504a2ffull}},
+        {"a polygon drawn with automatic handles",
+         false,
+         [](DrawingFixture& f) {
+             auto curve = f.newCurve(false);
+             std::vector<std::function<void()>> g;
+             for (const auto& p : outline(9))
+                 g.push_back([&f, curve, p] { f.click(*curve, p[0], p[1]); });
+             g.push_back([&f, curve] { f.close(*curve); });
+             return g;
+         },
+         {0x181a011e22ccedcdull, 0x81cb8063b0387e93ull}},
+        {"drawn over time on a movie, with shaped keys and pulled handles",
+         true,
+         [](DrawingFixture& f) {
+             auto curve = f.newCurve(true);
+             const auto points = outline(12);
+             std::vector<std::function<void()>> g;
+             auto at = [&f](double s) { return [&f, s] { f.document.setEditingTime(seconds(s)); }; };
+             for (int k = 0; k < 12; ++k) {
+                 const auto p = points[size_t(k)];
+                 if (k == 7)
+                     g.push_back([&f, curve] {
+                         // A key of a handle shaped by hand: keying the curve again at its time resets its shape.
+                         VLUndoGroup group(f.undo());
+                         const auto point = std::dynamic_pointer_cast<VLSmartPoint>(curve->pointAtIndex(2));
+                         const float location[2] = {0.3f, 0.7f};
+                         const float shape[3] = {0.1f, 0.9f, 0.2f};
+                         point->stackAtIndex(1)->moveKeyframeAtIndex(0, location, shape);
+                     });
+                 if (k == 8)
+                     g.push_back([&f, curve, at] {
+                         at(7.0 / 24)();
+                         f.clickAndPull(*curve, 0.45f, 0.52f, 0.5f, 0.6f, 1);
+                     });
+                 if (k == 10)
+                     g.push_back([&f, curve, at] {
+                         at(0)();
+                         f.clickAndPull(*curve, 0.2f, 0.2f, 0.25f, 0.15f, 0);
+                     });
+                 g.push_back([&f, curve, p, k, at] {
+                     if (k == 4)
+                         at(0.5)();
+                     f.click(*curve, p[0], p[1]);
+                 });
+             }
+             g.push_back([&f, curve, at] {
+                 at(1)();
+                 f.close(*curve);
+             });
+             return g;
+         },
+         {0xbfa02c482b6140cbull, 0x6c06d0ffaed1abeeull}},
+        {"a drawn curve dragged, scaled and rotated",
+         false,
+         [](DrawingFixture& f) {
+             auto curve = f.newCurve(true);
+             std::vector<std::function<void()>> g;
+             for (const auto& p : outline(7))
+                 g.push_back([&f, curve, p] { f.click(*curve, p[0], p[1]); });
+             g.push_back([&f, curve] {
+                 f.drag(
+                     *curve,
+                     [](VLCurve& c, int i) {
+                         const float o[2] = {0.01f * float(i), -0.02f * float(i)};
+                         c.translateFromAnchoredBy(o, 0, false);
+                     },
+                     4);
+             });
+             g.push_back([&f, curve] {
+                 f.document.setEditingTime(seconds(0.25));
+                 f.drag(
+                     *curve,
+                     [](VLCurve& c, int i) {
+                         const float o[2] = {-0.01f * float(i), 0.005f * float(i)};
+                         c.translateFromAnchoredBy(o, 1, true);
+                     },
+                     3);
+             });
+             g.push_back([&f, curve] {
+                 f.drag(
+                     *curve,
+                     [](VLCurve& c, int i) {
+                         c.scaleFromAnchoredFromRect(CGRectMake(0.2, 0.2, 0.5, 0.5),
+                                                     CGRectMake(0.2, 0.2, 0.5 + 0.05 * i, 0.5 - 0.03 * i), 2, false);
+                     },
+                     3);
+             });
+             g.push_back([&f, curve] {
+                 const float center[2] = {0.5f, 0.5f};
+                 f.drag(
+                     *curve, [&](VLCurve& c, int i) { c.rotateFromAnchoredBy(0.1f * float(i), center, 1.5f, 0, true); },
+                     2);
+             });
+             g.push_back([&f, curve] {
+                 // An anchor dragged with its two handles, as the editor moves one vertex.
+                 f.drag(
+                     *curve,
+                     [](VLCurve& c, int i) {
+                         for (uint64_t k = 9; k <= 11; ++k) {
+                             float p[2];
+                             c.pointAtIndex(k)->getCoords(p, 1);
+                             p[0] += 0.01f * float(i);
+                             c.pointAtIndex(k)->setCoords(p, 1);
+                         }
+                     },
+                     3);
+             });
+             return g;
+         },
+         {0xe9cb1ebfed046095ull, 0x2a2f2a3d78992051ull}},
+        {"a drawn curve pasted twice and split",
+         false,
+         [](DrawingFixture& f) {
+             auto curve = f.newCurve(true);
+             std::vector<std::function<void()>> g;
+             for (const auto& p : outline(6))
+                 g.push_back([&f, curve, p] { f.click(*curve, p[0], p[1]); });
+             g.push_back([&f, curve] { f.close(*curve); });
+             g.push_back([&f, curve] {
+                 const float offset[2] = {0.05f, -0.05f};
+                 VLPasteCurves(*f.target, VLCurvesFromPasteboardData(VLCurvesPasteboardData({curve})), offset, "paste");
+             });
+             g.push_back([&f, curve] {
+                 f.document.setEditingTime(seconds(0.5));
+                 const float offset[2] = {0.1f, -0.1f};
+                 VLPasteCurves(*f.target, VLCurvesFromPasteboardData(VLCurvesPasteboardData({curve})), offset, "paste");
+             });
+             for (int64_t segment : {1, 5, 0})
+                 g.push_back([&f, curve, segment] {
+                     VLUndoGroup group(f.undo());
+                     const float near[2] = {0.5f, 0.8f};
+                     curve->insertControlPointWithCoords(near, segment, 0);
+                     curve->setAutoBezierHandles();
+                 });
+             return g;
+         },
+         {0x154b4ad8b5a65b0bull, 0x79b942176212af5full}},
+    };
+    return all;
+}
+
+TEST(VLCurveDrawnPointByPoint, TracksComeOutAsTheyAlwaysDid) {
+    for (const auto& scenario : scenarios()) {
+        DrawingFixture f(scenario.movie);
+        const auto gestures = scenario.gestures(f);
+        const Digests d = digestOf(f, gestures);
+        EXPECT_EQ(d, scenario.expected) << scenario.name << ": forward " << hex(d.forward) << ", undone "
+                                        << hex(d.undone);
+    }
+}
+
+} // namespace

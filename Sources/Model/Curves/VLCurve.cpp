@@ -28,6 +28,7 @@
 #include "YKVector2.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 namespace {
@@ -109,6 +110,20 @@ void VLCurve::noteUndoLessChange() {
 void VLCurve::postNotification(const char* name) {
     if (VLDocument* doc = document())
         doc->notificationCenter().postNotificationName(name, this);
+}
+
+template <class F> void VLCurve::keyingTogether(F&& edit) {
+    ++keyingTogetherDepth_;
+    try {
+        edit();
+    } catch (...) {
+        // What was written is keyed all the same, as it would have been write by write.
+        if (--keyingTogetherDepth_ == 0)
+            keyGatheredPoints();
+        throw;
+    }
+    if (--keyingTogetherDepth_ == 0)
+        keyGatheredPoints();
 }
 
 // ---- flags ---------------------------------------------------------------------------------------------------
@@ -212,8 +227,10 @@ void VLCurve::addHandleWithCoords(const float coords[2]) {
 }
 
 void VLCurve::addPointWithCoords(const float coords[2]) {
-    for (int i = 0; i < 3; ++i)
-        addHandleWithCoords(coords);
+    keyingTogether([&] {
+        for (int i = 0; i < 3; ++i)
+            addHandleWithCoords(coords);
+    });
 }
 
 void VLCurve::setPoints(const VLPointArray& points) {
@@ -247,6 +264,18 @@ void VLCurve::exchangePointsFromSaved() {
 void VLCurve::checkSavedPointCount() const {
     if (savedPoints_.size() != points_.size())
         NSException::raise("saved point count mismatch");
+}
+
+void VLCurve::keepUnchangedPoints() {
+    checkSavedPointCount();
+    // A drag moves a few points of a long curve: the points it left as they were stay the curve's own, so the
+    // undo step holds the points that changed, not a copy of every point's tracks.
+    for (std::size_t k = 0; k < points_.size(); ++k) {
+        const auto* copy = dynamic_cast<const VLSmartPoint*>(points_[k].get());
+        const auto* own = dynamic_cast<const VLSmartPoint*>(savedPoints_[k].get());
+        if (copy && own && copy->holdsSameKeyframes(*own))
+            points_[k] = savedPoints_[k];
+    }
 }
 
 void VLCurve::swapInSavedCopies() {
@@ -303,6 +332,8 @@ void VLCurve::stopManipulating() {
     // The curve's own points come back without undo, also after a press without a move: the undo actions of
     // the gesture's earlier edits (a vertex just added) name them, not the copies the drag would have edited.
     const bool changed = changed_;
+    if (changed)
+        keepUnchangedPoints();
     swapInSavedCopies();
     manipulating_ = false;
     if (changed)
@@ -338,6 +369,12 @@ int64_t VLCurve::insertControlPointWithCoords(const float coords[2], int64_t seg
     // Indexes wrap around the point count, so a curve without points has nothing to split.
     if (segment < 0 || points_.empty())
         return -1;
+    int64_t inserted = -1;
+    keyingTogether([&] { inserted = splitSegment(coords, segment, which); });
+    return inserted;
+}
+
+int64_t VLCurve::splitSegment(const float coords[2], int64_t segment, int64_t which) {
     const int64_t n = static_cast<int64_t>(points_.size());
     const float t = std::clamp(findClosestPoint(coords, segment, which), 0.001f, 0.999f);
     const int64_t f = (3 * segment + 3) % n;
@@ -358,11 +395,45 @@ int64_t VLCurve::insertControlPointWithCoords(const float coords[2], int64_t seg
 
 void VLCurve::setAutoBezierHandles() {
     const _YKTimeValue time = editingTime();
-    for (uint64_t i = 0; i < stackCount(); ++i) {
-        auto pts = positions(static_cast<int64_t>(i), time);
-        for (std::size_t handle : VLPlaceAutoBezierHandles(pts, isClosed_))
-            points_[handle]->setCoords(pts[handle].data(), static_cast<int64_t>(i));
-    }
+    VLDocument* doc = document();
+    const bool recording = doc && doc->isRecording();
+    keyingTogether([&] {
+        for (uint64_t i = 0; i < stackCount(); ++i) {
+            const auto which = static_cast<int64_t>(i);
+            auto pts = positions(which, time);
+            const auto visited = VLPlaceAutoBezierHandles(pts, isClosed_);
+            // While recording, every handle placed keys the whole curve at this time. A handle keyed there at its
+            // place already (all of them but a new vertex's neighbours, mostly) is then not written at all: only
+            // that keying is left, gathered once for the stack. A new vertex costs in proportion to the curve.
+            const bool together = recording && !visited.empty() && keysStandStill(which, time);
+            const _YKTimeValue keyTime =
+                together ? VLPointStack::snappedKeyTime(stackTime(time, which), stackTimebase(which).get()) : time;
+            const VLSmartPoint* last = nullptr;
+            for (std::size_t handle : visited) {
+                auto* smart = together ? ownSmartPoint(*points_[handle], which) : nullptr;
+                if (smart) {
+                    last = smart;
+                    const _VLSmartCoord placed{keyTime,
+                                               {pts[handle][0], pts[handle][1]},
+                                               {VLDefaultCatmull[0], VLDefaultCatmull[1], VLDefaultCatmull[2]}};
+                    if (smart->stackAtIndex(i)->holdsKeyframe(placed))
+                        continue;
+                }
+                points_[handle]->setCoords(pts[handle].data(), which);
+            }
+            if (last)
+                gatherKeys(which, time, last);
+        }
+    });
+}
+
+VLSmartPoint* VLCurve::ownSmartPoint(VLPoint& point, int64_t which) const {
+    // Such a point keys through this curve on the grid of stack `which`, as the curve finds it.
+    auto* smart = dynamic_cast<VLSmartPoint*>(&point);
+    if (!smart || smart->curve() != this || which < 0 || static_cast<uint64_t>(which) >= smart->stackCount())
+        return nullptr;
+    return smart->stackAtIndex(static_cast<uint64_t>(which))->stackIndex() == static_cast<uint64_t>(which) ? smart
+                                                                                                           : nullptr;
 }
 
 void VLCurve::anchorPoints() {
@@ -372,6 +443,10 @@ void VLCurve::anchorPoints() {
 template <class F> void VLCurve::applyAnchored(int64_t which, bool all, F&& transform) {
     if (anchorPoints_.size() != points_.size())
         NSException::raise("Anchor mismatch!");
+    keyingTogether([&] { applyAnchoredToEachPoint(which, all, transform); });
+}
+
+template <class F> void VLCurve::applyAnchoredToEachPoint(int64_t which, bool all, F& transform) {
     for (std::size_t k = 0; k < points_.size(); ++k) {
         const auto& anchor = anchorPoints_[k];
         auto apply = [&](int64_t stack) {
@@ -829,11 +904,13 @@ _YKTimeValue VLCurve::timeOfKeyframeBefore(_YKTimeValue time, int64_t which) con
 }
 
 void VLCurve::setKeyframeAtTime(_YKTimeValue time, int64_t which) {
-    for (const auto& point : points_) {
-        float c[2] = {0, 0};
-        point->getCoords(c, which, time);
-        point->setCoords(c, which, time);
-    }
+    keyingTogether([&] {
+        for (const auto& point : points_) {
+            float c[2] = {0, 0};
+            point->getCoords(c, which, time);
+            point->setCoords(c, which, time);
+        }
+    });
 }
 
 void VLCurve::unsetKeyframeAtTime(_YKTimeValue time, int64_t which) {
@@ -844,16 +921,65 @@ void VLCurve::unsetKeyframeAtTime(_YKTimeValue time, int64_t which) {
 
 void VLCurve::didInsertKeyForPoint(VLSmartPoint* keyed, uint64_t stack, _YKTimeValue time) {
     const auto which = static_cast<int64_t>(stack);
-    // The time is mapped onto the stack once for all the points (see positions).
+    if (keyingTogetherDepth_ > 0 && (isGathered(which, time) || keysStandStill(which, time))) {
+        gatherKeys(which, time, keyed);
+        return;
+    }
+    keyGatheredPoints();
+    keyPointsInPlace(which, time, keyed);
+}
+
+bool VLCurve::isGathered(int64_t which, _YKTimeValue time) const {
+    return std::memcmp(&gatheredKeyTime_, &time, sizeof time) == 0 &&
+           std::any_of(gatheredKeys_.begin(), gatheredKeys_.end(),
+                       [&](const auto& gathered) { return gathered.first == which; });
+}
+
+void VLCurve::gatherKeys(int64_t which, _YKTimeValue time, const VLSmartPoint* keyed) {
+    // Gathered for one time only: a key at another time changes what the points read in between.
+    if (!gatheredKeys_.empty() && std::memcmp(&gatheredKeyTime_, &time, sizeof time) != 0)
+        keyGatheredPoints();
+    gatheredKeyTime_ = time;
+    const auto at = std::find_if(gatheredKeys_.begin(), gatheredKeys_.end(),
+                                 [&](const auto& gathered) { return gathered.first == which; });
+    if (at != gatheredKeys_.end())
+        at->second = keyed;
+    else
+        gatheredKeys_.emplace_back(which, keyed);
+}
+
+bool VLCurve::keysStandStill(int64_t which, _YKTimeValue time) const {
+    // A point keyed at a time its track stores its keys at reads there what it was keyed with, so keying it once
+    // more changes nothing, and keying it once at the end is keying it after each write. A time off the track's
+    // grid reads between keys: every keying there moves the point, and is done at once, as many times as asked.
     const _YKTimeValue mapped = stackTime(time, which);
+    const auto timebase = stackTimebase(which);
+    return YKT_EQ(VLPointStack::snappedKeyTime(mapped, timebase.get()), mapped);
+}
+
+void VLCurve::keyGatheredPoints() {
+    if (gatheredKeys_.empty())
+        return;
+    const auto gathered = std::move(gatheredKeys_);
+    gatheredKeys_.clear();
+    for (const auto& [which, last] : gathered)
+        keyPointsInPlace(which, gatheredKeyTime_, last);
+}
+
+void VLCurve::keyPointsInPlace(int64_t which, _YKTimeValue time, const VLSmartPoint* skipped) {
+    // The time is mapped onto the stack, and onto the grid its keys are stored at, once for all the points (see
+    // positions).
+    const _YKTimeValue mapped = stackTime(time, which);
+    const auto timebase = stackTimebase(which);
+    const _YKTimeValue keyTime = VLPointStack::snappedKeyTime(mapped, timebase.get());
     for (const auto& point : points_) {
-        if (point.get() == keyed)
+        if (point.get() == skipped)
             continue;
         auto* smart = dynamic_cast<VLSmartPoint*>(point.get());
         if (!smart)
             continue;
         if (smart->curve() == this) {
-            smart->keyInPlaceAtStackTime(which, mapped);
+            smart->keyInPlaceAtStackTime(which, mapped, keyTime);
         } else {
             float c[2] = {0, 0};
             smart->getCoords(c, which, time);
@@ -931,9 +1057,12 @@ bool VLCurve::setWarpKeyframeFromMorph() {
     auto textureAt = [&](std::size_t i) { return i < textures.size() ? textures[i] : nullptr; };
     const NSRect a = roiInRenderFraction(textureAt(index), size);
     const NSRect b = roiInRenderFraction(textureAt(index + 1), size);
-    for (const auto& point : points_)
-        if (auto smart = std::dynamic_pointer_cast<VLSmartPoint>(point))
-            smart->setWarpKeyframeAtTime(t, static_cast<int64_t>(index), a, static_cast<int64_t>(index + 1), b, motion);
+    keyingTogether([&] {
+        for (const auto& point : points_)
+            if (auto smart = std::dynamic_pointer_cast<VLSmartPoint>(point))
+                smart->setWarpKeyframeAtTime(t, static_cast<int64_t>(index), a, static_cast<int64_t>(index + 1), b,
+                                             motion);
+    });
     return true;
 }
 

@@ -248,11 +248,33 @@ private:
     void postNotification(const char* name);
     void setFlagUndoably(bool& flag, bool value, void (VLCurve::*setter)(bool), const char* actionKey);
     template <class F> void applyAnchored(int64_t which, bool all, F&& transform);
+    template <class F> void applyAnchoredToEachPoint(int64_t which, bool all, F& transform);
+    int64_t splitSegment(const float coords[2], int64_t segment, int64_t which);
     /// Raises "saved point count mismatch" when the saved and current point lists differ in length.
     void checkSavedPointCount() const;
     /// Swaps the saved and current point lists quietly: the manipulation bracket's swaps between points and
     /// their unedited copies, which hold the same content.
     void swapInSavedCopies();
+    /// Puts back into the edited list (the copies) the curve's own points whose copies hold what they held.
+    void keepUnchangedPoints();
+    /// Runs `edit`, which writes points of this curve at one time, keying the other points of the curve once at
+    /// the end (for each stack written) instead of after each write: a recording write keys every point of the
+    /// curve, so an edit of many points would cost the square of the curve. The tracks come out as if each write
+    /// had keyed the others at once. Edits nest; the outermost keys.
+    template <class F> void keyingTogether(F&& edit);
+    /// Keys every point of the curve but `skipped` (compared, never followed) where it stands on stack `which` at
+    /// editing time `time`.
+    void keyPointsInPlace(int64_t which, _YKTimeValue time, const VLSmartPoint* skipped);
+    /// Keys the points at what `keyingTogether` gathered, and forgets it.
+    void keyGatheredPoints();
+    /// Inside `keyingTogether`: the curve is to be keyed on stack `which` at editing time `time`, `keyed` having
+    /// been keyed there last.
+    void gatherKeys(int64_t which, _YKTimeValue time, const VLSmartPoint* keyed);
+    bool isGathered(int64_t which, _YKTimeValue time) const;
+    /// `point` as a smart point of this curve whose track `which` keys on that stack's grid; nullptr otherwise.
+    VLSmartPoint* ownSmartPoint(VLPoint& point, int64_t which) const;
+    /// Whether keying the points at editing time `time` on stack `which` leaves them where they stand there.
+    bool keysStandStill(int64_t which, _YKTimeValue time) const;
 
     YKBackReference<VLMorphTarget> morphTarget_;
     std::weak_ptr<VLLayer> layer_;
@@ -269,4 +291,9 @@ private:
     std::shared_ptr<NSColor> color_;
     std::vector<std::shared_ptr<YKTimedBoolean>> activeStates_;
     std::vector<std::vector<std::shared_ptr<YKTime>>> referenceStates_;
+    /// Inside `keyingTogether`: how deep, the editing time of the keys gathered, and per stack written the point
+    /// that wrote last (its own key stands as it wrote it).
+    int keyingTogetherDepth_ = 0;
+    _YKTimeValue gatheredKeyTime_ = YKTimeValueUndefined;
+    std::vector<std::pair<int64_t, const VLSmartPoint*>> gatheredKeys_;
 };

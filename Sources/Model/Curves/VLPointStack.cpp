@@ -37,6 +37,13 @@ template <class T> T getBigEndian(const uint8_t* in) {
     return value;
 }
 
+/// Bit for bit (a zero of the other sign, or another spelling of the same time, is another record).
+bool sameRecord(const _VLSmartCoord& a, const _VLSmartCoord& b) {
+    return std::memcmp(&a.time, &b.time, sizeof a.time) == 0 &&
+           std::memcmp(a.location, b.location, sizeof a.location) == 0 &&
+           std::memcmp(a.catmull, b.catmull, sizeof a.catmull) == 0;
+}
+
 bool isLegacyZero(const _YKTimeValue& t) {
     return t.timeValue == 0 && t.timeScale == 0 && t.special == 0;
 }
@@ -153,13 +160,17 @@ const _VLSmartCoord& VLPointStack::keyframeAtIndex(int64_t index) const {
 
 void VLPointStack::insertKeyframe(const _VLSmartCoord& given) {
     _VLSmartCoord record = given;
-    if (std::shared_ptr<YKTimebase> timebase = stackTimebase())
-        if (!timebase->isInTimebase(record.time))
-            YKLogVerbose("Tried to insert time not in timebase!");
-    record.time = keyTime(record.time);
+    const std::shared_ptr<YKTimebase> timebase = stackTimebase();
+    if (timebase && !timebase->isInTimebase(record.time))
+        YKLogVerbose("Tried to insert time not in timebase!");
+    record.time = snappedKeyTime(record.time, timebase.get());
     const _YKTimeValue t = record.time;
     auto at = std::find_if(coords_.begin(), coords_.end(), [&](const _VLSmartCoord& c) { return YKT_GTE(c.time, t); });
     if (at != coords_.end() && YKT_EQ(at->time, t)) {
+        // Storing the record already there is no change: a recording curve keys all its points again wherever
+        // one is keyed, and those keys mostly stand as they are; they must cost neither undo nor change notices.
+        if (sameRecord(*at, record))
+            return;
         if (!isManipulating())
             if (NSUndoManager* undo = undoManager())
                 undo->registerUndoWithTarget(this, [self = VLRetained(this), old = *at] { self->insertKeyframe(old); });
@@ -178,24 +189,24 @@ void VLPointStack::insertKeyframe(const _VLSmartCoord& given) {
     didChange();
 }
 
-_YKTimeValue VLPointStack::keyTime(_YKTimeValue time) const {
+_YKTimeValue VLPointStack::snappedKeyTime(_YKTimeValue time, const YKTimebase* timebase) {
     // The keyframe is stored at the snapped time: searches and the sort order are by that time, and a record
     // kept off the grid could land between its neighbours' grid times and break the order.
-    if (std::shared_ptr<YKTimebase> timebase = stackTimebase())
-        return timebase->timeNearestToSeconds(YKTimeValueGetSeconds(time));
-    return time;
+    return timebase ? timebase->timeNearestToSeconds(YKTimeValueGetSeconds(time)) : time;
 }
 
-bool VLPointStack::holdsDefaultKeyframe(_YKTimeValue time, const float location[2]) const {
-    const _YKTimeValue t = keyTime(time);
-    const int64_t index = indexOfKeyframeAtTime(t);
-    if (index == NotFound)
-        return false;
-    const _VLSmartCoord& at = coords_[static_cast<std::size_t>(index)];
-    // Bit for bit: a replaced record is stored whole, so a different representation of the same time or a zero
-    // of the other sign would be a change.
-    return std::memcmp(&at.time, &t, sizeof t) == 0 && std::memcmp(at.location, location, sizeof at.location) == 0 &&
-           std::memcmp(at.catmull, VLDefaultCatmull, sizeof at.catmull) == 0;
+void VLPointStack::keyInPlace(_YKTimeValue stackTime, _YKTimeValue keyTime) {
+    float location[2];
+    computeLocation(location, stackTime);
+    const _VLSmartCoord standing{
+        keyTime, {location[0], location[1]}, {VLDefaultCatmull[0], VLDefaultCatmull[1], VLDefaultCatmull[2]}};
+    if (!holdsKeyframe(standing))
+        insertKeyframeAtTime(stackTime, location);
+}
+
+bool VLPointStack::holdsKeyframe(const _VLSmartCoord& record) const {
+    const int64_t index = indexOfKeyframeAtTime(record.time);
+    return index != NotFound && sameRecord(coords_[static_cast<std::size_t>(index)], record);
 }
 
 void VLPointStack::insertKeyframeAtTime(_YKTimeValue time, const float location[2], const float catmull[3]) {
@@ -327,6 +338,10 @@ int64_t VLPointStack::indexOfKeyframeAtTime(_YKTimeValue time) const {
         if (YKT_EQ(coords_[i].time, time))
             return static_cast<int64_t>(i);
     return NotFound;
+}
+
+bool VLPointStack::holdsSameKeyframes(const VLPointStack& other) const {
+    return std::equal(coords_.begin(), coords_.end(), other.coords_.begin(), other.coords_.end(), sameRecord);
 }
 
 std::vector<std::shared_ptr<YKTime>> VLPointStack::allKeyframes() const {

@@ -78,10 +78,17 @@ public:
     // ---- editing (each ends with didChange) ----
     /// Inserts `record` at its time snapped to the stack's timebase, or replaces the keyframe already at that
     /// time. Replacing registers its undo unless manipulating; inserting always does and posts
-    /// VLKeyframeAddedNotification.
+    /// VLKeyframeAddedNotification. A record equal bit for bit to the one stored changes nothing: no undo, no
+    /// change notice.
     void insertKeyframe(const _VLSmartCoord& record);
     void insertKeyframeAtTime(_YKTimeValue time, const float location[2], const float catmull[3]);
     void insertKeyframeAtTime(_YKTimeValue time, const float location[2]);
+    /// Keys the track where it stands at `stackTime`, as `insertKeyframeAtTime` with the position there does.
+    /// `keyTime` must be where the track stores a key inserted at `stackTime` (`snappedKeyTime` on its stack's
+    /// timebase): a caller keying every track of one stack finds it once for all of them.
+    void keyInPlace(_YKTimeValue stackTime, _YKTimeValue keyTime);
+    /// `time` snapped onto `timebase` (unchanged without one): where a keyframe inserted at `time` is stored.
+    static _YKTimeValue snappedKeyTime(_YKTimeValue time, const YKTimebase* timebase);
     /// Removes the keyframe at `time`; the last keyframe of a track is never removed.
     void removeKeyframeAtTime(_YKTimeValue time);
     /// New position and shape parameters of keyframe `index`, keeping its time; raises "Keyframe index out of
@@ -98,9 +105,6 @@ public:
     /// The interpolated position at `time`; (0, 0) on an empty track.
     void computeLocation(float location[2], _YKTimeValue time);
     bool getKeyframe(_VLSmartCoord& record, _YKTimeValue time) const;
-    /// Whether `insertKeyframeAtTime(time, location)` would store exactly what is already there: a keyframe at
-    /// the snapped time with this position (bit for bit) and the default shape parameters.
-    bool holdsDefaultKeyframe(_YKTimeValue time, const float location[2]) const;
     int64_t indexOfKeyframeAtTime(_YKTimeValue time) const;
     bool isKeyframe(_YKTimeValue time) const { return indexOfKeyframeAtTime(time) != NotFound; }
     std::vector<std::shared_ptr<YKTime>> allKeyframes() const;
@@ -109,6 +113,10 @@ public:
     /// The last keyframe time before `time`; minus infinity when none.
     _YKTimeValue timeOfKeyframeBefore(_YKTimeValue time) const;
 
+    /// Whether the keyframe at `record`'s time is `record`, bit for bit.
+    bool holdsKeyframe(const _VLSmartCoord& record) const;
+    /// Whether `other` holds the same keyframes, bit for bit.
+    bool holdsSameKeyframes(const VLPointStack& other) const;
     int32_t coordCount() const { return static_cast<int32_t>(coords_.size()); }
     int32_t coordCapacity() const { return capacity_; }
     const _VLSmartCoord& keyframeAtIndex(int64_t index) const;
@@ -133,8 +141,6 @@ public:
 
 private:
     std::shared_ptr<YKTimebase> stackTimebase() const;
-    /// `time` snapped to the stack's timebase, where a keyframe inserted at it is stored.
-    _YKTimeValue keyTime(_YKTimeValue time) const;
     /// Snaps every keyframe down onto `timebase` and drops the ones that collapse; true when anything moved.
     bool alignOn(const YKTimebase& timebase);
     /// Replaces the keyframes by `keyframes`, registering the return to the ones in place.

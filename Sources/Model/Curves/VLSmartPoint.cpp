@@ -90,6 +90,11 @@ std::vector<std::shared_ptr<YKTime>> VLSmartPoint::allKeyframesOfStack(uint64_t 
     return stackAtIndex(which)->allKeyframes();
 }
 
+bool VLSmartPoint::holdsSameKeyframes(const VLSmartPoint& other) const {
+    return std::equal(stacks_.begin(), stacks_.end(), other.stacks_.begin(), other.stacks_.end(),
+                      [](const auto& mine, const auto& theirs) { return mine->holdsSameKeyframes(*theirs); });
+}
+
 void VLSmartPoint::updatePointStacks() {
     for (std::size_t i = 0; i < stacks_.size(); ++i)
         stacks_[i]->setStackIndex(i);
@@ -243,15 +248,19 @@ void VLSmartPoint::setCoordsAtStackTime(const float coords[2], int64_t which, _Y
         stack->moveKeyframeAround(stackTime, coords);
 }
 
-void VLSmartPoint::keyInPlaceAtStackTime(int64_t which, _YKTimeValue stackTime) {
-    float coords[2] = {0, 0};
-    getCoordsAtStackTime(coords, which, stackTime);
-    // Through a drag every step keys every point of the curve again, mostly where the last step keyed it: storing
-    // the same keyframe once more changes nothing (nor the undo, which the manipulation records) and would only
-    // repeat the change notice the point that was moved has just sent, once per point and step.
-    if (isManipulating() && isRecording() && track(which)->holdsDefaultKeyframe(stackTime, coords))
+void VLSmartPoint::keyInPlaceAtStackTime(int64_t which, _YKTimeValue stackTime, _YKTimeValue keyTime) {
+    if (stacks_.empty())
         return;
-    setCoordsAtStackTime(coords, which, stackTime);
+    VLPointStack* stack = track(which);
+    // A track that takes itself for another stack snaps its keys on that stack's grid, not on the one `keyTime`
+    // was found on.
+    if (stack->stackIndex() != static_cast<uint64_t>(which)) {
+        float coords[2] = {0, 0};
+        getCoordsAtStackTime(coords, which, stackTime);
+        setCoordsAtStackTime(coords, which, stackTime);
+        return;
+    }
+    stack->keyInPlace(stackTime, keyTime);
 }
 
 // ---- keyframes -----------------------------------------------------------------------------------------------
@@ -381,6 +390,7 @@ void VLSmartPoint::setWarpKeyframeAtTime(_YKTimeValue time, int64_t stackA, cons
 
 std::shared_ptr<VLPoint> VLSmartPoint::copy() const {
     auto point = std::make_shared<VLSmartPoint>(0);
+    point->stacks_.reserve(stacks_.size());
     for (const auto& stack : stacks_) {
         std::shared_ptr<VLPointStack> copied = stack->copy();
         copied->setSmartPoint(point.get());

@@ -50,6 +50,8 @@ public:
     const std::shared_ptr<VLPointStack>& stackAtIndex(uint64_t index) const;
     const std::vector<std::shared_ptr<VLPointStack>>& stacks() const { return stacks_; }
     std::vector<std::shared_ptr<YKTime>> allKeyframesOfStack(uint64_t which) const;
+    /// Whether `other` has as many tracks holding the same keyframes, bit for bit.
+    bool holdsSameKeyframes(const VLSmartPoint& other) const;
     /// Gives every track its position as stack index.
     void updatePointStacks();
     /// Undoable; nothing for an index above the count.
@@ -86,8 +88,9 @@ public:
     /// tells the curve so that it keys its other points too. Nothing without a curve.
     void setCoords(const float coords[2], int64_t which, _YKTimeValue time, bool notify);
     /// Keys stack `which` at `stackTime` (mapped by its curve) where it stands, as a recording curve keys all
-    /// its points where one was keyed.
-    void keyInPlaceAtStackTime(int64_t which, _YKTimeValue stackTime);
+    /// its points where one was keyed; `keyTime` is where the stack stores a key at that time (see
+    /// VLPointStack::keyInPlace). Only while the document records.
+    void keyInPlaceAtStackTime(int64_t which, _YKTimeValue stackTime, _YKTimeValue keyTime);
     /// While the document records inserts a keyframe (default shape parameters), otherwise moves the keyframe
     /// at or before the stack time.
     void setCoordsAtStackTime(const float coords[2], int64_t which, _YKTimeValue stackTime);

@@ -336,4 +336,58 @@ TEST(VLCurveDrawnPointByPoint, TracksComeOutAsTheyAlwaysDid) {
     }
 }
 
+TEST(VLCurveDrawnPointByPoint, UndoOfADrawnPointGivesEveryTrackBackBitForBit) {
+    // A long outline on a movie and a still picture, some presses pulling the new handle out, some later in the
+    // morph: each press undone and redone at once.
+    DrawingFixture f(true);
+    auto curve = f.newCurve(true);
+    const auto points = outline(48);
+    for (int k = 0; k < 48; ++k) {
+        if (k == 20)
+            f.document.setEditingTime(seconds(0.5));
+        if (k == 36)
+            f.document.setEditingTime(seconds(0));
+        const auto before = curveState(*f.target);
+        const auto p = points[size_t(k)];
+        if (k % 5 == 2)
+            f.clickAndPull(*curve, p[0], p[1], p[0] + 0.03f, p[1] - 0.02f, k % 3);
+        else
+            f.click(*curve, p[0], p[1]);
+        const auto after = curveState(*f.target);
+        f.undo()->undo();
+        ASSERT_EQ(curveState(*f.target), before) << "press " << k;
+        f.undo()->redo();
+        ASSERT_EQ(curveState(*f.target), after) << "press " << k;
+    }
+    // Back to the empty curve, press by press, and all the way forward again.
+    const auto drawn = curveState(*f.target);
+    while (curve->pointCount() > 0)
+        f.undo()->undo();
+    EXPECT_EQ(curve->pointCount(), 0u);
+    for (int k = 0; k < 48; ++k)
+        f.undo()->redo();
+    EXPECT_EQ(curveState(*f.target), drawn);
+}
+
+TEST(VLCurveDrawnPointByPoint, APressWritesNoMoreOnALongerCurve) {
+    // What a press changes (its change notices: one for every point, track and key it writes) is the same at the
+    // 10th and the 80th point: a new vertex, its two neighbours' handles, its selection.
+    DrawingFixture f;
+    auto curve = f.newCurve(true);
+    int notices = 0, keys = 0;
+    auto noticed = f.document.notificationCenter().addObserverForName(VLDocumentDidChangeNotification, &f.document,
+                                                                      [&](const NSNotification&) { ++notices; });
+    auto keyed = NSNotificationCenter::defaultCenter().addObserverForName(VLKeyframeAddedNotification, nullptr,
+                                                                          [&](const NSNotification&) { ++keys; });
+    const auto points = outline(80);
+    std::vector<std::pair<int, int>> perPress;
+    for (const auto& p : points) {
+        notices = keys = 0;
+        f.click(*curve, p[0], p[1]);
+        perPress.emplace_back(notices, keys);
+    }
+    EXPECT_EQ(perPress[79], perPress[9]);
+    EXPECT_EQ(perPress[9].second, 3 * static_cast<int>(f.target->stackCount())) << "the new vertex's keys only";
+}
+
 } // namespace

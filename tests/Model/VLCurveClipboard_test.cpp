@@ -227,6 +227,31 @@ TEST(PastedCurves, GetOneStateAndOneTrackPerStackOfTheTarget) {
     expectNear(ClipboardFixture::at(*read[0], 1, 2), 0.2f, 0.5f);
 }
 
+TEST(PastedCurves, KeyEachStackOnItsOwnTimes) {
+    // Pasted later in the morph, a curve keys the warp stack (animated, 1/24 s frames) at that time and keeps its
+    // earlier keys; the still pictures have one time only.
+    ClipboardFixture f;
+    auto copied = f.polygon(*f.target, {{0.2f, 0.5f}});
+    const int64_t warp = static_cast<int64_t>(f.target->stackCount()) - 1;
+    f.document.setEditingTime(seconds(0.5));
+    const float offset[2] = {0.05f, -0.05f};
+    VLPasteCurves(*f.target, VLCurvesFromPasteboardData(VLCurvesPasteboardData({copied})), offset, "paste");
+    const auto pasted = f.target->curveAtIndex(1);
+    for (uint64_t i = 0; i < pasted->pointCount(); ++i) {
+        const auto point = std::dynamic_pointer_cast<VLSmartPoint>(pasted->pointAtIndex(i));
+        ASSERT_TRUE(point);
+        for (uint64_t s = 0; s < point->stackCount(); ++s)
+            EXPECT_EQ(point->stackAtIndex(s)->stackIndex(), s);
+        std::array<float, 2> then{}, now{};
+        point->getCoords(then.data(), warp, seconds(0));
+        point->getCoords(now.data(), warp, seconds(0.5));
+        expectNear(then, 0.2f, 0.5f);
+        expectNear(now, 0.25f, 0.45f);
+        EXPECT_EQ(point->stackAtIndex(static_cast<uint64_t>(warp))->coordCount(), 2);
+        expectNear(ClipboardFixture::at(*pasted, i, 0), 0.25f, 0.45f);
+    }
+}
+
 TEST(CurveClipboard, EditMenuItemsNeedASelectionCurvesOrClipboardCurves) {
     ClipboardFixture f;
     using C = VLCurveClipboard::Command;

@@ -171,7 +171,9 @@ struct Scenario {
 
 // The digests were taken from the curve model as it stood before a press stopped keying every point after every
 // single write (and before it stopped recording the writes that change nothing): a press must still leave every
-// track exactly as that model left it. A change of the digests is a change of what users' documents hold.
+// track exactly as that model left it. A change of the digests is a change of what users' documents hold. One
+// change was meant: a pasted curve's tracks used to key every stack on the first stack's times (the paste at
+// 0.5 s overwrote the warp stack's key at 0 s); its digests are those of that model with the tracks numbered.
 const std::vector<Scenario>& scenarios() {
     static const std::vector<Scenario> all{
         {"an open Bézier curve drawn and closed",
@@ -321,7 +323,7 @@ const std::vector<Scenario>& scenarios() {
                  });
              return g;
          },
-         {0x154b4ad8b5a65b0bull, 0x79b942176212af5full}},
+         {0x84a66115a30622f3ull, 0x18b661a8dd25ed88ull}},
     };
     return all;
 }

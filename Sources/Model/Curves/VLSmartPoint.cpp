@@ -424,4 +424,7 @@ void VLSmartPoint::initWithCoder(NSCoder& coder) {
     for (const auto& stack : stacks)
         stack->setSmartPoint(this);
     stacks_ = std::move(stacks);
+    // A track keys on its own stack's times from the start: a point read from the clipboard is written before any
+    // document load renumbers the tracks.
+    updatePointStacks();
 }

@@ -660,7 +660,14 @@ TEST(AssembledWindow, MorphCommandsThatWouldChangeNothingAreShownDisabledAndAddN
         {"automatic handles, a curve selected", "menu_recompute_auto_bezier", keep, true,
          "undo_recompute_auto_bezier"},
         {"set a keyframe, no curve selected", "menu_set_keyframe", noCurveSelected, false},
-        {"set a keyframe, a curve selected", "menu_set_keyframe", keep, true, "undo_set_keyframe"},
+        {"set a keyframe, a curve selected", "menu_set_keyframe",
+         [](AssembledWindow& w) {
+             // Where the curve holds no key yet: the animated warp stack, shown in the middle pane, at 1 s.
+             w.target->warpStack()->setAnimated(true);
+             w.target->setChannelForEditor(VLWarpChannel, 1);
+             w.document.setEditingTime(YKTimeValueMake(600, 600));
+         },
+         true, "undo_set_keyframe"},
         {"unset a keyframe, no curve selected", "menu_unset_keyframe", noCurveSelected, false},
         {"unset a picture's only keyframe", "menu_unset_keyframe", keep, false},
         {"reverse the order of one picture", "menu_reverse_image_order",

@@ -18,6 +18,7 @@
 #include "VLMorphTransition.h"
 #include "VLOpenGLEditorView.h"
 #include "VLPoint.h"
+#include "VLStack.h"
 #include "VLTimeline.h"
 #include "YKChannelView.h"
 #include "YKChannelsLocalization.h"
@@ -413,12 +414,23 @@ TEST(AssembledWindowEditing, EveryGestureNamesItsStepInTheEditMenu) {
          VLLocalizedText("add_point")},
         {"curves copied to the right image",
          [&](EditingWindow& w) {
+             // The left image's curve first differs from the right one's: a copy of what is there already is no
+             // edit.
+             const float moved[2] = {0.25f, 0.3f};
+             w.bezier->pointAtIndex(1)->setCoords(moved, 0);
+             w.document.undoManager()->removeAllActions();
              w.target->selectCurveAtIndex(0);
              chooseMorphItem(w, "menu_copy_curves_right");
          },
          VLLocalizedText("undo_copy_curves_right")},
         {"a keyframe set",
          [&](EditingWindow& w) {
+             // At a time the animated warp stack, shown in the middle pane, has no key at yet: keying the curve
+             // where it is keyed already is no edit.
+             w.target->warpStack()->setAnimated(true);
+             w.target->setChannelForEditor(VLWarpChannel, 1);
+             w.document.setEditingTime(YKTimeValueMake(600, 600));
+             w.document.undoManager()->removeAllActions();
              w.target->selectCurveAtIndex(0);
              chooseMorphItem(w, "menu_set_keyframe");
          },

@@ -32,6 +32,14 @@ void anchorSelectedCurves(VLMorphTarget& target) {
         curve->anchorPoints();
 }
 
+/// The drag's manipulation of the target's curves, started by the first drag step of a press that moves them.
+void startManipulatingOnce(VLEditorViewState& pane, VLMorphTarget& target) {
+    if (!pane.curvesAwaitManipulation)
+        return;
+    pane.curvesAwaitManipulation = false;
+    target.startManipulatingCurves();
+}
+
 /// A press with the selection tool: a click selects (Shift toggles), a press on a curve moves it, on a handle
 /// resizes or rotates the selection, on nothing starts a rubber band.
 void pressToSelect(VLEditorViewState& pane, VLMorphTarget& target, NSPoint point, int32_t curve, int32_t pointIndex,
@@ -59,7 +67,7 @@ void pressToSelect(VLEditorViewState& pane, VLMorphTarget& target, NSPoint point
         return;
     }
     anchorSelectedCurves(target);
-    target.startManipulatingCurves();
+    pane.curvesAwaitManipulation = true;
     if (pane.state != VLEditorStateSelect)
         return;
     if (handle == -1) {
@@ -111,7 +119,7 @@ void pressToAddPoint(VLEditorViewState& pane, VLMorphTarget& target, int32_t cur
     // The new vertex's outgoing handle: on a Bézier curve the drag pulls it and the incoming one mirrors it.
     target.selectPointAtIndex(static_cast<int64_t>(continued->pointCount()) - 1);
     nameStep(target, starts ? "add_curve" : "add_point");
-    target.startManipulatingCurves();
+    pane.curvesAwaitManipulation = true;
     pane.state = VLEditorStateMovePoints;
 }
 
@@ -129,7 +137,7 @@ void pressToAddShape(VLEditorViewState& pane, VLMorphTarget& target, int64_t sta
         target.addFaceWithFrame(frame);
     nameStep(target, "add_curve");
     anchorSelectedCurves(target);
-    target.startManipulatingCurves();
+    pane.curvesAwaitManipulation = true;
     pane.frameDown = pane.resizeFrame = VLPointArrayBoundingBox(pointsOfSelectedCurves(target), stack);
     // The press point moves onto handle 1 of the new box, so the corner stays under the pointer.
     pane.imageDown[0] += static_cast<float>(handleOffset.x);
@@ -155,7 +163,7 @@ void pressToInsertPoint(VLEditorViewState& pane, VLMorphTarget& target, int32_t 
     target.selectPointAtIndex(inserted);
     pane.state = VLEditorStateMovePoints;
     nameStep(target, "undo_insert_point");
-    target.startManipulatingCurves();
+    pane.curvesAwaitManipulation = true;
 }
 
 } // namespace
@@ -163,6 +171,7 @@ void pressToInsertPoint(VLEditorViewState& pane, VLMorphTarget& target, int32_t 
 VLEditorPress VLEditorMouseDown(VLEditorViewState& pane, VLDocument& document, VLEditorPaneHost& host, NSPoint point,
                                 int clickCount, uint64_t flags) {
     VLMorphTarget* target = document.selectedMorphTarget();
+    pane.curvesAwaitManipulation = false;
     const NSSize viewSize = host.viewSize();
     const NSPoint handleOffset = host.viewDelta2image(NSPoint{16, 16});
     if (pane.zoom > 1) {
@@ -364,6 +373,9 @@ void VLEditorMouseDragged(VLEditorViewState& pane, VLDocument& document, VLEdito
     const NSSize imageSize = host.imageSize();
     const float imageRatio = static_cast<float>(imageSize.width / imageSize.height);
 
+    if (pane.state == VLEditorStateMovePoints || pane.state == VLEditorStateRotate ||
+        pane.state == VLEditorStateResize)
+        startManipulatingOnce(pane, *target);
     const auto curves = target->selectedCurves();
     // The box and the angle belong to the whole selection: one per drag step, not one per curve.
     if (pane.state == VLEditorStateResize && !curves.empty())
@@ -394,6 +406,7 @@ void VLEditorMouseDragged(VLEditorViewState& pane, VLDocument& document, VLEdito
 }
 
 void VLEditorMouseUp(VLEditorViewState& pane, VLDocument& document, VLEditorPaneHost& host) {
+    pane.curvesAwaitManipulation = false; // a press without a drag: nothing was copied, nothing to end
     if (pane.state == VLEditorStateSelect) {
         if (pane.selectionRect.size.width != 0 || pane.selectionRect.size.height != 0) {
             pane.selectionRect.size = NSSize{0, 0};

@@ -64,6 +64,10 @@ struct VLEditorViewState {
     NSRect selectionRect; ///< view coordinates: the rubber band from the press point; size (0, 0) when none
     int32_t resizeHint = 0;
     std::set<uint64_t> selectedCurveIndexesDown;
+    /// The press started a move, resize or rotation of curves whose manipulation (VLMorphTarget's bracket that
+    /// makes the drag one undo step) begins at the first drag step: a press without a drag costs no copy of
+    /// every curve's points.
+    bool curvesAwaitManipulation = false;
     bool hideCurves = false;
     double renderTime = 0; ///< seconds (steady clock) of the previous display pass; 0 before the first
 

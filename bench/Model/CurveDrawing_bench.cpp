@@ -8,9 +8,9 @@
 //   BM_PointsTarget/N     a target of N points (curves of 100): the model's share of pasting a curve of 100
 //                         points ("paste_ms"), of a drag step of one curve ("drag_step_ms") and of the undo of
 //                         a drag ("undo_drag_ms"); each at 1,000 points far below 0.1 s
-#include "NSBitmapImageRep.h"
 #include "NSUndoManager.h"
 #include "PMTexture.h"
+#include "TracedCurves.h"
 #include "VLCurve.h"
 #include "VLCurveClipboard.h"
 #include "VLDocument.h"
@@ -28,24 +28,14 @@
 
 namespace {
 
-std::shared_ptr<NSBitmapImageRep> picture(int seed) {
-    auto rep = NSBitmapImageRep::alphaFirstBitmap(640, 480);
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) {
-            uint8_t* p = rep->rowAt(y) + 4 * x;
-            p[0] = 255, p[1] = uint8_t(x * seed), p[2] = uint8_t(y), p[3] = uint8_t(x + y);
-        }
-    return rep;
-}
-
 /// A document whose selected target shows two pictures, with its undo history empty.
 struct PicturesTarget {
     PicturesTarget() {
         VLModelRegisterArchivedClasses(); // the clipboard's curves are read back
         target = document.selectedMorphTarget();
         undo()->disableUndoRegistration();
-        target->replaceTextureAtIndex(0, std::make_shared<PMTexture>(picture(1)));
-        target->addTexture(std::make_shared<PMTexture>(picture(2)));
+        target->replaceTextureAtIndex(0, std::make_shared<PMTexture>(tracedCurvesPicture(1)));
+        target->addTexture(std::make_shared<PMTexture>(tracedCurvesPicture(2)));
         undo()->enableUndoRegistration();
         undo()->removeAllActions();
     }
@@ -54,13 +44,6 @@ struct PicturesTarget {
     VLDocument document;
     VLMorphTarget* target = nullptr;
 };
-
-/// Where the k-th click of an outline traced round a shape falls (the same place for any length of outline).
-std::array<float, 2> outlinePoint(int k, int curve = 0) {
-    const float a = 6.2f * float(k) / 300.0f;
-    const float r = 0.08f + 0.02f * std::sin(9.0f * a);
-    return {0.12f + 0.19f * float(curve % 5) + r * std::cos(a), 0.2f + 0.4f * float(curve / 5) + r * std::sin(a)};
-}
 
 /// One press of the Bézier tool that adds a vertex, as the editor makes it (its drag bracket begins with a drag).
 void press(VLMorphTarget& target, VLCurve& curve, std::array<float, 2> at) {

@@ -402,34 +402,56 @@ void VLCurve::setAutoBezierHandles() {
             const auto which = static_cast<int64_t>(i);
             auto pts = positions(which, time);
             const auto visited = VLPlaceAutoBezierHandles(pts, isClosed_);
-            // While recording, every handle placed keys the whole curve at this time. A handle keyed there at its
-            // place already (all of them but a new vertex's neighbours, mostly) is then not written at all: only
-            // that keying is left, gathered once for the stack. A new vertex costs in proportion to the curve.
-            const bool together = recording && !visited.empty() && keysStandStill(which, time);
-            const _YKTimeValue keyTime =
-                together ? VLPointStack::snappedKeyTime(stackTime(time, which), stackTimebase(which).get()) : time;
-            const VLSmartPoint* last = nullptr;
-            for (std::size_t handle : visited) {
-                auto* smart = together ? ownSmartPoint(*points_[handle], which) : nullptr;
-                if (smart) {
-                    last = smart;
-                    const _VLSmartCoord placed{keyTime,
-                                               {pts[handle][0], pts[handle][1]},
-                                               {VLDefaultCatmull[0], VLDefaultCatmull[1], VLDefaultCatmull[2]}};
-                    if (smart->stackAtIndex(i)->holdsKeyframe(placed))
-                        continue;
-                }
+            if (recording && !visited.empty() && keysStandStill(which, time) &&
+                placeHandlesKeyingOnce(which, time, pts, visited))
+                continue;
+            for (std::size_t handle : visited)
                 points_[handle]->setCoords(pts[handle].data(), which);
-            }
-            if (last)
-                gatherKeys(which, time, last);
         }
     });
 }
 
+bool VLCurve::placeHandlesKeyingOnce(int64_t which, _YKTimeValue time, const std::vector<VLCoords>& placed,
+                                     const std::vector<std::size_t>& visited) {
+    // Each handle placed while recording keys the whole curve at this time: the stack ends with every point keyed
+    // there, the handles where they were placed, the other points where they stand (and every handle but the last
+    // keyed once more where it then stands). One pass over the points sets that, each key written only where it is
+    // not so already: a new vertex costs in proportion to the curve, once. A curve holding points that are not its
+    // own smart points (an old curve being converted) keys as each write asks.
+    std::vector<VLPointStack*> tracks(points_.size());
+    for (std::size_t k = 0; k < points_.size(); ++k) {
+        VLSmartPoint* smart = ownSmartPoint(*points_[k], which);
+        if (!smart)
+            return false;
+        tracks[k] = smart->stackAtIndex(static_cast<uint64_t>(which)).get();
+    }
+    const _YKTimeValue mapped = stackTime(time, which);
+    const _YKTimeValue keyTime = VLPointStack::snappedKeyTime(mapped, stackTimebase(which).get());
+    std::vector<bool> isHandle(points_.size(), false);
+    for (std::size_t handle : visited)
+        isHandle[handle] = true;
+    for (std::size_t k = 0; k < points_.size(); ++k) {
+        if (isHandle[k]) {
+            const _VLSmartCoord key{
+                keyTime, {placed[k][0], placed[k][1]}, {VLDefaultCatmull[0], VLDefaultCatmull[1], VLDefaultCatmull[2]}};
+            if (!tracks[k]->holdsKeyframe(key))
+                tracks[k]->insertKeyframeAtTime(mapped, placed[k].data());
+            if (k != visited.back())
+                tracks[k]->keyInPlace(mapped, keyTime);
+            continue;
+        }
+        // Where it stands is where `placed` found it, a moment ago.
+        const _VLSmartCoord standing{
+            keyTime, {placed[k][0], placed[k][1]}, {VLDefaultCatmull[0], VLDefaultCatmull[1], VLDefaultCatmull[2]}};
+        if (!tracks[k]->holdsKeyframe(standing))
+            tracks[k]->insertKeyframeAtTime(mapped, placed[k].data());
+    }
+    return true;
+}
+
 VLSmartPoint* VLCurve::ownSmartPoint(VLPoint& point, int64_t which) const {
     // Such a point keys through this curve on the grid of stack `which`, as the curve finds it.
-    auto* smart = dynamic_cast<VLSmartPoint*>(&point);
+    VLSmartPoint* smart = point.asSmartPoint();
     if (!smart || smart->curve() != this || which < 0 || static_cast<uint64_t>(which) >= smart->stackCount())
         return nullptr;
     return smart->stackAtIndex(static_cast<uint64_t>(which))->stackIndex() == static_cast<uint64_t>(which) ? smart
@@ -975,7 +997,7 @@ void VLCurve::keyPointsInPlace(int64_t which, _YKTimeValue time, const VLSmartPo
     for (const auto& point : points_) {
         if (point.get() == skipped)
             continue;
-        auto* smart = dynamic_cast<VLSmartPoint*>(point.get());
+        VLSmartPoint* smart = point->asSmartPoint();
         if (!smart)
             continue;
         if (smart->curve() == this) {

@@ -271,6 +271,11 @@ private:
     /// been keyed there last.
     void gatherKeys(int64_t which, _YKTimeValue time, const VLSmartPoint* keyed);
     bool isGathered(int64_t which, _YKTimeValue time) const;
+    /// The automatic handles `placed` (the positions of every point, handles placed) on stack `which` while
+    /// recording, keying the curve in one pass; false, with nothing done, when the curve holds a point that is not
+    /// its own smart point.
+    bool placeHandlesKeyingOnce(int64_t which, _YKTimeValue time, const std::vector<std::array<float, 2>>& placed,
+                                const std::vector<std::size_t>& visited);
     /// `point` as a smart point of this curve whose track `which` keys on that stack's grid; nullptr otherwise.
     VLSmartPoint* ownSmartPoint(VLPoint& point, int64_t which) const;
     /// Whether keying the points at editing time `time` on stack `which` leaves them where they stand there.

@@ -10,6 +10,7 @@
 
 class NSUndoManager;
 class VLPointOwner;
+class VLSmartPoint;
 
 /// One vertex or Bezier handle of a curve in its simplest form: one position on the source image and one on the
 /// destination image, in image coordinates normalised to the unit square. `which` selects the side: 0 the
@@ -81,6 +82,9 @@ public:
 
     /// A new plain point (always of this class) with the same pairs and no curve.
     virtual std::shared_ptr<VLPoint> copy() const;
+    /// This point as a smart point; nullptr for a plain one (a cheaper question than a dynamic cast, asked of every
+    /// point of a curve at every key).
+    virtual VLSmartPoint* asSmartPoint() { return nullptr; }
 
     /// Keyed coders only: "VL_src0", "VL_src1", "VL_dst0", "VL_dst1". A sequential coder writes nothing.
     void encodeWithCoder(NSCoder& coder) const override;

@@ -116,6 +116,7 @@ public:
 
     /// A new smart point without curve holding copies of the tracks.
     std::shared_ptr<VLPoint> copy() const override;
+    VLSmartPoint* asSmartPoint() override { return this; }
 
     /// The plain point's keys, then the tracks under "VL_stacks" (sequential: the next object).
     void encodeWithCoder(NSCoder& coder) const override;

@@ -63,8 +63,9 @@ bool keepsItsSide(double area2, double longestSquared, double move) {
 
 // The triangles with their corners reordered where needed so that all turn from x towards y at their targets
 // (the mesh keeps no common winding); false when a corner is missing or out of depth, or a triangle is too thin
-// to keep its side.
-bool turnedAlike(const _VLMorpher& record, int subpixelBits, std::vector<_VLTriangle>& turned) {
+// to keep its side. The corners move on the device's grid, `scale` device pixels to a unit of the targets.
+bool turnedAlike(const _VLMorpher& record, int subpixelBits, double scale, double offset,
+                 std::vector<_VLTriangle>& turned) {
     turned.clear();
     turned.reserve(record.triangles.size());
     // The projection scales by the render size, so its rounding grows with that as well as with the coordinates.
@@ -88,7 +89,7 @@ bool turnedAlike(const _VLMorpher& record, int subpixelBits, std::vector<_VLTria
         const double area2 = cross(p[0], p[1], p[2]);
         const double longestSquared =
             std::max({squaredDistance(p[0], p[1]), squaredDistance(p[1], p[2]), squaredDistance(p[2], p[0])});
-        if (!keepsItsSide(area2, longestSquared, cornerMove(magnitude, subpixelBits)))
+        if (!keepsItsSide(area2, longestSquared, cornerMove(scale * magnitude + offset, subpixelBits) / scale))
             return false;
         turned.push_back(area2 > 0 ? triangle : _VLTriangle{{triangle.v[0], triangle.v[2], triangle.v[1]}});
     }
@@ -101,9 +102,13 @@ bool turnedAlike(const _VLMorpher& record, int subpixelBits, std::vector<_VLTria
 // the edges that do not cancel (an edge taken both ways by two neighbours cancels) around it. When those edges
 // form one convex loop, that number is 1 inside and 0 outside: nothing is covered twice, however the triangles
 // are listed. A fold shows as a triangle turned against its neighbours, whose shared edges then do not cancel.
-bool VLMorpherTargetMeshCoversOnce(const _VLMorpher& record, int subpixelBits) {
+bool VLMorpherTargetMeshCoversOnce(const _VLMorpher& record, int subpixelBits, double devicePixelsPerUnit,
+                                   double deviceOffset) {
+    if (!(devicePixelsPerUnit > 0) || !std::isfinite(devicePixelsPerUnit) || !std::isfinite(deviceOffset))
+        return false;
     std::vector<_VLTriangle> turned;
-    if (record.triangles.empty() || !turnedAlike(record, subpixelBits, turned))
+    if (record.triangles.empty() ||
+        !turnedAlike(record, subpixelBits, devicePixelsPerUnit, std::abs(deviceOffset), turned))
         return false;
 
     // The edges grouped by their lower corner (corners are dense indices, so a counting pass places them), each

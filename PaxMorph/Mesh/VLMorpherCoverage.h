@@ -16,4 +16,10 @@ inline constexpr int VLMorpherLeastSubpixelBits = 4;
 /// all of them turned alike, the edges not shared by two of them form one convex loop around the mesh. Every
 /// depth also lies well inside the projection's range, so no triangle is clipped there. False for an empty
 /// mesh, for a mesh that folds over itself, and whenever any of this is in doubt.
-bool VLMorpherTargetMeshCoversOnce(const _VLMorpher& record, int subpixelBits);
+///
+/// The projection takes a target position p (render pixels) to the device pixel s p + t, with s =
+/// `devicePixelsPerUnit` and no component of t larger than `deviceOffset`: a frame drawn at its own size (the
+/// export's) has 1 and 0, an editor pane its zoom's scale and the shift of its visible part. A scale that is not
+/// a positive finite number answers false.
+bool VLMorpherTargetMeshCoversOnce(const _VLMorpher& record, int subpixelBits, double devicePixelsPerUnit = 1,
+                                   double deviceOffset = 0);

@@ -85,6 +85,29 @@ int currentSubpixelBits() {
     return std::max(int(bits), VLMorpherLeastSubpixelBits);
 }
 
+// Whether the record's mesh covers once on the device grid the current projection, model-view and viewport
+// make of its targets: an axis-aligned scale and shift (an editor pane's zoom and scrolling), else no.
+bool coversOnceAsProjected(const _VLMorpher& record) {
+    GLdouble projection[16] = {}, modelView[16] = {};
+    GLint viewport[4] = {};
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // Column-major: element (row, column) at [column * 4 + row].
+    double m[16] = {};
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row)
+            for (int k = 0; k < 4; ++k)
+                m[column * 4 + row] += projection[k * 4 + row] * modelView[column * 4 + k];
+    if (m[1] != 0 || m[4] != 0 || m[3] != 0 || m[7] != 0 || m[11] != 0 || m[15] != 1)
+        return false;
+    const double halfWidth = viewport[2] / 2.0, halfHeight = viewport[3] / 2.0;
+    const double scale = std::min(std::abs(halfWidth * m[0]), std::abs(halfHeight * m[5]));
+    const double offset = std::max(std::abs(viewport[0] + halfWidth * (1 + m[12])),
+                                   std::abs(viewport[1] + halfHeight * (1 + m[13])));
+    return VLMorpherTargetMeshCoversOnce(record, currentSubpixelBits(), scale, offset);
+}
+
 void checkReadBackFormat(int format) {
     if (format != GLReadBackFormatRGBA && format != GLReadBackFormatARGB)
         NSException::raise("Bitmap format not supported");
@@ -164,7 +187,8 @@ void PMMorpher::renderIncrementalWarp(const PMLandmarkList& sources, const PMLan
     const bool overEmptyFrame = ownFrameEmpty_;
     ownFrameEmpty_ = false;
     PMMeshVerticesFromRecord(*record, alpha, meshVertices_);
-    if (drawsOwnFrame_ && !VLShowsMeshWireframe && VLMorpherTargetMeshCoversOnce(*record, currentSubpixelBits())) {
+    if (!VLShowsMeshWireframe && (drawsOwnFrame_ ? VLMorpherTargetMeshCoversOnce(*record, currentSubpixelBits())
+                                                 : !needsMeshDepth_ && coversOnceAsProjected(*record))) {
         const SmoothingOffScope smoothingOff;
         drawMeshOnce(name, alpha, overEmptyFrame);
         return;

@@ -42,6 +42,11 @@ public:
     /// picture smaller than the frame then stays solid to its edges instead of fading into its transparent border.
     bool magnifiesToWholePixels() const { return magnifiesToWholePixels_; }
     void setMagnifiesToWholePixels(bool whole) { magnifiesToWholePixels_ = whole; }
+    /// Whether the caller reads the depth a warp pass leaves (the default). A caller that does not (the editor
+    /// panes, which draw on it untested) has a mesh that covers every pixel once drawn in one pass, as the read-back
+    /// frame has it, judged on the pixel grid its projection and viewport make: the same pixels as the three passes.
+    bool needsMeshDepth() const { return needsMeshDepth_; }
+    void setNeedsMeshDepth(bool needs) { needsMeshDepth_ = needs; }
     bool useFanTesselation() const { return useFanTesselation_; }
     void setUseFanTesselation(bool use) { useFanTesselation_ = use; }
     const std::shared_ptr<NSColor>& backgroundColor() const { return backgroundColor_; }
@@ -123,6 +128,7 @@ private:
     bool rendersBackground_ = false;
     bool useFanTesselation_ = false;
     bool magnifiesToWholePixels_ = false;
+    bool needsMeshDepth_ = true;
     /// While computeMorphRep draws: the frame, its depth and stencil are the read-back's alone.
     bool drawsOwnFrame_ = false;
     /// While computeMorphRep draws and no picture is in its cleared frame yet.

@@ -324,6 +324,6 @@ void BM_TargetOfPoints(benchmark::State& state) {
     undo.report(state, "undo_drag");
     state.counters["playback_fps"] = playing > 0 ? frames / playing : 0;
 }
-BENCHMARK(BM_TargetOfPoints)->Arg(10)->Arg(100)->Arg(1000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TargetOfPoints)->Arg(10)->Arg(100)->Arg(1000)->Iterations(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

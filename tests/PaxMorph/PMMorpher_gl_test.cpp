@@ -192,27 +192,25 @@ PMLandmarkList CirclePath(int w, int h, double radius, int count, double shift) 
 }
 } // namespace
 
-// The read-back frame is drawn in one pass where the mesh covers every pixel once and in the three depth passes
-// where it folds; either way it must hold the very bytes the editors' drawing (always three passes) gives. The first
-// picture in the cleared frame is written without blending: a picture drawn over one that folded, or after one
-// with no texture, must still blend or be first as the three passes have it.
-TEST(PMMorpherDrawing, TheReadBackFrameMatchesTheThreePassDrawingByteForByte) {
-    constexpr int w = 96, h = 64;
+namespace {
+struct DrawingCase {
+    const char* name;
+    std::vector<PMLandmarkList> landmarks; // one list per picture, then the common target
+    std::vector<float> alphas;
+    bool translucent;
+    int resizeMode; // of every picture; 2 fits it, leaving transparent borders
+    bool background;
+    bool coversOnce; // of the last warp pass, drawn at the frame's own size
+    bool firstMissing = false; // the first picture has no texture: the next one is the first drawn
+};
+
+// Morphs whose meshes cover once and fold, with blends, borders and backgrounds, in a w x h frame.
+std::vector<DrawingCase> DrawingCases(int w, int h) {
     const float square[4][2] = {{0.3f, 0.3f}, {0.7f, 0.3f}, {0.7f, 0.7f}, {0.3f, 0.7f}};
     const float grown[4][2] = {{0.25f, 0.28f}, {0.74f, 0.3f}, {0.72f, 0.75f}, {0.3f, 0.7f}};
     const float shrunk[4][2] = {{0.35f, 0.32f}, {0.66f, 0.35f}, {0.65f, 0.62f}, {0.36f, 0.66f}};
     const float mirrored[4][2] = {{0.7f, 0.3f}, {0.3f, 0.3f}, {0.3f, 0.7f}, {0.7f, 0.7f}};
-    struct Case {
-        const char* name;
-        std::vector<PMLandmarkList> landmarks; // one list per picture, then the common target
-        std::vector<float> alphas;
-        bool translucent;
-        int resizeMode; // of every picture; 2 fits it, leaving transparent borders
-        bool background;
-        bool coversOnce; // of the last warp pass
-        bool firstMissing = false; // the first picture has no texture: the next one is the first drawn
-    };
-    const Case cases[] = {
+    return {
         {"two pictures, a path moved", {FourCornerPath(square), FourCornerPath(shrunk), FourCornerPath(grown)},
          {0.75f, 0.25f}, false, 1, false, true},
         {"two translucent pictures", {FourCornerPath(square), FourCornerPath(grown), FourCornerPath(shrunk)},
@@ -230,16 +228,51 @@ TEST(PMMorpherDrawing, TheReadBackFrameMatchesTheThreePassDrawingByteForByte) {
         {"a circle of close points, moved", {CirclePath(w, h, 20, 180, 0), CirclePath(w, h, 20, 180, 3)}, {1.0f},
          true, 1, false, true},
     };
+}
+
+// The case's pictures, as textures (the first missing where the case says so).
+std::vector<std::shared_ptr<PMTexture>> CaseTextures(const DrawingCase& c) {
+    std::vector<std::shared_ptr<PMTexture>> textures;
+    for (size_t i = 0; i < c.alphas.size(); ++i) {
+        const int seed = int(i) * 37;
+        textures.push_back(std::make_shared<PMTexture>(PatternPicture(80 + 7 * int(i), 50, seed, c.translucent)));
+        textures.back()->setResizeMode(c.resizeMode);
+    }
+    if (c.firstMissing)
+        textures[0] = nullptr;
+    return textures;
+}
+
+void UnloadTextures(const std::vector<std::shared_ptr<PMTexture>>& textures) {
+    for (const auto& texture : textures)
+        if (texture)
+            texture->unloadFromAllPools();
+}
+
+std::vector<uint8_t> ReadBuffer(GLContext& context, int w, int h) {
+    std::vector<uint8_t> bytes(size_t(w) * h * 4);
+    GLContextGuard guard(context);
+    GLReadPixelsPremultiplied(GLReadBackFormatARGB, w, h, false, bytes.data());
+    return bytes;
+}
+
+size_t DifferingBytes(const uint8_t* a, const std::vector<uint8_t>& b) {
+    size_t differing = 0;
+    for (size_t i = 0; i < b.size(); ++i)
+        differing += a[i] != b[i];
+    return differing;
+}
+} // namespace
+
+// The read-back frame is drawn in one pass where the mesh covers every pixel once and in the three depth passes
+// where it folds; either way it must hold the very bytes the three passes give. The first picture in the cleared
+// frame is written without blending: a picture drawn over one that folded, or after one with no texture, must
+// still blend or be first as the three passes have it.
+TEST(PMMorpherDrawing, TheReadBackFrameMatchesTheThreePassDrawingByteForByte) {
+    constexpr int w = 96, h = 64;
     DrawingRig rig(w, h);
-    for (const Case& c : cases) {
-        std::vector<std::shared_ptr<PMTexture>> textures;
-        for (size_t i = 0; i < c.alphas.size(); ++i) {
-            const int seed = int(i) * 37;
-            textures.push_back(std::make_shared<PMTexture>(PatternPicture(80 + 7 * int(i), 50, seed, c.translucent)));
-            textures.back()->setResizeMode(c.resizeMode);
-        }
-        if (c.firstMissing)
-            textures[0] = nullptr;
+    for (const DrawingCase& c : DrawingCases(w, h)) {
+        const auto textures = CaseTextures(c);
         PMMorpher morpher;
         morpher.setRenderSize(CGSizeMake(w, h));
         morpher.setRendersBackground(c.background);
@@ -247,11 +280,7 @@ TEST(PMMorpherDrawing, TheReadBackFrameMatchesTheThreePassDrawingByteForByte) {
 
         morpher.prepareDefaultCoordinateSystem(true, *rig.context);
         morpher.renderCompleteMorph(c.landmarks, c.alphas, textures, *rig.context);
-        std::vector<uint8_t> threePasses(size_t(w) * h * 4);
-        {
-            GLContextGuard guard(*rig.context);
-            GLReadPixelsPremultiplied(GLReadBackFormatARGB, w, h, false, threePasses.data());
-        }
+        const std::vector<uint8_t> threePasses = ReadBuffer(*rig.context, w, h);
         auto frame = morpher.computeMorphRep(c.landmarks, c.alphas, textures, *rig.context, GLReadBackFormatARGB);
         GLint subpixelBits = 0;
         {
@@ -260,14 +289,57 @@ TEST(PMMorpherDrawing, TheReadBackFrameMatchesTheThreePassDrawingByteForByte) {
         }
         EXPECT_EQ(VLMorpherTargetMeshCoversOnce(*morpher.record(), subpixelBits), c.coversOnce) << c.name;
         ASSERT_EQ(frame->byteCount(), threePasses.size());
-        size_t differing = 0;
-        for (size_t i = 0; i < threePasses.size(); ++i)
-            differing += frame->bitmapData()[i] != threePasses[i];
-        EXPECT_EQ(differing, 0u) << c.name;
-        for (const auto& texture : textures)
-            if (texture)
-                texture->unloadFromAllPools();
+        EXPECT_EQ(DifferingBytes(frame->bitmapData(), threePasses), 0u) << c.name;
+        UnloadTextures(textures);
     }
+}
+
+// An editor pane, which draws over the mesh without its depth, has a mesh that covers once drawn in one pass on
+// the pixel grid its zoom and scrolling make: the same bytes as the three passes, zoomed in, out, scrolled and
+// with its y axis either way up. A projection that is not a scale and a shift keeps the three passes.
+TEST(PMMorpherDrawing, APaneDrawsTheSameBytesWhetherItNeedsTheMeshDepthOrNot) {
+    constexpr int w = 96, h = 64;
+    struct View {
+        const char* name;
+        double left, right, bottom, top; // the part of the frame the pane shows, as the pane's projection has it
+        double turn = 0; // degrees the model-view turns the frame
+    };
+    const View views[] = {
+        {"the frame as it is", 0, w, h, 0},
+        {"zoomed in and scrolled", 13.5, 13.5 + w / 1.7, 7.25 + h / 1.7, 7.25},
+        {"zoomed out", -40, w + 40, h + 30, -30},
+        {"y up", 5, w + 5, 0, h},
+        {"turned", 0, w, h, 0, 10},
+    };
+    DrawingRig rig(w, h);
+    for (const View& view : views)
+        for (const DrawingCase& c : DrawingCases(w, h)) {
+            const auto textures = CaseTextures(c);
+            PMMorpher morpher;
+            morpher.setRenderSize(CGSizeMake(w, h));
+            morpher.setRendersBackground(c.background);
+            morpher.setBackgroundColor(NSColor::colorWithCalibratedRed(0.2, 0.6, 0.9, 0.8));
+            std::vector<uint8_t> drawn[2];
+            for (const bool needsDepth : {true, false}) {
+                {
+                    GLContextGuard guard(*rig.context);
+                    glViewport(0, 0, w, h);
+                    glMatrixMode(GL_PROJECTION);
+                    glLoadIdentity();
+                    glOrtho(view.left, view.right, view.bottom, view.top, -2, 1);
+                    glMatrixMode(GL_MODELVIEW);
+                    glLoadIdentity();
+                    glRotated(view.turn, 0, 0, 1);
+                    glClearColor(0, 0, 0, 0);
+                    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                }
+                morpher.setNeedsMeshDepth(needsDepth);
+                morpher.renderCompleteMorph(c.landmarks, c.alphas, textures, *rig.context);
+                drawn[needsDepth ? 0 : 1] = ReadBuffer(*rig.context, w, h);
+            }
+            EXPECT_EQ(DifferingBytes(drawn[1].data(), drawn[0]), 0u) << view.name << ": " << c.name;
+            UnloadTextures(textures);
+        }
 }
 
 // The mesh is drawn without line and point smoothing whatever the caller has on (the editor panes keep both on for

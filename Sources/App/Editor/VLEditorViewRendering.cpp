@@ -334,6 +334,9 @@ void VLEditorViewRender(VLEditorViewState& pane, VLDocument& document, GLContext
     glClear(picking ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT);
 
     if (!picking) {
+        // Whichever pane draws first has the warp's and the preview's meshes made on other cores, each at once:
+        // the preview draws first as often as not, and alone while the morph plays.
+        document.prepareEditorMeshesInContext(context);
         if (channel == VLPreviewChannel || channel == VLWarpChannel) {
             // The frame the export writes, and nothing around it: a picture cropped to its region of interest or
             // to fill the frame is warped with its mesh reaching past the frame's edges.
@@ -346,8 +349,6 @@ void VLEditorViewRender(VLEditorViewState& pane, VLDocument& document, GLContext
             });
             renderTransparencyGrid(document, frame);
         } else if (textureName != 0) {
-            // The warp and preview panes are drawn next, as a rule: their meshes are made on other cores meanwhile.
-            document.prepareEditorMeshesInContext(context);
             drawPictureWithGrid(*texture, textureName, *placement, context, document, frame, visible, viewport);
         }
     }

@@ -415,12 +415,19 @@ void VLDocument::prepareEditorMeshesInContext(GLContext& context) {
 
 namespace {
 /// While a pane draws through the morpher: pictures magnified show their pixels as squares, as the image pane
-/// shows them (a picture of one pixel is one solid square, not a blob fading into its transparent border).
+/// shows them (a picture of one pixel is one solid square, not a blob fading into its transparent border), and
+/// a mesh that covers every pixel once is drawn in one pass (the pane draws on the mesh without its depth).
 /// Exports, stills and the effect's frames draw as before.
 class PaneMagnification {
 public:
-    explicit PaneMagnification(PMMorpher& morpher) : morpher_(morpher) { morpher_.setMagnifiesToWholePixels(true); }
-    ~PaneMagnification() { morpher_.setMagnifiesToWholePixels(false); }
+    explicit PaneMagnification(PMMorpher& morpher) : morpher_(morpher) {
+        morpher_.setMagnifiesToWholePixels(true);
+        morpher_.setNeedsMeshDepth(false);
+    }
+    ~PaneMagnification() {
+        morpher_.setMagnifiesToWholePixels(false);
+        morpher_.setNeedsMeshDepth(true);
+    }
     PaneMagnification(const PaneMagnification&) = delete;
     PaneMagnification& operator=(const PaneMagnification&) = delete;
 

@@ -46,6 +46,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -79,15 +80,34 @@ std::array<float, 2> tracedPoint(int k) {
     return {0.08f + 0.021f * float(column), 0.12f + 0.06f * float(row)};
 }
 
-/// Counts the paint events of the editor panes: an action is taken in when each has painted after it.
-class PaintCounter : public QObject {
+/// Counts the frames the editor panes have finished painting: an action is taken in when each has shown a frame
+/// after it. A waiting loop is ended by the frame that completes what it waits for, not by a timer's next tick.
+class PaintCounter {
 public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++painted[watched];
-        return false;
+    void watch(VLOpenGLEditorView* pane) {
+        QObject::connect(pane, &QOpenGLWidget::frameSwapped, pane, [this, pane] {
+            ++painted[pane];
+            if (waiting_ && done_())
+                waiting_->quit();
+        });
+    }
+    /// Handles events until `done` holds after a finished frame, or `limitMs` have passed.
+    void waitUntil(const std::function<bool()>& done, int limitMs) {
+        if (done())
+            return;
+        QEventLoop loop;
+        QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+        waiting_ = &loop;
+        done_ = done;
+        loop.exec();
+        waiting_ = nullptr;
+        done_ = nullptr;
     }
     std::map<QObject*, int> painted;
+
+private:
+    QEventLoop* waiting_ = nullptr;
+    std::function<bool()> done_;
 };
 
 /// The wall-clock and CPU seconds of each action of one kind, reported as their medians: one slow paint on a
@@ -138,7 +158,7 @@ struct CurvesWindow {
         document().setRenderSize(NSSize{640, 480});
         panes = controller->editorViews();
         for (VLOpenGLEditorView* pane : panes)
-            pane->installEventFilter(&paints);
+            paints.watch(pane);
         document().undoManager()->removeAllActions();
         waitForPaints();
     }
@@ -154,20 +174,18 @@ struct CurvesWindow {
     VLDocument& document() const { return *controller->document(); }
     VLOpenGLEditorView& leftPane() const { return *panes.front(); }
 
-    /// Runs the event loop until every pane has painted since the call (or 5 s have passed), then once more for
-    /// what the paints left queued.
+    /// Runs the event loop until every pane has shown a frame painted since the call (or 5 s have passed), then
+    /// once more for what the paints left queued.
     void waitForPaints() {
         std::map<QObject*, int> before = paints.painted;
-        QElapsedTimer waited;
-        waited.start();
-        auto allPainted = [&] {
-            for (VLOpenGLEditorView* pane : panes)
-                if (paints.painted[pane] <= before[pane])
-                    return false;
-            return true;
-        };
-        while (!allPainted() && waited.elapsed() < 5000)
-            runEventsFor(20);
+        paints.waitUntil(
+            [&] {
+                for (VLOpenGLEditorView* pane : panes)
+                    if (paints.painted[pane] <= before[pane])
+                        return false;
+                return true;
+            },
+            5000);
         QCoreApplication::processEvents();
     }
 

@@ -5,6 +5,7 @@
 //   BM_DocumentSave   / BM_LibtiffEncodeLZW   <= 1.3
 //   BM_DocumentOpen   / BM_LibtiffDecode      <= 1.3
 #include "NSBitmapImageRep.h"
+#include "PhotoLikePictures.h"
 #include "NSUndoManager.h"
 #include "PMTexture.h"
 #include "VLDocument.h"
@@ -33,43 +34,14 @@ constexpr int pictureCount = 20;
 constexpr int pictureWidth = 4000;
 constexpr int pictureHeight = 3000;
 
-/// Something like a photograph: smooth shading, edges and a little sensor noise, opaque. Each picture differs.
-std::shared_ptr<NSBitmapImageRep> photoLikePicture(int seed) {
-    auto rep = NSBitmapImageRep::alphaFirstBitmap(pictureWidth, pictureHeight);
-    std::mt19937 random(static_cast<unsigned>(seed));
-    std::uniform_int_distribution<int> noise(-3, 3);
-    const double phase = seed * 0.7;
-    for (int y = 0; y < pictureHeight; ++y) {
-        uint8_t* row = rep->bitmapData() + static_cast<size_t>(y) * rep->bytesPerRow();
-        for (int x = 0; x < pictureWidth; ++x) {
-            const double u = x / double(pictureWidth), v = y / double(pictureHeight);
-            const double shade = 0.5 + 0.35 * std::sin(6.0 * u + phase) * std::cos(4.0 * v - phase);
-            const bool edge = ((x / 250) + (y / 250)) % 2 == 0;
-            const int base = static_cast<int>(shade * 200) + (edge ? 30 : 0);
-            row[4 * x + 0] = 255;
-            row[4 * x + 1] = static_cast<uint8_t>(std::clamp(base + noise(random), 0, 255));
-            row[4 * x + 2] = static_cast<uint8_t>(std::clamp(base / 2 + 60 + noise(random), 0, 255));
-            row[4 * x + 3] = static_cast<uint8_t>(std::clamp(255 - base + noise(random), 0, 255));
-        }
-    }
-    return rep;
-}
-
 struct Pictures {
     std::vector<std::shared_ptr<NSBitmapImageRep>> reps;
-    fs::path folder;
+    BenchFolder scratch{"velora-bench-package"};
+    const fs::path& folder = scratch.path;
     Pictures() {
         VLModelRegisterArchivedClasses();
         for (int i = 0; i < pictureCount; ++i)
-            reps.push_back(photoLikePicture(i + 1));
-        std::string pattern = (fs::temp_directory_path() / "velora-bench-package-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        folder = pattern;
-    }
-    ~Pictures() {
-        std::error_code error;
-        fs::remove_all(folder, error);
+            reps.push_back(photoLikePicture(i + 1, pictureWidth, pictureHeight));
     }
 };
 

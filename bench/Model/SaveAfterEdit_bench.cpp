@@ -9,6 +9,7 @@
 //
 // Figures are medians of the runs.
 #include "BezierCurves.h"
+#include "PhotoLikePictures.h"
 #include "NSBitmapImageRep.h"
 #include "NSUndoManager.h"
 #include "PMTexture.h"
@@ -40,44 +41,8 @@ constexpr int pictureWidth = 640;
 constexpr int pictureHeight = 480;
 constexpr int runs = 7;
 
-/// Something like a photograph: smooth shading, edges and a little sensor noise, opaque. Each picture differs.
-std::shared_ptr<NSBitmapImageRep> photoLikePicture(int seed) {
-    auto rep = NSBitmapImageRep::alphaFirstBitmap(pictureWidth, pictureHeight);
-    std::mt19937 random(static_cast<unsigned>(seed));
-    std::uniform_int_distribution<int> noise(-3, 3);
-    const double phase = seed * 0.7;
-    for (int y = 0; y < pictureHeight; ++y) {
-        uint8_t* row = rep->rowAt(y);
-        for (int x = 0; x < pictureWidth; ++x) {
-            const double u = x / double(pictureWidth), v = y / double(pictureHeight);
-            const double shade = 0.5 + 0.35 * std::sin(6.0 * u + phase) * std::cos(4.0 * v - phase);
-            const int base = static_cast<int>(shade * 200) + (((x / 40) + (y / 40)) % 2 == 0 ? 30 : 0);
-            row[4 * x + 0] = 255;
-            row[4 * x + 1] = static_cast<uint8_t>(std::clamp(base + noise(random), 0, 255));
-            row[4 * x + 2] = static_cast<uint8_t>(std::clamp(base / 2 + 60 + noise(random), 0, 255));
-            row[4 * x + 3] = static_cast<uint8_t>(std::clamp(255 - base + noise(random), 0, 255));
-        }
-    }
-    return rep;
-}
-
-/// A folder of the benchmark's own, removed when it ends.
-struct BenchFolder {
-    fs::path path;
-    BenchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "velora-bench-save-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        path = pattern;
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
 BenchFolder& folder() {
-    static BenchFolder shared;
+    static BenchFolder shared("velora-bench-save");
     return shared;
 }
 
@@ -93,7 +58,7 @@ fs::path savedDocument(int count) {
     while (target->textureCount() > 0)
         target->removeLastTexture();
     for (int i = 0; i < count; ++i)
-        target->addTexture(std::make_shared<PMTexture>(photoLikePicture(i + 1)));
+        target->addTexture(std::make_shared<PMTexture>(photoLikePicture(i + 1, pictureWidth, pictureHeight)));
     addBezierCurves(*target, 2);
     document.setRenderSizeIgnoringProportion(pictureWidth, pictureHeight);
     document.undoManager()->enableUndoRegistration();
@@ -150,7 +115,12 @@ void BM_SaveAfterOnePointEdit(benchmark::State& state) {
     state.counters["carry_per_full"] = carry / whole;
     state.counters["full_per_picture_ms"] = whole / count * 1e3;
 }
-BENCHMARK(BM_SaveAfterOnePointEdit)->Arg(10)->Arg(60)->Arg(120)->Iterations(1)->UseRealTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_SaveAfterOnePointEdit)
+    ->Arg(10)
+    ->Arg(60)
+    ->Arg(120)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

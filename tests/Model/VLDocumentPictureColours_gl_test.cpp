@@ -144,17 +144,7 @@ TEST(DocumentPictureColours, AProfileThatCannotBeUsedLeavesTheNumbersAndSaysSo) 
     std::fill(garbage.begin() + 20, garbage.end(), uint8_t(0x5A)); // the header's size and signature kept
     std::vector<uint8_t> cut = AdobeRGBProfile();
     cut.resize(200);
-    const std::vector<uint8_t> grey = [] {
-        cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
-        cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), gamma);
-        cmsFreeToneCurve(gamma);
-        cmsUInt32Number size = 0;
-        cmsSaveProfileToMem(profile, nullptr, &size);
-        std::vector<uint8_t> bytes(size);
-        cmsSaveProfileToMem(profile, bytes.data(), &size);
-        cmsCloseProfile(profile);
-        return bytes;
-    }();
+    const std::vector<uint8_t> grey = GreyGammaProfile(2.2);
     const std::pair<const char*, std::vector<uint8_t>> profiles[] = {
         {"garbage.jpg", garbage}, {"cut.jpg", cut}, {"grey-on-colour.jpg", grey},
         {"garbage.tif", garbage}, {"cut.webp", cut},

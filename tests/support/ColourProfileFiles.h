@@ -35,6 +35,19 @@ inline std::vector<uint8_t> profileBytes(const cmsCIExyYTRIPLE& primaries, cmsTo
     return bytes;
 }
 
+/// A grey profile whose tone curve is a plain gamma.
+inline std::vector<uint8_t> GreyGammaProfile(double gamma) {
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+    cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+    cmsFreeToneCurve(curve);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::vector<uint8_t> bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
 /// Adobe RGB (1998): its primaries, D65 and a gamma of 563/256.
 inline std::vector<uint8_t> AdobeRGBProfile() {
     return profileBytes({{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}}, cmsBuildGamma(nullptr, 563.0 / 256),
@@ -114,7 +127,8 @@ inline std::string WriteFlatWebP(const std::filesystem::path& path, int w, int h
         le32(file, uint32_t(body.size()));
         file.insert(file.end(), body.begin(), body.end());
     }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     return "";
 }
 

@@ -1,4 +1,6 @@
 // Copying a file's bytes and nothing else: what a save copies onto a disk that keeps no mode per file.
+#include "FileBytes.h"
+#include "TestFolder.h"
 #include "YKFileCopy.h"
 
 #include <gtest/gtest.h>
@@ -10,16 +12,9 @@
 namespace fs = std::filesystem;
 
 namespace {
-fs::path freshFolder(const std::string& name) {
-    const fs::path folder = fs::path(std::getenv("HOME")) / "file-copy" / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
 std::string contentOf(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
+    const std::vector<uint8_t> bytes = FileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 mode_t modeOf(const fs::path& path) {
@@ -30,7 +25,8 @@ mode_t modeOf(const fs::path& path) {
 } // namespace
 
 TEST(YKFileCopy, CopiesTheBytesWithTheModeOfANewFileNotTheSources) {
-    const fs::path folder = freshFolder("bytes");
+    const TestFolder scratch("file-copy");
+    const fs::path& folder = scratch.path();
     const mode_t previous = ::umask(022);
     // Empty, small, and larger than one pass of the copy, with bytes that are no text.
     std::string large(size_t(3) << 20, '\0');
@@ -61,7 +57,8 @@ TEST(YKFileCopy, CopiesTheBytesWithTheModeOfANewFileNotTheSources) {
 }
 
 TEST(YKFileCopy, AFailureGivesTheSystemsReasonAndLeavesNoPartialCopy) {
-    const fs::path folder = freshFolder("failure");
+    const TestFolder scratch("file-copy");
+    const fs::path& folder = scratch.path();
     std::ofstream(folder / "file") << "bytes";
     std::ofstream(folder / "kept") << "kept as it was";
     std::error_code error;

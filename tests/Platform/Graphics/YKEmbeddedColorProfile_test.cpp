@@ -13,18 +13,6 @@ namespace {
 
 using namespace colour_files;
 
-std::vector<uint8_t> greyGammaProfile(double gamma) {
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
-    cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
-    cmsFreeToneCurve(curve);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    return bytes;
-}
-
 std::unique_ptr<YKEmbeddedColorProfile> conversion(const std::vector<uint8_t>& profile, YKPictureColorModel model,
                                                    YKProfilePixels pixels, std::string* warning = nullptr) {
     return YKEmbeddedColorProfile::conversionToSRGB(profile.data(), profile.size(), model, pixels, warning);
@@ -54,14 +42,14 @@ TEST(YKEmbeddedColorProfile, ProfilesOfSRGBItselfLeaveTheNumbersAlone) {
     std::string warning;
     EXPECT_FALSE(conversion(YKSRGBICCProfile(), YKPictureColorModel::rgb, YKProfilePixels::argb, &warning));
     EXPECT_EQ(warning, "");
-    EXPECT_FALSE(YKEmbeddedColorProfile::conversionToSRGB(nullptr, 0, YKPictureColorModel::rgb,
-                                                          YKProfilePixels::rgb, &warning));
+    EXPECT_FALSE(
+        YKEmbeddedColorProfile::conversionToSRGB(nullptr, 0, YKPictureColorModel::rgb, YKProfilePixels::rgb, &warning));
     EXPECT_EQ(warning, "");
 }
 
 TEST(YKEmbeddedColorProfile, GreyPicturesGoThroughTheirGreyProfile) {
     // Grey with a gamma of 1.0 is linear light: its middle grey is sRGB's 188.
-    auto linear = conversion(greyGammaProfile(1.0), YKPictureColorModel::grey, YKProfilePixels::greyAlpha);
+    auto linear = conversion(GreyGammaProfile(1.0), YKPictureColorModel::grey, YKProfilePixels::greyAlpha);
     ASSERT_TRUE(linear);
     uint8_t greyAlpha[4] = {0, 200, 128, 50};
     linear->convert(greyAlpha, 2);
@@ -71,7 +59,7 @@ TEST(YKEmbeddedColorProfile, GreyPicturesGoThroughTheirGreyProfile) {
     EXPECT_EQ(greyAlpha[3], 50);
     // A grey JPEG is decoded to A R G B with the grey in all three.
     uint8_t argb[4] = {255, 128, 128, 128};
-    conversion(greyGammaProfile(1.0), YKPictureColorModel::grey, YKProfilePixels::argb)->convert(argb, 1);
+    conversion(GreyGammaProfile(1.0), YKPictureColorModel::grey, YKProfilePixels::argb)->convert(argb, 1);
     EXPECT_EQ(argb[1], argb[2]);
     EXPECT_EQ(argb[2], argb[3]);
     EXPECT_EQ(argb[1], greyAlpha[2]);
@@ -99,7 +87,7 @@ TEST(YKEmbeddedColorProfile, ProfilesThatCannotBeUsedGiveNoConversionAndSayWhy) 
         {"cut", cut, YKPictureColorModel::rgb, "Read from memory error"},
         {"too large", std::vector<uint8_t>(YKLargestEmbeddedProfile + 1, 0), YKPictureColorModel::rgb,
          "larger than any real one"},
-        {"grey on colour", greyGammaProfile(2.2), YKPictureColorModel::rgb, "grey colours, on a RGB picture"},
+        {"grey on colour", GreyGammaProfile(2.2), YKPictureColorModel::rgb, "grey colours, on a RGB picture"},
         {"colour on grey", AdobeRGBProfile(), YKPictureColorModel::grey, "RGB colours, on a grey picture",
          YKProfilePixels::grey},
         {"colour on CMYK", AdobeRGBProfile(), YKPictureColorModel::cmyk, "RGB colours, on a CMYK picture"},

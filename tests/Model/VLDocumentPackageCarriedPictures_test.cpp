@@ -1,6 +1,8 @@
 // A save carries the picture files that did not change into the new package instead of encoding them again: the
 // package comes out as a save that encodes every picture writes it, a picture that changed (or whose file did) is
 // encoded anew, and the files of the package being replaced, or of another document, are never written through.
+#include "FileBytes.h"
+#include "SolidBitmap.h"
 #include "TestFolder.h"
 
 #include "NSBitmapImageRep.h"
@@ -42,26 +44,12 @@ std::shared_ptr<NSBitmapImageRep> tintedPicture(int width, int height, uint8_t t
     return picture;
 }
 
-bool samePixels(const NSBitmapImageRep& a, const NSBitmapImageRep& b) {
-    if (a.pixelsWide() != b.pixelsWide() || a.pixelsHigh() != b.pixelsHigh())
-        return false;
-    for (int y = 0; y < a.pixelsHigh(); ++y)
-        if (std::memcmp(a.rowAt(y), b.rowAt(y), size_t(a.pixelsWide()) * 4) != 0)
-            return false;
-    return true;
-}
-
-std::vector<uint8_t> fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 /// Every file of a package (relative name -> bytes).
 std::map<std::string, std::vector<uint8_t>> packageContents(const fs::path& package) {
     std::map<std::string, std::vector<uint8_t>> contents;
     for (const auto& entry : fs::recursive_directory_iterator(package))
         if (entry.is_regular_file())
-            contents[fs::relative(entry.path(), package).string()] = fileBytes(entry.path());
+            contents[fs::relative(entry.path(), package).string()] = FileBytes(entry.path());
     return contents;
 }
 
@@ -133,12 +121,12 @@ TEST_F(CarriedPictures, ASaveAfterAnEditCarriesEveryPictureAndWritesWhatAFullSav
     for (int n = 1; n <= pictureCount; ++n)
         inodes.push_back(inodeOf(pictureFile(package, n)));
     movePoint(*document);
-    const std::vector<uint8_t> archiveBefore = fileBytes(package / "data.archive");
+    const std::vector<uint8_t> archiveBefore = FileBytes(package / "data.archive");
     save(*document, package);
 
     for (int n = 1; n <= pictureCount; ++n)
         EXPECT_EQ(inodeOf(pictureFile(package, n)), inodes[size_t(n - 1)]) << "Image" << n << " was linked over";
-    EXPECT_NE(fileBytes(package / "data.archive"), archiveBefore) << "the edit was saved";
+    EXPECT_NE(FileBytes(package / "data.archive"), archiveBefore) << "the edit was saved";
     EXPECT_EQ(packageContents(package), fullSaveOf(*document));
 
     // Opened again, the pictures are the ones shown, and the next save carries them again.
@@ -182,7 +170,7 @@ TEST_F(CarriedPictures, APictureThatChangedOrWhoseFileChangedIsEncodedAnew) {
         {"its file missing", false, [](VLDocument&, const fs::path& file) { fs::remove(file); }},
         {"its file altered, its size the same", false,
          [](VLDocument&, const fs::path& file) {
-             std::vector<uint8_t> bytes = fileBytes(file);
+             std::vector<uint8_t> bytes = FileBytes(file);
              bytes[bytes.size() / 2] ^= 0x5a;
              fs::remove(file); // a new file: the one the case keeps aside stays as it was
              std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -212,7 +200,7 @@ TEST_F(CarriedPictures, APictureThatChangedOrWhoseFileChangedIsEncodedAnew) {
         const fs::path kept = folder.path() / "kept.tiff";
         fs::remove(kept);
         ASSERT_EQ(::link(pictureFile(place, 2).c_str(), kept.c_str()), 0);
-        const std::vector<uint8_t> keptBytes = fileBytes(kept);
+        const std::vector<uint8_t> keptBytes = FileBytes(kept);
         const uint64_t firstInode = inodeOf(pictureFile(place, 1));
 
         movePoint(*document);
@@ -222,7 +210,7 @@ TEST_F(CarriedPictures, APictureThatChangedOrWhoseFileChangedIsEncodedAnew) {
 
         EXPECT_EQ(inodeOf(pictureFile(place, 1)), firstInode) << "an unchanged picture is carried";
         EXPECT_EQ(inodeOf(pictureFile(place, 2)) == secondInode, c.carried);
-        EXPECT_EQ(fileBytes(kept), keptBytes) << "the old package's file was written through";
+        EXPECT_EQ(FileBytes(kept), keptBytes) << "the old package's file was written through";
         EXPECT_EQ(packageContents(place), fullSaveOf(*document));
         auto reopened = open(place);
         EXPECT_TRUE(samePixels(*reopened->selectedMorphTarget()->textures()[1]->imageRep(),
@@ -287,7 +275,7 @@ TEST(VLCarryPackagePictureFile, CarriesOnlyTheBytesRecordedAndCopiesWhereItMayNo
     EXPECT_EQ(inodeOf(folder.path() / "linked.tiff"), inodeOf(file));
     EXPECT_EQ(VLCarryPackagePictureFile(*record, folder.path() / "copied.tiff", false), VLPictureCarry::copied);
     EXPECT_NE(inodeOf(folder.path() / "copied.tiff"), inodeOf(file));
-    EXPECT_EQ(fileBytes(folder.path() / "copied.tiff"), fileBytes(file));
+    EXPECT_EQ(FileBytes(folder.path() / "copied.tiff"), FileBytes(file));
 
     // Other bytes of the recorded size, or another size: nothing is left at the destination.
     auto altered = *record;

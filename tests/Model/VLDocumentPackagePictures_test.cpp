@@ -1,3 +1,4 @@
+#include "SolidBitmap.h"
 #include "VLDocumentPackagePictures.h"
 
 #include "NSBitmapImageRep.h"
@@ -36,15 +37,6 @@ std::shared_ptr<NSBitmapImageRep> samplePicture(int width, int height) {
             p[3] = static_cast<uint8_t>(x + y);
         }
     return picture;
-}
-
-bool samePixels(const NSBitmapImageRep& a, const NSBitmapImageRep& b) {
-    if (a.pixelsWide() != b.pixelsWide() || a.pixelsHigh() != b.pixelsHigh())
-        return false;
-    for (int y = 0; y < a.pixelsHigh(); ++y)
-        if (std::memcmp(a.rowAt(y), b.rowAt(y), static_cast<size_t>(a.pixelsWide()) * 4) != 0)
-            return false;
-    return true;
 }
 
 TEST_F(PackagePictures, PicturesComeBackExactlyAsLZWTiffs) {

@@ -1,5 +1,6 @@
 // Warps meshed ahead on threads of their own: drawn, they give the very pixels of a warp meshed in its own pass,
 // and only a pass of equal inputs takes a prepared mesh.
+#include "SolidBitmap.h"
 #include "DrawingTestSupport.h"
 #include "NSException.h"
 #include "PMMorpher.h"
@@ -52,15 +53,6 @@ std::vector<Warp> warps() {
     return list;
 }
 
-bool sameBytes(const NSBitmapImageRep& a, const NSBitmapImageRep& b) {
-    if (a.pixelsWide() != b.pixelsWide() || a.pixelsHigh() != b.pixelsHigh())
-        return false;
-    for (int y = 0; y < a.pixelsHigh(); ++y)
-        if (std::memcmp(a.rowAt(y), b.rowAt(y), size_t(a.pixelsWide()) * 4) != 0)
-            return false;
-    return true;
-}
-
 } // namespace
 
 TEST(PMPreparedWarps, APreparedMeshDrawsTheSamePixelsAsOneMadeInItsPass) {
@@ -77,7 +69,7 @@ TEST(PMPreparedWarps, APreparedMeshDrawsTheSamePixelsAsOneMadeInItsPass) {
         EXPECT_EQ(ahead.preparedWarpCount(), 1u) << warp.name;
         const auto drawn = ahead.computeMorphRep({warp.sources, warp.targets}, {1.0f}, {texture}, *rig.context);
         EXPECT_EQ(ahead.preparedWarpCount(), 0u) << warp.name << ": the pass took the prepared mesh";
-        EXPECT_TRUE(sameBytes(*expected, *drawn)) << warp.name;
+        EXPECT_TRUE(samePixels(*expected, *drawn)) << warp.name;
         EXPECT_EQ(ahead.record()->triangles.size(), plain.record()->triangles.size()) << warp.name;
     }
     texture->unloadFromAllPools();
@@ -101,7 +93,7 @@ TEST(PMPreparedWarps, OnlyAPassOfEqualInputsTakesAPreparedMesh) {
     EXPECT_EQ(morpher.preparedWarpCount(), 1u);
     PMMorpher plain;
     plain.setRenderSize(CGSizeMake(96, 80));
-    EXPECT_TRUE(sameBytes(*withNudge, *plain.computeMorphRep({warp.sources, nudged}, {1.0f}, {texture}, *rig.context)));
+    EXPECT_TRUE(samePixels(*withNudge, *plain.computeMorphRep({warp.sources, nudged}, {1.0f}, {texture}, *rig.context)));
     morpher.setRenderSize(CGSizeMake(95, 80));
     morpher.computeMorphRep({warp.sources, warp.targets}, {1.0f}, {texture}, *rig.context);
     EXPECT_EQ(morpher.preparedWarpCount(), 1u);

@@ -17,6 +17,16 @@
 
 namespace colour_files {
 
+/// The bytes of `profile`, which is closed.
+inline std::vector<uint8_t> savedProfile(cmsHPROFILE profile) {
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::vector<uint8_t> bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
 inline std::vector<uint8_t> profileBytes(const cmsCIExyYTRIPLE& primaries, cmsToneCurve* curve, const char* name) {
     cmsCIExyY white;
     cmsWhitePointFromTemp(&white, 6504);
@@ -26,13 +36,8 @@ inline std::vector<uint8_t> profileBytes(const cmsCIExyYTRIPLE& primaries, cmsTo
     cmsMLUsetASCII(description, "en", "US", name);
     cmsWriteTag(profile, cmsSigProfileDescriptionTag, description);
     cmsMLUfree(description);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
     cmsFreeToneCurve(curve);
-    return bytes;
+    return savedProfile(profile);
 }
 
 /// A grey profile whose tone curve is a plain gamma.
@@ -40,12 +45,7 @@ inline std::vector<uint8_t> GreyGammaProfile(double gamma) {
     cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
     cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
     cmsFreeToneCurve(curve);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    return bytes;
+    return savedProfile(profile);
 }
 
 /// Adobe RGB (1998): its primaries, D65 and a gamma of 563/256.

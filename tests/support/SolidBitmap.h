@@ -2,6 +2,7 @@
 #include "NSBitmapImageRep.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 /// A picture of one opaque colour, in the engine's alpha-first layout.
@@ -25,4 +26,14 @@ inline std::shared_ptr<NSBitmapImageRep> detailedBitmap(int w, int h) {
             p[0] = 255, p[1] = uint8_t(x * 37 ^ y * 11), p[2] = uint8_t(x * y), p[3] = uint8_t(x * 5 + y * 3);
         }
     return rep;
+}
+
+/// Whether two pictures have the same size and the same bytes in every pixel.
+inline bool samePixels(const NSBitmapImageRep& a, const NSBitmapImageRep& b) {
+    if (a.pixelsWide() != b.pixelsWide() || a.pixelsHigh() != b.pixelsHigh())
+        return false;
+    for (int y = 0; y < a.pixelsHigh(); ++y)
+        if (std::memcmp(a.rowAt(y), b.rowAt(y), size_t(a.pixelsWide()) * 4) != 0)
+            return false;
+    return true;
 }

@@ -397,8 +397,7 @@ TEST(AssembledWindow, TheMediaBrowserListsThePicturesAndVideosFoldersNeverTheRoo
     QFileSystemModel* model = browser.model();
     const QModelIndex root = browser.listView()->rootIndex();
     EXPECT_EQ(model->filePath(root).toStdString(), pictures.string());
-    for (int attempt = 0; attempt < 100 && model->rowCount(root) == 0; ++attempt)
-        QTest::qWait(20);
+    QTest::qWaitFor([&] { return model->rowCount(root) > 0; }, 5000); // listed in the background
     ASSERT_EQ(model->rowCount(root), 1);
     EXPECT_EQ(model->fileName(model->index(0, 0, root)), "apple.png");
 }

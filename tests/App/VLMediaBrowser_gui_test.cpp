@@ -26,20 +26,21 @@ TEST(VLMediaBrowser, ListsPicturesAndMoviesOfEachSourceAndDragsThemAsFiles) {
 
     VLMediaBrowser browser({pictures, videos});
     browser.show();
-    auto listed = [&] {
+    auto names = [&] {
         QStringList names;
         QFileSystemModel* model = browser.model();
         const QModelIndex root = browser.listView()->rootIndex();
-        // The model lists a folder in the background.
-        for (int attempt = 0; attempt < 100 && model->rowCount(root) == 0; ++attempt)
-            QTest::qWait(20);
-        QTest::qWait(50);
         for (int row = 0; row < model->rowCount(root); ++row)
             names << model->fileName(model->index(row, 0, root));
         names.sort();
         return names;
     };
-    EXPECT_EQ(listed(), QStringList{"face.png"}); // only what a document can take
+    // The model lists a folder in the background, all its entries at once: the list is waited for, not a time.
+    auto listed = [&](const QStringList& expected) {
+        QTest::qWaitFor([&] { return names() == expected; }, 5000);
+        return names();
+    };
+    EXPECT_EQ(listed({"face.png"}), QStringList{"face.png"}); // only what a document can take
     const QModelIndex face = browser.model()->index(QString::fromStdString((pictures / "face.png").string()));
     std::unique_ptr<QMimeData> dragged(browser.model()->mimeData({face}));
     ASSERT_TRUE(dragged);
@@ -47,9 +48,9 @@ TEST(VLMediaBrowser, ListsPicturesAndMoviesOfEachSourceAndDragsThemAsFiles) {
     EXPECT_EQ(dragged->urls()[0].toLocalFile().toStdString(), (pictures / "face.png").string());
 
     browser.showSource(1);
-    EXPECT_EQ(listed(), QStringList{"walk.mov"});
+    EXPECT_EQ(listed({"walk.mov"}), QStringList{"walk.mov"});
     browser.showSource(5); // outside the sources: stays
-    EXPECT_EQ(listed(), QStringList{"walk.mov"});
+    EXPECT_EQ(listed({"walk.mov"}), QStringList{"walk.mov"});
 }
 
 TEST(VLMediaBrowser, TheMenuCommandShowsAndHidesOnePanel) {

@@ -418,18 +418,18 @@ namespace {
 /// shows them (a picture of one pixel is one solid square, not a blob fading into its transparent border), and
 /// a mesh that covers every pixel once is drawn in one pass (the pane draws on the mesh without its depth).
 /// Exports, stills and the effect's frames draw as before.
-class PaneMagnification {
+class PaneDrawing {
 public:
-    explicit PaneMagnification(PMMorpher& morpher) : morpher_(morpher) {
+    explicit PaneDrawing(PMMorpher& morpher) : morpher_(morpher) {
         morpher_.setMagnifiesToWholePixels(true);
         morpher_.setNeedsMeshDepth(false);
     }
-    ~PaneMagnification() {
+    ~PaneDrawing() {
         morpher_.setMagnifiesToWholePixels(false);
         morpher_.setNeedsMeshDepth(true);
     }
-    PaneMagnification(const PaneMagnification&) = delete;
-    PaneMagnification& operator=(const PaneMagnification&) = delete;
+    PaneDrawing(const PaneDrawing&) = delete;
+    PaneDrawing& operator=(const PaneDrawing&) = delete;
 
 private:
     PMMorpher& morpher_;
@@ -445,7 +445,7 @@ void VLDocument::renderWarpImageInContext(GLContext& context) {
     const MeshState state = currentMeshState(context);
     lastMeshState_ = state;
     morpher_->setRenderSize(CGSize{state.renderWidth, state.renderHeight});
-    const PaneMagnification magnification(*morpher_);
+    const PaneDrawing paneDrawing(*morpher_);
     morpher_->renderCompleteWarp(inputs->sources, inputs->targets, inputs->texture.get(), context);
 }
 
@@ -460,7 +460,7 @@ void VLDocument::renderPreviewImageInContext(GLContext& context) {
         return;
     const VLRenderData data = target->getRenderDataForTime(editingTime_, &context);
     morpher_->setRenderSize(CGSize{size.width, size.height});
-    const PaneMagnification magnification(*morpher_);
+    const PaneDrawing paneDrawing(*morpher_);
     morpher_->renderCompleteMorph(data.landmarks, data.alphas, data.textures, context);
 }
 

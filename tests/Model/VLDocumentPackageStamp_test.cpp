@@ -42,6 +42,12 @@ void writeLater(const fs::path& file, const std::string& bytes, int seconds) {
     setModifiedTime(file, time);
 }
 
+/// A package folder at `package` holding an archive and a version file, as a save leaves it.
+void writePackage(const fs::path& package, const std::string& archive = "archive one") {
+    fs::create_directory(package);
+    write(package / "data.archive", archive);
+    write(package / "version", "v5");
+}
 } // namespace
 
 TEST(PackageStamp, AWriteByAnotherProgramIsToldFromFilesMerelyNumberedAnew) {
@@ -80,9 +86,7 @@ TEST(PackageStamp, AWriteByAnotherProgramIsToldFromFilesMerelyNumberedAnew) {
         SCOPED_TRACE(c.event);
         TestFolder folder("velora-package-stamp");
         const fs::path package = folder.path() / "Trip.velora";
-        fs::create_directory(package);
-        write(package / "data.archive", "archive one");
-        write(package / "version", "v5");
+        writePackage(package);
         const auto before = VLDocumentPackageStampOf(package);
         ASSERT_TRUE(before);
         ASSERT_FALSE(before->archive.digest.empty());
@@ -142,9 +146,7 @@ TEST(PackageStamp, APackageNoLongerWhereAWindowReadItIsMissingNotUnchanged) {
         {"moved away, and another package put in its place",
          [](const fs::path& package, const fs::path& elsewhere) {
              fs::rename(package, elsewhere / package.filename());
-             fs::create_directory(package);
-             write(package / "data.archive", "another archive");
-             write(package / "version", "v5");
+             writePackage(package, "another archive");
          },
          State::changed},
     };
@@ -153,9 +155,7 @@ TEST(PackageStamp, APackageNoLongerWhereAWindowReadItIsMissingNotUnchanged) {
         TestFolder folder("velora-package-state");
         const fs::path package = folder.path() / "Trip.velora", elsewhere = folder.path() / "Elsewhere";
         fs::create_directories(elsewhere);
-        fs::create_directory(package);
-        write(package / "data.archive", "archive one");
-        write(package / "version", "v5");
+        writePackage(package);
         const auto read = VLDocumentPackageStampOf(package);
         ASSERT_TRUE(read);
 
@@ -170,9 +170,7 @@ TEST(PackageStamp, APackageNoLongerWhereAWindowReadItIsMissingNotUnchanged) {
 TEST(PackageStamp, ACopyElsewhereHoldsTheSameDocumentAndAnotherSaveDoesNot) {
     TestFolder folder("velora-package-same-document");
     const fs::path package = folder.path() / "Trip.velora";
-    fs::create_directory(package);
-    write(package / "data.archive", "archive one");
-    write(package / "version", "v5");
+    writePackage(package);
     const auto read = VLDocumentPackageStampOf(package);
     ASSERT_TRUE(read);
 

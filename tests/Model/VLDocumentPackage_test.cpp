@@ -161,6 +161,19 @@ struct PackageTest : ::testing::Test {
         return document;
     }
 
+    /// Saves at `package` a document whose save copies files in: the composition at `composition` (holding
+    /// `effect`), a movie copied into the package, and a damaged picture kept as the package held it. Answers that
+    /// picture's bytes.
+    std::vector<uint8_t> saveDocumentUsingPackageFiles(const fs::path& composition, const std::string& effect) {
+        std::ofstream(composition) << effect;
+        auto document = makeDocument();
+        document->setCopyMoviesIntoDocument(true);
+        document->filter().setIsQuartzType(true);
+        document->filter().setQuartzComposition(composition.string());
+        save(*document, package);
+        return writeDamagedPicture(package / "Image3.tiff", "not a picture");
+    }
+
     std::unique_ptr<VLDocument> open(const fs::path& path, VLDocumentPackageReadReport* report = nullptr) {
         auto document = std::make_unique<VLDocument>();
         std::string error;
@@ -330,14 +343,9 @@ TEST_F(PackageTest, ADiskThatKeepsNoModePerFileTakesEveryFileASaveCopiesIn) {
     // A document whose save copies files in: its composition (the user's, readable by the user alone), a movie
     // copied into the package, and a damaged picture kept as the package it was read from held it.
     const fs::path composition = folder.path() / "Effect.qtz";
-    std::ofstream(composition) << "a composition of the user's";
+    std::ofstream(composition) << "";
     ASSERT_EQ(::chmod(composition.c_str(), 0600), 0);
-    auto document = makeDocument();
-    document->setCopyMoviesIntoDocument(true);
-    document->filter().setIsQuartzType(true);
-    document->filter().setQuartzComposition(composition.string());
-    save(*document, package);
-    const std::vector<uint8_t> damaged = writeDamagedPicture(package / "Image3.tiff", "not a picture");
+    const std::vector<uint8_t> damaged = saveDocumentUsingPackageFiles(composition, "a composition of the user's");
     ASSERT_EQ(::chmod((package / "Movie2.mov").c_str(), 0600), 0);
     auto reopened = open(package);
 
@@ -379,13 +387,7 @@ TEST_F(PackageTest, APackageMovedWhileOpenGivesItsFilesToTheSaveAndNoSaveDepends
     // A document that uses files of its package: the composition, a copied movie and a damaged picture kept.
     const fs::path composition = folder.path() / "Effect.qtz";
     const std::string effect = "a composition of the user's";
-    std::ofstream(composition) << effect;
-    auto document = makeDocument();
-    document->setCopyMoviesIntoDocument(true);
-    document->filter().setIsQuartzType(true);
-    document->filter().setQuartzComposition(composition.string());
-    save(*document, package);
-    const std::vector<uint8_t> damaged = writeDamagedPicture(package / "Image3.tiff", "not a picture");
+    const std::vector<uint8_t> damaged = saveDocumentUsingPackageFiles(composition, effect);
     fs::remove(composition);
     fs::remove(moviePath); // the package's copies are all there are now
     auto reopened = open(package);

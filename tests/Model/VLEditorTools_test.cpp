@@ -49,6 +49,16 @@ struct ToolsFixture : ModelFixture {
     static std::array<float, 2> at(const VLCurve& curve, uint64_t point, int64_t stack) {
         return pointCoords(curve, point, stack);
     }
+    /// Both pictures replaced by movies, whose stacks have times of their own (a still picture's stack has one),
+    /// each pane showing one of them.
+    void showMovies() {
+        for (int k = 0; k < 2; ++k) {
+            target->removeLastTexture();
+            target->insertObjectInTexturesAtIndex(std::make_shared<StandInMovieTexture>(), 0);
+        }
+        target->setChannelForEditor(0, 0);
+        target->setChannelForEditor(1, 1);
+    }
 
     FakePane panes[3] = {FakePane(0), FakePane(1), FakePane(2)};
     FakePopUp popUps[2] = {FakePopUp(0), FakePopUp(1)};
@@ -210,13 +220,7 @@ TEST(EditorTools, RecomputeAutoBezierPlacesTheSelectedCurvesHandlesOnly) {
 
 TEST(EditorTools, SetKeyframeKeysTheSelectedCurvesEvenWhenNotRecording) {
     ToolsFixture f;
-    // Movies, whose stacks have times of their own (a still picture's stack has one).
-    for (int k = 0; k < 2; ++k) {
-        f.target->removeLastTexture();
-        f.target->insertObjectInTexturesAtIndex(std::make_shared<StandInMovieTexture>(), 0);
-    }
-    f.target->setChannelForEditor(0, 0);
-    f.target->setChannelForEditor(1, 1);
+    f.showMovies();
     auto curve = f.polygon({{0.1f, 0.1f}, {0.5f, 0.5f}});
     auto other = f.polygon({{0.2f, 0.2f}});
     f.target->selectCurveAtIndex(0);
@@ -257,13 +261,7 @@ TEST(EditorTools, EachCurveCommandIsOneStepNamedInWordsWithoutAnAccessMark) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ToolsFixture f;
-        // Movies, whose stacks have times of their own, so that a keyframe can be set away from the start.
-        for (int k = 0; k < 2; ++k) {
-            f.target->removeLastTexture();
-            f.target->insertObjectInTexturesAtIndex(std::make_shared<StandInMovieTexture>(), 0);
-        }
-        f.target->setChannelForEditor(0, 0);
-        f.target->setChannelForEditor(1, 1);
+        f.showMovies(); // so that a keyframe can be set away from the start
         auto curve = f.polygon({{0.1f, 0.1f}, {0.5f, 0.2f}, {0.9f, 0.1f}});
         const float elsewhere[2] = {0.7f, 0.6f};
         curve->pointAtIndex(1)->setCoords(elsewhere, 1);

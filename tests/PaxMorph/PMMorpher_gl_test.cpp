@@ -243,6 +243,13 @@ std::vector<std::shared_ptr<PMTexture>> CaseTextures(const DrawingCase& c) {
     return textures;
 }
 
+// A morpher drawing a w x h frame, on the case's background where it has one.
+void SetUpForCase(PMMorpher& morpher, const DrawingCase& c, int w, int h) {
+    morpher.setRenderSize(CGSizeMake(w, h));
+    morpher.setRendersBackground(c.background);
+    morpher.setBackgroundColor(NSColor::colorWithCalibratedRed(0.2, 0.6, 0.9, 0.8));
+}
+
 void UnloadTextures(const std::vector<std::shared_ptr<PMTexture>>& textures) {
     for (const auto& texture : textures)
         if (texture)
@@ -274,9 +281,7 @@ TEST(PMMorpherDrawing, TheReadBackFrameMatchesTheThreePassDrawingByteForByte) {
     for (const DrawingCase& c : DrawingCases(w, h)) {
         const auto textures = CaseTextures(c);
         PMMorpher morpher;
-        morpher.setRenderSize(CGSizeMake(w, h));
-        morpher.setRendersBackground(c.background);
-        morpher.setBackgroundColor(NSColor::colorWithCalibratedRed(0.2, 0.6, 0.9, 0.8));
+        SetUpForCase(morpher, c, w, h);
 
         morpher.prepareDefaultCoordinateSystem(true, *rig.context);
         morpher.renderCompleteMorph(c.landmarks, c.alphas, textures, *rig.context);
@@ -316,9 +321,7 @@ TEST(PMMorpherDrawing, APaneDrawsTheSameBytesWhetherItNeedsTheMeshDepthOrNot) {
         for (const DrawingCase& c : DrawingCases(w, h)) {
             const auto textures = CaseTextures(c);
             PMMorpher morpher;
-            morpher.setRenderSize(CGSizeMake(w, h));
-            morpher.setRendersBackground(c.background);
-            morpher.setBackgroundColor(NSColor::colorWithCalibratedRed(0.2, 0.6, 0.9, 0.8));
+            SetUpForCase(morpher, c, w, h);
             std::vector<uint8_t> drawn[2];
             for (const bool needsDepth : {true, false}) {
                 {

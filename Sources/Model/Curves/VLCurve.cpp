@@ -112,7 +112,20 @@ void VLCurve::postNotification(const char* name) {
         doc->notificationCenter().postNotificationName(name, this);
 }
 
+namespace {
+// Main thread only, as every model edit.
+bool keysEveryWriteAtOnce = false;
+} // namespace
+
+void VLCurve::setKeysEveryWriteAtOnce(bool keysAtOnce) {
+    keysEveryWriteAtOnce = keysAtOnce;
+}
+
 template <class F> void VLCurve::keyingTogether(F&& edit) {
+    if (keysEveryWriteAtOnce) {
+        edit();
+        return;
+    }
     ++keyingTogetherDepth_;
     try {
         edit();
@@ -402,7 +415,7 @@ void VLCurve::setAutoBezierHandles() {
             const auto which = static_cast<int64_t>(i);
             auto pts = positions(which, time);
             const auto visited = VLPlaceAutoBezierHandles(pts, isClosed_);
-            if (recording && !visited.empty() && keysStandStill(which, time) &&
+            if (recording && !keysEveryWriteAtOnce && !visited.empty() && keysStandStill(which, time) &&
                 placeHandlesKeyingOnce(which, time, pts, visited))
                 continue;
             for (std::size_t handle : visited)

@@ -133,6 +133,10 @@ public:
     int64_t insertControlPointWithCoords(const float coords[2], int64_t segment, int64_t which);
     /// Places every handle from the neighbouring anchors, on every stack.
     void setAutoBezierHandles();
+    /// On, every write keys the whole curve at once and the automatic handles are written one by one: the plain
+    /// keying, which costs the square of the curve, that the gathered keying must leave every track exactly as.
+    /// For tests that compare the two in one build; off by default.
+    static void setKeysEveryWriteAtOnce(bool keysAtOnce);
     /// Takes the snapshot the anchored transforms start from.
     void anchorPoints();
     /// From the snapshot, on stack `which` or (all) every stack; "Anchor mismatch!" without a matching one.

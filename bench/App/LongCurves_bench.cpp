@@ -3,12 +3,15 @@
 // the three editor panes have painted it ("_s" the wall clock, "_cpu_s" the CPU of the whole process, its software
 // renderer's threads too, steadier on a loaded machine):
 //
-//   BM_ClickCurvePoint/N   the N-th click of a curve drawn with the Bézier tool and automatic handles
-//                          ("click_s"): within 0.1 s at 300 points
+//   BM_ClickCurvePoint/N   the N-th click of a curve drawn with the Bézier tool and automatic handles, the
+//                          drawing in the undo history as a user's is: the window's first such click
+//                          ("first_click_s") and the median of the later ones ("click_s"), within 0.1 s at 300
 //   BM_TargetOfPoints/N    a target of N points in curves of 100 (one curve below 100): a curve of 100 points
-//                          pasted ("paste_s"), a step of a point dragged ("drag_step_s"), Edit > Undo of that
-//                          drag ("undo_drag_s"), each within 0.1 s at 1,000 points; the frames painted a second
-//                          while playing ("playback_fps"), at 1,000 points at least 0.8 of those at 10
+//                          pasted ("paste_s"), a point dragged: the press with its first step ("drag_first_step_s",
+//                          which makes the curves' copies for the undo) and the later steps ("drag_step_s"),
+//                          Edit > Undo of that drag ("undo_drag_s"), each within 0.1 s at 1,000 points; the frames
+//                          painted a second while playing, by the preview pane ("playback_fps") and by the whole
+//                          window, every pane counted ("window_fps"), at 1,000 points at least 0.8 of those at 10
 //
 // The editor panes need OpenGL, which Qt's offscreen platform does not give widgets: run on a display (make bench
 // starts an X server of its own, xvfb-run, when there is none); without one the benchmarks say so and stop.
@@ -47,6 +50,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -258,13 +262,11 @@ void BM_ClickCurvePoint(benchmark::State& state) {
         return;
     const int points = int(state.range(0));
     const auto curve = w->drawCurve(points - 1, tracedPoint);
-    w->document().undoManager()->removeAllActions();
     w->waitForPaints();
     const QPointF next = w->at(tracedPoint(points - 1));
-    ActionTimes click;
-    // A first click and its undo, untimed: the first pick pass and paint of a window prepare what they use.
-    w->click(next);
-    w->waitForPaints();
+    ActionTimes firstClick, click;
+    // The window's first click, with the first pick pass and what it prepares, is what a user waits for too.
+    timed(*w, firstClick, [&] { w->click(next); });
     w->triggerEditItem("menu_undo");
     w->waitForPaints();
     w->target->selectPointAtIndex(static_cast<int64_t>(curve->pointCount()) - 1);
@@ -278,6 +280,7 @@ void BM_ClickCurvePoint(benchmark::State& state) {
         w->waitForPaints();
         w->target->selectPointAtIndex(static_cast<int64_t>(curve->pointCount()) - 1);
     }
+    firstClick.report(state, "first_click");
     click.report(state, "click");
 }
 BENCHMARK(BM_ClickCurvePoint)->Arg(10)->Arg(100)->Arg(300)->Iterations(9)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -299,12 +302,11 @@ void BM_TargetOfPoints(benchmark::State& state) {
     w->leftPane().copy();
     w->target->removeCurveAtIndex(w->target->curveCount() - 1);
     w->controller->editorTools().setSelectedToolIndex(0); // the selection tool
-    w->document().undoManager()->removeAllActions();
     w->waitForPaints();
 
     const auto first = w->target->curveAtIndex(0);
-    ActionTimes paste, step, undo;
-    double frames = 0, playing = 0;
+    ActionTimes paste, firstStep, step, undo;
+    double frames = 0, windowFrames = 0, playing = 0;
     for (auto _ : state) {
         timed(*w, paste, [&] { w->leftPane().paste(); });
         w->triggerEditItem("menu_undo");
@@ -317,14 +319,19 @@ void BM_TargetOfPoints(benchmark::State& state) {
         const QPointF from = w->at(anchor);
         w->click(from);
         w->waitForPaints();
-        w->mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
-        for (int i = 1; i <= 5; ++i)
+        timed(*w, firstStep, [&] {
+            w->mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+            w->mouse(QEvent::MouseMove, from + QPointF(2, 1), Qt::LeftButton);
+        });
+        for (int i = 2; i <= 5; ++i)
             timed(*w, step, [&] { w->mouse(QEvent::MouseMove, from + QPointF(2 * i, i), Qt::LeftButton); });
         w->mouse(QEvent::MouseButtonRelease, from + QPointF(10, 5), Qt::NoButton);
         w->waitForPaints();
         timed(*w, undo, [&] { w->triggerEditItem("menu_undo"); });
 
-        // Two seconds of playback: the frames the preview pane painted.
+        // Two seconds of playback: the frames the preview pane painted, and the window's: a frame of the window
+        // is one every pane has painted, so it is the count of the pane that painted fewest.
+        auto paneFrames = w->paints.painted;
         const int before = w->paints.painted[w->panes[2]];
         QElapsedTimer clock;
         clock.start();
@@ -334,13 +341,19 @@ void BM_TargetOfPoints(benchmark::State& state) {
         w->document().setPlaying(false);
         playing += double(clock.elapsed()) / 1000.0;
         frames += w->paints.painted[w->panes[2]] - before;
+        int fewest = std::numeric_limits<int>::max();
+        for (VLOpenGLEditorView* pane : w->panes)
+            fewest = std::min(fewest, w->paints.painted[pane] - paneFrames[pane]);
+        windowFrames += fewest;
         w->document().setEditingTime(YKTimeValueZero);
         w->waitForPaints();
     }
     paste.report(state, "paste");
+    firstStep.report(state, "drag_first_step");
     step.report(state, "drag_step");
     undo.report(state, "undo_drag");
     state.counters["playback_fps"] = playing > 0 ? frames / playing : 0;
+    state.counters["window_fps"] = playing > 0 ? windowFrames / playing : 0;
 }
 BENCHMARK(BM_TargetOfPoints)->Arg(10)->Arg(100)->Arg(1000)->Iterations(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 

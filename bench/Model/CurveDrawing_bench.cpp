@@ -3,11 +3,13 @@
 // press without a drag does, without the window). Goals, in one run:
 //
 //   BM_DrawCurvePoint/N   the N-th point's press ("point_ms"): at 300 under 5 ms, and at 300 / at 100 <= 3
-//   BM_DrawCurveMemory/N  heap taken by drawing N points from an empty curve, undo history included
+//   BM_DrawCurveMemory/N  memory taken by drawing N points from an empty curve, undo history included: the
+//                         process's resident size ("resident_MB") and the allocator's, mapped blocks too
 //                         ("heap_MB"): under 30 MB at 300, and growing with the points, not their square
 //   BM_PointsTarget/N     a target of N points (curves of 100): the model's share of pasting a curve of 100
-//                         points ("paste_ms"), of a drag step of one curve ("drag_step_ms") and of the undo of
-//                         a drag ("undo_drag_ms"); each at 1,000 points far below 0.1 s
+//                         points ("paste_ms"), of a drag's first step, the press's manipulation and the curves'
+//                         copy it makes included ("drag_first_step_ms"), of its later steps ("drag_step_ms") and
+//                         of the undo of a drag ("undo_drag_ms"); each at 1,000 points far below 0.1 s
 #include "NSUndoManager.h"
 #include "PMTexture.h"
 #include "TracedCurves.h"
@@ -20,9 +22,11 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -81,18 +85,34 @@ void BM_DrawCurvePoint(benchmark::State& state) {
     state.counters["point_ms"] = seconds / double(state.iterations()) * 1e3;
 }
 
+/// The allocator's bytes in use, the blocks it mapped on their own (large ones) included.
+double heapBytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks) + double(info.hblkhd);
+}
+
+/// The process's resident size, from the kernel.
+double residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    double pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * double(sysconf(_SC_PAGESIZE));
+}
+
 void BM_DrawCurveMemory(benchmark::State& state) {
     const int points = static_cast<int>(state.range(0));
-    double bytes = 0;
+    double heap = 0, resident = 0;
     for (auto _ : state) {
         PicturesTarget rig;
         const auto curve = newCurve(*rig.target);
-        const size_t before = mallinfo2().uordblks;
+        const double heapBefore = heapBytes(), residentBefore = residentBytes();
         for (int k = 0; k < points; ++k)
             press(*rig.target, *curve, outlinePoint(k));
-        bytes += double(mallinfo2().uordblks) - double(before);
+        heap += heapBytes() - heapBefore;
+        resident += residentBytes() - residentBefore;
     }
-    state.counters["heap_MB"] = bytes / double(state.iterations()) / 1e6;
+    state.counters["heap_MB"] = heap / double(state.iterations()) / 1e6;
+    state.counters["resident_MB"] = resident / double(state.iterations()) / 1e6;
 }
 
 /// A target of `points` points in closed curves of 100, drawn as a user draws them.
@@ -116,7 +136,7 @@ void BM_PointsTarget(benchmark::State& state) {
     PointsTarget rig(static_cast<int>(state.range(0)));
     const auto copied = VLCurvesPasteboardData({rig.target->curveAtIndex(0)});
     const auto dragged = rig.target->curveAtIndex(0);
-    double paste = 0, step = 0, undo = 0;
+    double paste = 0, firstStep = 0, step = 0, undo = 0;
     int steps = 0;
     for (auto _ : state) {
         // Paste, then take it back out of the history.
@@ -127,18 +147,25 @@ void BM_PointsTarget(benchmark::State& state) {
         rig.undo()->undo();
         rig.target->selectCurveWithIndex(0);
 
-        // A drag of the first curve, step by step as the editor moves it, and its undo.
+        // A drag of the first curve, step by step as the editor moves it, and its undo. The first step counts from
+        // the press, which opens the manipulation: the curves' copies for the undo are made at that step.
         {
+            start = std::chrono::steady_clock::now();
             VLUndoGroup group(rig.undo());
             dragged->anchorPoints();
             rig.target->startManipulatingCurves();
             for (int i = 1; i <= 5; ++i) {
-                start = std::chrono::steady_clock::now();
+                if (i > 1)
+                    start = std::chrono::steady_clock::now();
                 const float by[2] = {0.002f * float(i), -0.001f * float(i)};
                 dragged->translateFromAnchoredBy(by, 0, false);
                 dragged->setReferenceAtTime(true, rig.document.editingTime(), 0);
-                step += secondsSince(start);
-                ++steps;
+                if (i == 1) {
+                    firstStep += secondsSince(start);
+                } else {
+                    step += secondsSince(start);
+                    ++steps;
+                }
             }
             rig.target->stopManipulatingCurves();
         }
@@ -149,6 +176,7 @@ void BM_PointsTarget(benchmark::State& state) {
     }
     const double n = double(state.iterations());
     state.counters["paste_ms"] = paste / n * 1e3;
+    state.counters["drag_first_step_ms"] = firstStep / n * 1e3;
     state.counters["drag_step_ms"] = step / double(steps) * 1e3;
     state.counters["undo_drag_ms"] = undo / n * 1e3;
 }

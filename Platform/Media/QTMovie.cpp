@@ -1,6 +1,7 @@
 #include "QTMovie.h"
 
 #include "FFmpegSupport.h"
+#include "QTMovieToneMap.h"
 #include "YKBitmapPixels.h"
 #include "YKDecodedSizeLimit.h"
 
@@ -9,6 +10,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/avstring.h>
 #include <libavutil/display.h>
+#include <libavutil/mastering_display_metadata.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -22,6 +24,7 @@ extern "C" {
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -65,33 +68,44 @@ int decoderThreads(int width, int height) {
     return room >= 16 ? 0 : int(std::max<uint64_t>(room, 1));
 }
 
-// The clockwise turn a player gives the stored frames: the display matrix the container records, else the older
-// "rotate" tag. Only quarter turns (within a degree) are made; any other angle leaves the frames as stored.
-int clockwiseRotation(const AVStream& stream) {
+struct QTMovieOrientation {
+    int clockwise = 0; // 0, 90, 180 or 270
+    bool mirrored = false;
+};
+
+// How a player shows the stored frames: mirrored left to right first when the display matrix is a mirror (its
+// determinant is negative), then turned clockwise. The display matrix the container records decides, else the
+// older "rotate" tag. Only quarter turns (within a degree) are made; any other angle leaves the frames as stored.
+QTMovieOrientation displayOrientation(const AVStream& stream) {
     double clockwise = 0;
+    bool mirrored = false;
     size_t size = 0;
-    const uint8_t* matrix = av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
-    if (matrix && size >= 9 * sizeof(int32_t)) {
-        // The matrix says how far the picture turns counterclockwise; NaN for a matrix that shows nothing.
-        int32_t values[9];
-        std::memcpy(values, matrix, sizeof values);
-        const double counterclockwise = av_display_rotation_get(values);
-        if (!std::isfinite(counterclockwise))
-            return 0;
-        clockwise = -counterclockwise;
+    const uint8_t* bytes = av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (bytes && size >= 9 * sizeof(int32_t)) {
+        int32_t matrix[9];
+        std::memcpy(matrix, bytes, sizeof matrix);
+        // The matrix takes a stored pixel (x, y), y downwards, to x' = a x + c y, y' = b x + d y (16.16 fixed
+        // point). A mirror is a turn after a left-right flip: undoing the flip (negating a and b) leaves the turn.
+        const double a = matrix[0] / 65536.0, b = matrix[1] / 65536.0;
+        const double c = matrix[3] / 65536.0, d = matrix[4] / 65536.0;
+        const double determinant = a * d - b * c;
+        if (!std::isfinite(determinant) || determinant == 0) // a matrix that shows nothing
+            return {};
+        mirrored = determinant < 0;
+        clockwise = mirrored ? std::atan2(-b, -a) * 180 / M_PI : std::atan2(b, a) * 180 / M_PI;
     } else if (const AVDictionaryEntry* tag = av_dict_get(stream.metadata, "rotate", nullptr, 0)) {
         char* end = nullptr;
         clockwise = std::strtod(tag->value, &end);
         if (end == tag->value || !std::isfinite(clockwise))
-            return 0;
+            return {};
     }
     double turned = std::fmod(clockwise, 360.0);
     if (turned < 0)
         turned += 360.0;
     const double quarters = std::round(turned / 90.0);
     if (std::abs(turned - quarters * 90.0) > 1.0)
-        return 0;
-    return int(quarters) % 4 * 90;
+        return {0, mirrored};
+    return {int(quarters) % 4 * 90, mirrored};
 }
 
 void setError(std::string* error, const std::string& text) {
@@ -128,6 +142,47 @@ bool isFullRange(const AVFrame& frame) {
     }
 }
 
+
+// The transfer of a high-dynamic-range frame (as the frame says, else as its track does); none for others.
+std::optional<QTMovieToneMap::Transfer> highDynamicRange(const AVFrame& frame, const AVCodecParameters& track) {
+    const AVColorTransferCharacteristic transfer =
+        frame.color_trc != AVCOL_TRC_UNSPECIFIED ? frame.color_trc : track.color_trc;
+    if (transfer == AVCOL_TRC_SMPTE2084)
+        return QTMovieToneMap::Transfer::pq;
+    if (transfer == AVCOL_TRC_ARIB_STD_B67)
+        return QTMovieToneMap::Transfer::hlg;
+    return std::nullopt;
+}
+
+bool wideGamut(const AVFrame& frame, const AVCodecParameters& track) {
+    return (frame.color_primaries != AVCOL_PRI_UNSPECIFIED ? frame.color_primaries : track.color_primaries) ==
+           AVCOL_PRI_BT2020;
+}
+
+// The brightest light a frame holds in cd/m², as the movie's light level or mastering display says; 0 when unsaid.
+double peakLuminance(const AVFrame& frame) {
+    if (const AVFrameSideData* data = av_frame_get_side_data(&frame, AV_FRAME_DATA_CONTENT_LIGHT_LEVEL);
+        data && data->size >= sizeof(AVContentLightMetadata)) {
+        const auto* level = reinterpret_cast<const AVContentLightMetadata*>(data->data);
+        if (level->MaxCLL > 0)
+            return double(level->MaxCLL);
+    }
+    if (const AVFrameSideData* data = av_frame_get_side_data(&frame, AV_FRAME_DATA_MASTERING_DISPLAY_METADATA);
+        data && data->size >= sizeof(AVMasteringDisplayMetadata)) {
+        const auto* display = reinterpret_cast<const AVMasteringDisplayMetadata*>(data->data);
+        if (display->has_luminance && display->max_luminance.num > 0 && display->max_luminance.den > 0)
+            return std::min(av_q2d(display->max_luminance), 10000.0);
+    }
+    return 0;
+}
+
+// Whether a packet of the video track holds a frame that is shown: an edit list's cut (a trimmed movie) leaves
+// the frames before the cut in the file, marked to be decoded but not shown, and an empty packet (an AVI's
+// dropped frame) holds nothing: the frame before it stays on.
+bool holdsShownFrame(const AVPacket& packet) {
+    return packet.size > 0 && !(packet.flags & AV_PKT_FLAG_DISCARD);
+}
+
 } // namespace
 
 struct QTMovie::Decoder {
@@ -137,11 +192,20 @@ struct QTMovie::Decoder {
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;     // the frame being decoded
     AVFrame* kept = nullptr;      // the last frame handed out, or the best candidate while searching
+    int64_t keptPts = AV_NOPTS_VALUE; // the time of `kept` in stream ticks
     SwsContext* conversion = nullptr;
     std::vector<uint8_t> converted; // kept between frames
+    std::vector<uint16_t> wideConverted; // high-dynamic-range frames at 16 bits a channel, before the tone map
+    std::unique_ptr<QTMovieToneMap> toneMap;
     int width = 0, height = 0;
     // Stream timestamps of the frames, ascending; frameTimes_ are these less the first, rescaled.
     std::vector<int64_t> streamPts;
+    // The container stores decoding times only (AVI): frames whose order on screen differs from the file's
+    // (B-frames) come out of the decoder late and without a time of their own. They are numbered instead: the
+    // decoder gives the frames in the order they are shown, from the key frame it started at on, and the n-th
+    // shown frame has the n-th time of streamPts.
+    bool numbersFrames = false;
+    size_t nextFrameNumber = SIZE_MAX; // index into streamPts of the next frame out; SIZE_MAX: not known yet
     int64_t decodedUpTo = AV_NOPTS_VALUE; // pts of the last frame the decoder produced; NOPTS: seek first
     bool atEnd = false;
 
@@ -158,8 +222,34 @@ struct QTMovie::Decoder {
         const int r = av_seek_frame(format, streamIndex, pts, AVSEEK_FLAG_BACKWARD);
         avcodec_flush_buffers(codec);
         decodedUpTo = AV_NOPTS_VALUE;
+        nextFrameNumber = SIZE_MAX;
         atEnd = false;
         return r >= 0;
+    }
+
+    // The time of a frame the decoder gave, in stream ticks; past every frame time when it cannot be told.
+    int64_t timeOf(const AVFrame& decoded) {
+        if (numbersFrames) {
+            if (nextFrameNumber >= streamPts.size())
+                return INT64_MAX;
+            return streamPts[nextFrameNumber++];
+        }
+        const int64_t pts = decoded.best_effort_timestamp != AV_NOPTS_VALUE ? decoded.best_effort_timestamp
+                                                                             : decoded.pts;
+        return pts != AV_NOPTS_VALUE ? pts : INT64_MAX;
+    }
+
+    // Whether the packet goes to the decoder. Numbered frames start at a key frame, whose place among the shown
+    // frames is its place among the stored ones; what comes before it after a seek is left out.
+    bool takes(const AVPacket& read) {
+        if (read.stream_index != streamIndex || read.size <= 0)
+            return false;
+        if (!numbersFrames || nextFrameNumber != SIZE_MAX)
+            return true;
+        if (!(read.flags & AV_PKT_FLAG_KEY) || read.dts == AV_NOPTS_VALUE)
+            return false;
+        nextFrameNumber = size_t(std::lower_bound(streamPts.begin(), streamPts.end(), read.dts) - streamPts.begin());
+        return true;
     }
 
     // Decodes until a frame at or after `target` comes out, keeping in `kept` the latest frame not after it.
@@ -168,12 +258,12 @@ struct QTMovie::Decoder {
         for (;;) {
             int r = avcodec_receive_frame(codec, frame);
             if (r == 0) {
-                const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
-                                                                                  : frame->pts;
+                const int64_t pts = timeOf(*frame);
                 decodedUpTo = pts;
                 if (pts <= target) {
                     av_frame_unref(kept);
                     av_frame_move_ref(kept, frame);
+                    keptPts = pts;
                     haveCandidate = true;
                     if (pts == target)
                         return 1;
@@ -197,7 +287,7 @@ struct QTMovie::Decoder {
             }
             if (r < 0)
                 return r;
-            if (packet->stream_index == streamIndex) {
+            if (takes(*packet)) {
                 r = avcodec_send_packet(codec, packet);
                 // A damaged packet is skipped, as players do; the decoder goes on with the next one.
                 if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR(EAGAIN)) {
@@ -298,8 +388,10 @@ std::shared_ptr<QTMovie> QTMovie::movieWithFile(const fs::path& path, std::strin
     // The frame times come from the packets themselves: indexes do not give presentation times when frames are
     // stored out of order.
     std::map<int64_t, int64_t> durations;
+    bool presentationTimes = false;
     while ((r = av_read_frame(d.format, d.packet)) >= 0) {
-        if (d.packet->stream_index == d.streamIndex) {
+        if (d.packet->stream_index == d.streamIndex && holdsShownFrame(*d.packet)) {
+            presentationTimes |= d.packet->pts != AV_NOPTS_VALUE;
             const int64_t pts = d.packet->pts != AV_NOPTS_VALUE ? d.packet->pts : d.packet->dts;
             if (pts != AV_NOPTS_VALUE && durations.size() < kMaxFrames)
                 durations.emplace(pts, d.packet->duration);
@@ -312,6 +404,7 @@ std::shared_ptr<QTMovie> QTMovie::movieWithFile(const fs::path& path, std::strin
         return failed(FFErrorText(r));
     if (durations.empty())
         return failed("no frames");
+    d.numbersFrames = !presentationTimes;
 
     // Frame times as ticks of 1/den second (a timebase of num/den becomes num ticks a step).
     const int64_t first = durations.begin()->first;
@@ -336,7 +429,9 @@ std::shared_ptr<QTMovie> QTMovie::movieWithFile(const fs::path& path, std::strin
     if (shownWidth > INT_MAX || !YKDecodedSizeFits(int(shownWidth), par->height, 4, &sizeError))
         return failed(sizeError.empty() ? "no frame size as shown" : sizeError);
     movie->displayWidth_ = int(shownWidth);
-    movie->rotation_ = clockwiseRotation(*stream);
+    const QTMovieOrientation orientation = displayOrientation(*stream);
+    movie->rotation_ = orientation.clockwise;
+    movie->mirrored_ = orientation.mirrored;
     const bool across = movie->rotation_ == 90 || movie->rotation_ == 270;
     movie->storedSize_ = {double(par->width), double(par->height)};
     movie->naturalSize_ = across ? CGSize{double(par->height), shownWidth} : CGSize{shownWidth, double(par->height)};
@@ -389,7 +484,7 @@ std::shared_ptr<NSBitmapImageRep> QTMovie::frameImageAtTime(QTTime time, std::st
         return nullptr;
     };
 
-    const bool haveIt = d.kept->buf[0] && d.kept->best_effort_timestamp == target;
+    const bool haveIt = d.kept->buf[0] && d.keptPts == target;
     if (!haveIt) {
         // Forward from the current position when the target is a little ahead; seek otherwise.
         const auto current = std::lower_bound(d.streamPts.begin(), d.streamPts.end(), d.decodedUpTo);
@@ -407,6 +502,7 @@ std::shared_ptr<NSBitmapImageRep> QTMovie::frameImageAtTime(QTTime time, std::st
                 continue;
             haveCandidate = false;
             av_frame_unref(d.kept);
+            d.keptPts = AV_NOPTS_VALUE;
             found = d.decodeUntil(target, haveCandidate);
         }
         if (found < 0)
@@ -424,8 +520,12 @@ std::shared_ptr<NSBitmapImageRep> QTMovie::frameImageAtTime(QTTime time, std::st
     const int turn = asShown ? rotation_ : 0;
     const bool across = turn == 90 || turn == 270;
     const int width = across ? d.height : scaledWidth, height = across ? scaledWidth : d.height;
+    // High-dynamic-range frames are converted at 16 bits a channel and tone-mapped from there.
+    const AVCodecParameters& track = *d.format->streams[d.streamIndex]->codecpar;
+    const std::optional<QTMovieToneMap::Transfer> hdr = highDynamicRange(f, track);
     d.conversion = sws_getCachedContext(d.conversion, f.width, f.height, AVPixelFormat(f.format), scaledWidth,
-                                        d.height, AV_PIX_FMT_ARGB, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                        d.height, hdr ? AV_PIX_FMT_RGBA64 : AV_PIX_FMT_ARGB, SWS_BILINEAR, nullptr,
+                                        nullptr, nullptr);
     if (!d.conversion)
         return failed("unsupported pixel format " + std::string(av_get_pix_fmt_name(AVPixelFormat(f.format))
                                                                     ? av_get_pix_fmt_name(AVPixelFormat(f.format))
@@ -445,16 +545,41 @@ std::shared_ptr<NSBitmapImageRep> QTMovie::frameImageAtTime(QTTime time, std::st
     const size_t bytes = rowBytes * size_t(d.height);
     if (d.converted.size() < bytes + kConversionSlack)
         d.converted.resize(bytes + kConversionSlack);
-    uint8_t* planes[4] = {d.converted.data(), nullptr, nullptr, nullptr};
-    const int strides[4] = {int(rowBytes), 0, 0, 0};
-    if (sws_scale(d.conversion, f.data, f.linesize, 0, f.height, planes, strides) <= 0)
-        return failed("the frame could not be converted");
-    if (turn == 0) {
+    if (!hdr) {
+        uint8_t* planes[4] = {d.converted.data(), nullptr, nullptr, nullptr};
+        const int strides[4] = {int(rowBytes), 0, 0, 0};
+        if (sws_scale(d.conversion, f.data, f.linesize, 0, f.height, planes, strides) <= 0)
+            return failed("the frame could not be converted");
+    } else {
+        const bool wide = wideGamut(f, track);
+        const double peak = peakLuminance(f);
+        if (!d.toneMap || !d.toneMap->sameAs(*hdr, wide, peak))
+            d.toneMap = std::make_unique<QTMovieToneMap>(*hdr, wide, peak);
+        const size_t wideRow = (size_t(scaledWidth) * 4 + 7) / 8 * 8; // 16-bit values, rows of 16 bytes
+        if (d.wideConverted.size() < wideRow * size_t(d.height) + kConversionSlack)
+            d.wideConverted.resize(wideRow * size_t(d.height) + kConversionSlack);
+        uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(d.wideConverted.data()), nullptr, nullptr, nullptr};
+        const int strides[4] = {int(wideRow * sizeof(uint16_t)), 0, 0, 0};
+        if (sws_scale(d.conversion, f.data, f.linesize, 0, f.height, planes, strides) <= 0)
+            return failed("the frame could not be converted");
+        for (int y = 0; y < d.height; ++y)
+            d.toneMap->mapRow(d.wideConverted.data() + wideRow * size_t(y), scaledWidth,
+                              d.converted.data() + rowBytes * size_t(y));
+    }
+    const bool mirror = asShown && mirrored_;
+    if (turn == 0 && !mirror) {
         std::memcpy(rep->bitmapData(), d.converted.data(), bytes);
         return rep;
     }
-    const cv::Mat converted(d.height, scaledWidth, CV_8UC4, d.converted.data(), rowBytes);
+    cv::Mat converted(d.height, scaledWidth, CV_8UC4, d.converted.data(), rowBytes);
     cv::Mat turned = YKBitmapAsMat(*rep); // the bitmap's own bytes: the turn writes straight into them
+    if (mirror) {
+        if (turn == 0) {
+            cv::flip(converted, turned, 1);
+            return rep;
+        }
+        cv::flip(converted, converted, 1); // in place, in our own buffer; turned below
+    }
     if (turn == 180)
         cv::rotate(converted, turned, cv::ROTATE_180);
     else

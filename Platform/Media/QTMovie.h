@@ -17,15 +17,18 @@ struct QTTime {
 /// The text callers log, with the file name, when a movie cannot be opened.
 inline constexpr const char* QTMovieOpenFailureText = "Could not open file";
 
-/// How a movie's frames are handed out: as a player shows them (stretched by the pixel aspect ratio and turned by
-/// the rotation the movie records), or as the file stores them.
+/// How a movie's frames are handed out: as a player shows them (stretched by the pixel aspect ratio, mirrored and
+/// turned as the movie records), or as the file stores them.
 enum class QTMovieShape { display, stored };
 
 /// A movie file opened for reading its first video track: its natural size, its frame times and, one at a time,
 /// the frames a player shows at given times, decoded into the program's alpha-first bitmap layout (A R G B, not
 /// premultiplied, rows padded to 16 bytes; opaque unless the movie carries alpha). Frames come upright and at the
 /// shape a player shows: a phone's movie stored landscape with a rotation of 90 comes out portrait, and PAL
-/// 720 x 576 with a pixel aspect of 64:45 comes out 1024 x 576. The file is untrusted: a file
+/// 720 x 576 with a pixel aspect of 64:45 comes out 1024 x 576; a movie whose display matrix mirrors it comes out
+/// mirrored. High-dynamic-range frames (PQ or HLG, as phones record) are tone-mapped into sRGB as players show
+/// them on an ordinary screen. Time zero is the first frame shown: the frames an edit list cuts away (a movie
+/// trimmed without re-encoding) are not part of the movie. The file is untrusted: a file
 /// that is not a movie, has no video, or claims sizes or frame counts beyond reason is refused at open. Not
 /// thread-safe: one thread uses a movie at a time.
 class QTMovie {
@@ -50,6 +53,9 @@ public:
     CGSize storedSize() const { return storedSize_; }
     /// The turn a player gives the stored frames, clockwise in degrees: 0, 90, 180 or 270.
     int rotation() const { return rotation_; }
+    /// Whether a player shows the stored frames mirrored left to right before turning them (a display matrix that
+    /// is a mirror, as a front camera or an editor's flip records it).
+    bool mirrored() const { return mirrored_; }
     /// Whether the file holds sound beside its video (the program shows only the video).
     bool hasSound() const { return hasSound_; }
     /// The timebase of the frame times: ticks per second of the video track.
@@ -80,6 +86,7 @@ private:
     CGSize storedSize_{};
     int displayWidth_ = 0; // the stored width stretched by the pixel aspect ratio, before the turn
     int rotation_ = 0;
+    bool mirrored_ = false;
     bool hasSound_ = false;
     int32_t timeScale_ = 1;
     int64_t duration_ = 0;

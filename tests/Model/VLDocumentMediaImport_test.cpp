@@ -170,6 +170,38 @@ TEST_F(VLDocumentMediaImportTest, MoviesBecomeMovieTexturesAndOtherSizesWaitForT
     EXPECT_EQ(target->textureCount(), 3u);
 }
 
+TEST_F(VLDocumentMediaImportTest, MoviesThatConvertersAndEditorsLeaveAreTakenAfterTheSizeAlert) {
+    ASSERT_EQ(document.importMediaFile(movie("first.mov", 40, 30)), VLMediaImport::added);
+    // H.264 in an AVI (decoding times only, frames stored out of order) and an MP4 trimmed without re-encoding
+    // (the frames before the cut stay in the file, not to be shown). Each frame a brightness of its own.
+    const fs::path source = folder.path() / "source.mp4", avi = folder.path() / "h264.avi",
+                   trimmed = folder.path() / "trimmed.mp4";
+    const std::string pattern = "-f lavfi -i color=black:s=64x48:r=25:d=2,format=yuv420p,geq=lum='16+N*4':cb=128:"
+                                "cr=128 -c:v libx264 -g 50";
+    ASSERT_EQ(MakeMovieWithFFmpeg(source, pattern), "");
+    ASSERT_EQ(MakeMovieWithFFmpeg(avi, pattern), "");
+    ASSERT_EQ(MakeMovieWithFFmpeg(trimmed, "-ss 1 -i " + ShellQuoted(source) + " -c copy"), "");
+    struct Case {
+        fs::path file;
+        int firstBrightness; // of the frame shown first: 16 + 4 n in video levels, as full-range grey
+    };
+    const Case cases[] = {{avi, 16 + 0}, {trimmed, 16 + 4 * 25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.filename().string());
+        const uint64_t before = target->textureCount();
+        std::string error;
+        ASSERT_EQ(document.importMediaFile(c.file, &error), VLMediaImport::needsMovieSizeDecision) << error;
+        ASSERT_EQ(document.resizeSheetDidEnd(1, &error), VLMediaImport::added) << error;
+        EXPECT_TRUE(error.empty()) << error;
+        ASSERT_EQ(target->textureCount(), before + 1);
+        const auto* texture = dynamic_cast<PMMovieTexture*>(target->textures().back().get());
+        ASSERT_TRUE(texture && texture->imageRep());
+        const uint8_t* middle = texture->imageRep()->rowAt(24) + 4 * 32; // A R G B
+        const double grey = (c.firstBrightness - 16) * 255.0 / 219.0;
+        EXPECT_NEAR(middle[1], grey, 4.0) << "the first frame shown";
+    }
+}
+
 TEST_F(VLDocumentMediaImportTest, AMovieWhoseFramesCannotBeDecodedIsRefusedInOneSentenceAlsoAfterTheSizeAlert) {
     ASSERT_EQ(document.importMediaFile(movie("first.mov", 40, 30)), VLMediaImport::added);
     document.undoManager()->removeAllActions();

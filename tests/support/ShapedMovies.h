@@ -8,15 +8,17 @@ extern "C" {
 #include <libavutil/display.h>
 }
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 
-/// Copies the movie `source` into `movie` packet for packet, its video track recording that a player turns its
-/// frames `clockwise` degrees: the display matrix phones write when they record upright video as landscape
-/// frames (90 for a phone held upright). Answers what failed, empty when the copy was written.
-inline std::string CopyMovieTurned(const std::filesystem::path& source, const std::filesystem::path& movie,
-                                   int clockwise) {
+/// Copies the movie `source` into `movie` packet for packet, its video track recording the display `matrix`
+/// (nine values as a QuickTime track header stores them: a, b, u, c, d, v, tx, ty, w; 16.16 fixed point but u, v
+/// and w, which are 2.30). Answers what failed, empty when the copy was written.
+inline std::string CopyMovieWithDisplayMatrix(const std::filesystem::path& source, const std::filesystem::path& movie,
+                                              const int32_t (&matrix)[9]) {
     const auto closeInput = [](AVFormatContext* context) { avformat_close_input(&context); };
     const auto closeOutput = [](AVFormatContext* context) {
         if (context && context->pb)
@@ -42,12 +44,10 @@ inline std::string CopyMovieTurned(const std::filesystem::path& source, const st
         to->time_base = from->time_base;
         if (from->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
             continue;
-        uint8_t* matrix = av_stream_new_side_data(to, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t));
-        if (!matrix)
+        uint8_t* stored = av_stream_new_side_data(to, AV_PKT_DATA_DISPLAYMATRIX, sizeof matrix);
+        if (!stored)
             return "no room for the display matrix";
-        // Read back, the matrix tells the counterclockwise angle, -clockwise (as ffprobe shows a phone's movie:
-        // "rotation of -90.00 degrees"); the setter takes the angle the other way round.
-        av_display_rotation_set(reinterpret_cast<int32_t*>(matrix), double(clockwise));
+        std::memcpy(stored, matrix, sizeof matrix);
     }
     if (avio_open(&out->pb, movie.c_str(), AVIO_FLAG_WRITE) < 0)
         return "cannot write " + movie.string();
@@ -65,6 +65,18 @@ inline std::string CopyMovieTurned(const std::filesystem::path& source, const st
     }
     av_packet_free(&packet);
     return av_write_trailer(out.get()) < 0 ? "cannot finish " + movie.string() : std::string();
+}
+
+/// Copies the movie `source` into `movie` as CopyMovieWithDisplayMatrix does, its video track recording that a
+/// player turns its frames `clockwise` degrees: the display matrix phones write when they record upright video as
+/// landscape frames (90 for a phone held upright).
+inline std::string CopyMovieTurned(const std::filesystem::path& source, const std::filesystem::path& movie,
+                                   int clockwise) {
+    int32_t matrix[9];
+    // Read back, the matrix tells the counterclockwise angle, -clockwise (as ffprobe shows a phone's movie:
+    // "rotation of -90.00 degrees"); the setter takes the angle the other way round.
+    av_display_rotation_set(matrix, double(clockwise));
+    return CopyMovieWithDisplayMatrix(source, movie, matrix);
 }
 
 /// A lossless movie of `frames` frames at 10 a second, `size` ("32x16") stored pixels, blue with a red box drawn at

@@ -17,6 +17,7 @@
 #include <OpenImageIO/strutil.h>
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -131,14 +132,87 @@ void convertFloatsToLinearSRGB(NSBitmapImageRep& rep, const std::vector<uint8_t>
     }
 }
 
+// Whether the profile describes CMYK inks (the colour space signature is at byte 16 of a profile).
+bool isInksProfile(const std::vector<uint8_t>& profile) {
+    return profile.size() >= 20 && std::memcmp(profile.data() + 16, "CMYK", 4) == 0;
+}
+
+// Whether the file is a TIFF of CMYK inks (four, and a fifth sample taken for alpha), which readInks reads.
+bool isInksTiff(const OIIO::ImageInput& in) {
+    const OIIO::ImageSpec& spec = in.spec();
+    return std::string(in.format_name()) == "tiff" && spec.get_int_attribute("tiff:PhotometricInterpretation") == 5 &&
+           (spec.nchannels == 3 || spec.nchannels == 5); // OpenImageIO shows four inks as the RGB it made of them
+}
+
+// A CMYK TIFF's inks as the file stores them (0 is no ink), converted into `rep` (8-bit RGB, or RGBA for a fifth
+// sample): through the CMYK profile the file embeds, or, without one or with one that cannot be used (the reason
+// in *colourWarning), subtracted from white. OpenImageIO's own conversion knows nothing of the profile, and hands
+// a fifth sample over as a fifth ink. The inks are read a band of rows at a time. False when they cannot be read.
+bool readInks(const fs::path& path, const std::vector<uint8_t>& profile, NSBitmapImageRep& rep, std::string* error,
+              std::string* colourWarning) {
+    OIIO::ImageSpec config;
+    config.attribute("oiio:RawColor", 1);
+    config.attribute("oiio:UnassociatedAlpha", 1);
+    auto raw = OIIO::ImageInput::open(path.string(), &config);
+    if (!raw) {
+        setError(error, OIIO::geterror());
+        return false;
+    }
+    const OIIO::ImageSpec& spec = raw->spec();
+    const int channels = spec.nchannels;
+    if ((channels != 4 && channels != 5) || channels - 1 != rep.samplesPerPixel() || rep.bitsPerSample() != 8 ||
+        spec.width != rep.pixelsWide() || spec.height != rep.pixelsHigh()) {
+        setError(error, "the CMYK picture's layout changed between two reads");
+        return false;
+    }
+    const auto conversion = profile.empty() ? nullptr
+                                            : YKEmbeddedColorProfile::conversionToSRGB(
+                                                  profile.data(), profile.size(), YKPictureColorModel::cmyk,
+                                                  YKProfilePixels::argb, colourWarning);
+    const size_t w = size_t(spec.width);
+    const int samples = rep.samplesPerPixel();
+    constexpr int kBand = 64;
+    std::vector<uint8_t> band(w * size_t(channels) * kBand), cmyk(w * 4), argb(w * 4);
+    for (int y0 = 0; y0 < spec.height; y0 += kBand) {
+        const int y1 = std::min(spec.height, y0 + kBand);
+        if (!raw->read_scanlines(0, 0, spec.y + y0, spec.y + y1, 0, 0, channels, OIIO::TypeDesc::UINT8,
+                                 band.data())) {
+            setError(error, raw->geterror());
+            return false;
+        }
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* ink = band.data() + size_t(y - y0) * w * size_t(channels);
+            for (size_t x = 0; x < w; ++x)
+                std::memcpy(&cmyk[4 * x], ink + x * size_t(channels), 4);
+            if (conversion) {
+                conversion->convertCMYK(cmyk.data(), false, argb.data(), w);
+            } else {
+                for (size_t x = 0; x < 4 * w; x += 4) {
+                    const unsigned paper = 255u - cmyk[x + 3];
+                    for (int c = 0; c < 3; ++c)
+                        argb[x + 1 + c] = uint8_t(((255u - cmyk[x + c]) * paper + 127) / 255);
+                }
+            }
+            uint8_t* out = rep.rowAt(y);
+            for (size_t x = 0; x < w; ++x, out += samples) {
+                std::memcpy(out, &argb[4 * x + 1], 3);
+                if (samples == 4)
+                    out[3] = ink[x * size_t(channels) + 4];
+            }
+        }
+    }
+    raw->close();
+    return true;
+}
+
 // A decoded picture's colours from the profile its file embeds to sRGB (an empty profile changes nothing); a
 // profile that cannot be used leaves the numbers as they are, with the reason in *colourWarning.
 void convertToSRGB(NSBitmapImageRep& rep, const std::vector<uint8_t>& profile, std::string* colourWarning) {
     if (profile.empty())
         return;
-    // OpenImageIO hands over CMYK pictures (TIFF, PSD) as RGB it made itself: their profile describes the inks,
-    // not these numbers, and is no fault of the file (the colour space signature is at byte 16 of a profile).
-    if (profile.size() >= 20 && std::memcmp(profile.data() + 16, "CMYK", 4) == 0 && rep.samplesPerPixel() >= 3)
+    // A CMYK picture's profile describes its inks, not the RGB OpenImageIO made of them (a PSD's), and is no fault
+    // of the file.
+    if (isInksProfile(profile) && rep.samplesPerPixel() >= 3)
         return;
     if (rep.isFloat())
         return convertFloatsToLinearSRGB(rep, profile, colourWarning);
@@ -196,7 +270,14 @@ std::shared_ptr<NSBitmapImageRep> readOpened(OIIO::ImageInput& in, const fs::pat
     const int sourceChannels = std::min(spec.nchannels, 4);
     const auto type = layout.bitsPerSample == 32 ? OIIO::TypeDesc::FLOAT : OIIO::TypeDesc::UINT8;
     const OIIO::stride_t pixelStride = layout.samples * layout.bitsPerSample / 8;
-    if (!in.read_image(0, 0, 0, sourceChannels, type, rep->bitmapData(), pixelStride,
+    // The HEIF reader hands over no profile: libheif finds it in the container.
+    std::vector<uint8_t> profile = iccProfileOf(spec);
+    if (profile.empty() && std::string(in.format_name()) == "heif")
+        profile = YKHEIFColourProfile(path);
+    const bool inks = isInksTiff(in);
+    if (inks && !readInks(path, profile, *rep, error, colourWarning))
+        return nullptr;
+    if (!inks && !in.read_image(0, 0, 0, sourceChannels, type, rep->bitmapData(), pixelStride,
                        OIIO::stride_t(rep->bytesPerRow()))) {
         setError(error, in.geterror());
         return nullptr;
@@ -218,11 +299,8 @@ std::shared_ptr<NSBitmapImageRep> readOpened(OIIO::ImageInput& in, const fs::pat
             }
         }
     }
-    // The HEIF reader hands over no profile: libheif finds it in the container.
-    std::vector<uint8_t> profile = iccProfileOf(spec);
-    if (profile.empty() && std::string(in.format_name()) == "heif")
-        profile = YKHEIFColourProfile(path);
-    convertToSRGB(*rep, profile, colourWarning);
+    if (!inks)
+        convertToSRGB(*rep, profile, colourWarning);
     return upright(std::move(rep), spec.get_int_attribute("Orientation", 1));
 }
 

@@ -61,6 +61,61 @@ inline std::vector<uint8_t> DisplayP3Profile() {
                         cmsBuildParametricToneCurve(nullptr, 4, srgbCurve), "Display P3");
 }
 
+namespace detail {
+// The printer of PrinterCMYKProfile: inks subtracted from paper that is not quite white, with a green that prints
+// dull, all as sRGB, then to Lab for the table.
+inline int printedColour(const cmsUInt16Number in[], cmsUInt16Number out[], void* toLab) {
+    const double c = in[0] / 65535.0, m = in[1] / 65535.0, y = in[2] / 65535.0, k = in[3] / 65535.0;
+    const double rgb[3] = {(1 - c) * (1 - k) * 0.9 + 0.05, (1 - m) * (1 - k) * 0.75 + 0.1, (1 - y) * (1 - k) * 0.95};
+    cmsCIELab lab;
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(toLab), rgb, &lab, 1);
+    cmsFloat2LabEncoded(out, &lab);
+    return 1;
+}
+} // namespace detail
+
+/// A printer's CMYK profile (inks to Lab through a table, as real ones are), whose colours are plainly not the
+/// inks subtracted from white: a reader that ignores it shows other colours.
+inline std::vector<uint8_t> PrinterCMYKProfile() {
+    cmsHPROFILE sRGB = cmsCreate_sRGBProfile(), lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM toLab = cmsCreateTransform(sRGB, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsCloseProfile(sRGB);
+    cmsCloseProfile(lab);
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 2.1);
+    cmsSetDeviceClass(profile, cmsSigOutputClass);
+    cmsSetColorSpace(profile, cmsSigCmykData);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsPipeline* inksToLab = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsStage* table = cmsStageAllocCLut16bit(nullptr, 9, 4, 3, nullptr);
+    cmsStageSampleCLut16bit(table, detail::printedColour, toLab, 0);
+    cmsPipelineInsertStage(inksToLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+    cmsPipelineInsertStage(inksToLab, cmsAT_END, table);
+    cmsPipelineInsertStage(inksToLab, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsWriteTag(profile, cmsSigAToB0Tag, inksToLab);
+    cmsPipelineFree(inksToLab);
+    cmsDeleteTransform(toLab);
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsMLU* description = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(description, "en", "US", "Test Press CMYK");
+    cmsWriteTag(profile, cmsSigProfileDescriptionTag, description);
+    cmsMLUfree(description);
+    return savedProfile(profile);
+}
+
+/// The sRGB colour LittleCMS itself makes of the inks `cmyk` (0 no ink) through the CMYK `profile`.
+inline std::vector<int> SRGBOfInks(const std::vector<uint8_t>& profile, const uint8_t cmyk[4]) {
+    cmsHPROFILE inks = cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size()));
+    cmsHPROFILE sRGB = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform = cmsCreateTransform(inks, TYPE_CMYK_8, sRGB, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+    uint8_t rgb[3] = {};
+    cmsDoTransform(transform, cmyk, rgb, 1);
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(sRGB);
+    cmsCloseProfile(inks);
+    return {rgb[0], rgb[1], rgb[2]};
+}
+
 /// A picture of one colour written by OpenImageIO (8-bit samples given as 0…255, or floats / halves; with four,
 /// the last is alpha and the colour is straight), with the ICC profile `profile` when not empty; "" or the
 /// writer's complaint.

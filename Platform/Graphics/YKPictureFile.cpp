@@ -316,8 +316,44 @@ std::shared_ptr<NSBitmapImageRep> readPNG(const fs::path& path, uintmax_t fileBy
     YKPNGPicture picture = YKReadPNG(file.get(), fileBytes, std::move(reuse), error);
     if (!picture.bitmap)
         return nullptr;
+    if (!picture.profileWarning.empty())
+        setError(colourWarning, YKUnusableProfileWarning(picture.profileWarning));
     convertToSRGB(*picture.bitmap, picture.iccProfile, colourWarning);
     return upright(std::move(picture.bitmap), picture.orientation);
+}
+
+// A PNG open in `file` reduced while it is read (YKReadPictureFileReduced).
+std::shared_ptr<NSBitmapImageRep> readPNGReduced(std::FILE* file, uint64_t fileBytes, const YKPictureFit& fit,
+                                                 bool* reduced, std::string* error, std::string* colourWarning) {
+    YKPNGPicture picture = YKReadPNGReduced(file, fileBytes, fit, reduced, error);
+    if (!picture.bitmap)
+        return nullptr;
+    if (!picture.profileWarning.empty())
+        setError(colourWarning, YKUnusableProfileWarning(picture.profileWarning));
+    // The bitmap is A R G B whatever the file held; a grey file's profile is a grey one.
+    const std::vector<uint8_t>& profile = picture.iccProfile;
+    const bool grey = profile.size() >= 20 && std::memcmp(profile.data() + 16, "GRAY", 4) == 0;
+    if (const auto conversion = YKEmbeddedColorProfile::conversionToSRGB(
+            profile.data(), profile.size(), grey ? YKPictureColorModel::grey : YKPictureColorModel::rgb,
+            YKProfilePixels::argb, colourWarning))
+        for (int y = 0; y < picture.bitmap->pixelsHigh(); ++y)
+            conversion->convert(picture.bitmap->rowAt(y), size_t(picture.bitmap->pixelsWide()));
+    return upright(std::move(picture.bitmap), picture.orientation);
+}
+
+// Runs a read, turning what it throws into the reason in *error.
+template <typename Read>
+std::shared_ptr<NSBitmapImageRep> guarded(std::string* error, Read read) {
+    try {
+        return read();
+    } catch (const NSException& e) {
+        setError(error, e.what());
+    } catch (const std::bad_alloc&) {
+        setError(error, "not enough memory to decode the picture");
+    } catch (const std::exception& e) {
+        setError(error, e.what());
+    }
+    return nullptr;
 }
 
 // Reads WebP files with libwebp, which hands over their alpha as the file stores it.
@@ -543,6 +579,50 @@ std::shared_ptr<NSBitmapImageRep> YKReadPictureFile(const fs::path& path, std::s
 std::shared_ptr<NSBitmapImageRep> YKReadPictureFile(const fs::path& path, std::shared_ptr<NSBitmapImageRep> reuse,
                                                     std::string* error) {
     return readPath(path, std::move(reuse), error, nullptr, nullptr);
+}
+
+std::shared_ptr<NSBitmapImageRep> YKReadPictureFileReduced(const fs::path& path, const YKPictureFit& fit,
+                                                           bool* reduced, std::string* error,
+                                                           std::string* colourWarning) {
+    *reduced = false;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) || kindOf(path) != Kind::PNG)
+        return nullptr;
+    const uintmax_t fileBytes = fs::file_size(path, ec);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (ec || !file)
+        return nullptr;
+    return guarded(error, [&] { return readPNGReduced(file.get(), fileBytes, fit, reduced, error, colourWarning); });
+}
+
+std::shared_ptr<NSBitmapImageRep> YKReadPictureDataReduced(const std::vector<uint8_t>& data, const YKPictureFit& fit,
+                                                           bool* reduced, std::string* error,
+                                                           std::string* colourWarning) {
+    *reduced = false;
+    if (!YKIsPNGSignature(data.data(), data.size()))
+        return nullptr;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+        fmemopen(const_cast<uint8_t*>(data.data()), data.size(), "rb"), &std::fclose);
+    if (!file)
+        return nullptr;
+    return guarded(error, [&] { return readPNGReduced(file.get(), data.size(), fit, reduced, error, colourWarning); });
+}
+
+YKUnreadPictureKind YKUnreadPictureKindOf(const uint8_t* bytes, size_t count) {
+    static constexpr uint8_t jxlBox[12] = {0, 0, 0, 0x0C, 'J', 'X', 'L', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+    if (count >= 4 && std::memcmp(bytes, "8BPS", 4) == 0)
+        return YKUnreadPictureKind::photoshop;
+    if ((count >= 2 && bytes[0] == 0xFF && bytes[1] == 0x0A) ||
+        (count >= sizeof jxlBox && std::memcmp(bytes, jxlBox, sizeof jxlBox) == 0))
+        return YKUnreadPictureKind::jpegXL;
+    return YKUnreadPictureKind::none;
+}
+
+YKUnreadPictureKind YKUnreadPictureKindOfFile(const fs::path& path) {
+    uint8_t signature[12] = {};
+    std::ifstream file(path, std::ios::binary);
+    file.read(reinterpret_cast<char*>(signature), sizeof signature);
+    return YKUnreadPictureKindOf(signature, size_t(file.gcount()));
 }
 
 std::shared_ptr<NSBitmapImageRep> YKReadPictureData(const std::vector<uint8_t>& data, std::string_view typeHint,

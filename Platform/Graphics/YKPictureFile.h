@@ -1,9 +1,11 @@
 #pragma once
 #include "YKFileReplacement.h"
+#include "CGGeometry.h"
 #include "NSBitmapImageRep.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +29,36 @@ std::shared_ptr<NSBitmapImageRep> YKReadPictureFile(const std::filesystem::path&
 /// same-sized pictures then touch no fresh memory); otherwise a new bitmap is returned.
 std::shared_ptr<NSBitmapImageRep> YKReadPictureFile(const std::filesystem::path& path,
                                                     std::shared_ptr<NSBitmapImageRep> reuse, std::string* error);
+
+/// The size a picture is reduced to while it is read, asked with its upright full size.
+using YKPictureFit = std::function<CGSize(CGSize uprightFullSize)>;
+
+/// A picture that can be reduced while it is read (a PNG file that is not interlaced) read so, at the size `fit`
+/// answers when that is smaller, without ever holding the full picture (which may be larger than the decoded-size
+/// ceiling allows): an 8-bit alpha-first bitmap (A R G B, not premultiplied), upright and in sRGB as
+/// YKReadPictureFile's, each pixel the average of those it covers. nullptr with *reduced false and no error for
+/// other files and for pictures `fit` leaves at their size, which the caller reads whole; nullptr with *reduced
+/// true and the reason in *error when the file cannot be read.
+std::shared_ptr<NSBitmapImageRep> YKReadPictureFileReduced(const std::filesystem::path& path, const YKPictureFit& fit,
+                                                           bool* reduced, std::string* error = nullptr,
+                                                           std::string* colourWarning = nullptr);
+
+/// The same for a picture held in memory.
+std::shared_ptr<NSBitmapImageRep> YKReadPictureDataReduced(const std::vector<uint8_t>& data, const YKPictureFit& fit,
+                                                           bool* reduced, std::string* error = nullptr,
+                                                           std::string* colourWarning = nullptr);
+
+/// Kinds of picture the readers recognise by their first bytes but do not read.
+enum class YKUnreadPictureKind {
+    none,      ///< any other file
+    photoshop, ///< a Photoshop document (PSD or PSB); the simpler ones are read, the others refused
+    jpegXL,    ///< a JPEG XL picture, bare or in its container
+};
+
+/// What the first `count` bytes of a file say it is, of the kinds above.
+YKUnreadPictureKind YKUnreadPictureKindOf(const uint8_t* bytes, size_t count);
+/// The same for a file; none when it cannot be read.
+YKUnreadPictureKind YKUnreadPictureKindOfFile(const std::filesystem::path& path);
 
 /// The first picture held in memory. typeHint is a file extension ("jpg", "png", ...) or empty to guess. A JPEG
 /// whose data is damaged or cut short is returned as its decoder filled it in, with a sentence saying so in

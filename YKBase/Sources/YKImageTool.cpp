@@ -63,7 +63,7 @@ std::shared_ptr<NSBitmapImageRep> YKImageTool::repFromRep(const std::shared_ptr<
 namespace {
 // The size comes from the full picture, as for any other file. A JPEG is decoded straight to it: its decoder's
 // scaling leaves a factor between 1/2 and 1, where bilinear weights (each output pixel from the two nearest on
-// each axis) come close to area averaging at a fraction of its cost.
+// each axis) come close to area averaging at a fraction of its cost. A PNG reduced as it is read asks the same.
 YKJpegFit jpegFitWithin(unsigned maxSize, CGSize* fullSize) {
     return [maxSize, fullSize](CGSize full) {
         if (fullSize)
@@ -86,17 +86,27 @@ std::shared_ptr<NSBitmapImageRep> fittedRep(const std::shared_ptr<NSBitmapImageR
 std::shared_ptr<NSBitmapImageRep> YKImageTool::repFromPictureFile(const std::filesystem::path& path, unsigned maxSize,
                                                                   std::string* error, std::string* warning,
                                                                   CGSize* fullSize, std::string* colourWarning) {
-    if (!YKIsJpegFile(path))
-        return fittedRep(YKReadPictureFile(path, error, colourWarning), maxSize, fullSize);
-    return YKReadJpegFileFitted(path, jpegFitWithin(maxSize, fullSize), error, warning, colourWarning);
+    if (YKIsJpegFile(path))
+        return YKReadJpegFileFitted(path, jpegFitWithin(maxSize, fullSize), error, warning, colourWarning);
+    // A picture that can be reduced as it is read never needs its full size in memory.
+    bool reduced = false;
+    auto rep = YKReadPictureFileReduced(path, jpegFitWithin(maxSize, fullSize), &reduced, error, colourWarning);
+    if (reduced)
+        return rep;
+    return fittedRep(YKReadPictureFile(path, error, colourWarning), maxSize, fullSize);
 }
 
 std::shared_ptr<NSBitmapImageRep> YKImageTool::repFromPictureData(const std::vector<uint8_t>& data,
                                                                   std::string_view typeHint, unsigned maxSize,
                                                                   std::string* error, std::string* warning,
                                                                   CGSize* fullSize, std::string* colourWarning) {
-    if (!YKIsJpegData(data.data(), data.size()))
+    if (!YKIsJpegData(data.data(), data.size())) {
+        bool reduced = false;
+        auto rep = YKReadPictureDataReduced(data, jpegFitWithin(maxSize, fullSize), &reduced, error, colourWarning);
+        if (reduced)
+            return rep;
         return fittedRep(YKReadPictureData(data, typeHint, error, warning, colourWarning), maxSize, fullSize);
+    }
     return YKDecodeJpegFitted(data.data(), data.size(), jpegFitWithin(maxSize, fullSize), error, warning,
                               colourWarning);
 }

@@ -35,7 +35,8 @@ public:
 
     /// A picture file as the importer takes it: the bitmap of repFromImage(image, maxSize) for the file's image,
     /// read without the full-size detour for JPEG files (decoded straight into this layout, with the decoder's
-    /// own scaling towards maxSize). nullptr, with the reason in *error, when the file cannot be read. A picture
+    /// own scaling towards maxSize) and PNG files (reduced as their rows are decoded, so a picture too large to
+    /// hold whole is read all the same). nullptr, with the reason in *error, when the file cannot be read. A picture
     /// whose file is damaged but that its decoder could fill in is returned, with a sentence saying so in
     /// *warning. *fullSize, where given, takes the picture's own pixel size (upright), before any reduction.
     /// Colours are sRGB, converted from an ICC profile the file embeds; a profile that cannot be used leaves the

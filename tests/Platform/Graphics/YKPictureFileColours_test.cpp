@@ -3,13 +3,21 @@
 #include "YKPictureFile.h"
 
 #include "ColourProfileFiles.h"
+#include "FlatPNG.h"
 
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <tiffio.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -123,3 +131,113 @@ TEST(YKPictureFileColours, CMYKTiffWithAProfileOfAnotherModelSaysSoAndSubtractsT
 }
 
 } // namespace
+
+namespace {
+
+struct Chromaticities {
+    cmsCIExyY white;
+    cmsCIExyYTRIPLE primaries;
+};
+
+constexpr Chromaticities kSRGBChromaticities{{0.3127, 0.3290, 1}, {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}}};
+constexpr Chromaticities kWideChromaticities{{0.3127, 0.3290, 1}, {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}}};
+
+// What LittleCMS makes of `rgb` in the space of those chromaticities and that decoding gamma (0: the sRGB curve).
+std::vector<int> sRGBOf(const Chromaticities& space, double decodingGamma, std::vector<uint8_t> rgb) {
+    const cmsFloat64Number srgbCurve[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    cmsToneCurve* curve = decodingGamma > 0 ? cmsBuildGamma(nullptr, decodingGamma)
+                                            : cmsBuildParametricToneCurve(nullptr, 4, srgbCurve);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE from = cmsCreateRGBProfile(&space.white, &space.primaries, curves);
+    cmsHPROFILE sRGB = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform = cmsCreateTransform(from, TYPE_RGB_8, sRGB, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+    uint8_t out[3] = {};
+    cmsDoTransform(transform, rgb.data(), out, 1);
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(sRGB);
+    cmsCloseProfile(from);
+    cmsFreeToneCurve(curve);
+    return {out[0], out[1], out[2]};
+}
+
+void setChromaticities(png_structp png, png_infop info, const Chromaticities& c) {
+    png_set_cHRM(png, info, c.white.x, c.white.y, c.primaries.Red.x, c.primaries.Red.y, c.primaries.Green.x,
+                 c.primaries.Green.y, c.primaries.Blue.x, c.primaries.Blue.y);
+}
+
+} // namespace
+
+TEST(YKPictureFileColours, PNGGammaAndPrimariesWithoutAProfileAreHonoured) {
+    const std::vector<uint8_t> colour{128, 64, 200};
+    const std::vector<int> unchanged(colour.begin(), colour.end());
+    const struct {
+        const char* what;
+        std::function<void(png_structp, png_infop)> chunks;
+        std::vector<int> expected;
+        bool linearGammaFirst = false;
+    } cases[] = {
+        {"linear light", [](png_structp p, png_infop i) { png_set_gAMA(p, i, 1.0); },
+         sRGBOf(kSRGBChromaticities, 1.0, colour)},
+        {"gamma 1.8, wide primaries",
+         [](png_structp p, png_infop i) {
+             png_set_gAMA(p, i, 1 / 1.8);
+             setChromaticities(p, i, kWideChromaticities);
+         },
+         sRGBOf(kWideChromaticities, 1.8, colour)},
+        {"wide primaries alone", [](png_structp p, png_infop i) { setChromaticities(p, i, kWideChromaticities); },
+         sRGBOf(kWideChromaticities, 0, colour)},
+        // What most writers put in every file: sRGB in other words, the numbers kept exactly.
+        {"gamma 1/2.2", [](png_structp p, png_infop i) { png_set_gAMA(p, i, 1 / 2.2); }, unchanged},
+        {"gamma 1/2.2, sRGB primaries",
+         [](png_structp p, png_infop i) {
+             png_set_gAMA(p, i, 0.45455);
+             setChromaticities(p, i, kSRGBChromaticities);
+         },
+         unchanged},
+        // An sRGB chunk or a profile says more than a gamma of 1.0 put before it (libpng writes no such file).
+        {"sRGB chunk", [](png_structp p, png_infop i) { png_set_sRGB(p, i, PNG_sRGB_INTENT_PERCEPTUAL); }, unchanged,
+         true},
+        {"profile",
+         [](png_structp p, png_infop i) {
+             static const std::vector<uint8_t> adobe = AdobeRGBProfile();
+             png_set_iCCP(p, i, "Adobe RGB (1998)", 0, adobe.data(), png_uint_32(adobe.size()));
+         },
+         sRGBOf({{0.3127, 0.3290, 1}, {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}}}, 563.0 / 256, colour),
+         true},
+        {"no chunk", {}, unchanged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFlatPNG(scratch("chunks.png"), 4, 3, colour, c.chunks);
+        if (c.linearGammaFirst)
+            insertChunk(scratch("chunks.png"), "gAMA", {0, 1, 0x86, 0xA0}); // 100000: 1.0
+        std::string error, warning;
+        const auto rep = YKReadPictureFile(scratch("chunks.png"), &error, &warning);
+        ASSERT_TRUE(rep) << error;
+        EXPECT_EQ(warning, "");
+        expectNear(firstPixel(*rep), c.expected, 1);
+    }
+    // Gamma 1.0 makes the middle grey of a grey picture sRGB's 188.
+    writeFlatPNG(scratch("grey.png"), 4, 3, {128, 90}, [](png_structp p, png_infop i) { png_set_gAMA(p, i, 1.0); });
+    const auto grey = YKReadPictureFile(scratch("grey.png"));
+    ASSERT_TRUE(grey);
+    expectNear(firstPixel(*grey), {sRGBOf(kSRGBChromaticities, 1.0, {128, 128, 128})[0], 90}, 1);
+}
+
+TEST(YKPictureFileColours, PNGWhoseProfileIsBrokenSaysSoAndKeepsItsNumbers) {
+    // The profile's bytes are compressed as the chunk wants them, but are no profile.
+    const std::vector<uint8_t> notAProfile(300, 0x5A);
+    std::vector<uint8_t> compressed(compressBound(uLong(notAProfile.size())));
+    uLongf size = uLongf(compressed.size());
+    ASSERT_EQ(compress(compressed.data(), &size, notAProfile.data(), uLong(notAProfile.size())), Z_OK);
+    std::vector<uint8_t> chunk{'b', 'r', 'o', 'k', 'e', 'n', 0, 0};
+    chunk.insert(chunk.end(), compressed.begin(), compressed.begin() + long(size));
+    writeFlatPNG(scratch("broken-profile.png"), 4, 3, {128, 64, 200});
+    insertChunk(scratch("broken-profile.png"), "iCCP", chunk);
+    std::string error, warning;
+    const auto rep = YKReadPictureFile(scratch("broken-profile.png"), &error, &warning);
+    ASSERT_TRUE(rep) << error;
+    EXPECT_NE(warning.find("colour profile cannot be used"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("iCCP"), std::string::npos) << warning;
+    expectNear(firstPixel(*rep), {128, 64, 200}, 0);
+}

@@ -3,7 +3,8 @@
 // The seeds are small pictures written by YKWritePictureFile (and two Radiance files, a PGM written by hand and a
 // JPEG cut short), and pictures tagged with colour profiles as other programs write them: Adobe RGB and Display
 // P3 in JPEG, PNG, TIFF, WebP and HEIF (a profile, and an AVIF colour box), a float TIFF with a profile, and
-// profiles that cannot be used (damaged bytes).
+// profiles that cannot be used (damaged bytes); CMYK TIFF files and a CMYK Photoshop document with a printer's
+// profile, PNG files with gamma and primaries instead of a profile, and a PNG to reduce as it is read.
 #include "YKBitmapPixels.h"
 #include "YKDecodedSizeLimit.h"
 #include "YKImageTool.h"
@@ -36,5 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // keeps the runs fast; the fitting is the same code at any size.
     if (YKIsJpegData(data, size))
         YKImageTool::repFromPictureData(bytes, {}, 64, &error, &warning, nullptr, &colourWarning);
+    // PNG bytes are reduced as their rows are decoded when they are larger than the import size.
+    bool reduced = false;
+    YKReadPictureDataReduced(
+        bytes,
+        [](CGSize full) {
+            return CGSize{full.width / 3, full.height / 3};
+        },
+        &reduced, &error, &colourWarning);
     return 0;
 }

@@ -111,6 +111,11 @@ bool YKDecodedBytesFit(uint64_t bytes, std::string* error) {
     return !tBudget || tBudget->fits(bytes, error);
 }
 
+bool YKIsDecodedSizeRefusal(const std::string& reason) {
+    const size_t over = reason.find(", more than the ");
+    return over != std::string::npos && reason.find("limit of ", over) != std::string::npos;
+}
+
 void YKCheckDecodedSize(int64_t width, int64_t height, int64_t bytesPerPixel) {
     std::string error;
     if (!YKDecodedSizeFits(width, height, bytesPerPixel, &error))

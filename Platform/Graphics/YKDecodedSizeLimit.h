@@ -26,6 +26,10 @@ uint64_t YKDecodedByteCount(int64_t width, int64_t height, int64_t bytesPerPixel
 /// "picture of 32768 x 32768 pixels needs 4096 MiB, more than the limit of 1024 MiB".
 bool YKDecodedSizeFits(int64_t width, int64_t height, int64_t bytesPerPixel, std::string* error = nullptr);
 
+/// Whether a reader's reason for refusing a picture is that it does not fit the ceiling or a budget (any of the
+/// texts above, which a reader may have put in words of its own).
+bool YKIsDecodedSizeRefusal(const std::string& reason);
+
 /// The same test, raising an NSException named YKDecodedSizeLimitException with that text as its reason.
 void YKCheckDecodedSize(int64_t width, int64_t height, int64_t bytesPerPixel);
 

@@ -15,9 +15,8 @@ bool near(const double a[2], const double b[2]) {
 }
 
 bool hasSRGBChromaticities(const YKPNGColourChunks& chunks) {
-    return !chunks.hasChromaticities ||
-           (near(chunks.white, kSRGBWhite) && near(chunks.red, kSRGBPrimaries[0]) &&
-            near(chunks.green, kSRGBPrimaries[1]) && near(chunks.blue, kSRGBPrimaries[2]));
+    return !chunks.hasChromaticities || (near(chunks.white, kSRGBWhite) && near(chunks.red, kSRGBPrimaries[0]) &&
+                                         near(chunks.green, kSRGBPrimaries[1]) && near(chunks.blue, kSRGBPrimaries[2]));
 }
 
 // Within a percent of 1/2.2: the files that write it mean sRGB.
@@ -47,8 +46,8 @@ std::vector<uint8_t> YKProfileOfPNGColourChunks(const YKPNGColourChunks& chunks,
     if (sRGBCurve && (grey || hasSRGBChromaticities(chunks)))
         return {};
     const cmsFloat64Number srgbCurve[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
-    cmsToneCurve* curve = sRGBCurve ? cmsBuildParametricToneCurve(nullptr, 4, srgbCurve)
-                                    : cmsBuildGamma(nullptr, 1 / chunks.gamma);
+    cmsToneCurve* curve =
+        sRGBCurve ? cmsBuildParametricToneCurve(nullptr, 4, srgbCurve) : cmsBuildGamma(nullptr, 1 / chunks.gamma);
     if (!curve)
         return {};
     cmsCIExyY white{kSRGBWhite[0], kSRGBWhite[1], 1.0};

@@ -5,6 +5,7 @@
 #include "YKPictureClaims.h"
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstring>
 #include <png.h>
@@ -158,7 +159,7 @@ void takeColours(png_structp png, png_infop info, const YKPNGFailure& failure, b
 // The reader's structures with the header read and checked: `claimBytesPerPixel` is what the decoded picture
 // takes a pixel (0 for a reduced read, which never holds it whole). False with the reason in *error.
 bool openChecked(ReadStructs& read, YKPNGFailure& failure, std::FILE* file, uint64_t fileBytes, int claimBytesPerPixel,
-          Header& header, std::string* error) {
+                 Header& header, std::string* error) {
     read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, YKPNGOnError, YKPNGOnWarning);
     if (read.png)
         read.info = png_create_info_struct(read.png);
@@ -168,8 +169,8 @@ bool openChecked(ReadStructs& read, YKPNGFailure& failure, std::FILE* file, uint
     }
     YKPictureClaim claim{0, 0, 0, 8, "png", "zip"};
     std::string why;
-    if (peekHeader(file, claim) && !YKPictureClaimIsPlausible(claim, claimBytesPerPixel ? claim.channels : 0,
-                                                              fileBytes, &why)) {
+    if (peekHeader(file, claim) &&
+        !YKPictureClaimIsPlausible(claim, claimBytesPerPixel ? claim.channels : 0, fileBytes, &why)) {
         setError(error, "refused: " + why);
         return false;
     }
@@ -295,8 +296,10 @@ YKPNGPicture YKReadPNGReduced(std::FILE* file, uint64_t fileBytes, const YKPNGFi
     CGSize wanted = fit(across ? CGSize{stored.height, stored.width} : stored);
     if (across)
         wanted = CGSize{wanted.height, wanted.width};
-    const uint32_t w = uint32_t(std::clamp(wanted.width, 1.0, stored.width));
-    const uint32_t h = uint32_t(std::clamp(wanted.height, 1.0, stored.height));
+    const auto side = [](double want, double full) {
+        return uint32_t(std::isfinite(want) ? std::clamp(want, 1.0, full) : full);
+    };
+    const uint32_t w = side(wanted.width, stored.width), h = side(wanted.height, stored.height);
     if (w == header.width && h == header.height) {
         *handled = false;
         return {};

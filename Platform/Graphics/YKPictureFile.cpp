@@ -9,6 +9,7 @@
 #include "YKHEIFColourProfile.h"
 #include "YKOpenEXRHeaders.h"
 #include "YKPNGReader.h"
+#include "YKPhotoshopInks.h"
 #include "YKPictureClaims.h"
 #include "YKWebPReader.h"
 #include "YKWorkingPixels.h"
@@ -165,18 +166,18 @@ bool readInks(const fs::path& path, const std::vector<uint8_t>& profile, NSBitma
         setError(error, "the CMYK picture's layout changed between two reads");
         return false;
     }
-    const auto conversion = profile.empty() ? nullptr
-                                            : YKEmbeddedColorProfile::conversionToSRGB(
-                                                  profile.data(), profile.size(), YKPictureColorModel::cmyk,
-                                                  YKProfilePixels::argb, colourWarning);
+    const auto conversion =
+        profile.empty()
+            ? nullptr
+            : YKEmbeddedColorProfile::conversionToSRGB(profile.data(), profile.size(), YKPictureColorModel::cmyk,
+                                                       YKProfilePixels::argb, colourWarning);
     const size_t w = size_t(spec.width);
     const int samples = rep.samplesPerPixel();
     constexpr int kBand = 64;
     std::vector<uint8_t> band(w * size_t(channels) * kBand), cmyk(w * 4), argb(w * 4);
     for (int y0 = 0; y0 < spec.height; y0 += kBand) {
         const int y1 = std::min(spec.height, y0 + kBand);
-        if (!raw->read_scanlines(0, 0, spec.y + y0, spec.y + y1, 0, 0, channels, OIIO::TypeDesc::UINT8,
-                                 band.data())) {
+        if (!raw->read_scanlines(0, 0, spec.y + y0, spec.y + y1, 0, 0, channels, OIIO::TypeDesc::UINT8, band.data())) {
             setError(error, raw->geterror());
             return false;
         }
@@ -205,13 +206,45 @@ bool readInks(const fs::path& path, const std::vector<uint8_t>& profile, NSBitma
     return true;
 }
 
+// A CMYK Photoshop document's inks (YKReadPhotoshopInks) converted through the CMYK profile it embeds into `rep`
+// (8-bit RGB, as OpenImageIO lays out a document without transparency). False when the profile cannot be used
+// (the reason in *colourWarning) or the inks cannot be read so: the caller then takes OpenImageIO's RGB.
+bool readPhotoshopInks(const fs::path& path, const std::vector<uint8_t>& profile, NSBitmapImageRep& rep,
+                       std::string* colourWarning) {
+    if (rep.samplesPerPixel() != 3 || rep.bitsPerSample() != 8)
+        return false;
+    const auto conversion = YKEmbeddedColorProfile::conversionToSRGB(
+        profile.data(), profile.size(), YKPictureColorModel::cmyk, YKProfilePixels::argb, colourWarning);
+    if (!conversion)
+        return false;
+    const size_t w = size_t(rep.pixelsWide());
+    std::vector<uint8_t> cmyk(4 * w), argb(4 * w);
+    bool sameSize = true;
+    const bool read = YKReadPhotoshopInks(
+        path,
+        [&](int y, const uint8_t* const planes[4], int width) {
+            sameSize = sameSize && size_t(width) == w && y < rep.pixelsHigh();
+            if (!sameSize)
+                return;
+            for (size_t x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c)
+                    cmyk[4 * x + size_t(c)] = planes[c][x];
+            conversion->convertCMYK(cmyk.data(), true, argb.data(), w); // 255 is no ink
+            uint8_t* out = rep.rowAt(y);
+            for (size_t x = 0; x < w; ++x)
+                std::memcpy(out + 3 * x, &argb[4 * x + 1], 3);
+        },
+        nullptr);
+    return read && sameSize;
+}
+
 // A decoded picture's colours from the profile its file embeds to sRGB (an empty profile changes nothing); a
 // profile that cannot be used leaves the numbers as they are, with the reason in *colourWarning.
 void convertToSRGB(NSBitmapImageRep& rep, const std::vector<uint8_t>& profile, std::string* colourWarning) {
     if (profile.empty())
         return;
-    // A CMYK picture's profile describes its inks, not the RGB OpenImageIO made of them (a PSD's), and is no fault
-    // of the file.
+    // A CMYK picture's profile describes its inks, which were converted through it as they were read, or which
+    // OpenImageIO turned into RGB itself (a Photoshop document with transparency): no fault of the file either way.
     if (isInksProfile(profile) && rep.samplesPerPixel() >= 3)
         return;
     if (rep.isFloat())
@@ -274,10 +307,13 @@ std::shared_ptr<NSBitmapImageRep> readOpened(OIIO::ImageInput& in, const fs::pat
     std::vector<uint8_t> profile = iccProfileOf(spec);
     if (profile.empty() && std::string(in.format_name()) == "heif")
         profile = YKHEIFColourProfile(path);
-    const bool inks = isInksTiff(in);
+    const bool inks = isInksTiff(in) && layout.bitsPerSample == 8;
     if (inks && !readInks(path, profile, *rep, error, colourWarning))
         return nullptr;
-    if (!inks && !in.read_image(0, 0, 0, sourceChannels, type, rep->bitmapData(), pixelStride,
+    const bool photoshopInks = !inks && isInksProfile(profile) && std::string(in.format_name()) == "psd" &&
+                               readPhotoshopInks(path, profile, *rep, colourWarning);
+    if (!inks && !photoshopInks &&
+        !in.read_image(0, 0, 0, sourceChannels, type, rep->bitmapData(), pixelStride,
                        OIIO::stride_t(rep->bytesPerRow()))) {
         setError(error, in.geterror());
         return nullptr;
@@ -342,8 +378,7 @@ std::shared_ptr<NSBitmapImageRep> readPNGReduced(std::FILE* file, uint64_t fileB
 }
 
 // Runs a read, turning what it throws into the reason in *error.
-template <typename Read>
-std::shared_ptr<NSBitmapImageRep> guarded(std::string* error, Read read) {
+template <typename Read> std::shared_ptr<NSBitmapImageRep> guarded(std::string* error, Read read) {
     try {
         return read();
     } catch (const NSException& e) {
@@ -581,9 +616,8 @@ std::shared_ptr<NSBitmapImageRep> YKReadPictureFile(const fs::path& path, std::s
     return readPath(path, std::move(reuse), error, nullptr, nullptr);
 }
 
-std::shared_ptr<NSBitmapImageRep> YKReadPictureFileReduced(const fs::path& path, const YKPictureFit& fit,
-                                                           bool* reduced, std::string* error,
-                                                           std::string* colourWarning) {
+std::shared_ptr<NSBitmapImageRep> YKReadPictureFileReduced(const fs::path& path, const YKPictureFit& fit, bool* reduced,
+                                                           std::string* error, std::string* colourWarning) {
     *reduced = false;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec) || kindOf(path) != Kind::PNG)
@@ -601,8 +635,8 @@ std::shared_ptr<NSBitmapImageRep> YKReadPictureDataReduced(const std::vector<uin
     *reduced = false;
     if (!YKIsPNGSignature(data.data(), data.size()))
         return nullptr;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-        fmemopen(const_cast<uint8_t*>(data.data()), data.size(), "rb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(fmemopen(const_cast<uint8_t*>(data.data()), data.size(), "rb"),
+                                                         &std::fclose);
     if (!file)
         return nullptr;
     return guarded(error, [&] { return readPNGReduced(file.get(), data.size(), fit, reduced, error, colourWarning); });

@@ -1,4 +1,5 @@
 #include "CapturedLog.h"
+#include "FlatPNG.h"
 #include "MovieProbe.h"
 #include "NSBitmapImageRep.h"
 #include "NSException.h"
@@ -9,6 +10,7 @@
 #include "VLDocument.h"
 #include "VLModelStrings.h"
 #include "VLMorphTarget.h"
+#include "YKDecodedSizeLimit.h"
 #include "YKPictureFile.h"
 
 #include <gtest/gtest.h>
@@ -368,7 +370,7 @@ TEST_F(VLDocumentMediaImportTest, APictureReducedToTheLimitIsToldInOneSentenceWi
     };
     const Case cases[] = {
         {"a JPEG file, decoded to fit", picture("wide.jpg", 8192, 40), false, "", true},
-        {"a PNG file, read whole, then reduced", picture("tall.png", 30, 5000), false, "", true},
+        {"a PNG file, reduced as it is read", picture("tall.png", 30, 5000), false, "", true},
         {"PNG bytes with their name", picture("named.png", 5000, 30), true, "named.png", true},
         {"JPEG bytes without a name", picture("bytes.jpg", 8192, 40), true, "", true},
         {"a picture of the limit itself", picture("limit.png", 4096, 8), false, "", false},
@@ -398,6 +400,61 @@ TEST_F(VLDocumentMediaImportTest, APictureReducedToTheLimitIsToldInOneSentenceWi
         EXPECT_EQ(warning, "") << "a reduced picture is no damaged one";
         EXPECT_EQ(fresh.renderSize(), (NSSize{double(taken.pixelsWide()), double(taken.pixelsHigh())}));
     }
+}
+
+TEST_F(VLDocumentMediaImportTest, APNGLargerThanAPictureMayTakeInMemoryIsReducedAsItIsRead) {
+    // 6000 x 5000 RGB needs 86 MiB whole, more than this test's limit of 64 MiB.
+    YKSetDecodedSizeLimit(uint64_t(64) << 20);
+    const fs::path big = folder.path() / "big.png";
+    writeFlatPNG(big, 6000, 5000, {30, 160, 220});
+    std::string error, warning, notice;
+    const VLMediaImport result = document.importMediaFile(big, &error, &warning, &notice);
+    YKSetDecodedSizeLimit(0);
+    ASSERT_EQ(result, VLMediaImport::added) << error;
+    EXPECT_EQ(nativeSize(*target->textures()[0]), (std::vector<int>{4096, 3413}));
+    EXPECT_EQ(notice, VLLocalizedStringWithArguments("import_reduced_message", {"big.png", "4096", "4096 × 3413"}));
+    EXPECT_EQ(warning, "");
+    const uint8_t* pixel = target->textures()[0]->imageRep()->rowAt(2000) + 4 * 3000;
+    EXPECT_EQ(std::vector<int>(pixel, pixel + 4), (std::vector<int>{255, 30, 160, 220}));
+}
+
+TEST_F(VLDocumentMediaImportTest, PicturesOfAKindNotReadOrTooLargeAreRefusedForWhatTheyAre) {
+    // A Photoshop document cut after its header, JPEG XL pictures bare and in their container, and a TIFF that
+    // needs more memory than this test's limit allows.
+    const std::string photoshop("8BPS\0\1\0\0\0\0\0\0\0\3\0\0\0\x40\0\0\0\x40\0\x08\0\3", 26);
+    const std::string bareJXL("\xff\x0a\xfa\x7f\x01\x90\x08\x06\x01\x00\x48\x01", 12);
+    const std::string boxedJXL("\0\0\0\x0cJXL \x0d\x0a\x87\x0a\0\0\0\x14"
+                               "ftypjxl ",
+                               24);
+    const fs::path big = picture("big.tif", 600, 600);
+    struct Case {
+        std::string name, content;
+        const char *key, *dropKey;
+    };
+    const Case cases[] = {
+        {"layers.psd", photoshop, "import_photoshop_message", "import_drop_photoshop_message"},
+        {"photo.jxl", bareJXL, "import_jpeg_xl_message", "import_drop_jpeg_xl_message"},
+        {"boxed.jxl", boxedJXL, "import_jpeg_xl_message", "import_drop_jpeg_xl_message"},
+        {"big.tif", "", "import_too_large_message", "import_drop_too_large_message"},
+    };
+    YKSetDecodedSizeLimit(uint64_t(1) << 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = folder.path() / c.name;
+        if (!c.content.empty())
+            std::ofstream(path, std::ios::binary) << c.content;
+        std::string error;
+        EXPECT_EQ(document.importMediaFile(path, &error), VLMediaImport::failed);
+        EXPECT_EQ(error, VLLocalizedString(c.key, c.name));
+        EXPECT_EQ(error.find("damaged"), std::string::npos) << error;
+        const std::vector<uint8_t> bytes = fileBytes(path);
+        EXPECT_EQ(document.importPictureData(bytes, "", "", &error), VLMediaImport::failed);
+        EXPECT_EQ(error, VLLocalizedString(c.dropKey));
+        EXPECT_EQ(document.importPictureData(bytes, "", c.name, &error), VLMediaImport::failed);
+        EXPECT_EQ(error, VLLocalizedString(c.key, c.name));
+    }
+    YKSetDecodedSizeLimit(0);
+    EXPECT_FALSE(target->hasRealTexture());
 }
 
 TEST_F(VLDocumentMediaImportTest, PictureBytesThatCannotBeReadChangeNothing) {

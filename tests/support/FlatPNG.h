@@ -57,5 +57,6 @@ inline void insertChunk(const std::filesystem::path& path, const char type[4], c
     for (int i = 3; i >= 0; --i)
         chunk.push_back(uint8_t(crc >> (8 * i)));
     bytes.insert(bytes.begin() + 33, chunk.begin(), chunk.end()); // signature 8, IHDR 25
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }

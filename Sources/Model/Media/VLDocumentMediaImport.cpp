@@ -12,7 +12,9 @@
 #include "VLTextureNames.h"
 #include "VLUndoGroup.h"
 #include "YKDebug.h"
+#include "YKDecodedSizeLimit.h"
 #include "YKImageTool.h"
+#include "YKPictureFile.h"
 
 #include <algorithm>
 #include <new>
@@ -89,6 +91,19 @@ struct ImportRefusal {
     std::string sentence;
 };
 
+/// The sentence for a picture the readers refused, `name` naming it (a dropped one when empty): a kind of picture
+/// they do not read (known by its first bytes), one too large for memory (the reader's `reason` says so), or
+/// else a damaged file or one of no kind Velora reads.
+std::string pictureRefusalSentence(YKUnreadPictureKind kind, const std::string& reason, const std::string& name) {
+    if (kind == YKUnreadPictureKind::photoshop)
+        return sentenceAbout(name, "import_photoshop_message", "import_drop_photoshop_message");
+    if (kind == YKUnreadPictureKind::jpegXL)
+        return sentenceAbout(name, "import_jpeg_xl_message", "import_drop_jpeg_xl_message");
+    if (YKIsDecodedSizeRefusal(reason))
+        return sentenceAbout(name, "import_too_large_message", "import_drop_too_large_message");
+    return sentenceAbout(name, "import_failed_message", "import_drop_failed_message");
+}
+
 /// What the import tells of an exception raised while a read picture or movie was taken.
 ImportRefusal refusalFor(const NSException& failure, const std::string& name) {
     if (failure.name() == VLNotEnoughMemoryException)
@@ -148,7 +163,9 @@ VLMediaImport VLDocument::importMediaFile(const std::filesystem::path& path, std
             }
             refusal.detail = pictureReason.empty() || movieReason.empty() ? pictureReason + movieReason
                                                                           : pictureReason + "; " + movieReason;
-            refusal.sentence = VLLocalizedString("import_failed_message", name);
+            refusal.sentence = namedMovie
+                                   ? VLLocalizedString("import_failed_message", name)
+                                   : pictureRefusalSentence(YKUnreadPictureKindOfFile(path), pictureReason, name);
         } catch (const std::bad_alloc&) {
             refusal = {"not enough memory", VLLocalizedString("import_not_enough_memory", name)};
         } catch (const NSException& failure) {
@@ -173,7 +190,8 @@ VLMediaImport VLDocument::importPictureData(const std::vector<uint8_t>& bytes, s
         if (auto picture = YKImageTool::repFromPictureData(bytes, typeHint, VLImportMaxPictureSide, &refusal.detail,
                                                            &patched, &fullSize, &colour))
             return takeReadPicture(*this, picture, patched, colour, what, name, fullSize, warning, notice);
-        refusal.sentence = sentenceAbout(name, "import_failed_message", "import_drop_failed_message");
+        refusal.sentence =
+            pictureRefusalSentence(YKUnreadPictureKindOf(bytes.data(), bytes.size()), refusal.detail, name);
     } catch (const std::bad_alloc&) {
         refusal = {"not enough memory",
                    sentenceAbout(name, "import_not_enough_memory", "import_drop_not_enough_memory")};

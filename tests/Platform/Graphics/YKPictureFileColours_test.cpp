@@ -120,6 +120,81 @@ TEST(YKPictureFileColours, CMYKTiffInksGoThroughTheirProfile) {
     EXPECT_GT(std::abs(through[1] - subtracted[1]), 10);
 }
 
+// A CMYK Photoshop document of one ink colour, its merged picture stored as it is or PackBits-compressed, with
+// `profile` among its resources when not empty. Photoshop stores the inks inverted: 255 is no ink.
+std::vector<uint8_t> inksPhotoshopDocument(int w, int h, const uint8_t cmyk[4], bool packBits,
+                                           const std::vector<uint8_t>& profile) {
+    std::vector<uint8_t> f{'8', 'B', 'P', 'S'};
+    const auto be = [&f](uint32_t v, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i)
+            f.push_back(uint8_t(v >> (8 * i)));
+    };
+    be(1, 2), f.insert(f.end(), 6, 0), be(4, 2), be(uint32_t(h), 4), be(uint32_t(w), 4), be(8, 2), be(4, 2);
+    be(0, 4); // no colour mode data
+    std::vector<uint8_t> resources;
+    if (!profile.empty()) {
+        resources = {'8', 'B', 'I', 'M', 0x04, 0x0F, 0, 0}; // the ICC profile resource, without a name
+        for (int i = 3; i >= 0; --i)
+            resources.push_back(uint8_t(profile.size() >> (8 * i)));
+        resources.insert(resources.end(), profile.begin(), profile.end());
+        if (profile.size() % 2)
+            resources.push_back(0);
+    }
+    be(uint32_t(resources.size()), 4);
+    f.insert(f.end(), resources.begin(), resources.end());
+    be(0, 4); // no layers
+    be(packBits ? 1 : 0, 2);
+    // A row of one byte: runs of up to 128.
+    const auto packedRow = [w](uint8_t v) {
+        std::vector<uint8_t> row;
+        for (int left = w; left > 0; left -= 128) {
+            const int run = std::min(left, 128);
+            row.push_back(run == 1 ? 0 : uint8_t(257 - run));
+            row.push_back(v);
+        }
+        return row;
+    };
+    if (packBits)
+        for (int c = 0; c < 4; ++c)
+            for (int y = 0; y < h; ++y)
+                be(uint32_t(packedRow(uint8_t(255 - cmyk[c])).size()), 2);
+    for (int c = 0; c < 4; ++c)
+        for (int y = 0; y < h; ++y) {
+            const std::vector<uint8_t> row =
+                packBits ? packedRow(uint8_t(255 - cmyk[c])) : std::vector<uint8_t>(size_t(w), uint8_t(255 - cmyk[c]));
+            f.insert(f.end(), row.begin(), row.end());
+        }
+    return f;
+}
+
+TEST(YKPictureFileColours, CMYKPhotoshopInksGoThroughTheirProfile) {
+    const auto printer = PrinterCMYKProfile();
+    const uint8_t cmyk[4] = {200, 30, 120, 20};
+    for (const bool packBits : {false, true}) {
+        SCOPED_TRACE(packBits ? "PackBits" : "stored");
+        const auto bytes = inksPhotoshopDocument(300, 4, cmyk, packBits, printer);
+        std::string error, warning;
+        auto rep = YKReadPictureData(bytes, "psd", &error, nullptr, &warning);
+        ASSERT_TRUE(rep) << error;
+        EXPECT_EQ(warning, "");
+        ASSERT_EQ(rep->samplesPerPixel(), 3);
+        expectNear(firstPixel(*rep), SRGBOfInks(printer, cmyk), 1);
+        const uint8_t* last = rep->rowAt(3) + 3 * 299;
+        expectNear({last[0], last[1], last[2]}, SRGBOfInks(printer, cmyk), 1);
+        // Without a profile, the inks are subtracted from white as before.
+        rep = YKReadPictureData(inksPhotoshopDocument(300, 4, cmyk, packBits, {}), "psd", &error);
+        ASSERT_TRUE(rep) << error;
+        expectNear(firstPixel(*rep), inksSubtracted(cmyk), 1);
+    }
+    // Rows that unpack to more than the picture's width are damage: the document is not read from them.
+    auto damaged = inksPhotoshopDocument(300, 4, cmyk, true, printer);
+    damaged[damaged.size() - 2] = 0x81; // the last run, 44 bytes of the row, now claims 128
+    std::string error;
+    const auto rep = YKReadPictureData(damaged, "psd", &error);
+    if (rep)
+        expectNear(firstPixel(*rep), inksSubtracted(cmyk), 1); // what the general reader makes of it
+}
+
 TEST(YKPictureFileColours, CMYKTiffWithAProfileOfAnotherModelSaysSoAndSubtractsTheInks) {
     const uint8_t cmyk[4] = {200, 30, 120, 20};
     writeInksTiff(scratch("rgb-profile.tif"), cmyk, -1, AdobeRGBProfile());
@@ -145,8 +220,8 @@ constexpr Chromaticities kWideChromaticities{{0.3127, 0.3290, 1}, {{0.64, 0.33, 
 // What LittleCMS makes of `rgb` in the space of those chromaticities and that decoding gamma (0: the sRGB curve).
 std::vector<int> sRGBOf(const Chromaticities& space, double decodingGamma, std::vector<uint8_t> rgb) {
     const cmsFloat64Number srgbCurve[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
-    cmsToneCurve* curve = decodingGamma > 0 ? cmsBuildGamma(nullptr, decodingGamma)
-                                            : cmsBuildParametricToneCurve(nullptr, 4, srgbCurve);
+    cmsToneCurve* curve =
+        decodingGamma > 0 ? cmsBuildGamma(nullptr, decodingGamma) : cmsBuildParametricToneCurve(nullptr, 4, srgbCurve);
     cmsToneCurve* curves[3] = {curve, curve, curve};
     cmsHPROFILE from = cmsCreateRGBProfile(&space.white, &space.primaries, curves);
     cmsHPROFILE sRGB = cmsCreate_sRGBProfile();
@@ -202,8 +277,7 @@ TEST(YKPictureFileColours, PNGGammaAndPrimariesWithoutAProfileAreHonoured) {
              static const std::vector<uint8_t> adobe = AdobeRGBProfile();
              png_set_iCCP(p, i, "Adobe RGB (1998)", 0, adobe.data(), png_uint_32(adobe.size()));
          },
-         sRGBOf({{0.3127, 0.3290, 1}, {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}}}, 563.0 / 256, colour),
-         true},
+         sRGBOf({{0.3127, 0.3290, 1}, {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}}}, 563.0 / 256, colour), true},
         {"no chunk", {}, unchanged},
     };
     for (const auto& c : cases) {

@@ -65,7 +65,8 @@ TEST(YKPictureFileReduced, APNGLargerThanTheCeilingComesInReducedWithItsColourAn
     EXPECT_EQ(colourWarning, "");
     EXPECT_LT(peakResidentMiB() - before, 400) << "the full picture was held";
     const auto alphaFirst = NSBitmapImageRep::alphaFirstBitmap(1, 1);
-    ASSERT_TRUE(rep->hasLayout(4096, 4096, 8, 4, alphaFirst->bitmapFormat(), NSBitmapImageRep::alphaFirstBytesPerRow(4096)));
+    ASSERT_TRUE(
+        rep->hasLayout(4096, 4096, 8, 4, alphaFirst->bitmapFormat(), NSBitmapImageRep::alphaFirstBytesPerRow(4096)));
 
     // Linear 30, 160, 220 in sRGB, as LittleCMS has it.
     cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);

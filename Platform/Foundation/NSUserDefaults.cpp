@@ -145,15 +145,30 @@ std::optional<NSPropertyListValue> NSUserDefaults::objectForKey(const std::strin
 }
 
 void NSUserDefaults::setObject(const NSPropertyListValue& value, const std::string& key) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     persistent_.insert_or_assign(key, value);
-    saveLocked();
+    saveAndTell(lock);
 }
 
 void NSUserDefaults::removeObjectForKey(const std::string& key) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (persistent_.erase(key))
-        saveLocked();
+        saveAndTell(lock);
+}
+
+void NSUserDefaults::setSaveFailureHandler(std::function<void(const std::string& reason)> handler) {
+    std::lock_guard lock(mutex_);
+    saveFailed_ = std::move(handler);
+}
+
+void NSUserDefaults::saveAndTell(std::unique_lock<std::mutex>& lock) {
+    const std::string reason = saveLocked();
+    if (reason.empty() || !saveFailed_)
+        return;
+    // Told without the lock: the handler may read settings.
+    const auto handler = saveFailed_;
+    lock.unlock();
+    handler(reason);
 }
 
 bool NSUserDefaults::boolForKey(const std::string& key) const {
@@ -231,19 +246,19 @@ NSPropertyListDictionary NSUserDefaults::argumentDomain() const {
 
 bool NSUserDefaults::synchronize() {
     std::lock_guard lock(mutex_);
-    return saveLocked();
+    return saveLocked().empty();
 }
 
-bool NSUserDefaults::saveLocked() {
+std::string NSUserDefaults::saveLocked() {
     if (readOnly_)
-        return false;
+        return "the settings file could not be read, and is kept as it is";
     std::error_code error;
     std::filesystem::create_directories(storeFile_.parent_path(), error);
     const std::string xml = NSPropertyListXMLFromValue(NSPropertyListValue(persistent_));
     std::string reason;
     if (!YKReplaceFileWithBytes(storeFile_, xml, &reason)) {
         std::fprintf(stderr, "NSUserDefaults: cannot save %s (%s)\n", storeFile_.c_str(), reason.c_str());
-        return false;
+        return reason.empty() ? std::string("it cannot be written") : reason;
     }
-    return true;
+    return {};
 }

@@ -2,6 +2,7 @@
 #include "NSPropertyListValue.h"
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -53,6 +54,11 @@ public:
     /// keeps the values in memory, when the file cannot be written.
     bool synchronize();
 
+    /// Called, outside the defaults' lock and on the thread that changed a setting, each time a change cannot be
+    /// saved (a read-only home, a full disk), with the system's reason: the change lasts only as long as the process.
+    /// The program tells the user; nothing else about the defaults changes.
+    void setSaveFailureHandler(std::function<void(const std::string& reason)> handler);
+
     /// Where the persistent domain is stored.
     const std::filesystem::path& storeFile() const { return storeFile_; }
 
@@ -63,7 +69,10 @@ public:
 private:
     void load();
     void keepUnreadableFileAside(const std::string& problem);
-    bool saveLocked();
+    /// Saves; the reason it could not, empty when saved.
+    std::string saveLocked();
+    /// Saves and tells the handler when that failed.
+    void saveAndTell(std::unique_lock<std::mutex>& lock);
 
     std::filesystem::path storeFile_;
     mutable std::mutex mutex_;
@@ -71,4 +80,5 @@ private:
     NSPropertyListDictionary persistent_;
     NSPropertyListDictionary registered_;
     bool readOnly_ = false; // an unreadable store that could not be moved aside is never overwritten
+    std::function<void(const std::string&)> saveFailed_;
 };

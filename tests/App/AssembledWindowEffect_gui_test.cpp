@@ -359,6 +359,51 @@ TEST(AssembledWindowEffect, ADocumentSavedWithAnEffectOpensWithItAndRendersWithI
     }
 }
 
+TEST(AssembledWindowEffect, ARenamedDocumentKeepsShowingTheEffectItsPackageHolds) {
+    EffectWindow w;
+    // A document whose image effect is a composition file of its package's own, opened in a window.
+    const auto builtins = VLImageFilter::builtinEffectPaths();
+    const auto negative =
+        std::find_if(builtins.begin(), builtins.end(), [](const fs::path& path) { return path.stem() == "Negative"; });
+    ASSERT_NE(negative, builtins.end());
+    const fs::path effect = w.folder.path() / "Mine.qtz";
+    fs::copy_file(*negative, effect);
+    w.chooseCompositionFile(effect);
+    w.shell.prompts.saveAnswer = VLSaveDestination{w.folder.path() / "Saved.velora", false};
+    ASSERT_TRUE(w.shell.documents.saveDocument(w.controller));
+    fs::remove(effect);
+    const fs::path package = w.folder.path() / "Trip.velora";
+    fs::copy(w.folder.path() / "Saved.velora", package, fs::copy_options::recursive);
+    VLDocumentWindowController* opened = w.shell.documents.openDocumentAtPath(package);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_NE(opened, w.controller);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(opened->window()));
+    VLDocument& document = *opened->document();
+    ASSERT_EQ(document.filter().composition(), (package / "Composition.qtz").string());
+    document.setEditingTimeInSeconds(document.totalDurationInSeconds() / 2);
+    QCoreApplication::processEvents();
+    VLOpenGLEditorView* preview = opened->editorViews().at(2);
+    const QImage withEffect = preview->grabFramebuffer();
+    ASSERT_TRUE(document.filter().choosesEffect());
+    ASSERT_EQ(document.filter().effectProblem(), "");
+
+    // Renamed in a shell while open, then an edit that changes nothing drawn: the preview keeps the effect.
+    const fs::path renamed = w.folder.path() / "Trip renamed.velora";
+    fs::rename(package, renamed);
+    document.setBackgroundColor(document.backgroundColor());
+    ASSERT_TRUE(document.isDocumentEdited());
+    EXPECT_TRUE(document.filter().choosesEffect());
+    EXPECT_EQ(preview->grabFramebuffer(), withEffect) << "the preview after the rename and an edit";
+
+    // Saved where it went: the effect stays, in the window and in the package.
+    w.shell.prompts.movedDocumentAnswer = VLMovedDocumentAnswer::saveThere;
+    ASSERT_TRUE(w.shell.documents.saveDocument(opened));
+    EXPECT_EQ(w.shell.documents.fileURL(opened), renamed);
+    EXPECT_EQ(preview->grabFramebuffer(), withEffect) << "the preview after Save There";
+    EXPECT_EQ(FileBytes(renamed / "Composition.qtz"), FileBytes(*negative));
+    EXPECT_TRUE(w.shell.prompts.alerts().empty());
+}
+
 // ---- effects that blur or move pixels, and effects that cannot run ----
 
 namespace {

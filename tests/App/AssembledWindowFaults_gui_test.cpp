@@ -269,6 +269,7 @@ TEST(AssembledWindow, TheRenderSheetRefusesToReplaceAnExistingMovieWithoutAnAnsw
     ASSERT_EQ(w.shell.prompts.confirmations.size(), 1u);
     EXPECT_EQ(w.shell.prompts.confirmations[0].second,
               VLLocalizedText("render_replace_message", QString::fromStdString(movie.string())));
+    EXPECT_EQ(w.shell.prompts.confirmActions[0], VLLocalizedText("render_replace_button")) << "not OK: Replace";
     EXPECT_EQ(fs::file_size(movie), size) << "the earlier export is untouched";
     EXPECT_TRUE(sheet->isVisible());
 

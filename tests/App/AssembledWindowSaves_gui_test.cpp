@@ -417,6 +417,53 @@ TEST(AssembledWindowSaves, ARenamedDocumentSavedThereOrElsewhereKeepsItsImageEff
     }
 }
 
+TEST(AssembledWindowSaves, ASaveItsDiskDidNotKeepIsToldAndTheDocumentStaysUnsaved) {
+    TestFolder folder("saves-not-kept");
+    const fs::path package = writeDocument(folder.path() / "Trip.velora", 16);
+    OpenedDocument opened(package);
+    ASSERT_NE(opened.window, nullptr);
+    FakePrompts& prompts = opened.shell.prompts;
+    // A disk that loses the content of a folder renamed on it: the saved package arrives empty.
+    opened.shell.documents.setAfterPackageSwap([](const fs::path& arrived) {
+        for (const auto& entry : fs::directory_iterator(arrived))
+            fs::remove_all(entry.path());
+    });
+    opened.saveWithWidth(40);
+    ASSERT_EQ(prompts.errors.size(), 1u);
+    EXPECT_EQ(prompts.errors[0].first, VLLocalizedText("save_failed_title"));
+    EXPECT_EQ(prompts.errors[0].second, VLLocalizedText("save_not_kept_by_disk", "Trip.velora"));
+    opened.shell.documents.updateEditedMarks();
+    EXPECT_TRUE(opened.window->document()->isDocumentEdited());
+    EXPECT_TRUE(opened.window->window()->isWindowModified()) << "the window does not show it saved";
+    EXPECT_EQ(savedWidth(package), 16) << "the document saved before is back";
+
+    // On a disk that keeps it, the same save succeeds, with nothing said.
+    opened.shell.documents.setAfterPackageSwap(nullptr);
+    chooseFromMenu(*opened.window, "menu_file", "menu_save");
+    EXPECT_EQ(prompts.errors.size(), 1u);
+    EXPECT_EQ(savedWidth(package), 40);
+    opened.shell.documents.updateEditedMarks();
+    EXPECT_FALSE(opened.window->window()->isWindowModified());
+}
+
+TEST(AssembledWindowSaves, ADocumentWhoseEffectFileIsMissingIsSaidAtTheSaveToBeSavedWithoutIt) {
+    TestFolder folder("saves-effect-missing");
+    const fs::path package = writeDocumentWithEffect(folder.path() / "Trip.velora", 16);
+    fs::remove(package / "Composition.qtz");
+    OpenedDocument opened(package);
+    ASSERT_NE(opened.window, nullptr);
+    FakePrompts& prompts = opened.shell.prompts;
+    prompts.informations.clear(); // what the open said of the effect
+
+    opened.saveWithWidth(40);
+    EXPECT_TRUE(prompts.errors.empty());
+    ASSERT_EQ(prompts.informations.size(), 1u);
+    EXPECT_EQ(prompts.informations[0].first, VLLocalizedText("saved_without_effect_title"));
+    EXPECT_EQ(prompts.informations[0].second, VLLocalizedText("save_composition_missing", "Composition.qtz"));
+    EXPECT_EQ(savedWidth(package), 40) << "the save itself succeeded";
+    EXPECT_FALSE(opened.window->document()->isDocumentEdited());
+}
+
 TEST(AssembledWindowSaves, ASecondStartHandsItsDocumentToTheRunningProgramAndEnds) {
     ShellFixture shell;
     TestFolder folder("saves-second-start");

@@ -5,6 +5,7 @@
 // renamed, it is the window already open.
 #include "FileListDrop.h"
 #include "MenuTestSupport.h"
+#include "NSUserDefaults.h"
 #include "SecondStartSupport.h"
 #include "ShellTestSupport.h"
 #include "TestFolder.h"
@@ -216,4 +217,51 @@ TEST(AssembledWindowSecondStart, ADocumentHandedOverWhilePicturesAreImportedOpen
     EXPECT_EQ(windowsOf(w.shell, other)[0]->document()->renderWidth(), 32);
     EXPECT_EQ(w.shell.documents.documents().size(), 2u);
     EXPECT_TRUE(w.shell.prompts.errors.empty());
+}
+
+TEST(AssembledWindowSecondStart, ADocumentInAFolderWhoseNameIsNotUtf8OpensFromTheCommandLineAndIsHandedOver) {
+    TestFolder folder("second-start-bytes");
+    // A folder made with `mkdir $'\xff\xfe'`: its name is bytes, not text.
+    const fs::path odd = folder.path() / std::string("\xff\xfe");
+    ASSERT_TRUE(fs::create_directory(odd));
+    const fs::path package = writeDocument(odd / "Trip.velora", 16);
+    // The shell's words for that path from the test's folder: the program gets the name's own bytes.
+    const QString words = QStringLiteral("\"$(printf '\\377\\376')/Trip.velora\"");
+
+    {
+        // The first start opens it itself, and notes it among its recent documents (only a document it opened is).
+        TestRuntimeFolder runtime;
+        const fs::path config = folder.path() / "config";
+        StartedVelora first(folder.path(), runtime, {}, words, config);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return runningProcessIn(runtime) == first.pid(); }, 120000))
+            << first.output.toStdString();
+        std::vector<std::string> recent;
+        const bool noted = QTest::qWaitFor(
+            [&] {
+                recent.clear();
+                std::error_code notYet;
+                for (fs::recursive_directory_iterator entries(config, notYet), end; !notYet && entries != end;
+                     entries.increment(notYet))
+                    if (const fs::directory_entry& entry = *entries; entry.path().extension() == ".plist") {
+                        NSUserDefaults settings(entry.path(), {});
+                        const auto list = settings.objectForKey("VLRecentDocuments");
+                        if (const auto* paths = list ? list->get<NSPropertyListArray>() : nullptr)
+                            for (const auto& path : *paths)
+                                if (const auto* text = path.get<std::string>())
+                                    recent.push_back(*text);
+                    }
+                return !recent.empty();
+            },
+            120000);
+        ASSERT_TRUE(noted) << "the started program opened no document: " << first.output.toStdString();
+        EXPECT_EQ(recent, std::vector<std::string>{package.string()});
+    }
+
+    // A second start hands it to the running program, which opens it.
+    ShellFixture shell;
+    RunningProgram running(shell);
+    StartedVelora second(folder.path(), running.runtime, {}, words);
+    EXPECT_TRUE(second.endsWell()) << second.output.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windowsOf(shell, package).size() == 1; }, 10000));
+    EXPECT_TRUE(shell.prompts.errors.empty()) << (shell.prompts.errors.empty() ? "" : shell.prompts.errors[0].second.toStdString());
 }

@@ -29,19 +29,28 @@
 /// runs, when the object goes.
 class StartedVelora {
 public:
-    StartedVelora(const std::filesystem::path& folder, const TestRuntimeFolder& runtime, const QStringList& arguments) {
+    /// With `shellWords`, the arguments are instead what a shell makes of those words (`"$(printf '\\377')"` gives
+    /// any bytes, which arguments given as text cannot carry). With `configFolder`, it keeps its settings there.
+    StartedVelora(const std::filesystem::path& folder, const TestRuntimeFolder& runtime, const QStringList& arguments,
+                  const QString& shellWords = {}, const std::filesystem::path& configFolder = {}) {
         const std::filesystem::path program = BuiltProgram("velora");
         EXPECT_TRUE(std::filesystem::exists(program)) << program;
         process.setWorkingDirectory(qtext(folder));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.text());
+        if (!configFolder.empty())
+            environment.insert(QStringLiteral("XDG_CONFIG_HOME"), qtext(configFolder));
         // What the second start's libraries keep is not what these tests are about, and cannot be told apart: the
         // toolkit unloads its plugins before the leak check runs.
         environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         process.setProcessEnvironment(environment);
         // What it logs is read as it comes, from both channels.
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(qtext(program), arguments);
+        if (shellWords.isEmpty())
+            process.start(qtext(program), arguments);
+        else
+            process.start(QStringLiteral("/bin/sh"),
+                          {QStringLiteral("-c"), QStringLiteral("exec \"$0\" ") + shellWords, qtext(program)});
         EXPECT_TRUE(process.waitForStarted(30000));
     }
     ~StartedVelora() {

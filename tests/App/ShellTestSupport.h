@@ -74,6 +74,8 @@ public:
     std::vector<std::pair<QString, std::optional<std::filesystem::path>>> movedDocumentAsked;
     /// What was asked or told, as (title, message); `errorSheets` are the problems told without waiting.
     std::vector<std::pair<QString, QString>> confirmations, errors, informations, errorSheets;
+    /// The names of the confirming buttons of `confirmations` (empty for OK).
+    std::vector<QString> confirmActions;
 
     std::optional<std::filesystem::path> chooseDocumentToOpen(QWidget* parent) override {
         ++openAsked;
@@ -132,8 +134,9 @@ public:
         return asksInAlerts ? VLQtUserPrompts().askSaveMovedDocument(parent, name, place, formerPlace)
                             : movedDocumentAnswer;
     }
-    bool confirm(QWidget*, const QString& title, const QString& message) override {
+    bool confirm(QWidget*, const QString& title, const QString& message, const QString& action = {}) override {
         confirmations.emplace_back(title, message);
+        confirmActions.push_back(action);
         if (whileConfirming)
             whileConfirming();
         return confirmAnswer;

@@ -7,11 +7,13 @@
 #include "ScopedEnvironment.h"
 #include "ShellTestSupport.h"
 #include "TestFolder.h"
+#include "UnwritableFolder.h"
 #include "VLApplication.h"
 #include "VLApplicationMain.h"
 #include "VLDocument.h"
 #include "VLDocumentPackageWriter.h"
 #include "VLDocumentWindowController.h"
+#include "VLInterfaceText.h"
 #include "VLMediaImportController.h"
 #include "VLMorphTarget.h"
 #include "VLPanesController.h"
@@ -19,6 +21,7 @@
 #include "VLStartupWindow.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -244,6 +247,42 @@ TEST(VLApplicationLaunch, StartupWindowChoicesAct) {
     }
 }
 
+TEST(VLApplicationLaunch, ASettingThatCannotBeKeptIsSaidOnceInTheWindow) {
+    StartupWindowDefault shows(true);
+    ShellFixture shell;
+    shell.application.applicationDidFinishLaunching();
+    VLStartupWindow* startup = shell.application.startupWindow();
+    ASSERT_NE(startup, nullptr);
+    QCheckBox* showAtLaunch = startup->showAtLaunchBox();
+    ASSERT_TRUE(showAtLaunch->isChecked());
+
+    // A home, or settings folder, that cannot be written.
+    NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+    const fs::path settings = defaults.storeFile().parent_path();
+    fs::create_directories(settings);
+    {
+        UnwritableFolder readOnly(settings);
+        if (!readOnly.holds())
+            GTEST_SKIP() << "this file system cannot keep a folder from being written";
+        QTest::mouseClick(showAtLaunch, Qt::LeftButton);
+        ASSERT_FALSE(showAtLaunch->isChecked());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.prompts.errorSheets.empty(); }, 10000)) << "said in the window";
+        EXPECT_EQ(shell.prompts.errorSheets[0].first, VLLocalizedText("settings_not_kept_title"));
+        EXPECT_EQ(shell.prompts.errorSheets[0].second,
+                  VLLocalizedText("settings_not_kept_message", qtext(defaults.storeFile())));
+        EXPECT_FALSE(defaults.boolForKey(StartupWindowDefault::key)) << "kept for this run";
+
+        // Said once in a run, however many settings cannot be kept after it.
+        QTest::mouseClick(showAtLaunch, Qt::LeftButton);
+        QTest::mouseClick(showAtLaunch, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shell.prompts.errorSheets.size(), 1u);
+        EXPECT_TRUE(shell.prompts.errors.empty() && shell.prompts.informations.empty());
+    }
+    startup->hide();
+}
+
 TEST(VLApplicationLaunch, DocumentPathsFromTheCommandLine) {
     struct Case {
         QStringList arguments;
@@ -257,6 +296,10 @@ TEST(VLApplicationLaunch, DocumentPathsFromTheCommandLine) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(VLDocumentPathsFromArguments(c.arguments), c.paths) << c.arguments.join(' ').toStdString();
+    // The process's own bytes: a name that is not UTF-8 comes through as it is.
+    const std::string odd = "\xff\xfe/Trip.velora";
+    EXPECT_EQ(VLDocumentPathsFromArguments(std::vector<std::string>{"velora", "-VLDebug", "YES", odd, "--", "-x"}),
+              (std::vector<fs::path>{odd, "-x"}));
 }
 
 TEST(VLApplicationController, RenderFolderChoiceIsStoredAndACancelKeepsTheOldOne) {

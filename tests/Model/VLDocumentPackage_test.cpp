@@ -406,6 +406,7 @@ TEST_F(PackageTest, APackageMovedWhileOpenGivesItsFilesToTheSaveAndNoSaveDepends
     // Renamed in a file manager while open, then saved where it is now.
     const fs::path renamed = folder.path() / "Documents" / "A renamed.morph";
     fs::rename(package, renamed);
+    EXPECT_EQ(reopened->filter().compositionNow(), renamed / "Composition.qtz") << "the effect follows its package";
     VLDocumentPackageMoved(*reopened, package, renamed);
     EXPECT_EQ(reopened->filter().composition(), (renamed / "Composition.qtz").string());
     save(*reopened, renamed);
@@ -434,9 +435,18 @@ TEST_F(PackageTest, AnEffectWhoseCompositionThePackageLacksIsSaidToBeMissing) {
     EXPECT_NE(reopened->filter().effectProblem(), "");
     EXPECT_EQ(reopened->filter().effectProblemSentence(), VLLocalizedString("effect_unusable_file_message"));
 
+    // Saved again, the document is said at the save to lack its effect's file, once; the save itself succeeds.
+    std::vector<std::string> told;
+    VLDocumentPackageWriteOptions telling;
+    telling.tellLeftOut = [&](const std::string& sentence) { told.push_back(sentence); };
+    save(*reopened, package, telling);
+    EXPECT_EQ(told, std::vector<std::string>{VLLocalizedString("save_composition_missing", "Composition.qtz")});
+
     // Without an effect from a file, nothing is said of a composition that is not there.
+    told.clear();
     document->filter().setIsBuiltinType(true);
-    save(*document, package);
+    save(*document, package, telling);
+    EXPECT_TRUE(told.empty());
     fs::remove(package / "Composition.qtz");
     EXPECT_EQ(open(package)->filter().effectProblemSentence(), "");
 }
@@ -483,6 +493,65 @@ TEST_F(PackageTest, AnInterruptedSaveLeavesThePreviousDocumentAsItWas) {
         EXPECT_EQ(reopened->renderWidth(), 32) << failing;
         EXPECT_EQ(reopened->morphTargets()[1]->textureCount(), 1u) << failing;
     }
+}
+
+TEST_F(PackageTest, ASaveTheDiskDidNotKeepFailsAndPutsThePreviousDocumentBack) {
+    auto document = makeDocument();
+    save(*document, package);
+    const auto good = folderContents(package);
+    document->morphTargets()[1]->textures()[0]->setImageRep(flatPicture(32, 24, 77));
+    document->setRenderSizeIgnoringProportion(64, 48);
+    document->didChange();
+
+    // What a disk may lose of a folder renamed on it, as the new package arrives in place.
+    const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> losses = {
+        {"everything", [](const fs::path& p) { for (const auto& e : fs::directory_iterator(p)) fs::remove_all(e); }},
+        {"a picture", [](const fs::path& p) { fs::remove(p / "Image4.tiff"); }},
+        {"the end of the archive", [](const fs::path& p) { fs::resize_file(p / "data.archive", 10); }},
+        {"the version's bytes",
+         [](const fs::path& p) {
+             auto bytes = fileBytes(p / "version");
+             ASSERT_FALSE(bytes.empty());
+             bytes.back() ^= 0x01;
+             writeFile(p / "version", bytes);
+         }},
+        {"the package folder", [](const fs::path& p) { fs::remove_all(p); }},
+    };
+    for (const auto& [lost, lose] : losses) {
+        VLDocumentPackageWriteOptions options;
+        options.writesPreviews = false;
+        options.afterSwap = lose;
+        std::string error;
+        auto log = CapturedLog::fresh();
+        EXPECT_FALSE(VLWriteDocumentPackage(*document, package, options, &error)) << lost;
+        EXPECT_EQ(error, VLLocalizedString("save_not_kept_by_disk", "A.morph")) << lost;
+        // The document saved before is back as it was, nothing else is left beside it, and the window's document
+        // still has its changes to save.
+        EXPECT_EQ(folderContents(package), good) << lost;
+        EXPECT_EQ(fileNames(package.parent_path()), std::set<std::string>{"A.morph"}) << lost;
+        EXPECT_TRUE(document->isDocumentEdited()) << lost;
+        EXPECT_EQ(document->morphTargets()[0]->textures()[2]->filename(), "Image3.tiff") << lost;
+        const auto lines = log->takeLines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("did not keep") != std::string::npos;
+        })) << lost;
+    }
+
+    // A new package the disk did not keep is not left behind empty.
+    const fs::path fresh = folder.path() / "Documents" / "New.morph";
+    VLDocumentPackageWriteOptions options;
+    options.writesPreviews = false;
+    options.afterSwap = losses.front().second;
+    std::string error;
+    EXPECT_FALSE(VLWriteDocumentPackage(*document, fresh, options, &error));
+    EXPECT_EQ(error, VLLocalizedString("save_not_kept_by_disk", "New.morph"));
+    EXPECT_FALSE(fs::exists(fresh));
+    EXPECT_EQ(fileNames(package.parent_path()), std::set<std::string>{"A.morph"});
+
+    // A disk that keeps what it is given: the same save succeeds.
+    save(*document, package);
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_EQ(open(package)->renderWidth(), 64);
 }
 
 TEST_F(PackageTest, ASaveReplacesStalePicturesAndKeepsAForeignCompositionUntouched) {

@@ -7,6 +7,7 @@
 #include "NSNotificationCenter.h"
 #include "NSUnarchiver.h"
 #include "NSUserDefaults.h"
+#include "VLSettingsNotKept.h"
 #include "PMEngineTuning.h"
 #include "VLApplication.h"
 #include "VLCrashReporter.h"
@@ -119,7 +120,10 @@ VLApplicationController& VLApplicationController::sharedController() {
     return *shared;
 }
 
-VLApplicationController::VLApplicationController() { readPreferences(NSUserDefaults::standardUserDefaults()); }
+VLApplicationController::VLApplicationController() {
+    readPreferences(NSUserDefaults::standardUserDefaults());
+    VLTellWhenSettingsCannotBeKept(*this);
+}
 
 void VLApplicationController::readPreferences(const NSUserDefaults& defaults) {
     selectedCurveColor_ = colorFromDefaults(defaults, selectedCurveColorKey, NSColor(1.0, 0.0, 0.45, 1.0));

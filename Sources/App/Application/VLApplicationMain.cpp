@@ -9,29 +9,37 @@
 #include "VLRunningProgramBusyNotice.h"
 #include "VeloraBuildInfo.h"
 
+#include <QFile>
 #include <QIcon>
 #include <QPixmap>
 
 namespace {
-bool isStandaloneSwitch(const QString& argument) {
-    return argument.startsWith(QStringLiteral("-Log")) || argument.startsWith(QStringLiteral("-YKLogger"));
+bool isStandaloneSwitch(const std::string& argument) {
+    return argument.starts_with("-Log") || argument.starts_with("-YKLogger");
 }
 } // namespace
 
-std::vector<std::filesystem::path> VLDocumentPathsFromArguments(const QStringList& arguments) {
+std::vector<std::filesystem::path> VLDocumentPathsFromArguments(const std::vector<std::string>& arguments) {
     std::vector<std::filesystem::path> paths;
     bool onlyPaths = false;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (onlyPaths || !argument.startsWith(QLatin1Char('-')) || argument == QStringLiteral("-")) {
-            paths.emplace_back(argument.toStdString());
-        } else if (argument == QStringLiteral("--")) {
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (onlyPaths || !argument.starts_with('-') || argument == "-") {
+            paths.emplace_back(argument);
+        } else if (argument == "--") {
             onlyPaths = true;
         } else if (!isStandaloneSwitch(argument)) {
             ++i; // the setting's value
         }
     }
     return paths;
+}
+
+std::vector<std::filesystem::path> VLDocumentPathsFromArguments(const QStringList& arguments) {
+    std::vector<std::string> bytes;
+    for (const QString& argument : arguments)
+        bytes.push_back(QFile::encodeName(argument).toStdString());
+    return VLDocumentPathsFromArguments(bytes);
 }
 
 int VLApplicationMain(int argc, char** argv) {
@@ -47,7 +55,9 @@ int VLApplicationMain(int argc, char** argv) {
 
     // A program already running for this user on this display takes the documents, and this one ends; while it is
     // too busy to take them, a small window says so and lets the user give up.
-    const auto paths = VLDocumentPathsFromArguments(QApplication::arguments());
+    // From the process's own bytes, which the application left with only what it did not take for itself: its
+    // list of arguments as text would lose the bytes of a name that is not UTF-8.
+    const auto paths = VLDocumentPathsFromArguments(std::vector<std::string>(argv, argv + argc));
     VLRunningInstance instance;
     {
         const VLRunningProgramBusyNotice notice(instance, paths);

@@ -18,9 +18,12 @@
 #include "YKDebug.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMainWindow>
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
@@ -344,6 +347,7 @@ bool VLDocumentController::writeDocument(VLDocumentWindowController* window, con
     std::string error;
     bool written = false;
     VLDocumentPackageStamp stamp;
+    QStringList leftOut;
     {
         const VLUninterruptedWork work;
         VLDelayedProgress progress(controller->window(),
@@ -355,6 +359,8 @@ bool VLDocumentController::writeDocument(VLDocumentWindowController* window, con
             progress.step(QString::fromStdString(step));
             return true;
         };
+        options.tellLeftOut = [&](const std::string& sentence) { leftOut.push_back(QString::fromStdString(sentence)); };
+        options.afterSwap = afterPackageSwap_;
         written = VLWriteDocumentPackage(*document, package, options, &error, &stamp);
     }
     if (!written) {
@@ -373,6 +379,10 @@ bool VLDocumentController::writeDocument(VLDocumentWindowController* window, con
     document->updateChangeCountCleared();
     updateWindowTitle(controller);
     noteRecentDocument(package);
+    // Saved, but without something the document names: said now, not only when the document is next opened.
+    if (!leftOut.isEmpty())
+        prompts_.inform(controller->window(), VLLocalizedText("saved_without_effect_title"),
+                        leftOut.join(QStringLiteral("\n")));
     return true;
 }
 
@@ -494,7 +504,7 @@ VLDocumentWindowController* VLDocumentController::revertDocument(VLDocumentWindo
         return nullptr;
     const fs::path package = *entry->path;
     if (!prompts_.confirm(controller->window(), VLLocalizedText("revert_title", displayName(controller)),
-                          VLLocalizedText("revert_message")) ||
+                          VLLocalizedText("revert_message"), VLLocalizedText("revert_button")) ||
         !stillOpen(controller))
         return nullptr;
     Read read;
@@ -662,6 +672,31 @@ void VLDocumentController::noteRecentDocument(const fs::path& package) {
             list.emplace_back(path.string());
     NSUserDefaults::standardUserDefaults().setObject(NSPropertyListValue(std::move(list)), recentDocumentsKey);
     emit recentDocumentsChanged();
+}
+
+std::vector<QString> VLDocumentController::recentDocumentTitles(const std::vector<fs::path>& packages) {
+    const auto nameOf = [](const fs::path& package) { return QFile::decodeName(package.stem().c_str()); };
+    // The home folder as "~", as a shell shows it.
+    const QString home = QDir::homePath();
+    const auto folderOf = [&home](const fs::path& package) {
+        const QString folder = QFile::decodeName(package.parent_path().c_str());
+        if (folder == home)
+            return QStringLiteral("~");
+        if (home != QLatin1String("/") && folder.startsWith(home + QLatin1Char('/')))
+            return QStringLiteral("~") + folder.mid(home.size());
+        return folder;
+    };
+    std::vector<QString> titles;
+    for (const fs::path& package : packages) {
+        const QString name = nameOf(package);
+        const bool repeated = std::count_if(packages.begin(), packages.end(), [&](const fs::path& other) {
+                                  return nameOf(other) == name;
+                              }) > 1;
+        titles.push_back(repeated ? QString::fromStdString(VLLocalizedStringWithArguments(
+                                        "recent_document_in_folder", {name.toStdString(), folderOf(package).toStdString()}))
+                                  : name);
+    }
+    return titles;
 }
 
 void VLDocumentController::clearRecentDocuments() {

@@ -91,6 +91,9 @@ public:
     /// defaults; packages that disappeared are left out.
     std::vector<std::filesystem::path> recentDocuments() const;
     void clearRecentDocuments();
+    /// The titles of the recent documents in the menu, in the same order: each package's name without ".velora",
+    /// followed by its folder ("doc — ~/a") where another package of the list has the same name.
+    static std::vector<QString> recentDocumentTitles(const std::vector<std::filesystem::path>& packages);
     static constexpr size_t maximumRecentDocuments = 10;
 
     /// Shows `window` in front of the others and active, restored when it was minimised.
@@ -105,6 +108,11 @@ public:
     /// document handed over by another start of the program, never runs in the middle of it.
     void whenIdle(std::function<void()> action);
 
+    /// Called as each save's new package arrives in place, before the save checks that the disk kept it: tests act
+    /// there as a disk that loses what is renamed on it.
+    void setAfterPackageSwap(std::function<void(const std::filesystem::path& package)> hook) {
+        afterPackageSwap_ = std::move(hook);
+    }
     /// Whether saves render the package's preview pictures (they need OpenGL; tests switch them off).
     void setWritesPreviews(bool writes) { writesPreviews_ = writes; }
     /// The clock of the progress shown while a package is read or written (tests pass one that makes every read
@@ -190,6 +198,7 @@ private:
     bool writesPreviews_ = true;
     int nextUntitledNumber_ = 1;
     VLDelayedProgress::Clock progressClock_;
+    std::function<void(const std::filesystem::path&)> afterPackageSwap_;
     /// A Quit goes on; `closingForQuit_` while its steps run (a question of theirs may be up).
     bool quitting_ = false;
     bool closingForQuit_ = false;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -92,7 +93,7 @@ std::optional<std::filesystem::path> VLPackageFileDialog::chosenPath() const {
     const QStringList files = selectedFiles();
     if (files.isEmpty() || files.front().isEmpty())
         return std::nullopt;
-    return std::filesystem::path(files.front().toStdString());
+    return std::filesystem::path(QFile::encodeName(files.front()).toStdString());
 }
 
 std::vector<std::filesystem::path> VLPackageFileDialog::chosenPaths() const {
@@ -114,7 +115,7 @@ std::vector<std::filesystem::path> VLPackageFileDialog::chosenPaths() const {
                      [&rowOf](const QString& a, const QString& b) { return rowOf(a) < rowOf(b); });
     std::vector<std::filesystem::path> paths;
     for (const QString& file : files)
-        paths.emplace_back(file.toStdString());
+        paths.emplace_back(QFile::encodeName(file).toStdString());
     return paths;
 }
 
@@ -198,7 +199,8 @@ void VLPackageFileDialog::keepAcceptButton() {
 }
 
 void VLPackageFileDialog::choose(const QString& package) {
-    chosenPackage_ = std::filesystem::path(package.toStdString());
+    // The system's bytes for the name, which need not be UTF-8.
+    chosenPackage_ = std::filesystem::path(QFile::encodeName(package).toStdString());
     QDialog::accept(); // not the file dialog's: it would step into the folder
 }
 

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -46,7 +47,7 @@ private:
 };
 
 QString folderText(VLDialogFolderKind kind, const std::filesystem::path& preferred = {}) {
-    return QString::fromStdString(VLDialogStartFolder(kind, preferred).string());
+    return QFile::decodeName(VLDialogStartFolder(kind, preferred).c_str());
 }
 
 void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& message) {
@@ -144,7 +145,7 @@ std::optional<std::filesystem::path> VLQtUserPrompts::chooseFileToWrite(QWidget*
     if (!nameFilter.isEmpty())
         dialog->setNameFilters({nameFilter, VLLocalizedText("all_files_filter")});
     const std::filesystem::path start = VLDialogStartFolder(VLDialogFolderKind::media, suggested.parent_path());
-    dialog->setDirectory(QString::fromStdString(start.string()));
+    dialog->setDirectory(QFile::decodeName(start.c_str()));
     // Named from the folder the dialog starts in, with the folders still to be made on the way (the export makes
     // them): accepted as it stands, the file is the one suggested.
     std::filesystem::path name = suggested.filename();
@@ -154,7 +155,7 @@ std::optional<std::filesystem::path> VLQtUserPrompts::chooseFileToWrite(QWidget*
             name = rest;
     }
     if (!name.empty())
-        dialog->selectFile(QString::fromStdString(name.string()));
+        dialog->selectFile(QFile::decodeName(name.c_str()));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog->chosenPath();
@@ -253,10 +254,11 @@ VLMovedDocumentAnswer VLQtUserPrompts::askSaveMovedDocument(QWidget* parent, con
         0, Answer::cancel);
 }
 
-bool VLQtUserPrompts::confirm(QWidget* parent, const QString& title, const QString& message) {
+bool VLQtUserPrompts::confirm(QWidget* parent, const QString& title, const QString& message, const QString& action) {
     HeldDialog<QMessageBox> box(QMessageBox::Information, title, message, QMessageBox::Ok | QMessageBox::Cancel,
                                 parent);
-    box->button(QMessageBox::Ok)->setText(VLLocalizedText("OK"));
+    // The button says what it does: the user answers without reading the question again.
+    box->button(QMessageBox::Ok)->setText(action.isEmpty() ? VLLocalizedText("OK") : action);
     box->button(QMessageBox::Cancel)->setText(VLLocalizedText("Cancel"));
     box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     yk_prepareAlert(*box, box->button(QMessageBox::Ok));

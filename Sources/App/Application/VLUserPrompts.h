@@ -80,8 +80,10 @@ public:
     virtual VLMovedDocumentAnswer askSaveMovedDocument(QWidget* parent, const QString& documentName,
                                                        const std::optional<std::filesystem::path>& place,
                                                        const std::filesystem::path& formerPlace) = 0;
-    /// An OK / Cancel question; true for OK.
-    virtual bool confirm(QWidget* parent, const QString& title, const QString& message) = 0;
+    /// A question with Cancel and a button that does what is asked, named `action` ("Replace", "Revert"), or OK
+    /// when none is given; true for that button.
+    virtual bool confirm(QWidget* parent, const QString& title, const QString& message,
+                         const QString& action = {}) = 0;
     /// A problem the user must hear of (a document that cannot be read or saved, a file that cannot be opened).
     virtual void reportError(QWidget* parent, const QString& title, const QString& message) = 0;
     /// A piece of information with an OK button.
@@ -114,7 +116,7 @@ public:
     VLMovedDocumentAnswer askSaveMovedDocument(QWidget* parent, const QString& documentName,
                                                const std::optional<std::filesystem::path>& place,
                                                const std::filesystem::path& formerPlace) override;
-    bool confirm(QWidget* parent, const QString& title, const QString& message) override;
+    bool confirm(QWidget* parent, const QString& title, const QString& message, const QString& action = {}) override;
     void reportError(QWidget* parent, const QString& title, const QString& message) override;
     void inform(QWidget* parent, const QString& title, const QString& message) override;
     QMessageBox* reportErrorInSheet(QWidget* window, const QString& title, const QString& message) override;

@@ -331,7 +331,8 @@ VLUserPrompts& VLRenderSheet::prompts() const {
 
 bool VLRenderSheet::agreesToReplace(const fs::path& existing) {
     return prompts().confirm(this, VLLocalizedText("render_replace_title"),
-                             VLLocalizedText("render_replace_message", pathText(existing)));
+                             VLLocalizedText("render_replace_message", pathText(existing)),
+                             VLLocalizedText("render_replace_button"));
 }
 
 void VLRenderSheet::browse() {

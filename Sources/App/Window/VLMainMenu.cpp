@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
@@ -163,9 +164,12 @@ void buildFileMenu(QMenuBar* bar, VLDocumentWindowController& window, VLDocument
     QMenu* recent = file.menu()->addMenu(VLLocalizedText("menu_open_recent"));
     QObject::connect(recent, &QMenu::aboutToShow, recent, [recent, &documents] {
         recent->clear();
-        for (const auto& path : documents.recentDocuments()) {
-            QAction* item = recent->addAction(VLMenuTitleOf(QString::fromStdString(path.stem().string())));
-            item->setToolTip(QString::fromStdString(path.string()));
+        const std::vector<std::filesystem::path> paths = documents.recentDocuments();
+        const std::vector<QString> titles = VLDocumentController::recentDocumentTitles(paths);
+        for (size_t i = 0; i < paths.size(); ++i) {
+            const std::filesystem::path path = paths[i];
+            QAction* item = recent->addAction(VLMenuTitleOf(titles[i]));
+            item->setToolTip(QFile::decodeName(path.c_str()));
             QObject::connect(item, &QAction::triggered, recent, [&documents, path] { documents.openDocumentAtPath(path); });
         }
         recent->addSeparator();

@@ -38,7 +38,21 @@ std::optional<int32_t> int32Of(const NSPropertyListValue* value) {
 } // namespace
 
 VLImageFilter::VLImageFilter(VLDocument& document)
-    : document_(document), composition_(defaultCompositionPath()), effect_(std::make_unique<VLFrameEffect>()) {}
+    : document_(document), effect_(std::make_unique<VLFrameEffect>()) {
+    takeComposition(defaultCompositionPath());
+}
+
+void VLImageFilter::takeComposition(std::string path) {
+    composition_ = std::move(path);
+    compositionFile_ = VLFollowedFile(composition_);
+}
+
+void VLImageFilter::setCompositionDontNotify(const std::string& path) { takeComposition(path); }
+
+std::filesystem::path VLImageFilter::compositionNow() const {
+    const std::filesystem::path now = compositionFile_.now();
+    return now.empty() ? std::filesystem::path(composition_) : now;
+}
 
 VLImageFilter::~VLImageFilter() {
     if (NSUndoManager* undo = document_.undoManager())
@@ -58,7 +72,7 @@ void VLImageFilter::restore(int32_t type, int32_t builtinIndex, std::string comp
     registerUndo(type_, builtinIndex_, composition_);
     type_ = type;
     builtinIndex_ = builtinIndex;
-    composition_ = std::move(composition);
+    takeComposition(std::move(composition));
     document_.didChange();
 }
 
@@ -110,7 +124,7 @@ void VLImageFilter::setSelectedBuiltins(const std::vector<int32_t>& indexes) {
 
 void VLImageFilter::setQuartzComposition(const std::string& path) {
     registerUndo(type_, builtinIndex_, composition_);
-    composition_ = path;
+    takeComposition(path);
     document_.didChange();
 }
 
@@ -145,7 +159,7 @@ std::string VLImageFilter::defaultCompositionPath() {
 std::filesystem::path VLImageFilter::compositionPathToRender() const {
     std::filesystem::path chosen;
     if (type_ == compositionType)
-        chosen = composition_;
+        chosen = compositionNow();
     else if (type_ == builtinType && builtinIndex_ >= 0 && size_t(builtinIndex_) < builtinEffectPaths().size())
         chosen = builtinEffectPaths()[size_t(builtinIndex_)];
     std::error_code ec;
@@ -168,7 +182,7 @@ bool VLImageFilter::choosesEffect() const { return !effectPath().empty(); }
 std::string VLImageFilter::effectProblem() {
     std::error_code ec;
     if (type_ == compositionType && !composition_.empty() && composition_ != defaultCompositionPath() &&
-        !std::filesystem::is_regular_file(composition_, ec))
+        !std::filesystem::is_regular_file(compositionNow(), ec))
         return "its file " + composition_ + " is missing";
     const std::filesystem::path effect = effectPath();
     return effect.empty() ? std::string() : effect_->problem(effect, YKTimeValueGetSeconds(document_.editingTime()));

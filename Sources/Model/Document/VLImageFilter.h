@@ -1,5 +1,6 @@
 #pragma once
 #include "NSBitmapImageRep.h"
+#include "VLFollowedFile.h"
 #include "YKWorkingPixels.h"
 
 #include <cstddef>
@@ -54,7 +55,10 @@ public:
     /// Stores the user composition's path and redraws the document.
     void setQuartzComposition(const std::string& path);
     /// Stores the path only (the package reader).
-    void setCompositionDontNotify(const std::string& path) { composition_ = path; }
+    void setCompositionDontNotify(const std::string& path);
+    /// Where the user composition's file is now: its path, or, once the file or a folder above it (the document's
+    /// package) was renamed or moved on its disk, where it went; the path as stored when the file is gone.
+    std::filesystem::path compositionNow() const;
     /// Asks for a composition file; a chosen one goes to setQuartzComposition.
     void browsQuartz();
     /// What browsQuartz asks (the user interface's open panel); nullopt when the user cancels.
@@ -113,6 +117,9 @@ private:
     int32_t type_ = disabledType;
     int32_t builtinIndex_ = 0;
     std::string composition_;
+    /// The file at `composition_` as it was chosen or read, followed wherever it goes.
+    VLFollowedFile compositionFile_;
+    void takeComposition(std::string path);
     /// The composition file of a choice that changes pictures; empty for every other (see choosesEffect).
     std::filesystem::path effectPath() const;
 

@@ -173,7 +173,8 @@ VLDocumentPackageStagingFolder::VLDocumentPackageStagingFolder(const fs::path& p
 VLDocumentPackageStagingFolder::~VLDocumentPackageStagingFolder() {
     std::error_code error;
     // Removed while still locked: no cleanup can take it half-way.
-    fs::remove_all(path_, error);
+    if (!keptOnDisk_)
+        fs::remove_all(path_, error);
     if (error)
         YKLogWarning("The save's folder {} could not be removed: {}", path_.string(), error.message());
     closeQuietly(replacedLock_);

@@ -35,10 +35,15 @@ public:
     /// unlocked (logged): under a staging name, its writer in that name keeps it.
     void lockReplacedPackage(const std::filesystem::path& package);
 
+    /// Leaves the folder on the disk when this object goes: it holds the only copy of the package replaced, which a
+    /// failed save could not put back. The first cleanup after this process ended removes it.
+    void keepOnDisk() { keptOnDisk_ = true; }
+
 private:
     std::filesystem::path path_;
     int lock_ = -1;
     int replacedLock_ = -1;
+    bool keptOnDisk_ = false;
 };
 
 /// Removes the staging folders of `package` that saves no longer running left beside it (a save killed, the power

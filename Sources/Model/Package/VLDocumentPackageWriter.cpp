@@ -14,6 +14,7 @@
 #include "VLDocumentPackagePictures.h"
 #include "VLDocumentPackageStaging.h"
 #include "VLDocumentPackageStamp.h"
+#include "VLWrittenPackageCheck.h"
 #include "VLImageFilter.h"
 #include "VLImageTool.h"
 #include "VLModelStrings.h"
@@ -207,6 +208,35 @@ void swapIntoPlace(VLDocumentPackageStagingFolder& stagingFolder, const fs::path
     }
     if (std::rename(aside.c_str(), staging.c_str()) != 0)
         fs::remove_all(aside, error); // the new package is in place: the old one only takes room
+}
+
+/// The package put in place at `package` lacks what was written (`lacking`): the disk lost it. The package it replaced
+/// (`replaced`, whose stamp was `previous`) goes back to its place, and the save fails; a new package that replaced
+/// nothing goes with the staging folder. Where the one replaced cannot be put back, it stays on the disk under its
+/// staging name, named in the log.
+[[noreturn]] void failNotKept(VLDocumentPackageStagingFolder& stagingFolder, const fs::path& package, bool replaced,
+                              const std::optional<VLDocumentPackageStamp>& previous, const std::string& lacking) {
+    const std::string reason =
+        "The document could not be saved: the disk did not keep what was written to " + package.string() + " (" +
+        lacking + ").";
+    try {
+        if (replaced) {
+            swapIntoPlace(stagingFolder, package);
+            const auto now = VLDocumentPackageStampOf(package);
+            if (!previous || !now || !now->holdsSameDocument(*previous))
+                YKLogError("The document {} was put back after a save its disk did not keep, but it does not hold what "
+                           "it held before",
+                           package.string());
+        } else if (std::rename(package.c_str(), stagingFolder.path().c_str()) != 0) {
+            YKLogWarning("The incomplete package {} stays where it was written ({})", package.string(),
+                         std::strerror(errno));
+        }
+    } catch (const NSException& e) {
+        stagingFolder.keepOnDisk();
+        YKLogError("The document {} could not be put back after a save its disk did not keep; it stays at {}: {}",
+                   package.string(), stagingFolder.path().string(), e.reason());
+    }
+    VLDocumentPackageFailure::raise("save_not_kept_by_disk", reason);
 }
 
 /// A texture's names before the save, to give back when it fails.
@@ -429,7 +459,8 @@ struct Save {
         step(options, "filter");
         if (!document.filter().writeToFile(staging / VLDocumentPackage::filterFileName))
             fail("The document could not be saved: the filter settings cannot be written.");
-        const fs::path composition = document.filter().composition();
+        // Where the file is now: the package it came from may have been renamed since it was read.
+        const fs::path composition = document.filter().compositionNow();
         // The package's own composition is copied only when it is a file of the package: a link in it that leads
         // elsewhere would copy any file of the user's into the document.
         const bool packages = VLDocumentPackage::namesInside(package, composition) ||
@@ -444,6 +475,8 @@ struct Save {
                                         isFile(composition.parent_path() / VLDocumentPackage::dataArchiveName);
         } else if (document.filter().isQuartzType() && !composition.empty()) {
             YKLogWarning("The image effect's composition {} is missing and is saved without it", composition.string());
+            if (options.tellLeftOut)
+                options.tellLeftOut(VLLocalizedString("save_composition_missing", composition.filename().string()));
         }
     }
 
@@ -570,11 +603,21 @@ bool VLWriteDocumentPackage(VLDocument& document, const fs::path& path, const VL
         // Taken before the swap, which keeps every file as it is: the package this save put in place, even should
         // another save replace it at once.
         const auto stamp = VLDocumentPackageStampOf(staging.path());
+        const auto writtenFiles = VLWrittenPackage::of(staging.path());
+        if (!writtenFiles)
+            fail("The document could not be saved: its new files cannot be listed.");
+        const auto previous = VLDocumentPackageStampOf(package);
+        std::error_code ignored;
+        const bool replaces = fs::is_directory(package, ignored);
         step(options, "swap");
         swapIntoPlace(staging, package);
+        if (options.afterSwap)
+            options.afterSwap(package);
+        if (const std::string lacking = writtenFiles->whatIsLackingAt(package); !lacking.empty())
+            failNotKept(staging, package, replaces, previous, lacking);
         if (written && stamp)
             *written = *stamp;
-        // The new package is in place from here on: nothing after this fails the save.
+        // The new package is in place, whole, from here on: nothing after this fails the save.
         save.adoptFinalPlace();
         try {
             step(options, "flush folder");

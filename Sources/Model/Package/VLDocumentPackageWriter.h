@@ -12,14 +12,20 @@ struct VLDocumentPackageWriteOptions {
     /// "version", "data.archive", "filter", "composition", "PkgInfo", "preview", "thumbnail", then "flush <name>"
     /// for every file and folder of the new package, "swap", and "flush folder" for the folder holding it);
     /// answering false makes that step fail as a full disk would. Tests use it to interrupt a save at every step.
-    /// Once the new package is swapped into place the save has succeeded: a failure to flush its folder then is
-    /// logged, not reported.
+    /// Once the new package is swapped into place, and found whole there, the save has succeeded: a failure to flush
+    /// its folder then is logged, not reported.
     std::function<bool(const std::string& step)> allowStep;
     /// Whether to render the preview pictures (they need an OpenGL context; a save without them is complete).
     bool writesPreviews = true;
     /// Whether a picture the package already holds, unchanged, is carried into the new package (see
     /// VLWriteDocumentPackage) rather than encoded again; false encodes every picture.
     bool carriesUnchangedPictures = true;
+    /// Told, in one sentence for the user, of what the saved document lacks though it names it: the image effect's
+    /// composition file when it is missing. The save itself succeeds.
+    std::function<void(const std::string& sentence)> tellLeftOut;
+    /// Called once the new package is in place at `package`, before the save checks that the disk kept what was
+    /// written there. Tests act there as a disk that loses a renamed folder's content.
+    std::function<void(const std::filesystem::path& package)> afterSwap;
 };
 
 /// Saves the document as a package of the current version at `package`.
@@ -31,6 +37,9 @@ struct VLDocumentPackageWriteOptions {
 /// are removed first (see VLRemoveAbandonedSaves). Every write failure fails the save: false, and nothing at
 /// `package` changed; `error` then holds one sentence for the user that names the package and says what to do, the
 /// full reason goes to the log. On success `written`, when given, receives the stamp of the package put in place.
+/// Once in place, the package is checked to hold every file that was written, of the sizes written, and the data
+/// archive and version file with the bytes written: a disk that loses what is renamed on it (some user-space drivers
+/// do) fails the save, and the package it replaced is put back where the disk allows it.
 /// The new package keeps the permissions of the one it replaces; a new one gets those of any new folder. A
 /// symbolic link to a package saves the package it leads to.
 ///

@@ -59,6 +59,9 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // A file grown past the size limit (ulimit -f) is a write that fails with EFBIG: the export reports it and
+    // removes what it wrote, where the signal would end the program and leave its hidden files behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     VLKeepFreedHeapForReuse();
     // Before anything opens an OpenGL display: the rasteriser reads its thread count once.
     const unsigned rasteriserThreads = VLLimitRasteriserThreadsForExport();

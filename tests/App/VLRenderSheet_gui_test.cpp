@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -415,6 +416,34 @@ TEST(VLRenderSheet, TheWindowsRenderCommandOpensTheSheetOverTheWindow) {
     EXPECT_FALSE(controller.windowActions["render:"].isEnabled());
     document->setIsRendering(false);
     sheet->reject();
+}
+
+// Images that cannot all be written (a folder stands where the fourth should go) fail the export: the sheet
+// says so in the job's sentence, which tells that the images written were removed, and none is left in the
+// folder, while a picture of an earlier export under one of their names keeps its content.
+TEST(VLRenderSheet, AFailedSequenceIsRemovedAndTheMessageSaysSo) {
+    SheetFixture f;
+    VLDocument& document = f.fixture.document;
+    document.setOutputPath((f.folder.path() / "Morph.mov").string());
+    f.sheet->outputFormatPopUp()->setCurrentIndex(f.sheet->outputFormatPopUp()->findData(qint64(3)));
+    f.sheet->imageFormatPopUp()->setCurrentIndex(1);
+    f.setRange(0, 0.25); // frames 0 ... 5 at 24 per second
+    std::ofstream(f.folder.path() / "Morph-0001.png") << "an earlier export";
+    fs::create_directory(f.folder.path() / "Morph-0003.png");
+
+    ASSERT_TRUE(f.renderAndWait());
+    EXPECT_EQ(f.sheet->lastResult().status, VLRenderJobResult::failed);
+    ASSERT_EQ(f.prompts.errorSheets.size(), 1u);
+    EXPECT_EQ(f.prompts.errorSheets[0].first, VLLocalizedText("render_failed_title"));
+    EXPECT_EQ(f.prompts.errorSheets[0].second,
+              VLLocalizedText("render_images_not_written", QString::fromStdString(f.folder.path().string())));
+    EXPECT_TRUE(f.prompts.errorSheets[0].second.contains("removed")) << f.prompts.errorSheets[0].second.toStdString();
+    EXPECT_EQ(f.filesIn(), (std::vector<fs::path>{"Morph-0001.png", "Morph-0003.png"}));
+    std::ifstream earlier(f.folder.path() / "Morph-0001.png");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "an earlier export");
+    EXPECT_TRUE(f.prompts.informations.empty());
+    EXPECT_TRUE(f.sheet->isVisible());
+    EXPECT_FALSE(document.isRendering());
 }
 
 TEST(VLRenderSheet, FailuresAreShownWithTheJobsMessage) {

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -86,26 +88,50 @@ TEST_F(ImageSequenceWriterTest, EveryFrameReachesItsOwnFileTaggedAsSRGB) {
     EXPECT_EQ(namesIn(folder), all);
 }
 
-// A frame that cannot take its name stops the sequence there: the frames before it are all in place, none after
-// it appears, the failure names the file, and later frames are refused.
-TEST_F(ImageSequenceWriterTest, AFrameThatCannotBeWrittenEndsTheSequenceThere) {
-    fs::create_directory(fileOf(3, 1)); // a folder where frame 3's file should go
-    VLImageSequenceWriter writer(1, 4, 4);
-    std::string error;
-    int accepted = 0;
-    for (int i = 0; i < 40 && writer.write(*bitmap, fileOf(i, 1), &error); ++i)
-        ++accepted;
-    EXPECT_GE(accepted, 4);
-    std::string failure;
-    EXPECT_FALSE(writer.finish(&failure));
-    EXPECT_NE(failure.find(fileOf(3, 1).filename().string()), std::string::npos) << failure;
-    if (accepted < 40) {
-        EXPECT_EQ(error, failure);
+// A frame that cannot be written fails the sequence: the failure names the file, later frames are refused, and
+// the sequence leaves nothing of itself (the frames before it, written under hidden names, are removed), while
+// files of an earlier export under the frames' names keep their content. A sequence discarded (its export failed
+// elsewhere) leaves nothing either.
+TEST_F(ImageSequenceWriterTest, AFailedOrDiscardedSequenceLeavesOnlyWhatWasThereBefore) {
+    for (const bool failing : {true, false}) {
+        SCOPED_TRACE(failing ? "a frame that cannot be written" : "discarded");
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        { std::ofstream(fileOf(1, 1)) << "an earlier export"; }
+        { std::ofstream(fileOf(45, 1)) << "an earlier export"; }
+        if (failing)
+            fs::create_directory(fileOf(3, 1)); // a folder where frame 3's file should go
+        VLImageSequenceWriter writer(1, 4, 4);
+        std::string error;
+        int accepted = 0;
+        for (int i = 0; i < 40 && writer.write(*bitmap, fileOf(i, 1), &error); ++i)
+            ++accepted;
+        std::string failure;
+        if (failing) {
+            EXPECT_GE(accepted, 4);
+            EXPECT_FALSE(writer.finish(&failure));
+            EXPECT_NE(failure.find(fileOf(3, 1).filename().string()), std::string::npos) << failure;
+            if (accepted < 40) {
+                EXPECT_EQ(error, failure);
+            }
+            EXPECT_FALSE(writer.write(*bitmap, fileOf(50, 1), &error));
+            EXPECT_FALSE(writer.finish(nullptr)) << "the failure stays";
+        } else {
+            EXPECT_EQ(accepted, 40);
+            writer.discard();
+            EXPECT_GE(writer.removedFiles(), 40u);
+        }
+        EXPECT_TRUE(writer.writtenFiles().empty());
+        auto expected = std::vector<std::string>{fileOf(1, 1).filename().string(), fileOf(45, 1).filename().string()};
+        if (failing)
+            expected.push_back(fileOf(3, 1).filename().string());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(namesIn(folder), expected) << "no frame of the sequence, hidden or named";
+        for (const int earlier : {1, 45}) {
+            std::ifstream in(fileOf(earlier, 1));
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an earlier export");
+        }
     }
-    EXPECT_FALSE(writer.write(*bitmap, fileOf(50, 1), &error));
-    EXPECT_EQ(writer.writtenFiles(), (std::vector<fs::path>{fileOf(0, 1), fileOf(1, 1), fileOf(2, 1)}));
-    EXPECT_EQ(namesIn(folder), namesOf(4, 1)); // frames 0 to 2, and the folder in 3's place
-    EXPECT_TRUE(fs::is_directory(fileOf(3, 1)));
 }
 
 // Nothing handed over is lost: a writer that goes away without being asked to finish still writes every frame.

@@ -236,10 +236,12 @@ TEST_F(MovieExportTest, EveryPictureOfASequenceHoldsItsOwnFrameAlsoAfterAStop) {
 }
 
 // A picture that cannot be written is found on another thread, after later frames were drawn: the export still
-// fails, the log naming the file, and no picture after it appears.
-TEST_F(MovieExportTest, APictureThatCannotBeWrittenFailsTheSequenceThere) {
+// fails, the log naming the file, and the pictures written before it are removed, hidden or not, as a failed movie
+// leaves no file; a picture of an earlier export under one of their names keeps its content.
+TEST_F(MovieExportTest, APictureThatCannotBeWrittenFailsTheSequenceAndRemovesIt) {
     auto settings = movieSettings(3);
     settings.renderImageFormat = 1;
+    writeText(folder / "Morph-0001.png", "an earlier export");
     fs::create_directory(folder / "Morph-0003.png");
     auto log = CapturedLog::fresh();
     const auto result = exportWith(settings);
@@ -253,9 +255,9 @@ TEST_F(MovieExportTest, APictureThatCannotBeWrittenFailsTheSequenceThere) {
     EXPECT_GE(frames.times.size(), 4u);
     EXPECT_LT(frames.times.size(), 120u);
     EXPECT_EQ(frames.finishes, 1);
-    EXPECT_EQ(filesInFolder(),
-              (std::vector<std::string>{"Morph-0000.png", "Morph-0001.png", "Morph-0002.png", "Morph-0003.png"}));
-    EXPECT_EQ(written.size(), 3u);
+    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"Morph-0001.png", "Morph-0003.png"}));
+    EXPECT_EQ(contents(folder / "Morph-0001.png"), "an earlier export");
+    EXPECT_TRUE(written.empty());
 }
 
 TEST_F(MovieExportTest, AStoppedMovieIsFinishedWithTheFramesSoFarAndKept) {
@@ -303,7 +305,7 @@ TEST_F(MovieExportTest, FailuresAreReportedStopTheExportAndKeepTheEarlierFile) {
         const char* what;
         std::function<void(MovieExportTest&, VLRenderSettings&)> setUp;
         std::string message;
-        const char* logged;
+        const char* logged; // nullptr for a failure without a reason beyond the message
         size_t framesAsked;
     } cases[] = {
         {"a refused frame", [](MovieExportTest& t, VLRenderSettings&) { t.frames.wrongSizeFrame = 2; },
@@ -343,7 +345,7 @@ TEST_F(MovieExportTest, FailuresAreReportedStopTheExportAndKeepTheEarlierFile) {
          VLLocalizedString("render_images_folder_missing", (folder / "missing").string()), "Could not write the image",
          0},
         {"no output path", [](MovieExportTest&, VLRenderSettings& s) { s.outputPath.clear(); },
-         VLLocalizedString("render_no_output_path"), "output", 0},
+         VLLocalizedString("render_no_output_path"), nullptr, 0},
     };
     for (const auto& c : cases) {
         emptyFolder();
@@ -356,13 +358,16 @@ TEST_F(MovieExportTest, FailuresAreReportedStopTheExportAndKeepTheEarlierFile) {
         EXPECT_EQ(result.status, VLRenderJobResult::failed) << c.what;
         EXPECT_EQ(result.message, c.message) << c.what;
         const auto lines = log->takeLines();
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        EXPECT_TRUE(!c.logged || std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
             return line.find(c.logged) != std::string::npos;
         })) << c.what;
         EXPECT_EQ(frames.times.size(), c.framesAsked) << c.what;
         EXPECT_EQ(frames.finishes, frames.prepares) << c.what; // what preparing took is given back
         EXPECT_EQ(contents(folder / "Morph.mov"), "an earlier export") << c.what;
         EXPECT_FALSE(fs::exists(folder / "missing")) << c.what;
+        // Nothing of the export is left: no picture of the sequence, no hidden file of the movie's or a picture's.
+        for (const std::string& name : filesInFolder())
+            EXPECT_TRUE(name == "Morph.mov" || name == "file") << c.what << ": " << name;
     }
 }
 

@@ -63,12 +63,13 @@ VLImageSequenceWriter::VLImageSequenceWriter(int32_t renderImageFormat, unsigned
 }
 
 VLImageSequenceWriter::~VLImageSequenceWriter() {
+    // Nothing handed over is dropped: a writer that goes without being finished still names its frames.
+    finish(nullptr);
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     changed_.notify_all();
-    // The workers take every frame still queued before they end.
     for (auto& thread : threads_)
         thread.join();
 }
@@ -112,9 +113,30 @@ bool VLImageSequenceWriter::write(const NSBitmapImageRep& frame, const fs::path&
     return true;
 }
 
+void VLImageSequenceWriter::waitForWorkers(std::unique_lock<std::mutex>& lock) {
+    changed_.wait(lock, [&] { return nextToCommit_ == nextSequence_; });
+}
+
 bool VLImageSequenceWriter::finish(std::string* error) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return nextToCommit_ == nextSequence_; });
+    waitForWorkers(lock);
+    if (!ended_) {
+        ended_ = true;
+        // The whole sequence is on the disk: only now do its frames replace what has their names.
+        for (size_t i = 0; i < hidden_.size() && failure_.empty(); ++i) {
+            auto& [hidden, file] = hidden_[i];
+            std::string reason;
+            if (YKMoveFileInto(hidden, file, &reason))
+                written_.push_back(file);
+            else
+                failure_ = file.string() + ": " + reason; // the hidden file is gone with the failed move
+            hidden.clear();
+        }
+        if (failure_.empty())
+            hidden_.clear();
+        else
+            removeFramesLocked();
+    }
     if (failure_.empty())
         return true;
     if (error)
@@ -122,9 +144,35 @@ bool VLImageSequenceWriter::finish(std::string* error) {
     return false;
 }
 
+void VLImageSequenceWriter::discard() {
+    std::unique_lock lock(mutex_);
+    waitForWorkers(lock);
+    if (ended_)
+        return;
+    ended_ = true;
+    removeFramesLocked();
+}
+
+void VLImageSequenceWriter::removeFramesLocked() {
+    std::error_code ec;
+    for (const auto& [hidden, file] : hidden_)
+        if (!hidden.empty() && fs::remove(hidden, ec))
+            ++removed_;
+    hidden_.clear();
+    for (const auto& file : written_)
+        if (fs::remove(file, ec))
+            ++removed_;
+    written_.clear();
+}
+
 std::vector<fs::path> VLImageSequenceWriter::writtenFiles() const {
     std::lock_guard lock(mutex_);
     return written_;
+}
+
+size_t VLImageSequenceWriter::removedFiles() const {
+    std::lock_guard lock(mutex_);
+    return removed_;
 }
 
 void VLImageSequenceWriter::work() {
@@ -168,6 +216,14 @@ void VLImageSequenceWriter::work() {
 }
 
 bool VLImageSequenceWriter::stage(Frame& frame, std::vector<uint8_t>& encoded, std::string* error) const {
+    // A folder under the frame's name would refuse the frame only when the sequence takes its names, after frames
+    // before it replaced earlier files: it fails the frame now, before anything is named.
+    std::error_code ec;
+    if (fs::is_directory(frame.file, ec)) {
+        *error =
+            "cannot replace " + frame.file.string() + ": " + std::make_error_code(std::errc::is_a_directory).message();
+        return false;
+    }
     if (renderImageFormat_ == 0) {
         YKPictureWriteOptions options;
         options.format = "tiff";
@@ -194,15 +250,12 @@ void VLImageSequenceWriter::commitReady() {
         Frame* frame = *next;
         staged_.erase(next);
         if (frame->staged && failure_.empty()) {
-            // The finished file takes the permissions of the one it replaces, as every saved file does.
-            std::string reason;
-            if (YKMoveFileInto(frame->staging, frame->file, &reason))
-                written_.push_back(frame->file);
-            else
-                failure_ = frame->file.string() + ": " + reason;
+            hidden_.emplace_back(std::move(frame->staging), frame->file);
             frame->staging.clear();
         } else if (failure_.empty()) {
             failure_ = frame->error;
+            // The sequence will not be kept: the frames written so far give their room back at once (a full disk).
+            removeFramesLocked();
         }
         if (!frame->staging.empty()) {
             std::error_code ec;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class NSBitmapImageRep;
@@ -16,12 +17,14 @@ class NSBitmapImageRep;
 /// frames: PNG (chosen for speed, see YKPNGWriteSettings) or LZW TIFF, both tagged as sRGB.
 ///
 /// Each frame is copied as it is handed over, so the caller may draw the next one into the same bitmap at once.
-/// Frames are encoded several at a time, each written and flushed under a hidden name beside its file, and each
-/// takes its file's name only after every frame before it has: the folder holds the first frames of the sequence
-/// in order, whatever happens. The first frame that cannot be written is reported by the next call (`write` or
-/// `finish`); no frame after it takes its name. At most `capacity` frames are waiting or being encoded at once:
-/// `write` waits for one of them to be done when that many are, so memory stays bounded however fast the caller
-/// draws. Nothing handed over is dropped: `finish` and the destructor write every frame queued.
+/// Frames are encoded several at a time, each written and flushed under a hidden name beside its file. The frames
+/// take their files' names, in order, only when `finish` is called and every one of them was written: a sequence
+/// that fails or is discarded leaves nothing of itself behind, and files already in the folder under the frames'
+/// names keep their content. The first frame that cannot be written is reported by the next call (`write` or
+/// `finish`); no frame after it is coded. At most `capacity` frames are waiting or being encoded at once: `write`
+/// waits for one of them to be done when that many are, so memory stays bounded however fast the caller draws.
+/// Nothing handed over is dropped unless the sequence fails or is discarded: `finish` and the destructor write
+/// every frame queued.
 ///
 /// All calls come from one thread.
 class VLImageSequenceWriter {
@@ -30,7 +33,7 @@ public:
     /// processor's cores (at least one, at most eight: the renderer has the other half); `capacity` 0 means twice
     /// the number of workers.
     explicit VLImageSequenceWriter(int32_t renderImageFormat, unsigned workers = 0, size_t capacity = 0);
-    /// Writes what is still queued, then ends the workers.
+    /// Finishes the sequence when neither `finish` nor `discard` was called, then ends the workers.
     ~VLImageSequenceWriter();
     VLImageSequenceWriter(const VLImageSequenceWriter&) = delete;
     VLImageSequenceWriter& operator=(const VLImageSequenceWriter&) = delete;
@@ -38,11 +41,17 @@ public:
     /// Queues a copy of `frame` to be written as `file` after the frames queued before it. False, with the reason
     /// in *error, when an earlier frame failed (nothing is queued then).
     bool write(const NSBitmapImageRep& frame, const std::filesystem::path& file, std::string* error);
-    /// Waits until every queued frame is written or has failed. False, with the first failure in *error, when a
-    /// frame could not be written.
+    /// Waits until every queued frame is written or has failed, then gives every frame its file's name, in order.
+    /// False, with the first failure in *error, when a frame could not be written or named: every frame of the
+    /// sequence is removed then, hidden or named, and the earlier files under the names not reached are kept.
     bool finish(std::string* error);
-    /// The files that have taken their names so far, in the order of the sequence.
+    /// Waits for the frames queued and removes them all: the sequence leaves no file. For an export that failed
+    /// elsewhere.
+    void discard();
+    /// The files that have taken their names, in the order of the sequence: empty until `finish` succeeded.
     std::vector<std::filesystem::path> writtenFiles() const;
+    /// Frames of this sequence removed by a failed `finish` or by `discard`, hidden or named.
+    size_t removedFiles() const;
 
     unsigned workers() const { return unsigned(threads_.size()); }
     size_t capacity() const { return capacity_; }
@@ -53,8 +62,13 @@ private:
     /// Encodes and writes one frame under its hidden name (`encoded` holds a PNG's bytes on the way); the reason
     /// in *error when it cannot.
     bool stage(Frame& frame, std::vector<uint8_t>& encoded, std::string* error) const;
-    /// Names every staged frame whose turn has come. Called with the lock held.
+    /// Takes every staged frame whose turn has come into `hidden_`, or records its failure. Called with the lock
+    /// held.
     void commitReady();
+    /// Waits until no frame is queued or being encoded. Called with the lock held in `lock`.
+    void waitForWorkers(std::unique_lock<std::mutex>& lock);
+    /// Removes every hidden and named frame of the sequence. Called with the lock held.
+    void removeFramesLocked();
 
     const int32_t renderImageFormat_;
     size_t capacity_ = 0;
@@ -69,7 +83,11 @@ private:
     uint64_t nextSequence_ = 0;
     uint64_t nextToCommit_ = 0;
     std::string failure_;
+    /// Frames written under their hidden names, in sequence order, with the names they take at the end.
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> hidden_;
     std::vector<std::filesystem::path> written_;
+    size_t removed_ = 0;
+    bool ended_ = false;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

@@ -18,8 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+/// A failure said in the program's own words alone: the sentence is the export's result, which the sheet or the
+/// command line shows once; the log has it only when it keeps everything.
 bool fail(std::string* error, std::string message) {
-    YKLogError("{}", message);
+    YKLogVerbose("{}", message);
     if (error)
         *error = std::move(message);
     return false;
@@ -198,11 +200,15 @@ bool VLMovieExport::finishRendering(int32_t, bool keepOutput, std::string* error
     pendingFrame_ = nullptr;
     encoder_.reset(); // unfinished, it leaves no file
     if (sequence_) {
-        // Every frame drawn is written, after a stop or a failure too: the sequence ends where the drawing did.
+        // Every frame drawn is kept after a stop; after a failure none is, as a failed movie leaves no file.
         std::string reason;
-        if (!sequence_->finish(&reason) && finished)
+        if (!keepOutput)
+            sequence_->discard();
+        else if (!sequence_->finish(&reason) && finished)
             finished =
                 fail(&message, VLLocalizedString("render_image_not_written", reason), imagesNotWrittenSentence());
+        if (sequence_->removedFiles() > 0)
+            YKLogInfo("Removed the {} images of the export that failed", sequence_->removedFiles());
         writtenFiles_ = sequence_->writtenFiles();
         sequence_.reset();
     }

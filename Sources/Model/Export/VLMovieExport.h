@@ -18,8 +18,10 @@ class VLRenderFrameSource;
 /// write in order while the next frames are drawn.
 ///
 /// Nothing the user has is lost: the movie is written under a temporary name and takes its name only when it is
-/// finished, so a failed export leaves an earlier file in place; a movie the user stopped is still finished and
-/// kept; the output may never be one of the document's own movies. A start, frame, file or end that fails is
+/// finished, so a failed export leaves an earlier file in place, and the pictures of a sequence take their names
+/// only once every one of them is written, so a failed sequence is removed whole and earlier pictures under its
+/// names stay; a movie or a sequence the user stopped is still finished and kept; the output may never be one of
+/// the document's own movies. A start, frame, file or end that fails is
 /// reported and stops the export: the log has the encoder's or the system's reason, the step's error one sentence
 /// for the user naming the movie or the images' folder.
 class VLMovieExport : public VLRenderSteps {

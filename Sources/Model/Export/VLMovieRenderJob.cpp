@@ -67,8 +67,10 @@ bool VLMovieRenderJob::performStep(const std::function<bool(std::string*)>& step
         *error = VLRenderUnexpectedFailureSentence(settings_);
         return false;
     }
+    // The step logged its own reason; its sentence is the job's result, which the sheet or the command line shows
+    // once.
     if (!done)
-        YKLogError("Rendering failed: {}", *error);
+        YKLogVerbose("Rendering failed: {}", *error);
     return done;
 }
 

@@ -399,15 +399,23 @@ void PMMorpher::drawMorphFrame(const std::vector<PMLandmarkList>& landmarks, con
 }
 
 std::shared_ptr<NSBitmapImageRep> PMMorpher::readMorphFrame(GLContext& context, int format,
-                                                            std::shared_ptr<NSBitmapImageRep> reuse) {
+                                                            std::shared_ptr<NSBitmapImageRep> reuse, bool straight) {
     checkReadBackFormat(format);
     const auto [w, h] = drawableFrameSize(renderSize());
-    const uint32_t bitmapFormat = format == GLReadBackFormatARGB ? uint32_t(NSAlphaFirstBitmapFormat) : 0u;
-    if (!reuse || !reuse->hasLayout(w, h, 8, 4, bitmapFormat, size_t(w) * 4))
-        return yk_bitmapImageRepWithOpenGLContext(&context, false, format);
+    const uint32_t bitmapFormat = (format == GLReadBackFormatARGB ? uint32_t(NSAlphaFirstBitmapFormat) : 0u) |
+                                  (straight ? uint32_t(NSAlphaNonpremultipliedBitmapFormat) : 0u);
+    if (!reuse || !reuse->hasLayout(w, h, 8, 4, bitmapFormat, size_t(w) * 4)) {
+        if (!straight)
+            return yk_bitmapImageRepWithOpenGLContext(&context, false, format);
+        reuse = std::make_shared<NSBitmapImageRep>(w, h, 8, 4, true, false, NSCalibratedRGBColorSpace, bitmapFormat,
+                                                   size_t(w) * 4, 32);
+    }
     // Per-frame callers hand their bitmap back: a fresh full-frame buffer costs more in page faults than drawing.
     GLContextGuard guard(context);
-    GLReadPixelsPremultiplied(format, w, h, false, reuse->bitmapData());
+    if (straight)
+        GLReadPixelsStraight(format, w, h, false, reuse->bitmapData());
+    else
+        GLReadPixelsPremultiplied(format, w, h, false, reuse->bitmapData());
     return reuse;
 }
 

@@ -96,8 +96,11 @@ public:
     /// the second for the format.
     void drawMorphFrame(const std::vector<PMLandmarkList>& landmarks, const std::vector<float>& alphas,
                         const std::vector<std::shared_ptr<PMTexture>>& textures, GLContext& context);
+    /// With `straight`, the colour is read as drawn, not multiplied by alpha, into a bitmap that says so
+    /// (NSAlphaNonpremultipliedBitmapFormat): a picture format of straight colour then keeps every level of it.
     std::shared_ptr<NSBitmapImageRep> readMorphFrame(GLContext& context, int format = 0,
-                                                     std::shared_ptr<NSBitmapImageRep> reuse = nullptr);
+                                                     std::shared_ptr<NSBitmapImageRep> reuse = nullptr,
+                                                     bool straight = false);
 
     /// The mesh record of the last warp pass.
     _VLMorpher* record() const { return record_.get(); }

@@ -215,6 +215,23 @@ void GLReadPixelsPremultiplied(int format, int width, int height, bool flip, std
     readPixels(format, true, width, height, flip, destination);
 }
 
+void GLReadPixelsStraight(int format, int width, int height, bool flip, std::uint8_t* destination) {
+    if (format != GLReadBackFormatRGBA && format != GLReadBackFormatARGB)
+        NSException::raise("Bitmap format not supported");
+    readPixels(format, false, width, height, flip, destination);
+    if (format != GLReadBackFormatARGB || width <= 0 || height <= 0)
+        return;
+    const std::size_t pixelCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    for (std::size_t i = 0; i < pixelCount; ++i) {
+        std::uint8_t* pixel = destination + 4 * i;
+        const std::uint8_t alpha = pixel[3];
+        pixel[3] = pixel[2];
+        pixel[2] = pixel[1];
+        pixel[1] = pixel[0];
+        pixel[0] = alpha;
+    }
+}
+
 void GLReadPixelsAsStored(int width, int height, std::uint8_t* destination) {
     readPixels(GLReadBackFormatRGBA, false, width, height, false, destination);
 }

@@ -25,6 +25,10 @@ GLViewportSize GLCurrentViewportSize();
 /// ("OpenGL read-back failed") when nothing complete can be read or OpenGL reports an error.
 void GLReadPixelsPremultiplied(int format, int width, int height, bool flip, std::uint8_t* destination);
 
+/// Reads the pixels (0, 0, width, height) as GLReadPixelsPremultiplied does in the same layouts, but with the colour
+/// as the framebuffer stores it, not multiplied by alpha: what a format of straight colour (PNG, TIFF) keeps exactly.
+void GLReadPixelsStraight(int format, int width, int height, bool flip, std::uint8_t* destination);
+
 /// Reads the pixels (0, 0, width, height) as GLReadPixelsPremultiplied does, as the framebuffer stores them: bytes
 /// R, G, B, A, colour not premultiplied, bottom row first. Raises as GLReadPixelsPremultiplied.
 void GLReadPixelsAsStored(int width, int height, std::uint8_t* destination);

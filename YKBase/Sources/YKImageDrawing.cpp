@@ -76,8 +76,15 @@ struct UnpremultiplyTable {
     }
 };
 
+/// Whether the picture lands in the destination pixel for pixel with straight 8-bit colour: then its pixels are
+/// taken as they are, where premultiplying and dividing again would round levels away from half-transparent ones.
+bool keepsStraightPixels(const NSBitmapImageRep& rep, int width, int height, YKAlphaFirstPass pass) {
+    return pass == YKAlphaFirstPass::Unpremultiply && rep.hasAlpha() && !rep.isPremultiplied() && !rep.isFloat() &&
+           rep.bitsPerSample() == 8 && rep.pixelsWide() == width && rep.pixelsHigh() == height;
+}
+
 void writeAlphaFirst(const cv::Mat& drawn, const cv::Rect& placed, const cv::Point& from, NSBitmapImageRep& dst,
-                     YKAlphaFirstPass pass) {
+                     YKAlphaFirstPass pass, bool straight = false) {
     static const UnpremultiplyTable table;
     const int w = dst.pixelsWide(), h = dst.pixelsHigh();
     const size_t usedBytes = size_t(w) * 4;
@@ -95,6 +102,12 @@ void writeAlphaFirst(const cv::Mat& drawn, const cv::Rect& placed, const cv::Poi
         if (drawn.channels() == 3) {
             for (int x = 0; x < placed.width; ++x, s += 3, d += 4)
                 d[0] = 255, d[1] = s[0], d[2] = s[1], d[3] = s[2];
+        } else if (straight) {
+            // Transparent pixels keep no colour, as the division leaves them.
+            for (int x = 0; x < placed.width; ++x, s += 4, d += 4) {
+                const bool clear = s[3] == 0;
+                d[0] = s[3], d[1] = clear ? 0 : s[0], d[2] = clear ? 0 : s[1], d[3] = clear ? 0 : s[2];
+            }
         } else if (pass == YKAlphaFirstPass::Unpremultiply) {
             for (int x = 0; x < placed.width; ++x, s += 4, d += 4) {
                 const unsigned base = unsigned(s[3]) << 8;
@@ -138,6 +151,7 @@ std::shared_ptr<NSBitmapImageRep> YKDrawImageAlphaFirst(const NSImage& image, do
     cv::Rect placed;
     cv::Point from;
     cv::Mat drawn;
+    bool straight = false;
     if (size.width > 0 && size.height > 0 && rep->pixelsWide() > 0 && rep->pixelsHigh() > 0) {
         const Placement p = placementFor(size.width, size.height, width, height, operation);
         const int rw = int(std::lround(p.width)), rh = int(std::lround(p.height));
@@ -145,13 +159,18 @@ std::shared_ptr<NSBitmapImageRep> YKDrawImageAlphaFirst(const NSImage& image, do
         if (rw > 0 && rh > 0) {
             placed = cv::Rect(rl, rt, rw, rh) & cv::Rect(0, 0, w, h);
             from = cv::Point(placed.x - rl, placed.y - rt);
-            if (placed.area() > 0)
+            straight = keepsStraightPixels(*rep, rw, rh, pass);
+            if (placed.area() > 0 && straight) {
+                YKBitmapToRGBA8(*rep, scratch.rgba, false);
+                drawn = scratch.rgba;
+            } else if (placed.area() > 0) {
                 drawn = resizedPixels(drawablePixels(*rep), rw, rh);
+            }
         }
     }
     if (drawn.empty())
         placed = cv::Rect();
-    writeAlphaFirst(drawn, placed, from, *dst, pass);
+    writeAlphaFirst(drawn, placed, from, *dst, pass, straight && !drawn.empty() && drawn.channels() == 4);
     scratch.trim();
     return dst;
 }

@@ -5,11 +5,13 @@
 #include "VLMainThreadQueue.h"
 #include "VLMovieExport.h"
 #include "VLMovieRenderJob.h"
+#include "VLRenderOutputNames.h"
 #include "YKPictureFile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 namespace fs = std::filesystem;
@@ -146,6 +148,54 @@ TEST(DocumentExport, TheImageEffectGoesIntoEveryFrameAndTheStillButNotIntoTheMat
     document.filter().setIsDisabledType(true);
     EXPECT_EQ(framesOf(document, times), plain);
     EXPECT_EQ(stillOf(), plainStill);
+}
+
+// A half-transparent picture keeps its colour exactly in the pictures of a sequence, whose formats keep straight
+// colour: premultiplied by an alpha of 127 and divided again, a colour would lose two or three levels.
+TEST(DocumentExport, ImagesKeepTheStraightColourOfHalfTransparentPixels) {
+    TestFolder folder("velora-document-export");
+    const std::array<uint8_t, 4> argb{127, 30, 95, 171};
+    auto picture = NSBitmapImageRep::alphaFirstBitmap(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            std::copy(argb.begin(), argb.end(), picture->rowAt(y) + 4 * x);
+    VLDocument document;
+    VLMorphTarget* target = document.selectedMorphTarget();
+    target->replaceTextureAtIndex(0, std::make_shared<PMTexture>(picture));
+    target->addTexture(std::make_shared<PMTexture>(picture));
+    document.setRenderSize(NSSize{16, 16});
+    VLDocumentFrameSource source(document);
+    VLMainThreadQueue mainThread;
+    for (const int32_t imageFormat : {1, 0}) {
+        SCOPED_TRACE(imageFormat == 1 ? "PNG" : "TIFF");
+        VLRenderSettings settings;
+        settings.outputPath = folder.path() / "Clear.mov";
+        settings.renderOutputFormat = 3;
+        settings.renderImageFormat = imageFormat;
+        settings.hasPartialRendering = true;
+        settings.renderFrom = 1.0f;
+        settings.renderTo = 1.0f + 1.0f / 24;
+        {
+            VLMovieExport output(document, settings, source);
+            const auto result = VLMovieRenderJob(document, settings, output, mainThread).run();
+            ASSERT_EQ(result.status, VLRenderJobResult::finished) << result.message;
+        }
+        const auto written = YKReadPictureFile(VLImageSequenceFilePath(settings.outputPath, 0, imageFormat));
+        ASSERT_TRUE(written);
+        ASSERT_EQ(written->pixelsWide(), 16);
+        ASSERT_FALSE(written->isPremultiplied());
+        ASSERT_EQ(written->bitsPerPixel(), 32);
+        // As the reader lays the pixels out: alpha first or last.
+        const std::array<uint8_t, 4> expected =
+            written->isAlphaFirst() ? argb : std::array<uint8_t, 4>{argb[1], argb[2], argb[3], argb[0]};
+        int differing = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                differing += !std::equal(expected.begin(), expected.end(), written->rowAt(y) + 4 * x);
+        const uint8_t* first = written->rowAt(0);
+        EXPECT_EQ(differing, 0) << "first pixel " << int(first[0]) << " " << int(first[1]) << " " << int(first[2])
+                                << " " << int(first[3]);
+    }
 }
 
 } // namespace

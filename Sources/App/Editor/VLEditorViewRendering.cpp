@@ -110,18 +110,16 @@ void renderTransparencyGrid(const VLDocument& document, const VLEditorViewFrame&
     glMatrixMode(GL_MODELVIEW);
 }
 
-void drawImageQuad(PMTexture& texture, unsigned name, const PMTexturePlacement& placement, GLContext& context,
-                   bool blend = true) {
+/// The picture's quad over the cleared pane, its texels as they are: straight colour and alpha, as the morpher
+/// leaves its frame in the warp and preview panes, for the checker to go under (weighted by that alpha) alike.
+/// Blended over the cleared pane instead, the colour would be multiplied by alpha there and again by the checker.
+void drawImageQuad(PMTexture& texture, unsigned name, const PMTexturePlacement& placement, GLContext& context) {
     const CGRect roi = placement.roiRect;
     const CGRect tex = placement.roiTexCoords;
     texture.setInterpolationToNearest(context);
     glColor4f(1, 1, 1, 1);
     glEnable(GL_TEXTURE_RECTANGLE);
-    if (blend)
-        glEnable(GL_BLEND);
-    else
-        glDisable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_BLEND);
     glBindTexture(GL_TEXTURE_RECTANGLE, name);
     glDepthMask(GL_FALSE);
     // Texel rows count from the picture's top row, render y goes up: the first row lands at the top.
@@ -136,7 +134,6 @@ void drawImageQuad(PMTexture& texture, unsigned name, const PMTexturePlacement& 
     glTexCoord2d(tex.origin.x, tex.origin.y);
     glVertex3d(roi.origin.x, roi.origin.y + roi.size.height, 0);
     glEnd();
-    glDisable(GL_BLEND);
 }
 
 /// Runs `draw` once for each box with the scissor test on, then leaves the scissor test as it found it.
@@ -156,10 +153,9 @@ void drawInBoxes(const std::vector<VLPixelRect>& boxes, Draw&& draw) {
 }
 
 /// The picture of a picture pass with the checker behind it. An opaque picture leaves full alpha over the inside
-/// of its quad: there its blending gives each fragment as it is and the checker changes nothing, so the inside
-/// is drawn without either and only the pixels around it go the whole way. The inside keeps half a texel and two
-/// pixels off the quad's edges: that near an edge the texture's filtering reaches the transparent frame around
-/// the picture.
+/// of its quad: there the checker changes nothing, so the inside is drawn without it and only the pixels around it go
+/// the whole way. The inside keeps half a texel and two pixels off the quad's edges: that near an edge the texture's
+/// filtering reaches the transparent frame around the picture.
 void drawPictureWithGrid(PMTexture& texture, unsigned name, const PMTexturePlacement& placement, GLContext& context,
                          const VLDocument& document, const VLEditorViewFrame& frame, const VLVisibleRect& visible,
                          const GLint viewport[4]) {
@@ -185,7 +181,7 @@ void drawPictureWithGrid(PMTexture& texture, unsigned name, const PMTexturePlace
         return;
     }
     const std::vector<VLPixelRect> around = VLPixelRectsAround(inside, viewport[2], viewport[3]);
-    drawInBoxes({inside}, [&] { drawImageQuad(texture, name, placement, context, false); });
+    drawInBoxes({inside}, [&] { drawImageQuad(texture, name, placement, context); });
     drawInBoxes(around, [&] {
         drawImageQuad(texture, name, placement, context);
         renderTransparencyGrid(document, frame);

@@ -24,6 +24,7 @@ void VLDocumentFrameSource::prepareFrames(int32_t width, int32_t height, bool us
     height_ = height;
     useHardware_ = useHardware;
     renderer_ = std::make_unique<VLDocumentRenderer>(document_, useHardware);
+    renderer_->setReadsStraightColour(straightColour_);
     boundContext(); // makes the offscreen buffer now, so a size the context cannot draw fails before any frame
 }
 

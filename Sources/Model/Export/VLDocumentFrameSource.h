@@ -16,6 +16,7 @@ public:
     ~VLDocumentFrameSource() override;
 
     NSSize renderSize(bool useHardware) override;
+    void setFramesHaveStraightColour(bool straight) override { straightColour_ = straight; }
     /// Raises when no offscreen buffer of that size can be made in the context.
     void prepareFrames(int32_t width, int32_t height, bool useHardware) override;
     /// Every sixteenth frame, from the first on, the target's movies are dropped from the context after drawing,
@@ -34,6 +35,7 @@ private:
     int32_t width_ = 0;
     int32_t height_ = 0;
     bool useHardware_ = true;
+    bool straightColour_ = false;
     std::shared_ptr<NSBitmapImageRep> frame_;
     std::shared_ptr<NSBitmapImageRep> matte_;
 };

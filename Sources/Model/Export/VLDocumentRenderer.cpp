@@ -23,7 +23,8 @@ std::shared_ptr<NSBitmapImageRep> VLDocumentRenderer::renderFrameAtTime(_YKTimeV
         return nullptr;
     GLContext& context = *started_->context;
     started_.reset();
-    frame_ = document_.morpher()->readMorphFrame(context, GLReadBackFormatARGB, std::move(frame_));
+    frame_ =
+        document_.morpher()->readMorphFrame(context, GLReadBackFormatARGB, std::move(frame_), readsStraightColour_);
     if (frame_)
         document_.filter().applyToFrame(*frame_, YKTimeValueGetSeconds(time));
     return frame_;

@@ -35,6 +35,10 @@ public:
     /// the context before the frame is read. False when no target plays at `time`; raises as renderFrameAtTime.
     bool startFrameAtTime(_YKTimeValue time, NSSize size);
 
+    /// Whether frames are read back with straight colour (alpha-first, NSAlphaNonpremultipliedBitmapFormat) rather
+    /// than premultiplied: for pictures of a format of straight colour, which then keep every level of it.
+    void setReadsStraightColour(bool straight) { readsStraightColour_ = straight; }
+
     /// The context the frames are drawn in (the document's contexts are made on first use).
     GLContext& context();
     /// The target of the last frame drawn; nullptr before the first or when the last time had none.
@@ -54,6 +58,7 @@ private:
 
     VLDocument& document_;
     bool useHardware_;
+    bool readsStraightColour_ = false;
     VLMorphTarget* lastTarget_ = nullptr;
     std::shared_ptr<NSBitmapImageRep> frame_;
     std::optional<StartedFrame> started_;

@@ -97,6 +97,9 @@ bool VLMovieExport::prepareRendering(const VLRenderContext& context, std::string
     }
 
     framesPrepared_ = true;
+    // PNG and TIFF keep straight colour: read back as drawn, a half-transparent pixel keeps every level of it,
+    // which premultiplying and dividing again would round away. A movie takes its colour premultiplied.
+    frames_.setFramesHaveStraightColour(!settings_.rendersAsQuickTime() && !settings_.hasMatteRendering);
     frames_.prepareFrames(context.width, context.height, settings_.useHardware);
 
     if (settings_.rendersAsQuickTime()) {

@@ -17,7 +17,12 @@ public:
     /// Before the first frame: frames of `width` x `height` pixels, drawn in the hardware or the software context.
     /// May raise when no offscreen buffer of that size can be made.
     virtual void prepareFrames(int32_t width, int32_t height, bool useHardware) = 0;
-    /// The morph of `target` at document time `time`: 8-bit alpha-first, colour premultiplied by alpha.
+    /// Whether renderFrame answers straight colour (for pictures written in a format of straight colour, which
+    /// keeps every level of a half-transparent pixel) rather than colour premultiplied by alpha (the default: what
+    /// a movie takes). Set before prepareFrames; by default nothing: the frames stay premultiplied.
+    virtual void setFramesHaveStraightColour(bool /*straight*/) {}
+    /// The morph of `target` at document time `time`: 8-bit alpha-first, colour premultiplied by alpha (straight
+    /// when asked for, the bitmap saying so).
     /// `imageIndex` counts the frames since preparing (the renderer paces its texture memory by it).
     /// nullptr when the frame could not be drawn.
     virtual const NSBitmapImageRep* renderFrame(VLMorphTarget& target, _YKTimeValue time, int32_t imageIndex) = 0;

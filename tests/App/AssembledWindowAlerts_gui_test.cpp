@@ -278,6 +278,29 @@ TEST(AssembledWindowAlerts, APictureAboveTheSizeLimitIsTakenReducedAndSaysSoWith
     EXPECT_TRUE(w.shell.prompts.alerts().empty());
 }
 
+TEST(AssembledWindowAlerts, APictureOfAKindVeloraDoesNotReadIsToldForWhatItIsNotAsDamaged) {
+    const struct {
+        const char* name;
+        std::string content;
+        const char* key;
+    } cases[] = {
+        {"photo.jxl", std::string("\xff\x0a\xfa\x7f\x01\x90\x08\x06\x01\x00\x48\x01", 12), "import_jpeg_xl_message"},
+        {"layers.psd", std::string("8BPS\0\1\0\0\0\0\0\0\0\3\0\0\0\x40\0\0\0\x40\0\x08\0\3", 26),
+         "import_photoshop_message"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AlertWindow w;
+        const fs::path file = w.folder.path() / c.name;
+        std::ofstream(file, std::ios::binary) << c.content;
+        w.addThroughImagesPane("inspector_add_image", file);
+        ASSERT_EQ(w.shell.prompts.errorSheets.size(), 1u);
+        EXPECT_EQ(w.shell.prompts.errorSheets[0].second, VLLocalizedText(c.key, c.name));
+        EXPECT_FALSE(w.shell.prompts.errorSheets[0].second.contains("damaged"));
+        EXPECT_FALSE(w.document.selectedMorphTarget()->hasRealTexture());
+    }
+}
+
 TEST(AssembledWindowAlerts, TheTextFileNamedJpegIsToldInTheProgramsWordsWhileTheLogKeepsTheReaders) {
     AlertWindow w;
     const fs::path file = w.folder.path() / "notes.jpg";

@@ -503,16 +503,30 @@ TEST(VLCurve, KeyframeTimesOfStackMatchTheKeyframeObjects) {
     EXPECT_TRUE(VLCurve().keyframeTimesOfStack(uint64_t(w)).empty());
 }
 
-TEST(VLCurve, MovingStacksReordersTracksButNotStates) {
+TEST(VLCurve, MovingAStackTakesItsTracksAndStatesAlongAndIsUndoable) {
     CurveFixture f(2);
     f.bezier({{0.1f, 0.1f}}, false);
     const float c[2] = {0.9f, 0.9f};
     f.curve->pointAtIndex(1)->setCoords(c, 0);
     f.curve->setActiveState(false, 0, seconds(0), seconds(1));
+    f.curve->setReferenceAtTime(true, seconds(0), 0);
+    f.document.undoManager()->removeAllActions();
+    f.document.undoManager()->beginUndoGrouping();
     f.curve->moveStackFrom(0, 2);
+    f.document.undoManager()->endUndoGrouping();
     EXPECT_EQ(f.at(1, 1), (std::array<float, 2>{0.9f, 0.9f}));
-    EXPECT_FALSE(f.curve->isActiveAtTime(seconds(0), 0)) << "states keep their order";
+    EXPECT_TRUE(f.curve->isActiveAtTime(seconds(0), 0));
+    EXPECT_FALSE(f.curve->isActiveAtTime(seconds(0), 1)) << "off on the picture it was off on";
+    EXPECT_FALSE(f.curve->isReferenceAtTime(seconds(0), 0));
+    EXPECT_TRUE(f.curve->isReferenceAtTime(seconds(0), 1));
+    f.document.undoManager()->undo();
+    EXPECT_FALSE(f.curve->isActiveAtTime(seconds(0), 0));
     EXPECT_TRUE(f.curve->isActiveAtTime(seconds(0), 1));
+    EXPECT_TRUE(f.curve->isReferenceAtTime(seconds(0), 0));
+    EXPECT_FALSE(f.curve->isReferenceAtTime(seconds(0), 1));
+    f.document.undoManager()->redo();
+    EXPECT_FALSE(f.curve->isActiveAtTime(seconds(0), 1));
+    EXPECT_TRUE(f.curve->isReferenceAtTime(seconds(0), 1));
 }
 
 TEST(VLCurve, DrawingThroughTheCurve) {

@@ -828,14 +828,94 @@ void VLCurve::duplicateStackFrom(uint64_t from, uint64_t to) {
         point->duplicateStackFrom(from, to);
 }
 
+namespace {
+
+/// Moves entry `from` of `list` to insertion index `to` (counted before the removal); false when it moves nothing.
+template <class T> bool moveEntry(std::vector<T>& list, int64_t from, int64_t to) {
+    const int64_t count = static_cast<int64_t>(list.size());
+    if (from < 0 || from >= count || to < 0 || to > count || to == from || to == from + 1)
+        return false;
+    const int64_t destination = from < to ? to - 1 : to;
+    T entry = std::move(list[static_cast<std::size_t>(from)]);
+    list.erase(list.begin() + from);
+    list.insert(list.begin() + destination, std::move(entry));
+    return true;
+}
+
+/// Reverses every entry but the last (the warp stack's).
+template <class T> void reversePictureEntries(std::vector<T>& list) {
+    if (list.size() > 2)
+        std::reverse(list.begin(), list.end() - 1);
+}
+
+} // namespace
+
 void VLCurve::moveStackFrom(int64_t from, int64_t to) {
+    // The states go with their stack as the tracks do: a curve switched off on a picture stays off on it.
+    moveStatesFrom(from, to);
     for (const auto& point : points_)
         point->moveStackFrom(from, to);
 }
 
+void VLCurve::moveStatesFrom(int64_t from, int64_t to) {
+    if (!moveEntry(activeStates_, from, to))
+        return;
+    moveEntry(referenceStates_, from, to);
+    if (NSUndoManager* undo = undoManager()) {
+        const int64_t destination = from < to ? to - 1 : to;
+        const int64_t undoTo = from < to ? from : from + 1;
+        undo->registerUndoWithTarget(
+            this, [self = retainedSelf(), destination, undoTo] { self->moveStatesFrom(destination, undoTo); });
+    }
+    noteUndoLessChange();
+    postNotification(VLCurveActiveStateDidChangeNotification);
+    postNotification(VLCurveReferenceStateDidChangeNotification);
+}
+
 void VLCurve::reverseStacks() {
+    reverseStates();
     for (const auto& point : points_)
         point->reverseStacks();
+}
+
+void VLCurve::reverseStates() {
+    if (NSUndoManager* undo = undoManager())
+        undo->registerUndoWithTarget(this, [self = retainedSelf()] { self->reverseStates(); });
+    reversePictureEntries(activeStates_);
+    reversePictureEntries(referenceStates_);
+    noteUndoLessChange();
+    postNotification(VLCurveActiveStateDidChangeNotification);
+    postNotification(VLCurveReferenceStateDidChangeNotification);
+}
+
+VLCurve::StackStates VLCurve::copyOfStackStates() const {
+    StackStates states;
+    states.active.reserve(activeStates_.size());
+    for (const auto& state : activeStates_)
+        states.active.push_back(state ? state->copy() : nullptr);
+    states.references = referenceStates_;
+    return states;
+}
+
+void VLCurve::restoreAllStackStates(const StackStates& states) {
+    const bool activityChanges =
+        activeStates_.size() != states.active.size() ||
+        !std::equal(activeStates_.begin(), activeStates_.end(), states.active.begin(), [](const auto& a, const auto& b) {
+            return a == b || (a && b && a->isEqualToTimedBoolean(*b));
+        });
+    const bool referencesChange = referenceStates_ != states.references;
+    // Copies again: the saved states stay as they were, whatever is done to the curve's.
+    activeStates_.clear();
+    for (const auto& state : states.active)
+        activeStates_.push_back(state ? state->copy() : nullptr);
+    referenceStates_ = states.references;
+    if (!activityChanges && !referencesChange)
+        return;
+    noteUndoLessChange();
+    if (activityChanges)
+        postNotification(VLCurveActiveStateDidChangeNotification);
+    if (referencesChange)
+        postNotification(VLCurveReferenceStateDidChangeNotification);
 }
 
 void VLCurve::resetFromStack(uint64_t from, uint64_t count) {

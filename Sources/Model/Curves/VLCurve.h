@@ -196,6 +196,17 @@ public:
     const std::vector<std::shared_ptr<YKTimedBoolean>>& stackActiveStates() const { return activeStates_; }
     /// The reference times of every stack (distinct by value, in insertion order).
     const std::vector<std::vector<std::shared_ptr<YKTime>>>& stackReferenceStates() const { return referenceStates_; }
+    /// Every stack's activity and reference state, as a change of the picture list leaves them behind for its
+    /// undo step: the activities are copies (switching a curve on or off edits its activity in place), the
+    /// reference times the very objects in their order.
+    struct StackStates {
+        std::vector<std::shared_ptr<YKTimedBoolean>> active;
+        std::vector<std::vector<std::shared_ptr<YKTime>>> references;
+    };
+    StackStates copyOfStackStates() const;
+    /// Makes copies of `states` the curve's states of every stack, whatever their number was (not undoable);
+    /// observers hear one notice for each kind of state that changed.
+    void restoreAllStackStates(const StackStates& states);
     void insertObjectInActiveStatesAtIndex(const std::shared_ptr<YKTimedBoolean>& state, uint64_t index);
     void removeObjectFromActiveStatesAtIndex(uint64_t index);
     void insertObjectInReferenceStatesAtIndex(const std::vector<std::shared_ptr<YKTime>>& times, uint64_t index);
@@ -205,7 +216,10 @@ public:
     void insertNewStackAtIndex(uint64_t index);
     void removeStackAtIndex(uint64_t index);
     void duplicateStackFrom(uint64_t from, uint64_t to);
+    /// Moves every point's track of stack `from`, and the curve's activity and reference state of that stack,
+    /// to insertion index `to` (counted before the removal); undoable. Nothing for the indexes that move nothing.
     void moveStackFrom(int64_t from, int64_t to);
+    /// Reverses the picture stacks' tracks and states (the warp stack's stay last); undoable.
     void reverseStacks();
     void resetFromStack(uint64_t from, uint64_t count);
     void updateToStackCount(uint64_t count);
@@ -249,6 +263,9 @@ private:
     std::shared_ptr<YKTimebase> stackTimebase(int64_t which) const;
     /// Marks the document changed without an undo step (edits that register none).
     void noteUndoLessChange();
+    /// The activity and reference states' part of `moveStackFrom` and `reverseStacks`, each undoable.
+    void moveStatesFrom(int64_t from, int64_t to);
+    void reverseStates();
     void postNotification(const char* name);
     void setFlagUndoably(bool& flag, bool value, void (VLCurve::*setter)(bool), const char* actionKey);
     template <class F> void applyAnchored(int64_t which, bool all, F&& transform);

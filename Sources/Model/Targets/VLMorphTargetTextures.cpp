@@ -85,6 +85,8 @@ struct VLMorphTarget::TextureListState {
     /// The selected transition, found again by identity: the indexes of the lists do not survive.
     std::shared_ptr<VLMorphTransition> selectedTransition;
     std::vector<std::pair<std::shared_ptr<VLSmartPoint>, std::vector<std::shared_ptr<VLPointStack>>>> pointTracks;
+    /// Each curve's on/off and reference states, one per stack: they come and go with the stacks as the tracks do.
+    std::vector<std::pair<std::shared_ptr<VLCurve>, VLCurve::StackStates>> curveStates;
 };
 
 std::shared_ptr<const VLMorphTarget::TextureListState> VLMorphTarget::textureListState() const {
@@ -103,6 +105,8 @@ std::shared_ptr<const VLMorphTarget::TextureListState> VLMorphTarget::textureLis
     for (const auto& point : allPoints())
         if (auto smart = std::dynamic_pointer_cast<VLSmartPoint>(point))
             state->pointTracks.emplace_back(smart, smart->stacks());
+    for (const auto& curve : curves_)
+        state->curveStates.emplace_back(curve, curve->copyOfStackStates());
     return state;
 }
 
@@ -149,6 +153,8 @@ void VLMorphTarget::restoreTextureListState(const std::shared_ptr<const TextureL
     hasRealTexture_ = state->hasRealTexture;
     for (const auto& [point, tracks] : state->pointTracks)
         point->restoreStacks(tracks);
+    for (const auto& [curve, states] : state->curveStates)
+        curve->restoreAllStackStates(states);
     updateStacksFromTextures();
     setSelectedTransition(nullptr);
     if (state->selectedTransition)

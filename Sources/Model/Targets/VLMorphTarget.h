@@ -414,14 +414,17 @@ private:
         std::shared_ptr<VLMorphTransition> joining(const VLStack* from, const VLStack* to) const;
     };
     PictureTransitions pictureTransitions() const;
-    /// The spans of the default layout: the duration split evenly between the pictures, the inner bounds moved
-    /// down onto frames.
-    std::vector<TransitionSpan> defaultMorphTransitionSpans();
-    /// The spans after pictures were added or removed: the transitions between pictures that stayed keep their
-    /// share of the duration beside each other (their very bounds while the first and last pictures stay); new
-    /// pictures between two that stayed share the time of the transition they came into, a new one at either end
-    /// brings the average length along, and the time of a picture removed at an end goes to all in proportion.
-    /// The default layout when there was none to keep.
+    /// The spans of the default layout of `pictures` pictures: the duration split evenly between them, each inner
+    /// bound moved down onto a frame.
+    std::vector<TransitionSpan> defaultMorphTransitionSpans(uint64_t pictures);
+    /// Whether `morphs` lie exactly where the default layout of their pictures puts them.
+    bool liesAsByDefault(const std::vector<std::shared_ptr<VLMorphTransition>>& morphs);
+    /// The spans after pictures were added or removed: the transitions between pictures that stayed, and the
+    /// holds of those pictures between transitions, keep their share of the duration beside each other (their
+    /// very bounds while the first and last pictures stay); new pictures between two that stayed share the time
+    /// of the transition they came into, a new one at either end brings the average length along, and the time
+    /// of a picture removed at an end goes to all in proportion. A layout that lay as the default one stays
+    /// even, however many pictures come. The default layout when there was none to keep.
     std::vector<TransitionSpan> spansKeepingShares(const PictureTransitions& before);
     /// A new transition of this target over `span`, with the default channels.
     std::shared_ptr<VLMorphTransition> newTransition(const TransitionSpan& span);

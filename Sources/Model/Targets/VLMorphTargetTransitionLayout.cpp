@@ -10,26 +10,30 @@
 #include <optional>
 #include <utility>
 
-std::vector<VLMorphTarget::TransitionSpan> VLMorphTarget::defaultMorphTransitionSpans() {
+std::vector<VLMorphTarget::TransitionSpan> VLMorphTarget::defaultMorphTransitionSpans(uint64_t pictures) {
     std::vector<TransitionSpan> spans;
-    const uint64_t n = textures_.size();
-    if (n < 2)
+    if (pictures < 2)
         return spans;
-    const uint64_t m = n - 1;
+    const uint64_t m = pictures - 1;
     const _YKTimeValue start = startTime();
-    _YKTimeValue step = duration_;
-    if (m >= 2)
-        step.timeValue = duration_.timeValue / static_cast<int64_t>(m);
     const std::shared_ptr<YKTimebase> render = renderTimebase();
-    _YKTimeValue current = start;
-    for (uint64_t i = 0; i < m; ++i) {
-        TransitionSpan span;
-        span.first = YKTimeValueSubtract(current, start);
-        const _YKTimeValue next = YKTimeValueAdd(current, step);
-        current = render ? render->timeLowerThanOrEqualToTime(next) : next;
+    // Bound k lies at k / m of the duration, each found from the duration itself and moved down onto a frame on
+    // its own: bounds stepped from the one before lose a part of a frame each, which the last transition gathered
+    // (29 transitions of 5 s at 24 frames a second were 28 of 4 frames and one of 8).
+    const auto bound = [&](uint64_t k) {
+        _YKTimeValue at = duration_;
+        if (duration_.special == YKTimeSpecialNone)
+            at.timeValue = static_cast<int64_t>(static_cast<__int128>(duration_.timeValue) * static_cast<__int128>(k) /
+                                                static_cast<__int128>(m));
+        const _YKTimeValue absolute = YKTimeValueAdd(start, at);
+        return YKTimeValueSubtract(render ? render->timeLowerThanOrEqualToTime(absolute) : absolute, start);
+    };
+    _YKTimeValue from = YKTimeValueSubtract(start, start);
+    for (uint64_t k = 0; k < m; ++k) {
         // The inner bounds fall on frames; the last transition ends with the target whatever the rounding left.
-        span.second = i == m - 1 ? duration_ : YKTimeValueSubtract(current, start);
-        spans.push_back(span);
+        const _YKTimeValue to = k + 1 == m ? duration_ : bound(k + 1);
+        spans.emplace_back(from, to);
+        from = to;
     }
     return spans;
 }
@@ -56,7 +60,7 @@ void VLMorphTarget::createTransitionsFromTextures() {
     warpTransitions_.clear();
     if (textures_.empty())
         return;
-    for (const TransitionSpan& span : defaultMorphTransitionSpans())
+    for (const TransitionSpan& span : defaultMorphTransitionSpans(textures_.size()))
         morphTransitions_.push_back(newTransition(span));
     warpTransitions_.push_back(defaultWarpTransition());
     updateTransitionNames();
@@ -131,86 +135,132 @@ __int128 floorDivision(__int128 a, __int128 b) {
 
 } // namespace
 
+bool VLMorphTarget::liesAsByDefault(const std::vector<std::shared_ptr<VLMorphTransition>>& morphs) {
+    const std::vector<TransitionSpan> spans = defaultMorphTransitionSpans(morphs.size() + 1);
+    if (spans.size() != morphs.size())
+        return false;
+    for (std::size_t k = 0; k < spans.size(); ++k)
+        if (YKT_NE(morphs[k]->startTime(), spans[k].first) || YKT_NE(morphs[k]->endTime(), spans[k].second))
+            return false;
+    return true;
+}
+
 std::vector<VLMorphTarget::TransitionSpan> VLMorphTarget::spansKeepingShares(const PictureTransitions& before) {
-    // Each picture gets a place on the old time line, and the pictures' places, mapped onto the duration, are the
-    // bounds between the transitions. A picture that stays keeps its place, so a transition between two that stay
-    // keeps its length beside the others; new pictures between two that stay share the time of the transition
-    // they come into; a new picture at either end brings the average length of the old transitions with it.
+    // Each picture has a stretch of the old time line: from where the transition into it ends to where the one
+    // out of it starts (a hold of the picture when they differ; the first picture's starts with the target, the
+    // last's ends with it). The stretches, mapped onto the duration, give the transitions, each from the end of
+    // one picture's stretch to the start of the next one's. A picture that stays keeps its stretch, so the
+    // transitions and holds between pictures that stay keep their lengths beside each other; new pictures between
+    // two that stay share the time of the transition they come into; a new picture at either end brings the
+    // average length of a picture's stretch and transition with it; the time of a picture removed at an end
+    // goes to all in proportion.
     const uint64_t n = textures_.size();
     const uint64_t oldCount = before.morphs.size();
     const int32_t scale = duration_.timeScale;
     if (n < 2 || oldCount == 0 || oldCount + 1 != before.pictures || duration_.special != YKTimeSpecialNone ||
         scale <= 0 || duration_.timeValue <= 0)
-        return defaultMorphTransitionSpans();
-    // Old picture k sits where transition k starts; the last where the last transition ends.
-    std::vector<_YKTimeValue> oldTime(before.pictures);
-    std::vector<__int128> oldPlace(before.pictures);
-    for (uint64_t k = 0; k < before.pictures; ++k) {
-        oldTime[k] = k < oldCount ? before.morphs[k]->startTime() : before.morphs.back()->endTime();
-        const auto ticks = ticksAt(oldTime[k], scale);
-        if (!ticks || (k > 0 && *ticks < oldPlace[k - 1]))
-            return defaultMorphTransitionSpans();
-        oldPlace[k] = *ticks;
-    }
-    const __int128 average = (oldPlace.back() - oldPlace.front()) / static_cast<__int128>(oldCount);
+        return defaultMorphTransitionSpans(n);
+    // Transitions lying as the default layout puts them stand for the exact even split, not for its bounds moved
+    // down onto frames: places read from frames and mapped again lost a part of a frame at every picture added,
+    // until after twenty or so the first transitions had none left. Places are counted in `unit`-ths of a tick.
+    const bool even = liesAsByDefault(before.morphs);
+    const __int128 unit = even ? static_cast<__int128>(oldCount) : 1;
+    const __int128 length = duration_.timeValue;
 
-    // The pictures that stay, in their new order, with their old places (adding and removing keep the order).
-    std::vector<std::pair<uint64_t, __int128>> kept; // new index, old place
-    std::vector<std::optional<_YKTimeValue>> keptTime(n);
+    struct Stretch {
+        __int128 arrive = 0, leave = 0;
+        /// The times themselves, for bounds kept exactly.
+        _YKTimeValue arriveTime = YKTimeValueZero, leaveTime = YKTimeValueZero;
+    };
+    std::vector<Stretch> old(before.pictures);
+    for (uint64_t k = 0; k < before.pictures; ++k) {
+        Stretch& stretch = old[k];
+        stretch.arriveTime = k == 0 ? YKTimeValueZeroWithScale(scale) : before.morphs[k - 1]->endTime();
+        stretch.leaveTime = k < oldCount ? before.morphs[k]->startTime() : duration_;
+        if (k == 0 && YKT_LT(stretch.leaveTime, stretch.arriveTime))
+            stretch.arriveTime = stretch.leaveTime;
+        if (k == oldCount && YKT_GT(stretch.arriveTime, stretch.leaveTime))
+            stretch.leaveTime = stretch.arriveTime;
+        if (even) {
+            stretch.arrive = stretch.leave = length * static_cast<__int128>(k);
+        } else {
+            const auto arrive = ticksAt(stretch.arriveTime, scale);
+            const auto leave = ticksAt(stretch.leaveTime, scale);
+            if (!arrive || !leave)
+                return defaultMorphTransitionSpans(n);
+            stretch.arrive = *arrive;
+            stretch.leave = *leave;
+        }
+        if (stretch.leave < stretch.arrive || (k > 0 && stretch.arrive < old[k - 1].leave))
+            return defaultMorphTransitionSpans(n);
+    }
+    const __int128 average = (old.back().leave - old.front().arrive) / static_cast<__int128>(oldCount);
+
+    // The pictures that stay, in their new order, with their old stretches (adding and removing keep the order).
+    std::vector<std::pair<uint64_t, uint64_t>> kept; // new index, old index
     for (uint64_t i = 0; i < n && i < stacks_.size(); ++i) {
         const auto found = before.placeOfStack.find(stacks_[i].get());
         if (found == before.placeOfStack.end() || found->second >= before.pictures)
             continue;
-        if (!kept.empty() && oldPlace[found->second] < kept.back().second)
-            return defaultMorphTransitionSpans();
-        kept.emplace_back(i, oldPlace[found->second]);
-        keptTime[i] = oldTime[found->second];
+        if (!kept.empty() && found->second < kept.back().second)
+            return defaultMorphTransitionSpans(n);
+        kept.emplace_back(i, found->second);
     }
     if (kept.empty())
-        return defaultMorphTransitionSpans();
-    std::vector<__int128> place(n);
+        return defaultMorphTransitionSpans(n);
+    std::vector<Stretch> stretch(n);
+    std::vector<bool> stayed(n, false);
+    const auto at = [](__int128 place) {
+        Stretch s;
+        s.arrive = s.leave = place;
+        return s;
+    };
     for (uint64_t i = 0; i < kept.front().first; ++i)
-        place[i] = kept.front().second - average * static_cast<__int128>(kept.front().first - i);
+        stretch[i] = at(old[kept.front().second].arrive - average * static_cast<__int128>(kept.front().first - i));
     for (std::size_t a = 0; a < kept.size(); ++a) {
-        const auto [from, fromPlace] = kept[a];
-        place[from] = fromPlace;
+        const auto [from, fromOld] = kept[a];
+        stretch[from] = old[fromOld];
+        stayed[from] = true;
         if (a + 1 == kept.size()) {
             for (uint64_t i = from + 1; i < n; ++i)
-                place[i] = fromPlace + average * static_cast<__int128>(i - from);
+                stretch[i] = at(old[fromOld].leave + average * static_cast<__int128>(i - from));
             break;
         }
-        const auto [to, toPlace] = kept[a + 1];
+        const auto [to, toOld] = kept[a + 1];
+        const __int128 leave = old[fromOld].leave;
+        const __int128 gap = old[toOld].arrive - leave;
         for (uint64_t i = from + 1; i < to; ++i)
-            place[i] = fromPlace + floorDivision((toPlace - fromPlace) * static_cast<__int128>(i - from),
-                                                 static_cast<__int128>(to - from));
+            stretch[i] = at(leave + floorDivision(gap * static_cast<__int128>(i - from), static_cast<__int128>(to - from)));
     }
-    const __int128 span = place.back() - place.front();
+    const __int128 front = stretch.front().arrive;
+    const __int128 back = stretch.back().leave;
+    const __int128 span = back - front;
     if (span <= 0)
-        return defaultMorphTransitionSpans();
+        return defaultMorphTransitionSpans(n);
 
     // Mapped onto the duration. When the pictures at both ends stayed, so does the time line: the pictures that
     // stayed keep their very bounds, and only the new ones' fall on frames of their own.
-    const __int128 length = duration_.timeValue;
-    const bool sameTimeLine = place.front() == 0 && place.back() == length;
+    const bool sameTimeLine = stayed.front() && stayed.back() && front == 0 && back == length * unit;
+    const _YKTimeValue start = startTime();
     const std::shared_ptr<YKTimebase> render = renderTimebase();
+    const auto mapped = [&](__int128 place, bool keptPicture, _YKTimeValue exact) {
+        if (sameTimeLine && keptPicture)
+            return exact;
+        if (place <= front)
+            return YKTimeValueZeroWithScale(scale);
+        if (place >= back)
+            return duration_;
+        const _YKTimeValue absolute = YKTimeValueAdd(
+            start, YKTimeValueMake(scale, static_cast<int64_t>(floorDivision((place - front) * length, span))));
+        return YKTimeValueSubtract(render ? render->timeLowerThanOrEqualToTime(absolute) : absolute, start);
+    };
     std::vector<TransitionSpan> spans;
     _YKTimeValue bound = YKTimeValueZeroWithScale(scale);
     for (uint64_t k = 0; k + 1 < n; ++k) {
-        TransitionSpan transition{bound, duration_};
-        if (k + 2 < n) {
-            _YKTimeValue at;
-            if (sameTimeLine && keptTime[k + 1]) {
-                at = *keptTime[k + 1];
-            } else {
-                at = YKTimeValueMake(scale, static_cast<int64_t>(
-                                                floorDivision((place[k + 1] - place.front()) * length, span)));
-                at = render ? render->timeLowerThanOrEqualToTime(at) : at;
-            }
-            // Never before the bound before.
-            bound = YKTimeValueMax(bound, at);
-            transition.second = bound;
-        }
-        spans.push_back(transition);
+        // Never before the bound before.
+        const _YKTimeValue from = YKTimeValueMax(bound, mapped(stretch[k].leave, stayed[k], stretch[k].leaveTime));
+        bound = YKTimeValueMax(from, mapped(stretch[k + 1].arrive, stayed[k + 1], stretch[k + 1].arriveTime));
+        spans.emplace_back(from, bound);
     }
     return spans;
 }

@@ -109,7 +109,7 @@ QWidget* editorAreaOf(const QPointer<VLDocumentWindowController>& owner) {
 VLFullscreenController* fullscreenOf(const QPointer<VLDocumentWindowController>& owner) {
     if (!owner)
         return nullptr;
-    if (auto* made = owner->findChild<VLFullscreenController*>(QString(), Qt::FindDirectChildrenOnly))
+    if (VLFullscreenController* made = owner->fullscreenController())
         return made;
     QWidget* area = editorAreaOf(owner);
     if (!area)

@@ -5,6 +5,7 @@
 #include "VLDocumentWindowLayout.h"
 #include "VLEditorTools.h"
 #include "VLEditorToolsController.h"
+#include "VLFullscreenController.h"
 #include "VLPanesController.h"
 #include "VLPlaybackController.h"
 #include "VLUserPrompts.h"
@@ -57,6 +58,10 @@ VLDocumentWindowController::VLDocumentWindowController(std::shared_ptr<VLDocumen
 }
 
 VLDocumentWindowController::~VLDocumentWindowController() {
+    // The editor area comes back from full screen while its place and the split views' delegate (`layout_`) are
+    // still there: QObject would delete the full-screen controller, and with it move the area back, only after
+    // this class's members and the window are gone.
+    delete fullscreenController();
     // Children that point at the document let it go now: QObject deletes them only after this class's members.
     unbindTimeline();
     // The panes leave the document's pool as they go; the tools must not point at them any more.
@@ -64,6 +69,10 @@ VLDocumentWindowController::~VLDocumentWindowController() {
     editorTools_->setChannelPopUps({});
     panesController_->setEditorTools(nullptr);
     delete window_;
+}
+
+VLFullscreenController* VLDocumentWindowController::fullscreenController() const {
+    return findChild<VLFullscreenController*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 QMainWindow* VLDocumentWindowController::window() const {

@@ -22,6 +22,7 @@ class VLDocumentWindowLayout;
 class VLEditorPaneContainer;
 class VLEditorTools;
 class VLEditorToolsController;
+class VLFullscreenController;
 class VLOpenGLEditorView;
 class VLPanesController;
 class VLPlaybackController;
@@ -88,6 +89,9 @@ public:
     VLPanesController& panesController() const { return *panesController_; }
     /// The frame-rate pop-up the window took from the panes controller.
     QComboBox* ratePU() const { return ratePU_; }
+    /// The window's full screen (a child of this controller, made by the editor commands on first use); nullptr
+    /// before.
+    VLFullscreenController* fullscreenController() const;
 
     // ---- set-up ----
     /// The window's set-up after its parts exist, in order: the document's contexts, the panes controller and
@@ -133,8 +137,8 @@ private:
     void layOutDividers();
     /// The window is on screen for the first time: the dividers, then the missing-movies sheet if one waits.
     void windowDidShowFirstTime();
-    /// The model's and the window's side of closing: playback stops, movies are let go, bindings end, and the
-    /// panes' contexts leave the document's pool.
+    /// The model's and the window's side of closing: the editor area comes back from full screen, playback stops,
+    /// movies are let go, bindings end, and the panes' contexts leave the document's pool.
     void windowWillClose();
     // Wiring that other parts of the window complete as they arrive (each a no-op until then).
     void givePanesControllerTheDocument();

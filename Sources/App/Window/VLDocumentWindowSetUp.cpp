@@ -10,6 +10,7 @@
 #include "VLEditorPaneContainer.h"
 #include "VLEditorTools.h"
 #include "VLEditorToolsController.h"
+#include "VLFullscreenController.h"
 #include "VLInspectorBlendViews.h"
 #include "VLModelStrings.h"
 #include "VLMissingMoviesWindow.h"
@@ -82,6 +83,9 @@ void VLDocumentWindowController::windowWillClose() {
     if (closed_)
         return;
     closed_ = true;
+    // The editor area goes with the window it belongs to, not with the full-screen window left on the screen.
+    if (VLFullscreenController* fullscreen = fullscreenController())
+        fullscreen->exitFullscreen();
     // Playback stops and every movie texture lets its movie go; the application forgets the current document
     // through `willClose`.
     document_->windowWillClose();

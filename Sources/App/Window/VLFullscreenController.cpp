@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -100,6 +101,7 @@ void VLFullscreenController::enterFullscreen() {
     auto* f11 = new QShortcut(QKeySequence(Qt::Key_F11), window);
     connect(f11, &QShortcut::activated, this, [this] { exitFullscreen(); });
     fullscreenWindow_ = window;
+    window->installEventFilter(this);
     window->showFullScreen();
     window->raise();
     window->activateWindow();
@@ -112,18 +114,28 @@ void VLFullscreenController::enterFullscreen() {
 void VLFullscreenController::exitFullscreen() {
     if (!isFullscreen())
         return;
-    fullscreenWindow_->hide();
-    moveBack();
-    fullscreenWindow_->deleteLater();
+    QPointer<QWidget> window = fullscreenWindow_;
     fullscreenWindow_ = nullptr;
+    window->removeEventFilter(this);
+    window->hide();
+    if (!moveBack() && view_)
+        view_->hide(); // nowhere to go: it goes with the full-screen window
+    // Later: this may run inside that window's own close.
+    window->deleteLater();
     document_.setIsFullscreen(false);
     toggleAction_->setChecked(false);
     emit fullscreenChanged(false);
 }
 
-void VLFullscreenController::moveBack() {
-    if (!view_)
-        return;
+bool VLFullscreenController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && watched == fullscreenWindow_)
+        exitFullscreen();
+    return QObject::eventFilter(watched, event);
+}
+
+bool VLFullscreenController::moveBack() {
+    if (!view_ || !regularSuperview_)
+        return false;
     if (auto* splitter = qobject_cast<QSplitter*>(regularSuperview_.data())) {
         splitter->insertWidget(regularIndex_, view_);
         splitter->setSizes(regularSplitterSizes_);
@@ -134,4 +146,5 @@ void VLFullscreenController::moveBack() {
         view_->setGeometry(regularFrame_);
     }
     view_->show();
+    return true;
 }

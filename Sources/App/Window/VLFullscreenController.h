@@ -16,8 +16,12 @@ inline constexpr const char* VLDisableFullcreenWarningKey = "VLDisableFullcreenW
 /// Full-screen editing of one document window: the editor area moves into a frameless window covering the
 /// screen its window is on, and back to exactly where it was (its parent, its place among the parent's
 /// children and its frame). The editor panes inside it get new OpenGL contexts from Qt on the way, which join
-/// the document's pool again. F11 toggles (`toggleAction`), Escape leaves. The document's `isFullscreen`
-/// follows.
+/// the document's pool again. F11 toggles (`toggleAction`), Escape leaves, and so does closing the full-screen
+/// window itself (Alt+F4, the window manager's close): the editor area always goes back to its document window.
+/// The document's `isFullscreen` follows.
+///
+/// The document window's controller leaves full screen before it closes or tears its window down: the editor area
+/// must be back in its place while that place (and the split views' delegate) still exists.
 class VLFullscreenController : public QObject {
     Q_OBJECT
 public:
@@ -32,7 +36,8 @@ public:
     /// Shows the warning (unless switched off), then moves the view. Raises NSException "Already in fullscreen"
     /// while full screen is on.
     void enterFullscreen();
-    /// Moves the view back; nothing while full screen is off.
+    /// Moves the view back; nothing while full screen is off. A view whose place is gone meanwhile stays in the
+    /// full-screen window and goes with it, rather than turning into a window of its own.
     void exitFullscreen();
 
     /// The warning's buttons.
@@ -49,8 +54,13 @@ public:
 signals:
     void fullscreenChanged(bool fullscreen);
 
+protected:
+    /// The full-screen window closed by the user or the window manager gives the view back.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    void moveBack();
+    /// Whether the view went back to its place.
+    bool moveBack();
 
     VLDocument& document_;
     QPointer<QWidget> view_;

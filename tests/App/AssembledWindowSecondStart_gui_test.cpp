@@ -7,8 +7,10 @@
 #include "MenuTestSupport.h"
 #include "NSUserDefaults.h"
 #include "SecondStartSupport.h"
+#include "ScopedEnvironment.h"
 #include "ShellTestSupport.h"
 #include "TestFolder.h"
+#include "UnwritableFolder.h"
 #include "VLImageTableView.h"
 #include "VLMediaImportController.h"
 #include "VLPanesController.h"
@@ -131,6 +133,40 @@ TEST(AssembledWindowSecondStart, AStoppedRunningProgramIsWaitedForUntilItGoesOnO
     EXPECT_TRUE(QTest::qWaitFor([&] { return runningProcessIn(runtime) == waiting.pid(); }, 120000))
         << waiting.output.toStdString();
     EXPECT_TRUE(waiting.isRunning());
+}
+
+// A runtime folder nobody can write to (made read-only, or on a file system mounted so): the programs meet in the
+// runtime folder taken when the session names none, one of the user's own in the temporary folder, and a second start
+// still hands its document over instead of opening it in a window of its own over the running program's.
+TEST(AssembledWindowSecondStart, WithARuntimeFolderNobodyCanWriteToASecondStartStillHandsItsDocumentOver) {
+    ShellFixture shell;
+    TestFolder folder("second-start-read-only");
+    const fs::path trip = writeDocument(folder.path() / "Trip.velora", 16);
+    TestRuntimeFolder runtime;
+    TestRuntimeFolder temporary; // this test's own, where the programs' fallback is made
+    const UnwritableFolder readOnly(runtime.path());
+    if (!readOnly.holds())
+        GTEST_SKIP() << "this file system cannot make a folder read-only";
+    // This test as the program running on the desktop, and the program started again, take both from the
+    // environment, as any program of the session does.
+    ScopedEnvironment environment;
+    environment.set("XDG_RUNTIME_DIR", runtime.path().c_str());
+    environment.set("TMPDIR", temporary.path().c_str());
+    const QString meeting = VLRunningInstance::serverName();
+    ASSERT_TRUE(meeting.startsWith(temporary.text() + QLatin1Char('/'))) << meeting.toStdString();
+    VLRunningInstance running;
+    ASSERT_EQ(running.start({}), VLRunningInstance::Start::running) << "the running program can be reached";
+    running.setHandler([&shell](const std::vector<fs::path>& documents) {
+        VLOpenDocumentsHandedOver(shell.application, shell.documents, documents);
+    });
+
+    StartedVelora second(folder.path(), runtime, {QStringLiteral("Trip.velora")});
+    EXPECT_TRUE(second.endsWell()) << "it handed the document over and ended: " << second.output.toStdString();
+    EXPECT_FALSE(second.output.contains(QStringLiteral("runs on its own"))) << second.output.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windowsOf(shell, trip).size() == 1; }, 10000))
+        << "the running program opened it";
+    EXPECT_EQ(shell.documents.documents().size(), 1u);
+    EXPECT_EQ(runningProcessAt(meeting), ::getpid());
 }
 
 TEST(AssembledWindowSecondStart, ARenamedDocumentOpenedAgainIsTheWindowAlreadyOpenAndANewOneAtItsOldPlaceIsAnother) {

@@ -100,11 +100,11 @@ inline void startVeloraAgain(const std::filesystem::path& folder, const TestRunt
     EXPECT_TRUE(second.endsWell()) << second.output.toStdString();
 }
 
-/// The process that takes connections in `runtime` now (the running program), as the system names the peer of a
-/// connection; 0 when none does.
-inline pid_t runningProcessIn(const TestRuntimeFolder& runtime) {
+/// The process that takes connections at the socket `serverName` now (the running program), as the system names the
+/// peer of a connection; 0 when none does.
+inline pid_t runningProcessAt(const QString& serverName) {
     QLocalSocket socket;
-    socket.connectToServer(VLRunningInstance::serverName(runtime.text()));
+    socket.connectToServer(serverName);
     if (!socket.waitForConnected(1000))
         return 0;
     ucred peer{};
@@ -112,6 +112,11 @@ inline pid_t runningProcessIn(const TestRuntimeFolder& runtime) {
     const bool known = ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
     socket.abort();
     return known ? peer.pid : 0;
+}
+
+/// The process that takes connections in `runtime` now (the running program); 0 when none does.
+inline pid_t runningProcessIn(const TestRuntimeFolder& runtime) {
+    return runningProcessAt(VLRunningInstance::serverName(runtime.text()));
 }
 
 /// This test as the program running on the desktop, the one a second start hands its documents to.

@@ -8,6 +8,7 @@
 #include "YKDebug.h"
 
 #include <QDir>
+#include <QFile>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLocalServer>
@@ -21,6 +22,11 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+
+#include <cerrno>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -44,9 +50,42 @@ QString displayTag() {
     return display;
 }
 
+bool isWritableFolder(const QString& folder) {
+    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
+
+/// The folder Qt takes when the session names no runtime folder: one of the user's own in the temporary folder,
+/// made if need be. Empty when it cannot be made, or is not a real folder of this user's closed to others.
+QString fallbackRuntimeFolder() {
+    const uid_t self = ::geteuid();
+    const passwd* user = ::getpwuid(self);
+    const QString name = user && user->pw_name ? QString::fromLocal8Bit(user->pw_name) : QString::number(self);
+    const QString folder = QDir::tempPath() + QStringLiteral("/runtime-") + name;
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    // Someone else's folder, or a link to one, laid there beforehand, would let them in on the conversation.
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != self)
+        return {};
+    if ((status.st_mode & 0077) != 0 && ::chmod(path.constData(), 0700) != 0)
+        return {};
+    return isWritableFolder(folder) ? folder : QString();
+}
+
 QString usersRuntimeFolder() {
     // The user's own folder, closed to other users (Qt makes one when the session has none).
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!folder.isEmpty() && isWritableFolder(folder))
+        return folder;
+    // One the socket and the lock cannot be made in (read-only, or on a file system mounted so) would leave every
+    // start running on its own, two programs with the same document: all starts meet in the fallback instead, as
+    // when the session names none.
+    const QString fallback = fallbackRuntimeFolder();
+    if (!folder.isEmpty() && !fallback.isEmpty())
+        YKLogWarning("The runtime folder {} cannot be written to: the programs meet in {}", folder.toStdString(),
+                     fallback.toStdString());
+    return fallback;
 }
 
 std::string_view viewOf(const QByteArray& bytes) { return {bytes.constData(), size_t(bytes.size())}; }

@@ -17,7 +17,8 @@ class VLDocumentController;
 /// document would each save over what the other saved.
 ///
 /// The programs meet at a local socket in the user's runtime folder, named after the display (a program on another
-/// display is another desktop); a lock file beside it keeps two programs started together from both becoming the
+/// display is another desktop); a runtime folder that cannot be written to is passed over for the one taken when the
+/// session names none (runtime-<user> in the temporary folder), so that the starts still meet; a lock file beside it keeps two programs started together from both becoming the
 /// running one. What they say is in VLHandoverRequest.h. A running program is there as long as its socket takes
 /// connections: busy with a long task, or stopped, it takes them all the same and answers later, and the second
 /// start waits for it for as long as it takes (saying so after a moment, with a way to give up). Only when nobody

@@ -59,7 +59,8 @@ public:
     /// when no program could show it.
     bool openUrl(const QUrl& url) const;
     /// Whether the desktop has a program for what `url` is (a web page, a movie): a launcher to hand it to, and a
-    /// program registered as the default for its type.
+    /// program registered for its type. The desktop's tools are asked off the main thread: the windows repaint
+    /// while they answer.
     bool desktopOpens(const QUrl& url) const;
 
     // ---- shared state ----
@@ -164,7 +165,10 @@ private:
     /// The guide `name`.html where the guides are; nullopt when it is not there.
     std::optional<std::filesystem::path> guidePath(const char* name) const;
     /// Opens the guide `name` in the browser; when it is missing or nothing could show it, says which.
-    void openGuide(const char* name, const GuideTexts& texts);
+    /// `desktopOpensGuide` is what desktopOpens answered for it already in the same gesture, if it was asked.
+    void openGuide(const char* name, const GuideTexts& texts, std::optional<bool> desktopOpensGuide = std::nullopt);
+    /// Hands `url` to the URL opener, or to the desktop's launcher when `desktopOpensUrl` says it has a program.
+    bool openUrl(const QUrl& url, bool desktopOpensUrl) const;
     void storeCurveColor(std::shared_ptr<NSColor>& stored, const char* key, const std::shared_ptr<NSColor>& color);
     /// Hands the colours and the switches to the curve drawing and the editor panes.
     void applyCurveDrawingStyle() const;

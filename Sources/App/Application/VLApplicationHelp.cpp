@@ -6,8 +6,6 @@
 #include "VLUserPrompts.h"
 #include "YKDebug.h"
 
-#include <QDesktopServices>
-#include <QStandardPaths>
 #include <QUrl>
 
 std::optional<std::filesystem::path> VLApplicationController::guidePath(const char* name) const {
@@ -15,7 +13,8 @@ std::optional<std::filesystem::path> VLApplicationController::guidePath(const ch
     return bundle ? bundle->pathForResource(name, "html") : std::nullopt;
 }
 
-void VLApplicationController::openGuide(const char* name, const GuideTexts& texts) {
+void VLApplicationController::openGuide(const char* name, const GuideTexts& texts,
+                                        std::optional<bool> desktopOpensGuide) {
     // The guides are web pages installed with the program, so that every desktop can show them without a further
     // reader and without a network.
     const auto path = guidePath(name);
@@ -27,7 +26,7 @@ void VLApplicationController::openGuide(const char* name, const GuideTexts& text
     }
     const QString shown = QString::fromStdString(path->string());
     const QUrl url = QUrl::fromLocalFile(shown);
-    if (openUrl(url))
+    if (openUrl(url, desktopOpensGuide ? *desktopOpensGuide : urlOpener_ || desktopOpens(url)))
         return;
     // The file is there: the user can open it in a browser of their own once told where it is.
     YKLogWarning("No program opened the guide {}", shown.toStdString());
@@ -35,20 +34,26 @@ void VLApplicationController::openGuide(const char* name, const GuideTexts& text
 }
 
 bool VLApplicationController::openUrl(const QUrl& url) const {
+    return openUrl(url, urlOpener_ || desktopOpens(url));
+}
+
+bool VLApplicationController::openUrl(const QUrl& url, bool desktopOpensUrl) const {
     if (urlOpener_)
         return urlOpener_(url);
     // A launcher hands anything on and answers that it did, even when no program then shows it.
-    return desktopOpens(url) && QDesktopServices::openUrl(url);
+    if (!desktopOpensUrl)
+        return false;
+    const auto launcher = VLDesktopLauncherOnPath();
+    return launcher && VLDesktopLaunch(*launcher, url);
 }
 
 bool VLApplicationController::desktopOpens(const QUrl& url) const {
     if (urlOpener_)
         return replacedOpenerHasDesktop_;
-    // The launchers the desktop services hand pages and files to; with none of them installed every open fails.
-    bool launcher = false;
-    for (const char* name : {"xdg-open", "gio", "kde-open5", "kde-open", "gnome-open"})
-        launcher = launcher || !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
-    return launcher && VLDesktopOpensType(VLDesktopTypeOfUrl(url));
+    // With no launcher installed every open fails, whatever programs are registered.
+    if (!VLDesktopLauncherOnPath())
+        return false;
+    return VLDesktopOpensTypeWithoutFreezing(VLDesktopTypeOfUrl(url));
 }
 
 void VLApplicationController::showHelp() {
@@ -58,10 +63,14 @@ void VLApplicationController::showHelp() {
 void VLApplicationController::getUserGuide() {
     // The user is told that a browser is about to open; where nothing can open the guide (or it is not there), the
     // one message that says so takes the place of that question instead of following it.
+    // The desktop is asked once: its tools may take seconds to answer.
     const auto path = guidePath("userguide");
-    if (path && desktopOpens(QUrl::fromLocalFile(QString::fromStdString(path->string()))) &&
-        !prompts().confirm(alertWindow(), VLLocalizedText("userguide_alert_title"),
-                           VLLocalizedText("userguide_alert_msg")))
+    std::optional<bool> opens;
+    if (path)
+        opens = desktopOpens(QUrl::fromLocalFile(QString::fromStdString(path->string())));
+    if (opens.value_or(false) && !prompts().confirm(alertWindow(), VLLocalizedText("userguide_alert_title"),
+                                                    VLLocalizedText("userguide_alert_msg")))
         return;
-    openGuide("userguide", {"userguide_not_opened_title", "userguide_not_opened_msg", "userguide_missing_msg"});
+    openGuide("userguide", {"userguide_not_opened_title", "userguide_not_opened_msg", "userguide_missing_msg"},
+              opens);
 }

@@ -496,7 +496,9 @@ TEST(AssembledWindowUndo, ManyFilesAddedTogetherShowProgressAndAreOneStep) {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QProgressDialog*>(widget); dialog && dialog->isVisible()) {
                 labelsSeen << dialog->labelText();
-                windowDrawnMeanwhile = windowDrawnMeanwhile || w.controller->window()->updatesEnabled();
+                // What the window holds, that is: the window itself still shows again what a dialog covered.
+                windowDrawnMeanwhile =
+                    windowDrawnMeanwhile || w.controller->window()->centralWidget()->updatesEnabled();
             }
     });
     watcher.start(0);
@@ -516,7 +518,7 @@ TEST(AssembledWindowUndo, ManyFilesAddedTogetherShowProgressAndAreOneStep) {
         EXPECT_FALSE(dialog->isVisible()) << "the progress went with the work";
     // Drawn once with all of them, not again for each file.
     EXPECT_FALSE(windowDrawnMeanwhile);
-    EXPECT_TRUE(w.controller->window()->updatesEnabled());
+    EXPECT_TRUE(w.controller->window()->centralWidget()->updatesEnabled());
     EXPECT_EQ(w.editItemText("menu_undo"), UndoWindow::undoTitle("menu_undo", "undo_add_images"));
 
     w.chooseEditItem("menu_undo");

@@ -1,3 +1,4 @@
+#include "PMTexture.h"
 #include "ShellTestSupport.h"
 #include "TestFolder.h"
 #include "UnwritableFolder.h"
@@ -498,25 +499,45 @@ TEST(VLDocumentController, WindowsShowUnsavedChangesAndQuittingStopsAtTheFirstCa
     EXPECT_TRUE(second->window()->isWindowModified());
 }
 
-TEST(VLDocumentController, OpeningShowsHowManyOfThePicturesAreReadNeverAFullBarBeforeTheyAre) {
+TEST(VLDocumentController, OpeningShowsHowManyOfThePicturesAreReadAndAFullBarOnlyOnceTheWindowIsReady) {
     ShellFixture shell;
     // Late enough at once to show the progress.
     shell.documents.setProgressClock([t = 0.0]() mutable { return t += 1.0; });
     TestFolder folder("shell-open-progress");
     const fs::path trip = folder.path() / "Trip.velora";
     writePackage(trip, 3); // three targets, a picture each
-    // What the bar shows at each step, seen from the event loop the steps let run.
+    // What the bar shows at each step, seen from the event loop the steps let run, and whether the window was
+    // on screen meanwhile.
     std::vector<std::pair<int, int>> shown; // value, maximum
+    bool fullBeforeTheWindowWasMade = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         for (QWidget* window : QApplication::topLevelWidgets())
             if (auto* progress = qobject_cast<QProgressDialog*>(window); progress && progress->isVisible())
-                if (shown.empty() || shown.back() != std::pair{progress->value(), progress->maximum()})
+                if (shown.empty() || shown.back() != std::pair{progress->value(), progress->maximum()}) {
                     shown.emplace_back(progress->value(), progress->maximum());
+                    fullBeforeTheWindowWasMade = fullBeforeTheWindowWasMade ||
+                                                 (progress->value() == progress->maximum() &&
+                                                  shell.documents.documents().empty());
+                }
     });
     watch.start(0);
-    ASSERT_NE(shell.documents.openDocumentAtPath(trip), nullptr);
+    VLDocumentWindowController* opened = shell.documents.openDocumentAtPath(trip);
+    ASSERT_NE(opened, nullptr);
     watch.stop();
-    EXPECT_EQ(shown, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}}))
-        << "each picture's step shows those read before it, of all";
+    ASSERT_GE(shown.size(), 4u);
+    // Each picture's step shows those read before it, of all the work: the reading is the first part of it.
+    const int steps = shown[0].second;
+    EXPECT_EQ(std::vector(shown.begin(), shown.begin() + 3),
+              (std::vector<std::pair<int, int>>{{0, steps}, {1, steps}, {2, steps}}));
+    EXPECT_GT(steps, 3) << "the window's making and its pictures' preparing are counted too";
+    for (size_t i = 1; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].second, steps) << "one bar from start to end";
+        EXPECT_GT(shown[i].first, shown[i - 1].first) << "never back";
+    }
+    EXPECT_EQ(shown.back(), std::pair(steps, steps)) << "the bar runs to its end";
+    EXPECT_FALSE(fullBeforeTheWindowWasMade);
+    for (const auto& texture : opened->document()->selectedMorphTarget()->textures())
+        EXPECT_TRUE(texture->isMovieTexture() || texture->proxyForPool(&opened->document()->hardwarePool()))
+            << "the pictures the window shows first are ready to draw";
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QWindow>
@@ -14,6 +15,9 @@ namespace {
 double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+/// The room a title bar takes beside its title, for its buttons and margins, in lines of its text.
+constexpr int titleBarButtonsInLines = 8;
 
 /// How long a dialog just shown may take to come on screen before the work goes on without it.
 constexpr int onScreenMilliseconds = 250;
@@ -70,6 +74,13 @@ void VLDelayedProgress::makeDialog() {
     dialog_->setWindowTitle(title_);
     dialog_->setWindowModality(parent_ ? Qt::WindowModal : Qt::ApplicationModal);
     dialog_->setMinimumDuration(0);
+    // The window manager shortens a title longer than its bar ("Openi… rge"): the dialog is wide enough for the
+    // whole title, in the bold face title bars use, beside the bar's buttons.
+    QFont titleFont = dialog_->font();
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    dialog_->setMinimumWidth(std::max(dialog_->sizeHint().width(),
+                                      title.horizontalAdvance(title_) + titleBarButtonsInLines * title.height()));
     dialog_->setAutoReset(false);
     dialog_->setAutoClose(false);
 }

@@ -3,6 +3,7 @@
 #include "NSUserDefaults.h"
 #include "VLApplication.h"
 #include "VLDelayedProgress.h"
+#include "VLOpeningProgress.h"
 #include "VLDocument.h"
 #include "VLDocumentPackageMove.h"
 #include "VLDocumentPackageReader.h"
@@ -52,6 +53,11 @@ bool isLargePackage(const fs::path& package) {
         if (entry->is_regular_file(error))
             bytes += entry->file_size(error);
     return bytes >= largePackageBytes;
+}
+
+/// The title of the progress of opening the package at `package`.
+QString openingTitle(const fs::path& package) {
+    return VLLocalizedText("opening_document", QString::fromStdString(package.stem().string()));
 }
 
 bool samePlace(const fs::path& a, const fs::path& b) {
@@ -135,8 +141,9 @@ QString VLDocumentController::displayName(const VLDocumentWindowController* cont
     return name;
 }
 
-VLDocumentWindowController* VLDocumentController::addDocument(std::shared_ptr<VLDocument> document,
-                                                              std::optional<fs::path> path, OnDisk onDisk) {
+VLDocumentWindowController* VLDocumentController::addDocument(
+    std::shared_ptr<VLDocument> document, std::optional<fs::path> path, OnDisk onDisk,
+    const std::function<void(VLDocumentWindowController&)>& beforeShown) {
     auto entry = std::make_unique<Entry>();
     entry->controller = std::make_unique<VLDocumentWindowController>(std::move(document));
     entry->path = std::move(path);
@@ -166,6 +173,8 @@ VLDocumentWindowController* VLDocumentController::addDocument(std::shared_ptr<VL
     current_ = controller;
     VLApplication::setCurrentDocument(controller->document());
     emit documentOpened(controller);
+    if (beforeShown)
+        beforeShown(*controller);
     controller->window()->show();
     controller->window()->activateWindow();
     controller->window()->raise();
@@ -236,26 +245,33 @@ VLDocumentWindowController* VLDocumentController::bringForwardDocumentAt(const f
     return open;
 }
 
-VLDocumentController::Read VLDocumentController::readPackage(const fs::path& package, QWidget* parent,
+VLDocumentController::Read VLDocumentController::readPackage(const fs::path& package, VLOpeningProgress& progress,
                                                               VLDocumentPackageReadReport* report) {
     Read read;
     read.onDisk.stamp = VLDocumentPackageStampOf(package);
     read.onDisk.place = VLPackagePlace(package);
     auto document = std::make_shared<VLDocument>();
     const VLUninterruptedWork work;
-    VLDelayedProgress progress(
-        parent, VLLocalizedText("opening_document", QString::fromStdString(package.stem().string())), 0, progressClock_);
     // The reader tells its progress before each picture or movie, which may be seconds apart in a large package:
     // the bar shows how many of them are read.
     if (isLargePackage(package))
         progress.showAtFirstStep();
     const auto step = [&](const std::string& file, uint64_t loaded, uint64_t count) {
-        const auto limited = [](uint64_t n) { return int(std::min<uint64_t>(n, INT_MAX)); };
-        progress.step(QString::fromStdString(file), limited(loaded), limited(count));
+        progress.pictureRead(file, loaded, count);
     };
     if (VLReadDocumentPackage(*document, package, report, &read.error, step))
         read.document = std::move(document);
     return read;
+}
+
+VLDocumentWindowController* VLDocumentController::addReadDocument(Read& read, const fs::path& package,
+                                                                  VLOpeningProgress& progress) {
+    const VLUninterruptedWork work;
+    VLDocumentWindowController* controller =
+        addDocument(std::move(read.document), package, std::move(read.onDisk),
+                    [&progress](VLDocumentWindowController& made) { progress.prepareDrawing(*made.document()); });
+    progress.finish();
+    return controller;
 }
 
 void VLDocumentController::reportUnreadable(QWidget* parent, const Read& read) {
@@ -274,12 +290,13 @@ VLDocumentWindowController* VLDocumentController::openDocumentAtPath(const fs::p
     {
         // Busy until the window is up: building the window of a large document takes a while too.
         const VLBusyPointer busy;
-        read = readPackage(package, nullptr, &report);
+        VLOpeningProgress progress(nullptr, openingTitle(package), progressClock_);
+        read = readPackage(package, progress, &report);
         // Opened meanwhile (the read let the event loop run): once is enough.
         if (VLDocumentWindowController* open = bringForwardDocumentAt(package))
             return open;
         if (read.document)
-            controller = addDocument(std::move(read.document), package, std::move(read.onDisk));
+            controller = addReadDocument(read, package, progress);
     }
     if (!controller) {
         reportUnreadable(nullptr, read);
@@ -511,7 +528,8 @@ VLDocumentWindowController* VLDocumentController::revertDocument(VLDocumentWindo
     VLDocumentWindowController* reverted = nullptr;
     {
         const VLBusyPointer busy;
-        read = readPackage(package, controller->window(), nullptr);
+        VLOpeningProgress progress(controller->window(), openingTitle(package), progressClock_);
+        read = readPackage(package, progress, nullptr);
         // The window may have closed while the package was read: then there is nothing left to revert.
         Entry* reading = stillOpen(controller);
         if (!reading)
@@ -520,7 +538,7 @@ VLDocumentWindowController* VLDocumentController::revertDocument(VLDocumentWindo
             // The saved state comes first (so the old window is never the last one, which would quit), then the
             // old window goes without a question: its changes are exactly what the user chose to drop.
             reading->path.reset();
-            reverted = addDocument(std::move(read.document), package, std::move(read.onDisk));
+            reverted = addReadDocument(read, package, progress);
             reverted->window()->setGeometry(controller->window()->geometry());
         }
     }

@@ -16,6 +16,7 @@
 
 class VLDocument;
 class VLDocumentWindowController;
+class VLOpeningProgress;
 class VLUserPrompts;
 class QWidget;
 struct VLDocumentPackageReadReport;
@@ -154,11 +155,16 @@ private:
     };
     using Guard = QPointer<VLDocumentWindowController>;
 
+    /// Makes the document's window and shows it; `beforeShown` runs once the window is made, before it shows.
     VLDocumentWindowController* addDocument(std::shared_ptr<VLDocument> document,
-                                            std::optional<std::filesystem::path> path, OnDisk onDisk = {});
-    /// Reads the package, with a busy pointer and a progress dialog once the read takes long (at once for a large
-    /// package).
-    Read readPackage(const std::filesystem::path& package, QWidget* parent, VLDocumentPackageReadReport* report);
+                                            std::optional<std::filesystem::path> path, OnDisk onDisk = {},
+                                            const std::function<void(VLDocumentWindowController&)>& beforeShown = {});
+    /// Reads the package, telling `progress` (shown once the read takes long, at once for a large package).
+    Read readPackage(const std::filesystem::path& package, VLOpeningProgress& progress,
+                     VLDocumentPackageReadReport* report);
+    /// The window of a document read, made and shown with its first pictures ready to draw, counted by `progress`.
+    VLDocumentWindowController* addReadDocument(Read& read, const std::filesystem::path& package,
+                                                VLOpeningProgress& progress);
     /// The window of the document whose package is at `package`; nullptr when none is open.
     VLDocumentWindowController* documentOpenAt(const std::filesystem::path& package) const;
     /// Brings the window of the document open at `package` forward and answers it; nullptr when none is open there.

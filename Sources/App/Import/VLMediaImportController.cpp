@@ -15,8 +15,11 @@
 
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QUrl>
+
+#include <vector>
 
 namespace {
 
@@ -50,24 +53,31 @@ QString droppedPictureName(const QMimeData& data) {
     return {};
 }
 
-/// Keeps a window from being drawn again while it lives, and has it drawn once, whole, when it goes. Its own
-/// windows (a progress, a sheet) go on being drawn.
+/// Keeps what a window shows from being drawn again while it lives, and has it drawn once, whole, when it goes. Its
+/// own windows (a progress, a sheet) go on being drawn. The window itself is not paused, only what it holds: the
+/// window system still has it show again what it showed, where a dialog just closed over it (an Add Image dialog
+/// would otherwise stay on screen until the import ends).
 class WindowDrawingPause {
 public:
-    explicit WindowDrawingPause(QWidget* window) : window_(window), paused_(window && window->updatesEnabled()) {
-        if (paused_)
-            window->setUpdatesEnabled(false);
+    explicit WindowDrawingPause(QWidget* window) {
+        if (!window || !window->updatesEnabled())
+            return;
+        for (QWidget* part : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!part->isWindow() && part->updatesEnabled()) {
+                part->setUpdatesEnabled(false);
+                paused_.emplace_back(part);
+            }
     }
     ~WindowDrawingPause() {
-        if (paused_ && window_)
-            window_->setUpdatesEnabled(true);
+        for (const QPointer<QWidget>& part : paused_)
+            if (part)
+                part->setUpdatesEnabled(true);
     }
     WindowDrawingPause(const WindowDrawingPause&) = delete;
     WindowDrawingPause& operator=(const WindowDrawingPause&) = delete;
 
 private:
-    QPointer<QWidget> window_;
-    bool paused_;
+    std::vector<QPointer<QWidget>> paused_;
 };
 
 } // namespace
@@ -161,10 +171,12 @@ void VLMediaImportController::takeNextFile() {
     // Reading many pictures, or a long movie, takes a while: a progress dialog shows once it has taken half a second.
     VLDelayedProgress progress(window_, text("importing_media"), int(pendingFiles_.size()),
                                progressClock_);
+    QString lastFile;
     while (!pendingFiles_.empty() && document_) {
         const std::filesystem::path file = pendingFiles_.front();
         pendingFiles_.pop_front();
-        progress.step(QString::fromStdString(file.filename().string()));
+        lastFile = QString::fromStdString(file.filename().string());
+        progress.step(lastFile);
         std::string reason, warning, notice;
         VLMediaImport result = VLMediaImport::failed;
         try {
@@ -192,6 +204,9 @@ void VLMediaImportController::takeNextFile() {
         if (handle(result))
             return; // the sheet's answer takes the next file
     }
+    // The bar runs to its end: the last file is in.
+    if (progress.dialog())
+        progress.step(lastFile, progress.dialog()->maximum(), progress.dialog()->maximum());
     endImport();
     reportCollected();
 }

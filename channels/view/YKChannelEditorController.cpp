@@ -28,6 +28,9 @@
 
 namespace {
 
+/// The outline's names column is never narrower than this, however short its names.
+constexpr int namesColumnMinimumWidth = 120;
+
 /// What the user typed into `field` since it last showed a value, taken once: the field counts as untyped
 /// afterwards. Nothing when it holds only what the panel put there (setting its text marks it untyped) or what it
 /// held when its last edit ended, so that entering and leaving a field, or Return in it, writes nothing.
@@ -94,6 +97,8 @@ void YKChannelEditorController::showChannelEditor() {
     // Where the panel was left may be over its window's menu bar, or partly off a screen that changed since.
     YKPlaceClearOfMenuBar(panel_);
     panel_->show();
+    // Measured on screen: a hidden outline has no rows in view to measure.
+    fitNamesColumn();
     panel_->raise();
     panel_->activateWindow();
 }
@@ -531,8 +536,20 @@ void YKChannelEditorController::toggleShowSecondaryChannel() {
 }
 
 void YKChannelEditorController::expandOutlineView() {
-    if (elementOV_)
-        elementOV_->expandAll();
+    if (!elementOV_)
+        return;
+    elementOV_->expandAll();
+    fitNamesColumn();
+}
+
+void YKChannelEditorController::fitNamesColumn() {
+    // The names (a layer's, "Default Layer", indented under its element) show whole: the column grows to the
+    // longest one shown, never below its first width.
+    if (!elementOV_)
+        return;
+    elementOV_->resizeColumnToContents(0);
+    if (elementOV_->columnWidth(0) < namesColumnMinimumWidth)
+        elementOV_->setColumnWidth(0, namesColumnMinimumWidth);
 }
 
 void YKChannelEditorController::redrawChannelView() {

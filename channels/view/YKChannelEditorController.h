@@ -83,6 +83,8 @@ public:
     /// Adds the outline's selected channel to the view's secondary curves, or takes it away.
     void toggleShowSecondaryChannel();
     void expandOutlineView();
+    /// The outline's names column as wide as the longest name it shows.
+    void fitNamesColumn();
     void redrawChannelView();
     void extendSelectionWithKey(const std::shared_ptr<YKTime>& key);
     void resetSelection() { selectedKeys_.clear(); }

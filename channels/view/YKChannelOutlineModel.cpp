@@ -203,7 +203,8 @@ QVariant YKChannelOutlineModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::BackgroundRole)
         return node.kind == Kind::element && elementBackground_.isValid() ? QVariant(elementBackground_) : QVariant();
-    if (column == "channels" && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+    // The tooltip names the row whole, where a narrow column cuts the name short.
+    if (column == "channels" && (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole)) {
         const std::string name = node.channel ? node.channel->name()
                                  : node.group ? node.group->name()
                                  : node.element ? node.element->name()

@@ -13,6 +13,7 @@
 #include "VLDocumentWindowController.h"
 #include "VLInspectorBlendViews.h"
 #include "VLInterfaceText.h"
+#include "VLLayer.h"
 #include "VLMorphTarget.h"
 #include "VLMorphTransition.h"
 #include "VLPanesController.h"
@@ -32,6 +33,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStyle>
 #include <QTreeView>
 #include <QMessageBox>
 #include <QMimeData>
@@ -421,6 +423,23 @@ TEST(AssembledWindowCurveKeys, ThePanelShowsTheWholeCurveWithItsTextsWholeAndCom
     QWidget* panel = w.openKeyPanel(w.inspectorCurves(), 1);
     ASSERT_NE(panel, nullptr);
     expectWholeTexts(*panel, {channelText("channel_key_value")});
+    // The outline's names show whole, the layer's ("Default Layer") indented under its transition included, and
+    // each tells its whole name as its tooltip.
+    auto* outline = panel->findChild<QTreeView*>();
+    ASSERT_NE(outline, nullptr);
+    QStringList names;
+    const int margin = 2 * (outline->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, outline) + 1);
+    for (QModelIndex row = outline->model()->index(0, 0); row.isValid(); row = outline->indexBelow(row)) {
+        const QString name = row.data().toString();
+        names << name;
+        const QFontMetrics metrics(row.data(Qt::FontRole).isValid() ? row.data(Qt::FontRole).value<QFont>()
+                                                                    : outline->font());
+        EXPECT_LE(metrics.horizontalAdvance(name) + margin, outline->visualRect(row).width())
+            << "\"" << name.toStdString() << "\" is cut";
+        EXPECT_EQ(row.data(Qt::ToolTipRole).toString(), name);
+    }
+    EXPECT_TRUE(names.contains(QString::fromStdString(w.target->layers().at(0)->name())))
+        << names.join(", ").toStdString();
 
     // The blend's keys run over 0..1 in time and value: the view shows that range with a margin, the keys spread
     // over it.

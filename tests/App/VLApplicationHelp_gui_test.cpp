@@ -1,3 +1,4 @@
+#include "NSBundle.h"
 #include "ShellTestSupport.h"
 #include "VLInterfaceText.h"
 
@@ -7,6 +8,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 namespace {
@@ -56,4 +58,22 @@ TEST(VLApplicationHelp, TheHelpKeyOpensTheGuideThatComesWithTheProgramInTheBrows
     ASSERT_EQ(shell.prompts.informations.size(), 1u);
     EXPECT_EQ(shell.prompts.informations[0].first, VLLocalizedText("help_not_opened_title"));
     EXPECT_TRUE(shell.prompts.informations[0].second.contains(opened[0].toLocalFile()));
+}
+
+// The guides say what the program does: a picture's removal and a change of frame rate are undone like every other
+// change (Edit > Undo takes them back), so no guide tells the user they cannot be.
+TEST(VLApplicationHelp, TheGuidesTellThatEveryChangeIsUndoneWithoutExceptions) {
+    for (const char* name : {"velora", "userguide"}) {
+        SCOPED_TRACE(name);
+        const auto installed = NSBundle::mainBundle()->pathForResource(name, "html");
+        ASSERT_TRUE(installed);
+        QFile guide(QString::fromStdString(installed->string()));
+        ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
+        QTextDocument page;
+        page.setHtml(QString::fromUtf8(guide.readAll()));
+        const QString text = page.toPlainText().simplified();
+        EXPECT_TRUE(text.contains("can be undone")) << "the guide tells how changes are undone";
+        for (const char* denial : {"cannot be undone", "can't be undone", "can not be undone", "not undoable"})
+            EXPECT_FALSE(text.contains(denial, Qt::CaseInsensitive)) << denial;
+    }
 }

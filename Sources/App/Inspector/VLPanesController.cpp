@@ -2,6 +2,7 @@
 
 #include "NSUndoManager.h"
 #include "PMTexture.h"
+#include "VLCurrentCellFollowsFocus.h"
 #include "VLCurve.h"
 #include "VLDialogFolders.h"
 #include "VLDocument.h"
@@ -263,12 +264,17 @@ QWidget* VLPanesController::makeChannelsPane() {
     imageTV_ = new VLImageTableView(textureListModel_, pane);
     imageTV_->setObjectName("imageTV");
     imageTV_->setMediaImportController(mediaImportController_);
+    new VLCurrentCellFollowsFocus(*imageTV_);
     connect(imageTV_, &VLImageTableView::imageDoubleClicked, this, &VLPanesController::editImage);
     layout->addWidget(imageTV_, 1);
     auto* imageButtons = new QHBoxLayout;
     auto* addImage = smallButton(text("inspector_add_image"), pane, "addImage");
     auto* addMovie = smallButton(text("inspector_add_movie"), pane, "addMovie");
     auto* removeImage = smallButton(text("inspector_remove_image"), pane, "removeImage");
+    // A click on an import button leaves the keyboard where it was (the editor, the timeline): Space after the
+    // import plays the document instead of pressing the button again. Tab still reaches them.
+    for (QPushButton* button : {addImage, addMovie})
+        button->setFocusPolicy(Qt::TabFocus);
     imageButtons->addWidget(addImage);
     imageButtons->addWidget(addMovie);
     imageButtons->addWidget(removeImage);

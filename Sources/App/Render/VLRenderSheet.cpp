@@ -195,6 +195,7 @@ void VLRenderSheet::buildControls() {
     matte_ = new QCheckBox(VLLocalizedText("render_matte"), this);
     matteStack_ = new QSpinBox(this);
     matteStack_->setRange(0, 999);
+    matteStack_->setAccessibleName(VLLocalizedText("render_matte_image_name"));
     // A typed number is handed over when the user is done typing (Return, or leaving the field): the sheet shows
     // what the document holds after every change, and would otherwise put "3.000" in place of a half-typed "3.".
     for (QAbstractSpinBox* field : std::initializer_list<QAbstractSpinBox*>{from_, to_, matteStack_})

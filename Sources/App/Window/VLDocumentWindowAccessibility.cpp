@@ -9,8 +9,11 @@
 #include "VLTimeline.h"
 #include "YKStackedView.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QScrollArea>
 #include <QToolBar>
@@ -29,6 +32,9 @@ void VLDocumentWindowController::nameViewsForAccessibility() {
         pane->editorView()->setAccessibleDescription(VLLocalizedText("accessible_editor_description"));
         pane->channelPopUp()->setAccessibleName(VLLocalizedText("accessible_editor_channel", name));
         pane->zoomCombo()->setAccessibleName(VLLocalizedText("accessible_editor_zoom", name));
+        // The keyboard reaches the zoom as the field inside its pop-up, which a screen reader reads by itself.
+        if (QLineEdit* field = pane->zoomCombo()->lineEdit())
+            field->setAccessibleName(VLLocalizedText("accessible_editor_zoom", name));
     }
 
     const QString timelineName = VLLocalizedText("accessible_timeline");
@@ -38,6 +44,16 @@ void VLDocumentWindowController::nameViewsForAccessibility() {
         timeline_->setAccessibleName(timelineName);
 
     inspectorScroller_->setAccessibleName(VLLocalizedText("accessible_inspector"));
+    // The inspector's lists, which the keyboard reaches: read by what they list rather than as "list".
+    const struct {
+        const char* objectName;
+        const char* key;
+    } lists[] = {{"targetsList", "accessible_targets_list"},
+                 {"imageTV", "accessible_images_table"},
+                 {"layersList", "accessible_layers_list"}};
+    for (const auto& list : lists)
+        if (auto* view = window()->findChild<QAbstractItemView*>(QString::fromLatin1(list.objectName)))
+            view->setAccessibleName(VLLocalizedText(list.key));
     for (size_t index = 0; index < inspectorStackView_->viewCount(); ++index) {
         const YKStackedItem& item = inspectorStackView_->itemAtIndex(index);
         const QString label = QString::fromStdString(item.labelView()->label());

@@ -327,6 +327,12 @@ struct PVVideoEncoder::Writer {
     }
 };
 
+PVCodedFrameSize PVCodedFrameSizeFor(int codec, int64_t width, int64_t height) {
+    if (codec == 1)
+        return {width, height};
+    return {width + (width & 1), height + (height & 1)};
+}
+
 PVPixelBuffer PVPixelBufferWithBitmap(const NSBitmapImageRep& bitmap) {
     const bool fourBytes = !bitmap.isFloat() && bitmap.bitsPerSample() == 8 && bitmap.samplesPerPixel() == 4 &&
                            bitmap.bitsPerPixel() == 32;
@@ -378,9 +384,9 @@ bool PVVideoEncoder::beginEncoding(std::string* error) {
     writer->width = width_;
     writer->height = height_;
     writer->encodedFormat = codec_ == 1 ? AV_PIX_FMT_YUVA444P10LE : AV_PIX_FMT_YUV420P;
-    // 4:2:0 needs even sizes: an odd size is coded one pixel larger, the extra pixels repeating the edge.
-    writer->codedWidth = codec_ == 1 ? width_ : (width_ + 1) & ~1;
-    writer->codedHeight = codec_ == 1 ? height_ : (height_ + 1) & ~1;
+    const PVCodedFrameSize coded = PVCodedFrameSizeFor(codec_, width_, height_);
+    writer->codedWidth = int(coded.width);
+    writer->codedHeight = int(coded.height);
 
     // The finished movie replaces a file at its path, never a folder: found only at the end, every frame
     // would have been drawn and coded for nothing.

@@ -32,6 +32,15 @@ class NSBitmapImageRep;
 /// with alpha last (a matte frame) as 32RGBA. Any other layout gives pixel format 0, which appends refuse.
 PVPixelBuffer PVPixelBufferWithBitmap(const NSBitmapImageRep& bitmap);
 
+/// The size frames of `width` x `height` are coded at by `codec` (0 H.264, 1 ProRes 4444): H.264's 4:2:0 samples
+/// need even sides, so an odd side is coded one pixel larger, the extra pixels repeating the edge; ProRes 4444
+/// keeps the size. The movie's size is the coded size.
+struct PVCodedFrameSize {
+    int64_t width = 0;
+    int64_t height = 0;
+};
+PVCodedFrameSize PVCodedFrameSizeFor(int codec, int64_t width, int64_t height);
+
 /// Writes one QuickTime movie from a series of frames: H.264 (codec 0) or ProRes 4444 with alpha (codec 1), BT.709.
 /// The movie is written under a temporary name beside the output file and takes the output name only when
 /// `endEncoding` succeeds; a file already at the output path stays until then. An encoder that is destroyed

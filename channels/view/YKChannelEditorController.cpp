@@ -8,6 +8,7 @@
 #include "YKConstantChannel.h"
 #include "YKDebug.h"
 #include "YKInterfaceExtensions.h"
+#include "YKNumberText.h"
 #include "YKWindowPlacement.h"
 
 #include <QButtonGroup>
@@ -212,7 +213,7 @@ void YKChannelEditorController::refreshOptions() {
         updateKeyframedView();
     } else if (dynamic_cast<YKConstantChannel*>(channel)) {
         const QSignalBlocker quiet(constantValueTF_);
-        constantValueTF_->setText(QString::number(double(channel->value())));
+        constantValueTF_->setText(YKNumberTextSignificant(double(channel->value()), 6, constantValueTF_->locale()));
     } else if (auto* algebraic = dynamic_cast<YKAlgebricChannel*>(channel)) {
         const QSignalBlocker quiet(expressionTF_);
         expressionTF_->setText(QString::fromStdString(algebraic->expression().value_or("")));
@@ -255,7 +256,8 @@ void YKChannelEditorController::showKeyValue(const YKKeyFramedChannel& channel, 
     const QSignalBlocker quiet(keyValueTF_);
     keyValueTF_->setText(values.empty() || differ
                              ? QString()
-                             : QString::number(double(channel.convertValueToUserUnit(values.front())), 'g', 6));
+                             : YKNumberTextSignificant(double(channel.convertValueToUserUnit(values.front())), 6,
+                                                       keyValueTF_->locale()));
     keyValueTF_->setPlaceholderText(
         differ ? QString::fromStdString(YKChannelsLocalizedString("channel_key_values_differ")) : QString());
 }
@@ -311,8 +313,17 @@ void YKChannelEditorController::changeChannelType(int item) {
     default:
         return;
     }
-    if (sameKind || !replaceChannelBeingEdited(replacement, YKChannelsLocalizedString("undo_channel_type")))
-        channelChanged(); // the pop-up shows the kind the channel still has
+    if (sameKind) {
+        channelChanged();
+        return;
+    }
+    const std::string name = channel->name();
+    if (!replaceChannelBeingEdited(replacement, YKChannelsLocalizedString("undo_channel_type"))) {
+        // The channel's owner keeps its channels as they are (a transition's motion, for one): the pop-up shows
+        // the kind the channel still has, and the user reads why it did not change.
+        channelChanged();
+        showUnreadableText("channel_kind_fixed_title", "channel_kind_fixed_message", QString::fromStdString(name));
+    }
 }
 
 void YKChannelEditorController::changeInterpolation(int item) {
@@ -389,12 +400,18 @@ void YKChannelEditorController::changeConstantValue() {
         return;
     // Only what the user typed is written: the field's own text may be the value rounded for showing.
     const std::optional<QString> typed = takeTypedText(*constantValueTF_);
-    bool isNumber = false;
-    const float value = typed ? typed->toFloat(&isNumber) : 0, old = channel->valueForTime(YKTime());
-    // Text that is no finite number would otherwise be read as 0 and replace the value in force; the field
-    // shows that value again instead.
-    if (!isNumber || !std::isfinite(value)) {
+    // An emptied field only shows the value again.
+    if (!typed || typed->trimmed().isEmpty()) {
         refreshOptions();
+        return;
+    }
+    const std::optional<double> number = YKReadNumber(*typed, constantValueTF_->locale());
+    const float value = number ? float(*number) : 0, old = channel->valueForTime(YKTime());
+    // Text that is no finite number would otherwise be read as 0 and replace the value in force; the field
+    // shows that value again, and the user reads why.
+    if (!number || !std::isfinite(value)) {
+        refreshOptions();
+        showUnreadableText("channel_bad_constant_title", "channel_bad_constant_message", *typed);
         return;
     }
     if (value != old) {
@@ -422,8 +439,10 @@ void YKChannelEditorController::changeKeyValue() {
         updateKeyframedView();
         return;
     }
-    bool isNumber = false;
-    const float number = text.toFloat(&isNumber);
+    // A number is read as in every number field of the program (the locale's decimal mark or ".").
+    const std::optional<double> typedNumber = YKReadNumber(text, keyValueTF_->locale());
+    const bool isNumber = typedNumber.has_value();
+    const float number = typedNumber ? float(*typedNumber) : 0;
     // Anything but a plain number is read as an expression of the key's time.
     YKAlgebricInterpreter expression;
     if (!(isNumber && std::isfinite(number)) && !expression.setExpression(text.toStdString(), 1)) {

@@ -131,6 +131,7 @@ void YKChannelEditorController::buildPanel() {
     tools->addWidget(pasteButton_);
 
     channelTypePU_ = popUp(nullptr, {tr("Keyframed"), tr("Algebraic"), tr("No Kind"), tr("Constant")});
+    channelTypePU_->setObjectName("channelKind");
     connect(channelTypePU_, &QComboBox::activated, this, [this](int item) { changeChannelType(item); });
 
     optionsBox_ = new QGroupBox(tr("Options"));

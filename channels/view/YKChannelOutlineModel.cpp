@@ -3,6 +3,7 @@
 #include "YKChannel.h"
 #include "YKChannelArray.h"
 #include "YKChannelGroup.h"
+#include "YKNumberText.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -213,10 +214,12 @@ QVariant YKChannelOutlineModel::data(const QModelIndex& index, int role) const {
     }
     if (column == "values" && node.channel) {
         const float value = node.channel->value();
+        // Edited as text, read as every number field of the program reads it (a number's own editor would take
+        // the locale's group separator for nothing).
         if (role == Qt::EditRole)
-            return double(value);
+            return YKNumberTextSignificant(double(value), 6);
         if (role == Qt::DisplayRole)
-            return valuesAsText_ ? QVariant(QString::number(double(value))) : QVariant(double(value));
+            return valuesAsText_ ? QVariant(YKNumberTextSignificant(double(value), 6)) : QVariant(double(value));
         return {};
     }
     if (column == "view" && role == ColorRole && node.channel && colorOfChannel_) {
@@ -231,11 +234,23 @@ QVariant YKChannelOutlineModel::data(const QModelIndex& index, int role) const {
 bool YKChannelOutlineModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
-    bool ok = false;
-    const float number = value.toFloat(&ok);
     const std::shared_ptr<YKChannel> channel = channelAt(index);
-    if (!ok || !std::isfinite(number) || !channel)
+    if (!channel)
         return false;
+    bool ok = false;
+    float number = 0;
+    if (value.typeId() == QMetaType::QString) {
+        const std::optional<double> read = YKReadNumber(value.toString());
+        ok = read.has_value();
+        number = read ? float(*read) : 0;
+    } else {
+        number = value.toFloat(&ok);
+    }
+    if (!ok || !std::isfinite(number)) {
+        if (value.typeId() == QMetaType::QString)
+            emit valueRefused(YKUnreadableNumberSentence(value.toString()));
+        return false;
+    }
     setValue_(channel, number);
     emit dataChanged(this->index(index.row(), 0, index.parent()),
                      this->index(index.row(), columnCount() - 1, index.parent()));

@@ -67,6 +67,12 @@ public:
     void setElementRowBackground(const QColor& color) { elementBackground_ = color; }
 
     Kind kindOf(const QModelIndex& index) const;
+
+signals:
+    /// A value typed in the "values" column was not a number; `sentence` says why. The channel keeps its value.
+    void valueRefused(const QString& sentence);
+
+public:
     std::shared_ptr<YKChannel> channelAt(const QModelIndex& index) const;
     std::shared_ptr<YKChannelGroup> groupAt(const QModelIndex& index) const;
     std::shared_ptr<YKChannelElement> elementAt(const QModelIndex& index) const;

@@ -1,6 +1,7 @@
 // Everything the channel view paints, back to front, in its own coordinates (y upwards).
 #include "YKChannelView.h"
 #include "YKChannelViewGrid.h"
+#include "YKNumberText.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -100,7 +101,7 @@ void YKChannelView::drawAutomaticGrid(QPainter& painter) {
         if (line.main) {
             if (showsLegend_) {
                 painter.setPen(Qt::lightGray);
-                drawText(painter, QString::asprintf("%.4g", double(line.label)),
+                drawText(painter, YKNumberTextSignificant(double(line.label), 4, locale()),
                          vertical ? QPointF(along, 0) : QPointF(3, along));
             }
             if (showsTwoLevelGrid_)
@@ -223,9 +224,10 @@ void YKChannelView::drawPointCoordinates(QPainter& painter) {
         timeText = delegate_->timeStringForTime(spTime_);
         valueText = delegate_->valueStringForValue(userValue);
     }
-    const QString text = timeText && valueText
-                             ? QString::fromStdString(*timeText + "\n" + *valueText)
-                             : QString::asprintf("Time: %g\nValue: %g", double(spTime_), double(userValue));
+    const QString text = timeText && valueText ? QString::fromStdString(*timeText + "\n" + *valueText)
+                                               : QStringLiteral("Time: %1\nValue: %2")
+                                                     .arg(YKNumberTextSignificant(double(spTime_), 6, locale()),
+                                                          YKNumberTextSignificant(double(userValue), 6, locale()));
     const QRectF size = painter.fontMetrics().boundingRect(QRect(0, 0, 10000, 10000), 0, text);
     float x = xForTime(spTime_) + 16;
     float y = yForValue(userValue) - 16 - float(size.height());

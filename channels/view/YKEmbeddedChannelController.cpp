@@ -4,6 +4,7 @@
 #include "YKChannelEditUndo.h"
 #include "YKChannelUndoGroup.h"
 #include "YKChannelsLocalization.h"
+#include "YKNumberFields.h"
 
 #include <QHeaderView>
 #include <QTreeView>
@@ -32,6 +33,8 @@ QWidget* YKEmbeddedChannelController::channelOutlineView() {
         channelOVContainer_ = new QWidget;
         channelOV_ = new QTreeView(channelOVContainer_);
         channelOV_->setModel(model_);
+        connect(model_, &YKChannelOutlineModel::valueRefused, channelOV_,
+                [this](const QString& sentence) { YKReportRefusedNumber(channelOV_, sentence); });
         channelOV_->setIndentation(9);
         channelOV_->header()->setSectionResizeMode(QHeaderView::Interactive); // no automatic column resizing
         channelOV_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);

@@ -4,6 +4,7 @@
 #include "VLCustomRatePanel.h"
 #include "VLDocument.h"
 #include "VLFrameRates.h"
+#include "VLInterfaceText.h"
 #include "VLMorphTarget.h"
 #include "VLPlaybackController.h"
 #include "VLPlaybackTimerClock.h"
@@ -123,7 +124,10 @@ TEST(VLPlaybackController, RatePopUpShowsTheRateInForce) {
         _YKTimeValue period;
         const char* shown;
     };
-    for (const Case& c : {Case{YKTimeValueMake(30000, 1001), "29.97 (NTSC)"}, Case{YKTimeValueMake(20, 1), "Custom..."}}) {
+    // A custom rate in force is named on the last item.
+    const QByteArray custom = VLLocalizedText("frame_rate_custom_in_force", "20").toUtf8();
+    for (const Case& c :
+         {Case{YKTimeValueMake(30000, 1001), "29.97 (NTSC)"}, Case{YKTimeValueMake(20, 1), custom.constData()}}) {
         ASSERT_TRUE(document->setRenderTimebase(YKTimebase::timebaseWithPeriod(c.period)));
         EXPECT_EQ(attachRatePopUp(controller, &window)->currentText(), c.shown);
     }
@@ -170,7 +174,8 @@ TEST(VLPlaybackController, ChangingTheRateAsksFirstAndUndoPutsItBack) {
     EXPECT_EQ(document->reqDur(), 33);
     EXPECT_EQ(document->reqScale(), 1000u);
     EXPECT_TRUE(YKT_EQ(document->renderTimebase()->period(), YKTimeValueMake(1000, 33)));
-    EXPECT_EQ(popUp->currentText(), "Custom...");
+    const QString customInForce = VLLocalizedText("frame_rate_custom_in_force", "30.303");
+    EXPECT_EQ(popUp->currentText(), customInForce) << "the rate of whole-millisecond frames";
 
     answeringTheRateAlert(
         QMessageBox::Ok,
@@ -180,7 +185,7 @@ TEST(VLPlaybackController, ChangingTheRateAsksFirstAndUndoPutsItBack) {
         },
         [](VLCustomRatePanel& panel) { panel.cancelRate(); });
     EXPECT_TRUE(YKT_EQ(document->renderTimebase()->period(), YKTimeValueMake(1000, 33)));
-    EXPECT_EQ(popUp->currentText(), "Custom...");
+    EXPECT_EQ(popUp->currentText(), customInForce);
 }
 
 TEST(VLCustomRatePanel, RefusesRatesItCannotTimeAndStaysOpen) {

@@ -376,9 +376,20 @@ TEST(VLRenderSheet, RefusedExportsAreShownAsAMessage) {
     };
     const Case cases[] = {
         {"reversed", 3, 1, false, "render_range_reversed"},
-        {"outside", 20, 30, false, "render_range_outside_project"},
         {"one frame back and forth", 0, 1.0 / 24, true, "render_back_and_forth_too_short"},
     };
+    // A range past the document's end is said by the sheet, before any export starts.
+    {
+        SheetFixture f;
+        f.fixture.document.setOutputPath((f.folder.path() / "Morph.mov").string());
+        f.setRange(20, 30);
+        EXPECT_FALSE(f.renderAndWait());
+        ASSERT_EQ(f.prompts.errorSheets.size(), 1u);
+        EXPECT_EQ(f.prompts.errorSheets[0].first, VLLocalizedText("render_range_title"));
+        EXPECT_EQ(f.prompts.errorSheets[0].second, f.sheet->rangeNote()->text());
+        EXPECT_TRUE(f.sheet->rangeNote()->isVisible());
+        EXPECT_TRUE(f.filesIn().empty());
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SheetFixture f;

@@ -5,6 +5,8 @@
 #include "VLMainThreadQueue.h"
 #include "VLModelStrings.h"
 #include "VLMovieRenderJob.h"
+#include "VLMovieRenderPlan.h"
+#include "VLRenderOutputNames.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,31 @@ TEST(RenderSize, TooLargeSizesShrinkKeepingTheirShape) {
     EXPECT_EQ(VLExportSizeText({12000, 300}, &capped),
               VLLocalizedStringWithArguments("render_size_capped", {"2560", "64", "12000", "300", "2560", "1600"}));
     EXPECT_TRUE(capped);
+
+    // A movie encoder that takes even sides only writes an odd side one pixel larger, and the text says the size
+    // the file has: H.264 (formats 0 and 1) does, ProRes and image sequences keep the size.
+    const struct {
+        NSSize size;
+        int64_t format;
+        NSSize exported;
+    } formats[] = {
+        {{451, 300}, 0, {452, 300}},
+        {{451, 301}, 1, {452, 302}},
+        {{451, 301}, VLRenderOutputFormatProRes, {451, 301}},
+        {{451, 301}, VLRenderOutputFormatImageSequence, {451, 301}},
+        {{12000, 301}, 0, {2560, 64}}, // capped first
+    };
+    for (const auto& c : formats) {
+        SCOPED_TRACE(std::to_string(c.size.width) + " x " + std::to_string(c.size.height) + " format " +
+                     std::to_string(c.format));
+        EXPECT_EQ(VLExportedSize(c.size, c.format), c.exported);
+        bool differs = false;
+        const std::string text = VLExportSizeText(c.size, c.format, &differs);
+        EXPECT_EQ(differs, c.exported != c.size);
+        const std::string size =
+            std::to_string(int(c.exported.width)) + " × " + std::to_string(int(c.exported.height));
+        EXPECT_NE(text.find(size), std::string::npos) << text;
+    }
 
     auto& defaults = NSUserDefaults::standardUserDefaults();
     EXPECT_EQ(VLMovieRenderSizeLimits(), limits); // missing means the built-in limits

@@ -262,8 +262,20 @@ TEST_F(ChannelEditorTest, KindChangesGoThroughTheOwner) {
     EXPECT_EQ(controller.channelBeingEdited(), level);
     EXPECT_EQ(element->replacements, 0);
 
+    // An owner that keeps its channels as they are: the pop-up goes back to the kind the channel has, and the
+    // user reads why.
     element->refuses = true;
-    controller.changeChannelType(0);
+    QString told;
+    {
+        const ModalAnswer answering = answerModal<QMessageBox>([&](QMessageBox& alert) {
+            told = alert.windowTitle() + ": " + alert.text();
+            EXPECT_EQ(controller.channelTypePU()->currentIndex(), 3) << "back on its kind while the alert is up";
+            alert.buttons().front()->click();
+        });
+        controller.changeChannelType(0);
+    }
+    EXPECT_TRUE(told.startsWith(QString::fromUtf8("The kind of this channel cannot change: “level” belongs")))
+        << told.toStdString();
     EXPECT_EQ(controller.channelBeingEdited(), level);
     EXPECT_EQ(controller.channelTypePU()->currentIndex(), 3);
 
@@ -276,9 +288,13 @@ TEST_F(ChannelEditorTest, KindChangesGoThroughTheOwner) {
     EXPECT_EQ(controller.channelTypePU()->currentIndex(), 0);
     EXPECT_EQ(controller.outlineModel()->indexOfChannel(keyframed.get()).row(), 2) << "the outline shows it";
 
-    // A channel nobody owns cannot be replaced.
+    // A channel nobody owns cannot be replaced either, and that is said too.
     keyframed->setOwner(nullptr);
-    controller.changeChannelType(1);
+    {
+        const ModalAnswer answering =
+            answerModal<QMessageBox>([&](QMessageBox& alert) { alert.buttons().front()->click(); });
+        controller.changeChannelType(1);
+    }
     EXPECT_EQ(controller.channelBeingEdited(), keyframed);
 }
 
@@ -372,6 +388,19 @@ TEST_F(ChannelEditorTest, EachChangeFromThePanelIsOneNamedUndoStepAndThePanelFol
 }
 
 TEST_F(ChannelEditorTest, AChangeToWhatTheChannelAlreadyHoldsMakesNoUndoStepAndLosesNothing) {
+    const auto typeConstantAndReadTheAlert = [&](const char* typed) {
+        QString told;
+        {
+            const ModalAnswer answering = answerModal<QMessageBox>([&](QMessageBox& alert) {
+                told = alert.text();
+                alert.buttons().front()->click();
+            });
+            typeOver(*controller.constantValueTF(), typed);
+            controller.changeConstantValue();
+        }
+        EXPECT_TRUE(told.startsWith(QString::fromUtf8("“") + typed + QString::fromUtf8("” is not a number")))
+            << told.toStdString();
+    };
     struct Case {
         const char* name;
         const char* row;
@@ -385,11 +414,10 @@ TEST_F(ChannelEditorTest, AChangeToWhatTheChannelAlreadyHoldsMakesNoUndoStepAndL
              typeOver(*controller.constantValueTF(), "0.5");
              controller.changeConstantValue();
          }},
-        // Text that is no number is not read as 0.
+        // Text that is no number is not read as 0, and the user reads why.
         {"constant that is no number", "level",
          [&] {
-             typeOver(*controller.constantValueTF(), "abc");
-             controller.changeConstantValue();
+             typeConstantAndReadTheAlert("abc");
              EXPECT_EQ(controller.constantValueTF()->text(), "0.5") << "the field shows the value in force";
          }},
         {"empty constant", "level",
@@ -397,16 +425,9 @@ TEST_F(ChannelEditorTest, AChangeToWhatTheChannelAlreadyHoldsMakesNoUndoStepAndL
              typeOver(*controller.constantValueTF(), "");
              controller.changeConstantValue();
          }},
-        {"constant out of range", "level",
-         [&] {
-             typeOver(*controller.constantValueTF(), "1e60");
-             controller.changeConstantValue();
-         }},
-        {"constant not a number", "level",
-         [&] {
-             typeOver(*controller.constantValueTF(), "nan");
-             controller.changeConstantValue();
-         }},
+        {"constant out of range", "level", [&] { typeConstantAndReadTheAlert("1e60"); }},
+        {"constant not a number", "level", [&] { typeConstantAndReadTheAlert("nan"); }},
+        {"constant with a group separator", "level", [&] { typeConstantAndReadTheAlert("1,000.5"); }},
         {"same expression written otherwise", "wave",
          [&] {
              typeOver(*controller.expressionTF(), " sin( t ) ");
@@ -725,8 +746,21 @@ TEST(EmbeddedChannelController, EditsValuesAtItsTime) {
     EXPECT_TRUE(blend->isKeyframe(*at(1.5f)));
     EXPECT_FLOAT_EQ(blend->valueForKeyframe(*at(1.5f)), 7);
     EXPECT_FALSE(controller.ignoresChannelChanged());
-    EXPECT_FALSE(model.setData(blendValue, "seven", Qt::EditRole));
-    EXPECT_FALSE(model.setData(blendValue, "nan", Qt::EditRole));
+    // Typed values are read as in every number field, and what is not a number is said over the outline.
+    EXPECT_TRUE(model.setData(blendValue, QStringLiteral("7.5"), Qt::EditRole));
+    EXPECT_FLOAT_EQ(blend->valueForKeyframe(*at(1.5f)), 7.5f);
+    element->undo.undo();
+    for (const char* typed : {"seven", "nan", "1,000"}) {
+        SCOPED_TRACE(typed);
+        EXPECT_FALSE(model.setData(blendValue, QString::fromLatin1(typed), Qt::EditRole));
+        auto* refusal = container->findChild<QMessageBox*>("numberRefusal");
+        ASSERT_NE(refusal, nullptr);
+        EXPECT_TRUE(refusal->text().startsWith(QString::fromUtf8("“") + typed + QString::fromUtf8("” is not a number")))
+            << refusal->text().toStdString();
+        refusal->buttons().front()->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !container->findChild<QMessageBox*>("numberRefusal"); }));
+    }
+    EXPECT_FLOAT_EQ(blend->valueForKeyframe(*at(1.5f)), 7);
     element->undo.undo();
     EXPECT_FALSE(blend->isKeyframe(*at(1.5f)));
 

@@ -3,8 +3,9 @@
 #include "VLDocument.h"
 #include "VLMorphTarget.h"
 #include "VLOpenGLEditorView.h"
+#include "YKNumberFields.h"
+#include "YKNumberText.h"
 
-#include <QDoubleValidator>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -61,16 +62,21 @@ VLEditorPaneContainer::VLEditorPaneContainer(VLDocument& document, int32_t edito
     editorView_->setScrollers(verticalScroller_, horizontalScroller_);
     editorView_->setMinimumSize(1, 1);
 
-    zoomCombo_->setValidator(new QDoubleValidator(1, 10000, 2, zoomCombo_));
+    // What is typed is read when the user is done (Return, or leaving the field) and, when it is no zoom, refused
+    // with a word; the list keeps the offered zooms only.
+    zoomCombo_->setInsertPolicy(QComboBox::NoInsert);
     for (double zoom : ZoomLevels)
-        zoomCombo_->addItem(QString::number(zoom), zoom);
+        zoomCombo_->addItem(zoomText(zoom), zoom);
     zoomCombo_->setCurrentIndex(0);
+    // Wide enough for every zoom the pane shows whole ("146.41", "3200"), not only for the listed ones.
+    zoomCombo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    zoomCombo_->setMinimumContentsLength(ZoomTextLength);
     connect(zoomCombo_, &QComboBox::activated, this, &VLEditorPaneContainer::zoomComboChanged);
     connect(zoomCombo_->lineEdit(), &QLineEdit::editingFinished, this, &VLEditorPaneContainer::zoomComboChanged);
     // The wheel and the navigation frame zoom too: the combo shows what the pane shows.
     connect(editorView_, &VLOpenGLEditorView::zoomValChanged, this, [this] {
         const QSignalBlocker quiet(zoomCombo_);
-        zoomCombo_->setEditText(QString::number(double(editorView_->zoomPercent()), 'g', 5));
+        zoomCombo_->setEditText(zoomText(double(editorView_->zoomPercent())));
     });
 
     if (VLMorphTarget* target = document.selectedMorphTarget())
@@ -98,10 +104,21 @@ VLEditorPaneContainer::VLEditorPaneContainer(VLDocument& document, int32_t edito
 }
 
 void VLEditorPaneContainer::zoomComboChanged() {
-    bool ok = false;
-    const double percent = zoomCombo_->currentText().toDouble(&ok);
-    if (ok && percent > 0)
-        editorView_->setZoomPercent(float(percent));
+    const QString typed = zoomCombo_->currentText();
+    if (const QString why = YKNumberRefusal(typed, MinimumTypedZoom, MaximumTypedZoom, 2, zoomCombo_->locale());
+        !why.isEmpty()) {
+        // The combo shows the zoom in force again.
+        const QSignalBlocker quiet(zoomCombo_);
+        zoomCombo_->setEditText(zoomText(double(editorView_->zoomPercent())));
+        YKReportRefusedNumber(zoomCombo_, why);
+        return;
+    }
+    if (const std::optional<double> percent = YKReadNumber(typed, zoomCombo_->locale()))
+        editorView_->setZoomPercent(float(*percent));
+}
+
+QString VLEditorPaneContainer::zoomText(double percent) const {
+    return YKNumberText(percent, 2, zoomCombo_ ? zoomCombo_->locale() : QLocale(), true);
 }
 
 void VLEditorPaneContainer::disconnectDocument() {

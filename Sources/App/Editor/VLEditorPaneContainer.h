@@ -38,6 +38,10 @@ class VLEditorPaneContainer : public VLBackgroundView {
 public:
     /// Zoom levels offered, in percent.
     static constexpr double ZoomLevels[] = {100, 125, 150, 200, 400};
+    /// The zooms a user may type, in percent.
+    static constexpr double MinimumTypedZoom = 1, MaximumTypedZoom = 10000;
+    /// The characters the zoom field has room for: a zoom with two decimals ("3200.00").
+    static constexpr int ZoomTextLength = 7;
 
     /// The pop-up of a pane with an id of 2 or more is disabled on the preview, the last of the selected target's
     /// channels. The document must outlive the container or be disconnected first (`disconnectDocument`).
@@ -54,6 +58,8 @@ public:
 
 private:
     void zoomComboChanged();
+    /// A zoom as the field shows it: at most two decimals, in the field's locale.
+    QString zoomText(double percent) const;
 
     int32_t editorID_;
     VLOpenGLEditorView* editorView_;

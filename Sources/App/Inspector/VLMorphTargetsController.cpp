@@ -3,6 +3,7 @@
 #include "VLDocument.h"
 #include "VLModelStrings.h"
 #include "VLMorphTarget.h"
+#include "YKNumberText.h"
 
 #include <QString>
 
@@ -90,5 +91,5 @@ QVariant VLMorphTargetsController::data(const QModelIndex& index, int role) cons
     return QString("%1 %2 (%3 s)")
         .arg(QString::fromStdString(VLLocalizedString("morph")))
         .arg(index.row() + 1)
-        .arg(YKTimeValueGetSeconds(target->duration()), 0, 'f', 2);
+        .arg(YKNumberText(YKTimeValueGetSeconds(target->duration()), 2)); // as the duration field shows it
 }

@@ -20,6 +20,7 @@
 #include "VLMorphTargetsController.h"
 #include "VLMovieRenderPlan.h"
 #include "VLPackageFileDialog.h"
+#include "VLPlaybackController.h"
 #include "VLRoiController.h"
 #include "VLUndoGroup.h"
 #include "VLUserPrompts.h"
@@ -27,6 +28,7 @@
 #include "YKChannelView.h"
 #include "YKDebug.h"
 #include "YKFocusKeeper.h"
+#include "YKNumberFields.h"
 #include "YKTimebase.h"
 
 #include <QAction>
@@ -241,7 +243,7 @@ QWidget* VLPanesController::makeChannelsPane() {
     stackedTarget_->setObjectName("stackedTarget");
     auto* targetForm = new QFormLayout(stackedTarget_);
     targetForm->setContentsMargins(0, 0, 0, 0);
-    auto* duration = fieldSpinBox<QDoubleSpinBox>(stackedTarget_, "targetDuration");
+    auto* duration = fieldSpinBox<YKNumberSpinBox>(stackedTarget_, "targetDuration");
     duration->setRange(0.01, 36000);
     duration->setSuffix(" s");
     targetForm->addRow(text("inspector_duration"), duration);
@@ -414,7 +416,7 @@ QWidget* VLPanesController::makeCurvePane() {
     bezier->setObjectName("curveBezier");
     auto* matte = new QCheckBox(text("inspector_curve_matte"), pane);
     matte->setObjectName("curveMatte");
-    auto* subdivisions = fieldSpinBox<QSpinBox>(pane, "curveSubdivisions");
+    auto* subdivisions = fieldSpinBox<YKWholeNumberSpinBox>(pane, "curveSubdivisions");
     subdivisions->setRange(1, 100);
     auto* layer = new QComboBox(pane);
     layer->setObjectName("curveLayer");
@@ -491,8 +493,8 @@ QWidget* VLPanesController::makeDocumentPane() {
     pane->setObjectName("stackedDocument");
     auto* form = new QFormLayout(pane);
 
-    auto* width = fieldSpinBox<QSpinBox>(pane, "renderWidth");
-    auto* height = fieldSpinBox<QSpinBox>(pane, "renderHeight");
+    auto* width = fieldSpinBox<YKWholeNumberSpinBox>(pane, "renderWidth");
+    auto* height = fieldSpinBox<YKWholeNumberSpinBox>(pane, "renderHeight");
     for (QSpinBox* side : {width, height})
         side->setRange(1, 16384);
     auto* proportional = new QCheckBox(text("inspector_proportional"), pane);
@@ -529,6 +531,8 @@ QWidget* VLPanesController::makeDocumentPane() {
 
     ratePU_ = new QComboBox(pane);
     ratePU_->setObjectName("ratePU");
+    // The last item names a custom rate in force, and grows with it.
+    ratePU_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const auto& name : VLFrameRateNames())
         ratePU_->addItem(QString::fromStdString(name));
     form->addRow(text("inspector_frame_rate"), ratePU_);
@@ -683,14 +687,18 @@ void VLPanesController::refresh() {
     for (const auto& binding : bindings_)
         binding->refresh();
     if (renderSizeCap_) {
-        bool capped = false;
-        const std::string sentence = document_ ? VLExportSizeText(document_->renderSize(), &capped) : std::string();
-        renderSizeCap_->setText(capped ? QString::fromStdString(sentence) : QString());
-        renderSizeCap_->setVisible(capped);
+        // Where the size is set, the user reads the size exports will really have: within the export limits, and
+        // even for a movie encoder that takes even sides only.
+        bool differs = false;
+        const std::string sentence =
+            document_ ? VLExportSizeText(document_->renderSize(), document_->renderOutputFormat(), &differs)
+                      : std::string();
+        renderSizeCap_->setText(differs ? QString::fromStdString(sentence) : QString());
+        renderSizeCap_->setVisible(differs);
     }
     if (ratePU_ && document_) {
         // Showing the model's rate is no choice of the user's: nothing connected to the pop-up may hear it.
         const QSignalBlocker quiet(ratePU_);
-        ratePU_->setCurrentIndex(int(document_->indexOfSelectedFrameRate()));
+        VLShowDocumentFrameRate(*ratePU_, *document_);
     }
 }

@@ -12,6 +12,8 @@
 #include "VLMovieRenderPlan.h"
 #include "VLUserPrompts.h"
 #include "YKBitmapQImage.h"
+#include "YKNumberFields.h"
+#include "YKNumberText.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -28,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -173,8 +176,8 @@ void VLRenderSheet::buildControls() {
     form->addRow(VLLocalizedText("render_size"), size_);
 
     partial_ = new QCheckBox(VLLocalizedText("render_partial"), this);
-    from_ = new QDoubleSpinBox(this);
-    to_ = new QDoubleSpinBox(this);
+    from_ = new YKNumberSpinBox(this);
+    to_ = new YKNumberSpinBox(this);
     for (QDoubleSpinBox* field : {from_, to_}) {
         field->setRange(0, 1e6);
         field->setDecimals(3);
@@ -189,11 +192,17 @@ void VLRenderSheet::buildControls() {
     rangeRow->addWidget(new QLabel(VLLocalizedText("render_to"), this));
     rangeRow->addWidget(to_);
     form->addRow(QString(), rangeRow);
+    // Said as soon as the range is set, not found out from the movie.
+    rangeNote_ = new QLabel(this);
+    rangeNote_->setObjectName("rangeNote");
+    rangeNote_->setWordWrap(true);
+    rangeNote_->setVisible(false);
+    form->addRow(QString(), rangeNote_);
 
     backAndForth_ = new QCheckBox(VLLocalizedText("render_back_and_forth"), this);
     form->addRow(QString(), backAndForth_);
     matte_ = new QCheckBox(VLLocalizedText("render_matte"), this);
-    matteStack_ = new QSpinBox(this);
+    matteStack_ = new YKWholeNumberSpinBox(this);
     matteStack_->setRange(0, 999);
     matteStack_->setAccessibleName(VLLocalizedText("render_matte_image_name"));
     // A typed number is handed over when the user is done typing (Return, or leaving the field): the sheet shows
@@ -294,7 +303,12 @@ void VLRenderSheet::showDocumentSettings() {
     matte_->setChecked(document_.hasMatteRendering());
     matteStack_->setValue(document_.matteStackIndex());
     hardware_->setChecked(document_.useHardware());
-    size_->setText(QString::fromStdString(VLExportSizeText(document_.renderSize())));
+    // The size the file will have, which the movie encoder may make even.
+    size_->setText(
+        QString::fromStdString(VLExportSizeText(document_.renderSize(), document_.renderOutputFormat(), nullptr)));
+    const QString pastEnd = rangePastEndSentence();
+    rangeNote_->setText(pastEnd);
+    rangeNote_->setVisible(!pastEnd.isEmpty());
     showingSettings_ = false;
     updateEnabledControls();
 }
@@ -383,6 +397,11 @@ bool VLRenderSheet::render() {
     agreedReplacement_.clear();
     if (job_)
         return false; // the question ran an event loop
+    // A range past the document's end would render up to the end and call that finished.
+    if (const QString pastEnd = rangePastEndSentence(); !pastEnd.isEmpty()) {
+        showAlert(VLLocalizedText("render_range_title"), pastEnd);
+        return false;
+    }
     // Every playback step would set the panes' movies to another frame, and the export's next frame of each
     // movie would have to be sought again: an export runs with playback stopped.
     document_.setPlaying(false);
@@ -465,10 +484,25 @@ void VLRenderSheet::jobFinished(const VLRenderJobResult& result) {
 }
 
 void VLRenderSheet::showAlert(const QString& message) {
+    showAlert(VLLocalizedText("render_failed_title"), message);
+}
+
+void VLRenderSheet::showAlert(const QString& title, const QString& message) {
     if (alert_)
         alert_->deleteLater();
     // Told without waiting: the job's end goes on behind it (the panes come back, the sheet stays for a retry).
-    alert_ = prompts().reportErrorInSheet(this, VLLocalizedText("render_failed_title"), message);
+    alert_ = prompts().reportErrorInSheet(this, title, message);
+}
+
+QString VLRenderSheet::rangePastEndSentence() const {
+    if (!document_.hasPartialRendering())
+        return {};
+    // Compared as the fields show them, in milliseconds: the end shown for the whole document is rounded too.
+    const auto shown = [](double seconds) { return std::llround(seconds * 1000); };
+    const double end = document_.totalDurationInSeconds();
+    if (shown(document_.renderTo()) <= shown(end) && shown(document_.renderFrom()) < shown(end))
+        return {};
+    return VLLocalizedText("render_range_past_end", YKNumberText(end, 3, to_->locale(), true));
 }
 
 void VLRenderSheet::showFrame(const VLRenderContext& context, const QImage& frame) {

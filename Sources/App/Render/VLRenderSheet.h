@@ -80,6 +80,8 @@ public:
     QLabel* countText() const { return count_; }
     /// The size the export is written at, and why when the export size limits reduce the render size.
     QLabel* sizeText() const { return size_; }
+    /// The line saying that the range set goes past the document's end; shown only then.
+    QLabel* rangeNote() const { return rangeNote_; }
     /// The line saying that the movies' sound is not exported; shown only while the document shows a movie with
     /// sound.
     QLabel* soundNote() const { return soundNote_; }
@@ -112,6 +114,9 @@ private:
     /// Asks whether `existing`, a file the export of `settings` would overwrite, may be replaced.
     bool agreesToReplace(const std::filesystem::path& existing);
     void showAlert(const QString& message);
+    void showAlert(const QString& title, const QString& message);
+    /// Why the range set cannot be rendered, when it goes past the document's end; empty otherwise.
+    QString rangePastEndSentence() const;
     void showFrame(const VLRenderContext& context, const QImage& frame);
 
     VLDocument& document_;
@@ -125,6 +130,7 @@ private:
     QCheckBox* backAndForth_ = nullptr;
     QCheckBox* matte_ = nullptr;
     QLabel* size_ = nullptr;
+    QLabel* rangeNote_ = nullptr;
     QSpinBox* matteStack_ = nullptr;
     QCheckBox* hardware_ = nullptr;
     QCheckBox* showOutput_ = nullptr;

@@ -1,19 +1,25 @@
 #include "VLCustomRatePanel.h"
 
 #include "VLDocument.h"
+#include "VLFrameRates.h"
 #include "VLInterfaceText.h"
+#include "YKNumberText.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 VLCustomRatePanel::VLCustomRatePanel(VLDocument& document, QWidget* parent) : QDialog(parent), document_(document) {
     setWindowTitle(VLLocalizedText("custom_rate_title"));
-    rateField_ = new QLineEdit(QString::number(double(document.reqRate()), 'g', 6), this);
+    // The rate in force when it is a custom one (also after the document was reopened, which keeps no typed rate),
+    // else the custom rate typed last.
+    const double offered = document.indexOfSelectedFrameRate() == VLCustomFrameRateIndex ? document.frameRate()
+                                                                                         : double(document.reqRate());
+    rateField_ = new QLineEdit(this);
+    rateField_->setText(YKNumberText(offered, 3, rateField_->locale(), true));
     rateField_->setObjectName("reqRate");
     message_ = new QLabel(this);
     message_->setObjectName("rateMessage");
@@ -32,14 +38,12 @@ VLCustomRatePanel::VLCustomRatePanel(VLDocument& document, QWidget* parent) : QD
 }
 
 void VLCustomRatePanel::okRate() {
-    bool ok = false;
-    const QString text = rateField_->text().trimmed();
-    double rate = QLocale().toDouble(text, &ok);
-    if (!ok)
-        rate = text.toDouble(&ok);
+    const QString text = rateField_->text();
+    const std::optional<double> rate = YKReadNumber(text, rateField_->locale());
     // The document refuses a rate whose frame would last no time at all or forever.
-    if (!ok || !document_.setReqRate(rate)) {
-        message_->setText(VLLocalizedText("custom_rate_refused"));
+    if (!rate || !document_.setReqRate(*rate)) {
+        message_->setText(rate ? VLLocalizedText("custom_rate_refused")
+                               : YKUnreadableNumberSentence(text, rateField_->locale()));
         rateField_->selectAll();
         rateField_->setFocus();
         return;

@@ -6,6 +6,7 @@
 #include "VLInterfaceText.h"
 #include "VLPlaybackTimerClock.h"
 #include "VLUserPrompts.h"
+#include "YKNumberText.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -124,7 +125,22 @@ void VLPlaybackController::selectRateInPopUp(int index) {
     if (!ratePopUp_)
         return;
     const QSignalBlocker quiet(ratePopUp_.data());
-    ratePopUp_->setCurrentIndex(index);
+    if (document_ && index == int(document_->indexOfSelectedFrameRate()))
+        VLShowDocumentFrameRate(*ratePopUp_, *document_);
+    else
+        ratePopUp_->setCurrentIndex(index);
+}
+
+void VLShowDocumentFrameRate(QComboBox& popUp, const VLDocument& document) {
+    const int index = int(document.indexOfSelectedFrameRate());
+    // A custom rate in force is named on the last item, which is then the one checked and opens the panel on it.
+    const int custom = int(VLCustomFrameRateIndex);
+    if (custom < popUp.count())
+        popUp.setItemText(custom, index == custom
+                                      ? VLLocalizedText("frame_rate_custom_in_force",
+                                                        YKNumberText(document.frameRate(), 3, popUp.locale(), true))
+                                      : QString::fromStdString(VLFrameRateNames()[size_t(custom)]));
+    popUp.setCurrentIndex(index);
 }
 
 void VLPlaybackController::changeRate(int index) {

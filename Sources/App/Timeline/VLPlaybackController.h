@@ -14,6 +14,10 @@ class VLDocument;
 class VLPlaybackTimerClock;
 class VLUserPrompts;
 
+/// Shows `document`'s frame rate in `popUp` (listing `VLFrameRateNames`): the rate's item is current, and a custom
+/// rate in force is named on the last item ("Custom: 12.5…").
+void VLShowDocumentFrameRate(QComboBox& popUp, const VLDocument& document);
+
 /// The transport of one document window: play and stop (Space), the beginning and end (Home, End), the previous
 /// and next frame (Left, Right) and keyframe (Ctrl+Left, Ctrl+Right), and the frame-rate pop-up with its
 /// confirmation and the custom-rate panel. Playback steps fire from the controller's timer clock; detaching the

@@ -1,7 +1,9 @@
 #include "VLMovieRenderPlan.h"
 
 #include "NSUserDefaults.h"
+#include "PVVideoEncoder.h"
 #include "VLModelStrings.h"
+#include "VLRenderOutputNames.h"
 #include "VLRenderSettings.h"
 #include "YKDebug.h"
 #include "YKTimebase.h"
@@ -126,4 +128,30 @@ std::string VLExportSizeText(NSSize renderSize, bool* capped) {
     return VLLocalizedStringWithArguments("render_size_capped",
                                           {whole(written.width), whole(written.height), whole(renderSize.width),
                                            whole(renderSize.height), whole(limits.width), whole(limits.height)});
+}
+
+NSSize VLExportedSize(NSSize renderSize, int64_t outputFormat) {
+    const NSSize written = VLCappedRenderSize(renderSize, VLMovieRenderSizeLimits());
+    if (outputFormat == VLRenderOutputFormatImageSequence)
+        return written;
+    const PVCodedFrameSize coded = PVCodedFrameSizeFor(VLVideoEncoderCodecForOutputFormat(outputFormat),
+                                                       int64_t(written.width), int64_t(written.height));
+    return NSSize{double(coded.width), double(coded.height)};
+}
+
+std::string VLExportSizeText(NSSize renderSize, int64_t outputFormat, bool* differs) {
+    const auto whole = [](double side) { return std::to_string(static_cast<long long>(std::trunc(side))); };
+    bool capped = false;
+    std::string text = VLExportSizeText(renderSize, &capped);
+    const NSSize written = VLCappedRenderSize(renderSize, VLMovieRenderSizeLimits());
+    const NSSize exported = VLExportedSize(renderSize, outputFormat);
+    const bool evened = exported.width != written.width || exported.height != written.height;
+    if (differs)
+        *differs = capped || evened;
+    if (!evened)
+        return text;
+    const std::string even =
+        VLLocalizedStringWithArguments("render_size_even", {whole(exported.width), whole(exported.height),
+                                                            whole(written.width), whole(written.height)});
+    return capped ? text + " " + even : even;
 }

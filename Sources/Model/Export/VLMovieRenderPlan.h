@@ -49,3 +49,11 @@ NSSize VLCappedRenderSize(NSSize size, NSSize limits);
 /// pixels"), or, when the export size limits reduce it, one sentence giving the size written and the limits.
 /// `capped`, when given, tells which.
 std::string VLExportSizeText(NSSize renderSize, bool* capped = nullptr);
+
+/// The size an export of `renderSize` in `outputFormat` is written at: the capped size, then, for a movie whose
+/// encoder takes even sides only (H.264), an odd side one pixel larger.
+NSSize VLExportedSize(NSSize renderSize, int64_t outputFormat);
+/// What the user reads about the size an export in `outputFormat` is written at: as above, and, when the encoder
+/// makes the size even, a sentence that says so. `differs`, when given, tells whether the size written is not the
+/// render size.
+std::string VLExportSizeText(NSSize renderSize, int64_t outputFormat, bool* differs);

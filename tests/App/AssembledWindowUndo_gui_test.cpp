@@ -5,7 +5,12 @@
 // lists them (or the drop gives them) as one step named after what they are; a layer
 // added or removed in the Layers pane takes its motion channel in and out of every transition with it, so that a
 // saved document never holds the channel of a layer it no longer has; a blend curve shaped between two pictures
-// stays with them, through the undo, whatever pictures are added, moved or removed around them, and is saved so.
+// stays with them, through the undo, whatever pictures are added, moved or removed around them, and is saved so; a
+// picture removed, added or moved under a curve switched off on one picture is undone and redone with the curve's
+// states of every picture, every pane drawing and the document saving the same bytes; thirty pictures chosen together
+// each get a share of the morph; a transition the user moved keeps its times and the hold after it while pictures
+// come and go.
+#include "CapturedLog.h"
 #include "ChannelViewKeys.h"
 #include "FileListDrop.h"
 #include "MenuTestSupport.h"
@@ -16,6 +21,7 @@
 #include "PMMovieTexture.h"
 #include "QTMovie.h"
 #include "ShellTestSupport.h"
+#include "VLCurve.h"
 #include "VLDocumentWindowController.h"
 #include "VLEditorPaneContainer.h"
 #include "VLImageTableView.h"
@@ -25,6 +31,7 @@
 #include "VLMediaImportController.h"
 #include "VLMorphTarget.h"
 #include "VLMorphTransition.h"
+#include "VLOpenGLEditorView.h"
 #include "VLPanesController.h"
 #include "VLResizeSheet.h"
 #include "VLStack.h"
@@ -603,6 +610,183 @@ TEST(AssembledWindowUndo, PicturesOfAnotherSizeAskOnceWhenTheAnswerIsGivenForAll
         QCoreApplication::processEvents();
         EXPECT_EQ(import.resizeSheet(), nullptr);
     }
+}
+
+/// Every editor pane and the timeline drawn now; the problems the log heard meanwhile.
+std::vector<std::string> drawnEverythingLogging(UndoWindow& w) {
+    const auto log = CapturedLog::fresh();
+    for (VLOpenGLEditorView* pane : w.controller->editorViews())
+        pane->grabFramebuffer();
+    w.controller->window()->grab();
+    QCoreApplication::processEvents();
+    return log->takeProblems();
+}
+
+/// Whether the first curve is switched on, picture by picture (the warp last), at the start.
+std::vector<bool> curveActivity(const VLMorphTarget& target) {
+    std::vector<bool> on;
+    const VLCurve& curve = *target.curves().at(0);
+    for (uint64_t stack = 0; stack < curve.stackActiveStates().size(); ++stack)
+        on.push_back(curve.isActiveAtTime(YKTimeValueZero, int64_t(stack)));
+    return on;
+}
+
+TEST(AssembledWindowUndo, PicturesRemovedAddedOrMovedUnderACurveComeBackWithItsStatesAndEveryPaneDraws) {
+    struct Case {
+        const char* what;
+        std::function<void(UndoWindow&)> change;
+        std::vector<bool> activity; // the curve on or off on each picture and the warp, after the change
+    };
+    const Case cases[] = {
+        {"Remove Image of the second picture",
+         [](UndoWindow& w) {
+             w.controller->panesController().imageTV()->selectRow(1);
+             w.click("removeImage");
+         },
+         {true, false, true}},
+        {"Remove Image of the picture the curve is off on",
+         [](UndoWindow& w) {
+             w.controller->panesController().imageTV()->selectRow(2);
+             w.click("removeImage");
+         },
+         {true, true, true}},
+        {"Add Image…", [](UndoWindow& w) { w.addThroughImagesPane(writeGreyPicture(w.folder.path() / "d.ppm", 40, 30)); },
+         {true, true, false, true, true}},
+        {"the third picture dragged to the front",
+         [](UndoWindow& w) {
+             VLImageTableView& table = *w.controller->panesController().imageTV();
+             std::unique_ptr<QMimeData> dragged(table.mimeDataForDraggingRows({2}));
+             ASSERT_TRUE(dragged);
+             const QPoint firstRow = table.visualRect(table.model()->index(0, 0)).center();
+             ASSERT_TRUE(w.dropOnImageTable(*dragged, firstRow, Qt::MoveAction));
+         },
+         {false, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UndoWindow w;
+        w.addThroughImagesPane(writeGreyPicture(w.folder.path() / "third.ppm", 40, 30));
+        ASSERT_EQ(w.target->textureCount(), 3u);
+        // The curve is switched off on the third picture and placed by hand on the second; the last pane shows
+        // the preview.
+        VLCurve& curve = *w.target->curves().at(0);
+        curve.setActiveState(false, 2, YKTimeValueZero, YKTimeValueZero);
+        curve.setReferenceAtTime(true, YKTimeValueZero, 1);
+        w.target->setChannelForEditor(VLPreviewChannel, 2);
+        ASSERT_TRUE(w.shell.documents.saveDocument(w.controller));
+        const std::string saved = w.savedArchive();
+        w.document.undoManager()->removeAllActions();
+        ASSERT_TRUE(drawnEverythingLogging(w).empty());
+        const std::vector<bool> before{true, true, false, true};
+
+        c.change(w);
+        EXPECT_EQ(curveActivity(*w.target), c.activity) << "the curve stays off on its picture";
+        EXPECT_TRUE(drawnEverythingLogging(w).empty());
+        ASSERT_TRUE(w.shell.documents.saveDocument(w.controller));
+        const std::string changed = w.savedArchive();
+        EXPECT_NE(changed, saved);
+
+        w.chooseEditItem("menu_undo");
+        EXPECT_EQ(curve.stackActiveStates().size(), w.target->stackCount());
+        EXPECT_EQ(curve.stackReferenceStates().size(), w.target->stackCount());
+        EXPECT_EQ(curveActivity(*w.target), before) << "off on the third picture alone, as before";
+        EXPECT_TRUE(curve.isReferenceAtTime(YKTimeValueZero, 1));
+        const auto problems = drawnEverythingLogging(w);
+        EXPECT_TRUE(problems.empty()) << problems.front();
+        ASSERT_TRUE(w.shell.documents.saveDocument(w.controller));
+        EXPECT_TRUE(w.savedArchive() == saved) << "undone, the document saves as before";
+
+        w.chooseEditItem("menu_redo");
+        EXPECT_EQ(curveActivity(*w.target), c.activity);
+        EXPECT_TRUE(drawnEverythingLogging(w).empty());
+        ASSERT_TRUE(w.shell.documents.saveDocument(w.controller));
+        EXPECT_TRUE(w.savedArchive() == changed) << "redone, as after the change";
+    }
+}
+
+TEST(AssembledWindowUndo, ThirtyPicturesChosenTogetherInANewDocumentEachGetAShareOfTheMorph) {
+    NewDocumentWindow w("assembled-thirty");
+    const fs::path folder = w.folder.path() / "thirty";
+    fs::create_directories(folder);
+    std::vector<std::string> names;
+    for (int i = 0; i < 30; ++i) {
+        names.push_back("p" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".ppm");
+        writeTwoGreyPicture(folder / names.back(), 40, 30, char(8 * i), char(8 * i));
+    }
+    w.shell.prompts.showsMediaDialogs = true;
+    {
+        const ModalAnswer answering = chooseTogether(folder, names);
+        auto* add = w.controller->window()->findChild<QPushButton*>("addImage");
+        ASSERT_NE(add, nullptr);
+        QTest::mouseClick(add, Qt::LeftButton);
+    }
+    QTRY_COMPARE(w.target->textureCount(), uint64_t(30));
+    const auto& morphs = w.target->morphTransitions();
+    ASSERT_EQ(morphs.size(), 29u);
+    const double frames = YKTimeValueGetSeconds(w.target->duration()) * 24;
+    EXPECT_EQ(YKTimeValueGetSeconds(morphs.front()->startTime()), 0.0);
+    EXPECT_NEAR(YKTimeValueGetSeconds(morphs.back()->endTime()) * 24, frames, 1e-9);
+    for (size_t k = 0; k < morphs.size(); ++k) {
+        const double length = YKTimeValueGetSeconds(morphs[k]->endTime()) - YKTimeValueGetSeconds(morphs[k]->startTime());
+        EXPECT_NEAR(length * 24, frames / 29, 1.0) << "transition " << k;
+        if (k > 0)
+            EXPECT_TRUE(YKT_EQ(morphs[k]->startTime(), morphs[k - 1]->endTime())) << "transition " << k;
+    }
+    // The morph starts with the first picture: the preview at 0 shows it.
+    EXPECT_EQ(w.target->getRenderDataForTime(YKTimeValueZero, nullptr).textures.at(0), w.target->textures()[0]);
+    const auto problems = [&] {
+        const auto log = CapturedLog::fresh();
+        for (VLOpenGLEditorView* pane : w.controller->editorViews())
+            pane->grabFramebuffer();
+        return log->takeProblems();
+    }();
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+TEST(AssembledWindowUndo, ATransitionTheUserMovedKeepsItsTimesAndTheHoldAfterItWhilePicturesComeAndGo) {
+    UndoWindow w;
+    for (const char* name : {"c.ppm", "d.ppm"})
+        w.addThroughImagesPane(writeGreyPicture(w.folder.path() / name, 40, 30));
+    ASSERT_EQ(w.target->textureCount(), 4u);
+    // In frames of the 24 a second: A -> B, B -> C, C -> D.
+    const auto frames = [&] {
+        std::vector<std::pair<double, double>> list;
+        for (const auto& transition : w.target->morphTransitions())
+            list.emplace_back(YKTimeValueGetSeconds(transition->startTime()) * 24,
+                              YKTimeValueGetSeconds(transition->endTime()) * 24);
+        return list;
+    };
+    using Frames = std::vector<std::pair<double, double>>;
+    ASSERT_EQ(frames(), (Frames{{0, 40}, {40, 80}, {80, 120}}));
+    // The end of A -> B dragged from frame 40 to frame 21 in the timeline: B holds from there to frame 40.
+    const auto ab = w.target->morphTransitions()[0];
+    ab->startManipulating();
+    ab->setEndTime(YKTimeValueMake(24000, 21000));
+    ab->stopManipulating();
+    const Frames moved{{0, 21}, {40, 80}, {80, 120}};
+    ASSERT_EQ(frames(), moved);
+
+    // A fifth picture at the end brings the others' average time: every time, the hold included, in proportion.
+    w.addThroughImagesPane(writeGreyPicture(w.folder.path() / "e.ppm", 40, 30));
+    EXPECT_EQ(frames(), (Frames{{0, 15}, {30, 60}, {60, 90}, {90, 120}}));
+    EXPECT_EQ(w.target->morphTransitions()[0], ab);
+    w.chooseEditItem("menu_undo");
+    EXPECT_EQ(frames(), moved);
+
+    // The last picture removed: its time goes to all in proportion, the hold of B included.
+    w.controller->panesController().imageTV()->selectRow(3);
+    w.click("removeImage");
+    EXPECT_EQ(frames(), (Frames{{0, 31}, {60, 120}}));
+    w.chooseEditItem("menu_undo");
+    EXPECT_EQ(frames(), moved);
+    // C removed: A -> B and the hold stay, B -> D spans what B -> C and C -> D did.
+    w.controller->panesController().imageTV()->selectRow(2);
+    w.click("removeImage");
+    EXPECT_EQ(frames(), (Frames{{0, 21}, {40, 120}}));
+    w.chooseEditItem("menu_undo");
+    EXPECT_EQ(frames(), moved);
+    w.chooseEditItem("menu_redo");
+    EXPECT_EQ(frames(), (Frames{{0, 21}, {40, 120}}));
 }
 
 } // namespace

@@ -51,17 +51,6 @@ struct PaintCounter : QObject {
     }
 };
 
-/// Puts every preference the tests change back to its built-in value when it goes: they are the process's.
-struct PreferencesKept {
-    ~PreferencesKept() {
-        auto& defaults = NSUserDefaults::standardUserDefaults();
-        for (const char* key : {"selectedCurveColor", "normalCurveColor", "usesSmartFit", "usesAutoBezier",
-                                "VLForceSoftwareRendering", "YKShowsStartupWindow", "moviePath"})
-            defaults.removeObjectForKey(key);
-        VLApplicationController::sharedController().readPreferences(defaults);
-    }
-};
-
 /// A new document's window with a picture and two curves on it, nearly flat so that their lines lie along rows of
 /// the left editor pane: a polygon at the picture's height 0.7 and a Bézier curve (its handles on its anchors) at
 /// 0.3. No curve is selected.

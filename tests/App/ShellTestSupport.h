@@ -1,6 +1,7 @@
 #pragma once
 // The application shell's tests: a prompts fake that answers at once and records what it was asked, and a
 // document controller wired as the program wires it.
+#include "NSUserDefaults.h"
 #include "QtTestApplication.h"
 #include "TestFolder.h"
 #include "VLApplicationController.h"
@@ -157,6 +158,19 @@ public:
         all.insert(all.end(), informations.begin(), informations.end());
         all.insert(all.end(), errorSheets.begin(), errorSheets.end());
         return all;
+    }
+};
+
+/// Puts every preference the tests change back to its built-in value when it goes, in the settings and in what the
+/// application drew with them (the curve colours and switches the editor panes and the timeline share): they are
+/// the process's, and the tests after would draw with them.
+struct PreferencesKept {
+    ~PreferencesKept() {
+        auto& defaults = NSUserDefaults::standardUserDefaults();
+        for (const char* key : {"selectedCurveColor", "normalCurveColor", "usesSmartFit", "usesAutoBezier",
+                                "VLForceSoftwareRendering", "YKShowsStartupWindow", "moviePath"})
+            defaults.removeObjectForKey(key);
+        VLApplicationController::sharedController().readPreferences(defaults);
     }
 };
 

@@ -93,6 +93,7 @@ TEST(VLApplicationController, IsOneObjectWithTheRegisteredDefaults) {
 
 TEST(VLApplicationController, CurveColourChangeIsStoredCalibratedAndPostedOnce) {
     QtTestApplication();
+    const PreferencesKept kept; // the colours are the process's: the tests after draw with the built-in ones
     VLApplicationController& shared = VLApplicationController::sharedController();
     int posts = 0;
     auto token = NSNotificationCenter::defaultCenter().addObserverForName(VLDrawingContentDidChange, nullptr,
@@ -118,13 +119,11 @@ TEST(VLApplicationController, CurveColourChangeIsStoredCalibratedAndPostedOnce) 
     ASSERT_TRUE(color);
     EXPECT_TRUE(color->isCalibrated());
     EXPECT_FLOAT_EQ(float(color->blueComponent()), 0.75f);
-
-    NSUserDefaults::standardUserDefaults().removeObjectForKey("selectedCurveColor");
-    NSUserDefaults::standardUserDefaults().removeObjectForKey("normalCurveColor");
 }
 
 TEST(VLApplicationController, SmartFitRedrawsOnlyTheCurrentDocument) {
     QtTestApplication();
+    const PreferencesKept kept;
     VLApplicationController& shared = VLApplicationController::sharedController();
     VLApplication::setCurrentDocument(nullptr);
     shared.setUsesSmartFit(true);

@@ -164,7 +164,10 @@ void PMMorpher::renderIncrementalWarp(const PMLandmarkList& sources, const PMLan
         return;
     const PMWarpSettings settings = warpSettings(*texture, context);
     const unsigned name = texture->getTextureID(context);
-    texture->setInterpolationToLinear(context);
+    if (magnifiesToWholePixels_)
+        texture->setInterpolationToNearest(context);
+    else
+        texture->setInterpolationToLinear(context);
     if (std::unique_ptr<VLMorpherRecord> built = prepared_.take(sources, targets, settings)) {
         record_.swap(*built);
         prepared_.recycle(std::move(built));

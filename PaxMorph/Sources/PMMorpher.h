@@ -37,6 +37,11 @@ public:
     void setRenderSize(CGSize size);
     bool rendersBackground() const { return rendersBackground_; }
     void setRendersBackground(bool renders) { rendersBackground_ = renders; }
+    /// Whether a picture drawn larger than its pixels shows each pixel as a square (the editor panes, as the image
+    /// pane shows a picture), rather than blended from pixel centre to pixel centre (exports, the default). A
+    /// picture smaller than the frame then stays solid to its edges instead of fading into its transparent border.
+    bool magnifiesToWholePixels() const { return magnifiesToWholePixels_; }
+    void setMagnifiesToWholePixels(bool whole) { magnifiesToWholePixels_ = whole; }
     /// Whether the caller reads the depth a warp pass leaves (the default). A caller that does not (the editor
     /// panes, which draw on it untested) has a mesh that covers every pixel once drawn in one pass, as the read-back
     /// frame has it, judged on the pixel grid its projection and viewport make: the same pixels as the three passes.
@@ -125,6 +130,7 @@ private:
     float bgColor_[4] = {0, 0, 0, 0};
     bool rendersBackground_ = false;
     bool useFanTesselation_ = false;
+    bool magnifiesToWholePixels_ = false;
     bool needsMeshDepth_ = true;
     /// While computeMorphRep draws: the frame, its depth and stencil are the read-back's alone.
     bool drawsOwnFrame_ = false;

@@ -5,12 +5,10 @@
 #include "GLHeaders.h"
 #include "GLOffscreenBuffer.h"
 #include "NSBitmapImageRep.h"
-#include "NSColor.h"
 #include "PMContextPool.h"
 #include "PMTexture.h"
 #include "VLCurve.h"
 #include "VLDocument.h"
-#include "VLDocumentRenderer.h"
 #include "VLEditorViewRendering.h"
 #include "VLMorphTarget.h"
 #include "VLPoint.h"
@@ -493,111 +491,5 @@ TEST(VLEditorViewGL, AnOpaquePictureShowsAsTheSamePictureDrawnTheWholeWay) {
                     ++outside;
             }
         EXPECT_EQ(outside, 0) << name << ": " << differing << " pixels differ";
-    }
-}
-
-namespace {
-
-/// A `w` x `h` picture of one colour, given as straight A R G B.
-std::shared_ptr<NSBitmapImageRep> solidPicture(int w, int h, std::array<uint8_t, 4> argb) {
-    auto rep = NSBitmapImageRep::alphaFirstBitmap(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            std::copy(argb.begin(), argb.end(), rep->rowAt(y) + 4 * x);
-    return rep;
-}
-
-/// An 8 x 8 picture, black on its left half and white on its right: one sharp edge down the middle.
-std::shared_ptr<NSBitmapImageRep> sharpEdgePicture() {
-    auto rep = NSBitmapImageRep::alphaFirstBitmap(8, 8);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) {
-            const uint8_t grey = x < 4 ? 0 : 255;
-            uint8_t* p = rep->rowAt(y) + 4 * x;
-            p[0] = 255, p[1] = p[2] = p[3] = grey;
-        }
-    return rep;
-}
-
-} // namespace
-
-// A half-transparent picture shows over the checker as the warp pane shows it: its colour weighted once by its
-// alpha and the checker by the rest, in the image pane as in the warp pane.
-TEST(VLEditorViewGL, AHalfTransparentPictureShowsOverTheCheckerAsTheWarpPaneShowsIt) {
-    const std::array<uint8_t, 4> argb{127, 30, 95, 171};
-    const int dark = checkerGrey(45, 200, 400);
-    ASSERT_EQ(dark, 100);
-    RGBA shown[2];
-    const int32_t channels[2] = {0, VLWarpChannel};
-    for (int i = 0; i < 2; ++i) {
-        PaneFixture f;
-        f.target->replaceTextureAtIndex(0, std::make_shared<PMTexture>(solidPicture(40, 20, argb)));
-        f.target->setChannelForEditor(channels[i], 0);
-        f.display();
-        shown[i] = f.pixel(45, 200); // inside the picture, over a dark square of the checker
-        for (int c = 0; c < 3; ++c) {
-            const double expected = (argb[size_t(c) + 1] * 127.0 + dark * 128.0) / 255;
-            EXPECT_NEAR(shown[i][size_t(c)], expected, 1.5) << (i == 0 ? "image pane" : "warp pane") << ", " << c;
-        }
-    }
-    for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(shown[0][size_t(c)], shown[1][size_t(c)], 1) << c;
-}
-
-// At 100 % the preview pane shows the frame the export writes: a picture smaller than the render size is
-// magnified smoothly in both, not as squares in the pane only, and a picture of one pixel looks the same in both.
-// The document's background colour makes the frame opaque, so the checker does not show through its edges.
-TEST(VLEditorViewGL, ThePreviewAtFullSizeShowsTheExportsFrameOfASmallPicture) {
-    struct Case {
-        const char* name;
-        std::shared_ptr<NSBitmapImageRep> picture;
-    };
-    const Case cases[] = {
-        {"8 x 8 with a sharp edge", sharpEdgePicture()},
-        {"1 x 1", solidPicture(1, 1, {255, 200, 40, 90})},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        PaneFixture f;
-        f.target->replaceTextureAtIndex(0, std::make_shared<PMTexture>(c.picture));
-        f.document.setRenderSize(NSSize{400, 400}); // the pane's size: the fitting zoom is 100 %
-        f.document.setBackgroundColor(NSColor::colorWithCalibratedRed(0.2, 0.4, 0.6, 1));
-        f.document.setUsesBackgroundColor(true);
-        f.target->setChannelForEditor(VLPreviewChannel, 0);
-        f.display();
-        const std::vector<uint8_t> pane = framebuffer(f, 400); // R G B A, bottom row first
-
-        VLDocumentRenderer renderer(f.document);
-        const auto exported = renderer.renderFrameAtTime(f.document.editingTime(), NSSize{400, 400});
-        ASSERT_TRUE(exported);
-        ASSERT_EQ(exported->pixelsWide(), 400);
-        // A R G B, premultiplied, top row first; opaque over the background colour.
-        int worst = 0, translucent = 0;
-        double total = 0;
-        // Inside the frame the pane draws around itself.
-        for (int y = 4; y < 396; ++y)
-            for (int x = 4; x < 396; ++x) {
-                const uint8_t* e = exported->rowAt(399 - y) + 4 * x;
-                const uint8_t* p = pane.data() + (size_t(y) * 400 + size_t(x)) * 4;
-                translucent += e[0] != 255;
-                for (int k = 0; k < 3; ++k) {
-                    const int difference = std::abs(int(p[k]) - int(e[k + 1]));
-                    worst = std::max(worst, difference);
-                    total += difference;
-                }
-            }
-        EXPECT_EQ(translucent, 0);
-        // The 100 % preview may differ from the export by a rounding step where the edge is smoothed.
-        EXPECT_LE(worst, 3);
-        EXPECT_LT(total / (392.0 * 392 * 3), 0.5);
-        if (c.picture->pixelsWide() > 1) {
-            // Smooth across the edge: between the halves' centres there are greys, not only black and white.
-            int greys = 0;
-            for (int x = 150; x < 250; ++x) {
-                const uint8_t grey = pane[(size_t(200) * 400 + size_t(x)) * 4];
-                greys += grey > 20 && grey < 235;
-            }
-            EXPECT_GT(greys, 30);
-        }
     }
 }

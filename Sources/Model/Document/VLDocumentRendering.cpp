@@ -414,14 +414,20 @@ void VLDocument::prepareEditorMeshesInContext(GLContext& context) {
 }
 
 namespace {
-/// While a pane draws through the morpher, a mesh that covers every pixel once is drawn in one pass (the pane
-/// draws on the mesh without its depth). The pictures are filtered as the export filters them, so the warp and
-/// the preview at 100 % show the frame the export writes, a small picture magnified smoothly in both.
-/// Exports, stills and the effect's frames draw with the depth.
+/// While a pane draws through the morpher: pictures magnified show their pixels as squares, as the image pane
+/// shows them (a picture of one pixel is one solid square, not a blob fading into its transparent border), and
+/// a mesh that covers every pixel once is drawn in one pass (the pane draws on the mesh without its depth).
+/// Exports, stills and the effect's frames draw as before.
 class PaneDrawing {
 public:
-    explicit PaneDrawing(PMMorpher& morpher) : morpher_(morpher) { morpher_.setNeedsMeshDepth(false); }
-    ~PaneDrawing() { morpher_.setNeedsMeshDepth(true); }
+    explicit PaneDrawing(PMMorpher& morpher) : morpher_(morpher) {
+        morpher_.setMagnifiesToWholePixels(true);
+        morpher_.setNeedsMeshDepth(false);
+    }
+    ~PaneDrawing() {
+        morpher_.setMagnifiesToWholePixels(false);
+        morpher_.setNeedsMeshDepth(true);
+    }
     PaneDrawing(const PaneDrawing&) = delete;
     PaneDrawing& operator=(const PaneDrawing&) = delete;
 

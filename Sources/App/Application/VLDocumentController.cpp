@@ -302,6 +302,9 @@ VLDocumentWindowController* VLDocumentController::openDocumentAtPath(const fs::p
         reportUnreadable(nullptr, read);
         return nullptr;
     }
+    // The opening's progress closed after the window came up, and may have taken the keyboard with it.
+    controller->window()->activateWindow();
+    controller->window()->raise();
     noteRecentDocument(package);
     tellWhatTheReadMissed(controller, report);
     return controller.data();

@@ -444,7 +444,7 @@ std::shared_ptr<NSBitmapImageRep> readPath(const fs::path& path, std::shared_ptr
     }
     OIIO::ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);
-    try {
+    return guarded(error, [&]() -> std::shared_ptr<NSBitmapImageRep> {
         const Kind kind = kindOf(path);
         if (kind == Kind::PNG)
             return readPNG(path, fileBytes, std::move(reuse), error, colourWarning);
@@ -460,14 +460,7 @@ std::shared_ptr<NSBitmapImageRep> readPath(const fs::path& path, std::shared_ptr
         auto rep = readOpened(*in, path, fileBytes, std::move(reuse), error, warning, colourWarning);
         in->close();
         return rep;
-    } catch (const NSException& e) {
-        setError(error, e.what());
-    } catch (const std::bad_alloc&) {
-        setError(error, "not enough memory to decode the picture");
-    } catch (const std::exception& e) {
-        setError(error, e.what());
-    }
-    return nullptr;
+    });
 }
 
 std::string formatFromExtension(const fs::path& path) {

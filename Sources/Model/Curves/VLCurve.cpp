@@ -737,13 +737,7 @@ void VLCurve::restoreStackStates(int64_t which, const YKTimedBoolean& active,
         }
         times = std::move(restored);
     }
-    if (!activityChanges && !referencesChange)
-        return;
-    noteUndoLessChange();
-    if (activityChanges)
-        postNotification(VLCurveActiveStateDidChangeNotification);
-    if (referencesChange)
-        postNotification(VLCurveReferenceStateDidChangeNotification);
+    noteStatesRestored(activityChanges, referencesChange);
 }
 
 void VLCurve::setReference(bool reference, int64_t which, _YKTimeValue from, _YKTimeValue to) {
@@ -909,12 +903,16 @@ void VLCurve::restoreAllStackStates(const StackStates& states) {
     for (const auto& state : states.active)
         activeStates_.push_back(state ? state->copy() : nullptr);
     referenceStates_ = states.references;
-    if (!activityChanges && !referencesChange)
+    noteStatesRestored(activityChanges, referencesChange);
+}
+
+void VLCurve::noteStatesRestored(bool activityChanged, bool referencesChanged) {
+    if (!activityChanged && !referencesChanged)
         return;
     noteUndoLessChange();
-    if (activityChanges)
+    if (activityChanged)
         postNotification(VLCurveActiveStateDidChangeNotification);
-    if (referencesChange)
+    if (referencesChanged)
         postNotification(VLCurveReferenceStateDidChangeNotification);
 }
 

@@ -252,6 +252,8 @@ public:
     void initWithCoder(NSCoder& coder) override;
 
 private:
+    /// After states were put back without an undo step: tells the owner and posts what changed, if anything did.
+    void noteStatesRestored(bool activityChanged, bool referencesChanged);
     std::shared_ptr<VLCurve> retainedSelf();
     /// Replaces the activity and reference states of the last stack (those a frame-rate change snaps), registering
     /// the return to the ones in place; a null activity leaves the activity as it is.

@@ -53,15 +53,26 @@ void waitUntilOnScreen(QProgressDialog& dialog) {
 }
 } // namespace
 
-VLBusyPointer::VLBusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+VLBusyPointer::VLBusyPointer() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
 
-VLBusyPointer::~VLBusyPointer() { QApplication::restoreOverrideCursor(); }
+VLBusyPointer::~VLBusyPointer() {
+    QApplication::restoreOverrideCursor();
+}
 
 VLDelayedProgress::VLDelayedProgress(QWidget* parent, const QString& title, int stepCount, Clock clock)
     : work_(parent), parent_(parent), title_(title), stepCount_(stepCount < 0 ? 0 : stepCount),
       clock_(clock ? std::move(clock) : Clock(steadySeconds)), start_(clock_()) {}
 
-VLDelayedProgress::~VLDelayedProgress() { delete dialog_; }
+VLDelayedProgress::~VLDelayedProgress() {
+    delete dialog_;
+}
+
+void VLDelayedProgress::close() {
+    closed_ = true;
+    delete dialog_;
+}
 
 QProgressDialog* VLDelayedProgress::dialog() const {
     return dialog_;
@@ -96,6 +107,8 @@ void VLDelayedProgress::step(const QString& label, int done, int count) {
 
 void VLDelayedProgress::step(const QString& label) {
     ++stepsDone_;
+    if (closed_)
+        return;
     if (!dialog_) {
         if (clock_() - start_ < delay_)
             return;

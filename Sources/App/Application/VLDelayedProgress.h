@@ -44,6 +44,9 @@ public:
     void step(const QString& label, int done, int count);
     /// The dialog, once shown; nullptr before, and after it went with its window until the next step.
     QProgressDialog* dialog() const;
+    /// The work is done: the dialog goes now, before what the work made takes the screen, and no later step shows
+    /// it again.
+    void close();
 
 private:
     /// Makes the dialog, not yet shown.
@@ -61,4 +64,5 @@ private:
     double start_;
     double delay_ = showDelay;
     QPointer<QProgressDialog> dialog_;
+    bool closed_ = false;
 };

@@ -141,9 +141,9 @@ QString VLDocumentController::displayName(const VLDocumentWindowController* cont
     return name;
 }
 
-VLDocumentWindowController* VLDocumentController::addDocument(
-    std::shared_ptr<VLDocument> document, std::optional<fs::path> path, OnDisk onDisk,
-    const std::function<void(VLDocumentWindowController&)>& beforeShown) {
+VLDocumentWindowController*
+VLDocumentController::addDocument(std::shared_ptr<VLDocument> document, std::optional<fs::path> path, OnDisk onDisk,
+                                  const std::function<void(VLDocumentWindowController&)>& beforeShown) {
     auto entry = std::make_unique<Entry>();
     entry->controller = std::make_unique<VLDocumentWindowController>(std::move(document));
     entry->path = std::move(path);
@@ -246,7 +246,7 @@ VLDocumentWindowController* VLDocumentController::bringForwardDocumentAt(const f
 }
 
 VLDocumentController::Read VLDocumentController::readPackage(const fs::path& package, VLOpeningProgress& progress,
-                                                              VLDocumentPackageReadReport* report) {
+                                                             VLDocumentPackageReadReport* report) {
     Read read;
     read.onDisk.stamp = VLDocumentPackageStampOf(package);
     read.onDisk.place = VLPackagePlace(package);
@@ -267,10 +267,11 @@ VLDocumentController::Read VLDocumentController::readPackage(const fs::path& pac
 VLDocumentWindowController* VLDocumentController::addReadDocument(Read& read, const fs::path& package,
                                                                   VLOpeningProgress& progress) {
     const VLUninterruptedWork work;
-    VLDocumentWindowController* controller =
-        addDocument(std::move(read.document), package, std::move(read.onDisk),
-                    [&progress](VLDocumentWindowController& made) { progress.prepareDrawing(*made.document()); });
-    progress.finish();
+    VLDocumentWindowController* controller = addDocument(std::move(read.document), package, std::move(read.onDisk),
+                                                         [&progress](VLDocumentWindowController& made) {
+                                                             progress.prepareDrawing(*made.document());
+                                                             progress.finish();
+                                                         });
     return controller;
 }
 
@@ -302,9 +303,6 @@ VLDocumentWindowController* VLDocumentController::openDocumentAtPath(const fs::p
         reportUnreadable(nullptr, read);
         return nullptr;
     }
-    // The opening's progress closed after the window came up, and may have taken the keyboard with it.
-    controller->window()->activateWindow();
-    controller->window()->raise();
     noteRecentDocument(package);
     tellWhatTheReadMissed(controller, report);
     return controller.data();
@@ -335,10 +333,10 @@ void VLDocumentController::tellWhatTheReadMissed(const Guard& controller, const 
         std::vector<std::string> files;
         for (const auto& picture : report.unreadablePictures)
             files.push_back(picture.fileName);
-        alerts.emplace_back(VLLocalizedText("open_unreadable_pictures_title"),
-                            VLLocalizedText(files.size() == 1 ? "open_unreadable_picture_message"
-                                                              : "open_unreadable_pictures_message",
-                                            quoted(files)));
+        alerts.emplace_back(
+            VLLocalizedText("open_unreadable_pictures_title"),
+            VLLocalizedText(files.size() == 1 ? "open_unreadable_picture_message" : "open_unreadable_pictures_message",
+                            quoted(files)));
     }
     // An effect that changes nothing is told, or the user would take the pictures shown for its result.
     const std::string effectSentence = controller->document()->filter().effectProblemSentence();
@@ -710,12 +708,12 @@ std::vector<QString> VLDocumentController::recentDocumentTitles(const std::vecto
     std::vector<QString> titles;
     for (const fs::path& package : packages) {
         const QString name = nameOf(package);
-        const bool repeated = std::count_if(packages.begin(), packages.end(), [&](const fs::path& other) {
-                                  return nameOf(other) == name;
-                              }) > 1;
-        titles.push_back(repeated ? QString::fromStdString(VLLocalizedStringWithArguments(
-                                        "recent_document_in_folder", {name.toStdString(), folderOf(package).toStdString()}))
-                                  : name);
+        const bool repeated = std::count_if(packages.begin(), packages.end(),
+                                            [&](const fs::path& other) { return nameOf(other) == name; }) > 1;
+        titles.push_back(repeated
+                             ? QString::fromStdString(VLLocalizedStringWithArguments(
+                                   "recent_document_in_folder", {name.toStdString(), folderOf(package).toStdString()}))
+                             : name);
     }
     return titles;
 }

@@ -52,4 +52,6 @@ void VLOpeningProgress::prepareDrawing(VLDocument& document) {
 
 void VLOpeningProgress::finish() {
     progress_.step(QString(), total(), total());
+    // Gone before the window comes up, so that the window, not the place the dialog leaves, takes the keyboard.
+    progress_.close();
 }
